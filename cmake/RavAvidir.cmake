@@ -1,0 +1,39 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+
+# rav_library(<target> DEPS <libs...>): a static library of every .cpp in the calling folder but main.cpp.
+function(rav_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_compile_definitions(${target} PUBLIC RAVAVIDIR_APP_ID="${RAVAVIDIR_APP_ID}")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# rav_test(<target> DEPS <libs...>): one GoogleTest executable of every .cpp in the calling folder,
+# each test registered with CTest. GUI tests run on the offscreen platform.
+function(rav_test target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
+  target_compile_definitions(${target} PRIVATE
+    RAVAVIDIR_CORPUS_DIR="${RAVAVIDIR_CORPUS_DIR}"
+    RAVAVIDIR_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} rav_testsupport GTest::gtest GTest::gmock)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
+endfunction()
+
+# rav_benchmark(<target> <source> DEPS <libs...>): a Google Benchmark program.
+function(rav_benchmark target source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} ${source})
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()

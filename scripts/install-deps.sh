@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing RAV Avidir needs.
+# Only what is missing is installed; the package lists are refreshed once, and only then.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  cmake g++ pkg-config make ninja-build
+  # fuzzing (libFuzzer and sanitizer runtimes)
+  clang libclang-rt-14-dev
+  # Qt 6 widgets
+  qt6-base-dev
+  # MuPDF (static archives) and the libraries its archive needs
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev libssl-dev zlib1g-dev liblcms2-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fonts: URW base35 for the standard 14, DejaVu as the fixed fallback face
+  fonts-urw-base35 fonts-dejavu-core
+  # test oracles and the virtual display for screenshots
+  qpdf poppler-utils mupdf-tools xvfb xauth
+  # a German locale, so tests can check that numbers in PDF bytes ignore the user's locale
+  locales
+)
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
+# Compiles the German test locale once, after the packages (which bring localedef's sources).
+ensure_test_locale() {
+  if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    echo "Generating the de_DE.UTF-8 locale"
+    $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
+}
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  ensure_test_locale
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_test_locale

@@ -1,0 +1,20 @@
+// RAV Avidir: a PDF viewer and editor.
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/FirstPageWindow.h"
+#include "platform/core/Log.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("RAV Avidir");
+  QApplication::setOrganizationName("RAVAvidir");
+  QApplication::setDesktopFileName(core::applicationId());
+
+  app::FirstPageWindow window;
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 1) window.openFile(args.at(1));
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,147 @@
+#include "support/TestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> corpusDir() {
+  if (const char* env = std::getenv("RAVAVIDIR_CORPUS_DIR"); env && fs::is_directory(fs::path(env) / "files"))
+    return fs::canonical(env).string();
+  fs::path dir = RAVAVIDIR_CORPUS_DIR;
+  if (fs::is_directory(dir / "files")) return fs::canonical(dir).string();
+  return std::nullopt;
+}
+
+std::string corpusFile(const std::string& name) { return corpusDir().value_or(".") + "/files/" + name; }
+
+std::vector<Row> readTable(const std::string& tableName) {
+  std::vector<Row> rows;
+  auto dir = corpusDir();
+  if (!dir) return rows;
+  std::ifstream in(*dir + "/" + tableName);
+  std::string line;
+  std::vector<std::string> header;
+  auto split = [](const std::string& s) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+      if (c == '\t') {
+        parts.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    parts.push_back(cur);
+    return parts;
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (header.empty()) {
+      if (line.rfind("# ", 0) == 0) line = line.substr(2);
+      header = split(line);
+      continue;
+    }
+    if (line[0] == '#') continue;
+    auto parts = split(line);
+    Row row;
+    for (size_t i = 0; i < header.size(); ++i) row[header[i]] = i < parts.size() ? parts[i] : "";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+namespace {
+std::string drain(int fd) {
+  std::string out;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+  close(fd);
+  return out;
+}
+}  // namespace
+
+CommandResult run(const std::vector<std::string>& argv) {
+  CommandResult result;
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return result;
+  }
+  std::string err;
+  std::thread errReader([&] { err = drain(errPipe[0]); });
+  result.out = drain(outPipe[0]);
+  errReader.join();
+  result.err = std::move(err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool haveTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::stringstream ss(path);
+  std::string dir;
+  while (std::getline(ss, dir, ':'))
+    if (access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+TempDir::TempDir() {
+  fs::path base = RAVAVIDIR_TEST_TMP;
+  fs::create_directories(base);
+  std::string tmpl = (base / "t-XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  path_ = made ? std::string(made) : base.string();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!std::getenv("RAVAVIDIR_KEEP_TMP")) fs::remove_all(path_, ec);
+}
+
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace testsupport

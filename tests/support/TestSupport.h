@@ -1,0 +1,55 @@
+#pragma once
+// Helpers shared by the test suites.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// ../shared/corpus beside the checkout, or nothing when it is absent.
+std::optional<std::string> corpusDir();
+// Full path of a corpus file ("gen-lo-form.pdf" -> ".../corpus/files/gen-lo-form.pdf").
+std::string corpusFile(const std::string& name);
+
+// One row of a tab-separated corpus table (MANIFEST.tsv, FIELDS.tsv, PASSWORDS.tsv), by column name.
+using Row = std::map<std::string, std::string>;
+std::vector<Row> readTable(const std::string& tableName);
+
+// Skips the current test when the corpus is absent.
+#define RAV_REQUIRE_CORPUS()                                                   \
+  do {                                                                         \
+    if (!::testsupport::corpusDir()) GTEST_SKIP() << "corpus not available";   \
+  } while (0)
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+// Runs argv[0] with the arguments (no shell); stdin is empty.
+CommandResult run(const std::vector<std::string>& argv);
+bool haveTool(const std::string& name);
+
+// A fresh folder under the build's test-tmp folder, removed when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::vector<std::uint8_t> readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace testsupport
