@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz (clang, AddressSanitizer, UBSan) and runs one of them.
+#   fuzz/run-fuzz.sh TARGET SECONDS      e.g. fuzz/run-fuzz.sh xref_fuzzer 600
+# The working corpus lives in build-fuzz/corpus-TARGET and is seeded from a few small files of the
+# shared corpus when that is present. Findings are written to build-fuzz/findings-TARGET/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TARGET=${1:?usage: fuzz/run-fuzz.sh TARGET SECONDS}
+RUN_SECONDS=${2:?usage: fuzz/run-fuzz.sh TARGET SECONDS}
+BUILD_DIR=${BUILD_DIR:-build-fuzz}
+CORPUS_FILES=${RAVAVIDIR_CORPUS_DIR:-../shared/corpus}/files
+
+CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRAVAVIDIR_FUZZ=ON -DRAVAVIDIR_TESTS=OFF > /dev/null
+cmake --build "$BUILD_DIR" --target "$TARGET" -j 4
+
+corpus="$BUILD_DIR/corpus-$TARGET"
+findings="$BUILD_DIR/findings-$TARGET"
+mkdir -p "$corpus" "$findings"
+for seed in gen-mu-boxes-offset-origin.pdf gen-rl-pages-rotated.pdf gen-rl-pages-r2-rc4-40.pdf \
+            gen-rl-pages-r3-rc4-128.pdf pub-pdfjs-inks-basic.pdf pub-pdfjs-textfields-comb.pdf \
+            pub-qpdf-enc-r4-aes128.pdf pub-qpdf-enc-r4-aes128-clearmeta.pdf pub-qpdf-dmg-prev-loop.pdf; do
+  if [[ -f "$CORPUS_FILES/$seed" ]]; then cp -n "$CORPUS_FILES/$seed" "$corpus/"; fi
+done
+
+# Small encrypted files with object streams, which the shared corpus has only in larger files.
+base="$CORPUS_FILES/gen-rl-pages-rotated.pdf"
+if command -v qpdf > /dev/null && [[ -f "$base" ]]; then
+  qpdf --object-streams=generate --encrypt "" owner 128 --use-aes=y -- "$base" "$corpus/seed-aes-objstm.pdf" || true
+  qpdf --allow-weak-crypto --object-streams=generate --encrypt "" owner 40 -- "$base" "$corpus/seed-rc4-objstm.pdf" || true
+fi
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+exec "$BUILD_DIR/fuzz/$TARGET" -max_total_time="$RUN_SECONDS" -max_len=20000 -rss_limit_mb=4096 \
+  -dict=fuzz/pdf.dict -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"

@@ -1,0 +1,23 @@
+#pragma once
+// The ciphers and digests of the Standard security handler, over the platform crypto wrappers.
+
+#include <optional>
+#include <string_view>
+
+#include "objects/Syntax.h"
+
+namespace objects {
+
+// The 32-byte padding string of the PDF standard's password algorithm.
+const Bytes& passwordPadding();
+// The UTF-8 bytes of at most the first 32 characters, filled up to 32 bytes with the padding.
+Bytes padPassword(std::string_view utf8Password);
+
+// RC4 is its own inverse. An empty key gives the bytes unchanged.
+Bytes rc4Crypt(ByteView bytes, ByteView key);
+// AES-128-CBC with PKCS#7 padding; the key and IV must be 16 bytes each, otherwise nothing.
+std::optional<Bytes> aes128CBC(ByteView bytes, ByteView key, ByteView iv, bool encrypt);
+Bytes md5Digest(ByteView bytes);
+std::optional<Bytes> randomBytes(std::size_t count);
+
+}  // namespace objects

@@ -1,0 +1,112 @@
+#pragma once
+// The object view of one file's original bytes that the incremental writer builds once per save:
+// the merged cross-reference and trailer facts, the Standard security handler of an encrypted file,
+// and objects by number (from their offset or their object stream), each fetched, decrypted and
+// decoded at most once. A graph belongs to one thread: its caches grow without a lock.
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "objects/PDFObject.h"
+#include "objects/PDFSecurity.h"
+#include "objects/Syntax.h"
+#include "objects/XRefEntries.h"
+#include "objects/XRefSections.h"
+
+namespace objects {
+
+class PDFGraph {
+ public:
+  using Entry = XRefEntry;
+  using Section = XRefSection;
+
+  // Throws OriginalFormSaveError: noStartXRef, noRoot, or unsupportedEncryption with the reason.
+  // `readBudget` bounds the bytes all fetches together may read and decode; by default 1 GiB plus 32
+  // times the file's size.
+  explicit PDFGraph(Bytes data, std::optional<std::int64_t> readBudget = std::nullopt);
+
+  const Bytes& data() const { return data_; }
+  std::int64_t root() const { return root_; }
+  // max(largest /Size of the sections read, maxID + 1).
+  std::int64_t size() const { return size_; }
+  std::int64_t startxref() const { return startxref_; }
+  // The largest object number in the cross-reference; new objects are numbered after it.
+  std::int64_t maxID() const { return maxID_; }
+  const std::optional<PDFSecurity>& security() const { return security_; }
+  bool usesXRefStream() const { return usesXRefStream_; }
+  std::optional<std::int64_t> encryptID() const { return encryptID_; }
+  const std::optional<Bytes>& idToken() const { return idToken_; }
+  std::optional<std::int64_t> infoID() const { return infoID_; }
+  const XRefEntryMap& entries() const { return entries_; }
+
+  // Nothing for a number without an entry or an object that cannot be read or decrypted. A failed
+  // fetch is not remembered, so a later call tries again.
+  std::optional<PDFObject> object(std::int64_t id);
+  // The objects whose own /T equals `name` (canonically equivalent), in ascending object number.
+  std::vector<std::int64_t> fieldObjects(const QString& name);
+  // A top-level string value of one object's dictionary, decrypted and decoded as a text string.
+  std::optional<QString> textValue(std::string_view key, std::int64_t id);
+  // Appends the page objects under `id` in document order; a node at depth 32 or deeper is ignored
+  // and a node already met in this walk is not walked again.
+  void collectPageIDs(std::int64_t id, std::vector<std::int64_t>& ids, int depth = 0);
+
+  // Encrypting what the writer appends, for the object number and generation the object will carry.
+  // Each throws OriginalFormSaveError::unsupportedEncryption when the cipher fails.
+  Bytes encryptStream(ByteView stream, std::int64_t id, std::int64_t generation) const;
+  // The string token to write for the bytes: encrypted hexadecimal in an encrypted file, otherwise a
+  // token for exactly these bytes.
+  std::string encodedString(ByteView bytes, std::int64_t id, std::int64_t generation) const;
+  // The value with every string token, also in nested dictionaries and arrays, written anew.
+  Bytes encryptStrings(ByteView value, std::int64_t id, std::int64_t generation) const;
+  Bytes encryptArrayStrings(ByteView array, std::int64_t id, std::int64_t generation) const;
+
+ private:
+  const PDFObject* fetch(std::int64_t id);
+  std::optional<PDFObject> readAtOffset(std::int64_t id, const Entry::Uncompressed& entry);
+  const Bytes* objectStreamData(std::int64_t streamID);
+  std::optional<PDFObject> memberObject(std::int64_t streamID, std::int64_t index, std::int64_t id);
+  const std::vector<std::int64_t>* objectStreamHeader(std::int64_t streamID, std::int64_t first);
+  std::optional<std::string> resolveLiteral(std::int64_t id);
+  std::optional<Bytes> decodeCharged(ByteView stream, ByteView dictionary);
+  // A string value of the object decoded to text: decrypted first unless its strings are plain.
+  std::optional<QString> decodedString(const PDFObject& object, ByteView value) const;
+  bool encryptsStringsOf(std::int64_t id) const;
+  void collectPageIDs(std::int64_t id, std::vector<std::int64_t>& ids, int depth,
+                      std::unordered_set<std::int64_t>& visited);
+  Bytes encodeStringsIn(ByteView value, std::int64_t id, std::int64_t generation, int depth) const;
+  Bytes encodeArrayStrings(ByteView array, std::int64_t id, std::int64_t generation, int depth) const;
+
+  Bytes data_;
+  std::int64_t root_ = 0;
+  std::int64_t size_ = 0;
+  std::int64_t startxref_ = 0;
+  std::int64_t maxID_ = 0;
+  std::optional<PDFSecurity> security_;
+  bool usesXRefStream_ = false;
+  std::optional<std::int64_t> encryptID_;
+  std::optional<Bytes> idToken_;
+  std::optional<std::int64_t> infoID_;
+  XRefEntryMap entries_;
+
+  std::unordered_map<std::int64_t, PDFObject> cache_;
+  // Decoded object streams by number; they point into `cache_`, which never lets an object go.
+  std::unordered_map<std::int64_t, const Bytes*> streams_;
+  // The numbers of each object stream's header (object number and offset pairs), parsed once per stream.
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> streamHeaders_;
+  // Objects being fetched right now: an indirect /Length or an object stream that leads back to one of
+  // them gives nothing instead of recursing.
+  std::unordered_set<std::int64_t> inProgress_;
+  // Bytes read and decoded for fetches so far, and the most a graph reads before further fetches give
+  // nothing. Many cross-reference entries can name the same bytes, so without a bound a small crafted
+  // file could make the caches hold its largest stream once per entry.
+  std::int64_t bytesRead_ = 0;
+  std::int64_t readBudget_ = 0;
+};
+
+}  // namespace objects
