@@ -1,0 +1,31 @@
+#pragma once
+// Guarded reads of MuPDF objects for the form code, on the calling thread's context. Indirect references are
+// followed. A MuPDF error reads as the value being absent: lookups fall back, they never fail.
+
+#include <optional>
+#include <string>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+#include "platform/core/Bytes.h"
+
+namespace forms::pdfobjects {
+
+pdf_obj* get(pdf_obj* dictionary, const char* key);  // nullptr when absent
+bool isDictionary(pdf_obj* object);
+bool isArray(pdf_obj* object);
+bool isStream(pdf_obj* object);
+
+int length(pdf_obj* arrayOrDictionary);  // 0 for anything else
+pdf_obj* item(pdf_obj* array, int index);
+pdf_obj* value(pdf_obj* dictionary, int index);
+
+// A name (its bytes as Latin-1) or else a string (UTF-16 after a FE FF mark, else Latin-1), as UTF-8.
+std::optional<std::string> nameOrText(pdf_obj* object);
+
+// The decoded data of a stream; nothing when it is no stream or cannot be decoded.
+std::optional<core::Bytes> streamData(pdf_obj* stream);
+
+}  // namespace forms::pdfobjects

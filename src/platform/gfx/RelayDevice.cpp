@@ -1,0 +1,384 @@
+#include "platform/gfx/RelayDevice.h"
+
+#include <new>
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+#include "platform/gfx/GlyphOutlineCache.h"
+#include "platform/gfx/GlyphUsage.h"
+
+// Everything here runs inside MuPDF's device calls: C calls only, no C++ object with a destructor is alive
+// while a MuPDF call may throw.
+
+namespace gfx {
+
+namespace {
+
+struct Relay {
+  fz_device super;
+  fz_device* target;
+  RelayOptions options;
+  GlyphOutlineCache* outlines;  // nullptr when it could not be made: outlines are then taken each time
+};
+
+fz_device* targetOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->target; }
+const RelayOptions& optionsOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->options; }
+GlyphOutlineCache* cacheOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->outlines; }
+
+bool pdfCanEmbed(fz_context* ctx, fz_font* font) {
+  return !fz_font_t3_procs(ctx, font) && !fz_font_flags(font)->ft_substitute && pdf_font_writing_supported(font);
+}
+
+bool spanAsOutline(fz_context* ctx, const RelayOptions& options, fz_font* font) {
+  switch (options.text) {
+    case RelayOptions::Text::pass: return false;
+    // Type 3 glyphs have no outline; their procedures draw as they are.
+    case RelayOptions::Text::outline: return fz_font_ft_face(ctx, font) != nullptr;
+    case RelayOptions::Text::outlineUnwritable: return !pdfCanEmbed(ctx, font);
+  }
+  return false;
+}
+
+// --- glyph outlines gathered into one path
+
+struct Appending {
+  fz_path* into;
+  fz_matrix trm;  // glyph space -> text space
+};
+
+void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
+  auto* a = static_cast<Appending*>(arg);
+  const fz_point p = fz_transform_point_xy(x, y, a->trm);
+  fz_moveto(ctx, a->into, p.x, p.y);
+}
+void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
+  auto* a = static_cast<Appending*>(arg);
+  const fz_point p = fz_transform_point_xy(x, y, a->trm);
+  fz_lineto(ctx, a->into, p.x, p.y);
+}
+void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+  auto* a = static_cast<Appending*>(arg);
+  const fz_point p1 = fz_transform_point_xy(x1, y1, a->trm);
+  const fz_point p2 = fz_transform_point_xy(x2, y2, a->trm);
+  const fz_point p3 = fz_transform_point_xy(x3, y3, a->trm);
+  fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+}
+void outlineClose(fz_context* ctx, void* arg) { fz_closepath(ctx, static_cast<Appending*>(arg)->into); }
+
+const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
+                                      nullptr,       nullptr,       nullptr,        nullptr};
+
+// Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per drawing.
+void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm) {
+  fz_path* outline = cache ? cache->find(font, gid) : nullptr;
+  fz_path* owned = nullptr;
+  if (!outline) {
+    owned = fz_outline_glyph(ctx, font, gid, fz_identity);
+    if (!owned) return;
+    outline = owned;
+    if (cache && cache->insert(ctx, font, gid, owned)) owned = nullptr;
+  }
+  Appending appending{into, trm};
+  fz_try(ctx) fz_walk_path(ctx, outline, &kAppendWalker, &appending);
+  fz_always(ctx) fz_drop_path(ctx, owned);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// Where outlines go: called with each finished path (in text space, before ctm).
+struct OutlineSink {
+  void (*take)(fz_context* ctx, void* arg, const fz_path* outline);
+  void* arg;
+};
+
+// Glyphs filled together when they may be split at all. MuPDF's rasteriser pays for the height of the clip
+// on every fill and grows slower than linear with the edges of one fill (a text object can hold a page of
+// glyphs): a few dozen glyphs a path is several times faster than either one or all.
+constexpr int kGlyphsPerPath = 64;
+
+// The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
+// `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
+void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
+                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink) {
+  fz_path* path = nullptr;
+  int inPath = 0;
+  fz_var(path);
+  fz_var(inPath);
+  fz_try(ctx) {
+    path = fz_new_path(ctx);
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+      if (!spanAsOutline(ctx, options, span->font)) continue;
+      if (fz_font_t3_procs(ctx, span->font)) {
+        // Only the PDF writer gets here: it takes no Type 3 font, and such glyphs have no outline.
+        fz_warn(ctx, "Type 3 text left out of PDF output");
+        continue;
+      }
+      for (int i = 0; i < span->len; ++i) {
+        const fz_text_item& item = span->items[i];
+        if (item.gid < 0) continue;
+        fz_matrix trm = span->trm;
+        trm.e = item.x;
+        trm.f = item.y;
+        if (!fz_is_infinite_rect(options.cull)) {
+          const fz_rect box = fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm);
+          if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
+        }
+        appendGlyph(ctx, cache, path, span->font, item.gid, trm);
+        if (++inPath == glyphsPerPath) {
+          sink.take(ctx, sink.arg, path);
+          fz_drop_path(ctx, path);
+          path = nullptr;
+          path = fz_new_path(ctx);
+          inPath = 0;
+        }
+      }
+    }
+    // A clip is pushed even when empty: the caller pops it.
+    if (inPath > 0 || glyphsPerPath == 0) sink.take(ctx, sink.arg, path);
+  }
+  fz_always(ctx) fz_drop_path(ctx, path);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// The spans that stay text, as a new text object; nullptr when there are none.
+fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+  fz_text* kept = nullptr;
+  fz_var(kept);
+  fz_try(ctx) {
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+      if (spanAsOutline(ctx, options, span->font)) continue;
+      if (!kept) kept = fz_new_text(ctx);
+      for (int i = 0; i < span->len; ++i) {
+        const fz_text_item& item = span->items[i];
+        fz_matrix trm = span->trm;
+        trm.e = item.x;
+        trm.f = item.y;
+        fz_show_glyph(ctx, kept, span->font, trm, item.gid, item.ucs, span->wmode, span->bidi_level,
+                      static_cast<fz_bidi_direction>(span->markup_dir), static_cast<fz_text_language>(span->language));
+      }
+    }
+  }
+  fz_catch(ctx) {
+    fz_drop_text(ctx, kept);
+    fz_rethrow(ctx);
+  }
+  return kept;
+}
+
+bool anyOutlined(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+  for (const fz_text_span* span = text->head; span; span = span->next)
+    if (spanAsOutline(ctx, options, span->font)) return true;
+  return false;
+}
+
+void noteGlyphs(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+  if (!options.glyphUsage) return;
+  for (const fz_text_span* span = text->head; span; span = span->next) {
+    if (spanAsOutline(ctx, options, span->font)) continue;
+    for (int i = 0; i < span->len; ++i) options.glyphUsage->note(span->font, span->items[i].gid, span->items[i].ucs);
+  }
+}
+
+// How one text call is split: the text part goes on as the same call, the outline part as its path twin.
+enum class TextCall { fill, stroke, clip, clipStroke, ignore };
+
+struct TextArgs {
+  const fz_stroke_state* stroke;
+  fz_matrix ctm;
+  fz_colorspace* colorspace;
+  const float* color;
+  float alpha;
+  fz_color_params params;
+  fz_rect scissor;
+};
+
+void passText(fz_context* ctx, fz_device* target, TextCall call, const fz_text* text, const TextArgs& a) {
+  switch (call) {
+    case TextCall::fill: fz_fill_text(ctx, target, text, a.ctm, a.colorspace, a.color, a.alpha, a.params); break;
+    case TextCall::stroke:
+      fz_stroke_text(ctx, target, text, a.stroke, a.ctm, a.colorspace, a.color, a.alpha, a.params);
+      break;
+    case TextCall::clip: fz_clip_text(ctx, target, text, a.ctm, a.scissor); break;
+    case TextCall::clipStroke: fz_clip_stroke_text(ctx, target, text, a.stroke, a.ctm, a.scissor); break;
+    case TextCall::ignore: fz_ignore_text(ctx, target, text, a.ctm); break;
+  }
+}
+
+void passPath(fz_context* ctx, fz_device* target, TextCall call, const fz_path* path, const TextArgs& a) {
+  switch (call) {
+    case TextCall::fill: fz_fill_path(ctx, target, path, 0, a.ctm, a.colorspace, a.color, a.alpha, a.params); break;
+    case TextCall::stroke:
+      fz_stroke_path(ctx, target, path, a.stroke, a.ctm, a.colorspace, a.color, a.alpha, a.params);
+      break;
+    case TextCall::clip: fz_clip_path(ctx, target, path, 0, a.ctm, a.scissor); break;
+    case TextCall::clipStroke: fz_clip_stroke_path(ctx, target, path, a.stroke, a.ctm, a.scissor); break;
+    case TextCall::ignore: break;
+  }
+}
+
+struct PathCall {
+  fz_device* target;
+  TextCall call;
+  const TextArgs* args;
+};
+
+void takePath(fz_context* ctx, void* arg, const fz_path* outline) {
+  const auto* c = static_cast<const PathCall*>(arg);
+  passPath(ctx, c->target, c->call, outline, *c->args);
+}
+
+// Sends the call's outline part on as paths. A clip made of text and outlines would need two clips while the
+// caller pops one, so a clip is made of the outlines of all its glyphs.
+void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* text, const TextArgs& args) {
+  PathCall pathCall{targetOf(dev), call, &args};
+  const OutlineSink sink{takePath, &pathCall};
+  if (call == TextCall::clip || call == TextCall::clipStroke) {
+    RelayOptions all = optionsOf(dev);
+    all.text = RelayOptions::Text::outline;
+    emitOutlines(ctx, all, cacheOf(dev), text, args.ctm, 0, sink);
+  } else {
+    emitOutlines(ctx, optionsOf(dev), cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink);
+  }
+}
+
+void relayText(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* text, const TextArgs& args) {
+  const RelayOptions& options = optionsOf(dev);
+  fz_device* target = targetOf(dev);
+  noteGlyphs(ctx, options, text);
+  if (!anyOutlined(ctx, options, text)) {
+    passText(ctx, target, call, text, args);
+    return;
+  }
+  if (call == TextCall::clip || call == TextCall::clipStroke) {
+    emitOutlinesOf(ctx, dev, call, text, args);
+    return;
+  }
+  fz_text* rest = textPart(ctx, options, text);
+  fz_try(ctx) {
+    if (rest) passText(ctx, target, call, rest, args);
+    // Invisible text has nothing to outline: what the target cannot take as text is left out.
+    if (call != TextCall::ignore) emitOutlinesOf(ctx, dev, call, text, args);
+  }
+  fz_always(ctx) fz_drop_text(ctx, rest);
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+// --- callbacks
+
+void relayFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params) {
+  relayText(ctx, dev, TextCall::fill, text, {nullptr, ctm, cs, color, alpha, params, fz_infinite_rect});
+}
+void relayStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                     fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  relayText(ctx, dev, TextCall::stroke, text, {stroke, ctm, cs, color, alpha, params, fz_infinite_rect});
+}
+void relayClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect scissor) {
+  relayText(ctx, dev, TextCall::clip, text, {nullptr, ctm, nullptr, nullptr, 1, fz_default_color_params, scissor});
+}
+void relayClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
+                         fz_matrix ctm, fz_rect scissor) {
+  relayText(ctx, dev, TextCall::clipStroke, text, {stroke, ctm, nullptr, nullptr, 1, fz_default_color_params, scissor});
+}
+void relayIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  relayText(ctx, dev, TextCall::ignore, text, {nullptr, ctm, nullptr, nullptr, 1, fz_default_color_params, fz_infinite_rect});
+}
+
+void relayFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm, fz_colorspace* cs,
+                   const float* color, float alpha, fz_color_params params) {
+  fz_fill_path(ctx, targetOf(dev), path, evenOdd, ctm, cs, color, alpha, params);
+}
+void relayStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke, fz_matrix ctm,
+                     fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  fz_stroke_path(ctx, targetOf(dev), path, stroke, ctm, cs, color, alpha, params);
+}
+void relayClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_path(ctx, targetOf(dev), path, evenOdd, ctm, scissor);
+}
+void relayClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                         fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_path(ctx, targetOf(dev), path, stroke, ctm, scissor);
+}
+void relayFillShade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float alpha, fz_color_params params) {
+  fz_fill_shade(ctx, targetOf(dev), shade, ctm, alpha, params);
+}
+void relayFillImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float alpha, fz_color_params params) {
+  fz_fill_image(ctx, targetOf(dev), image, ctm, alpha, params);
+}
+void relayFillImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_colorspace* cs,
+                        const float* color, float alpha, fz_color_params params) {
+  fz_fill_image_mask(ctx, targetOf(dev), image, ctm, cs, color, alpha, params);
+}
+void relayClipImageMask(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_image_mask(ctx, targetOf(dev), image, ctm, scissor);
+}
+void relayPopClip(fz_context* ctx, fz_device* dev) { fz_pop_clip(ctx, targetOf(dev)); }
+void relayBeginMask(fz_context* ctx, fz_device* dev, fz_rect area, int luminosity, fz_colorspace* cs, const float* bc,
+                    fz_color_params params) {
+  fz_begin_mask(ctx, targetOf(dev), area, luminosity, cs, bc, params);
+}
+void relayEndMask(fz_context* ctx, fz_device* dev) { fz_end_mask(ctx, targetOf(dev)); }
+void relayBeginGroup(fz_context* ctx, fz_device* dev, fz_rect area, fz_colorspace* cs, int isolated, int knockout,
+                     int blendmode, float alpha) {
+  fz_begin_group(ctx, targetOf(dev), area, cs, isolated, knockout, blendmode, alpha);
+}
+void relayEndGroup(fz_context* ctx, fz_device* dev) { fz_end_group(ctx, targetOf(dev)); }
+int relayBeginTile(fz_context* ctx, fz_device* dev, fz_rect area, fz_rect view, float xstep, float ystep, fz_matrix ctm,
+                   int id) {
+  return fz_begin_tile_id(ctx, targetOf(dev), area, view, xstep, ystep, ctm, id);
+}
+void relayEndTile(fz_context* ctx, fz_device* dev) { fz_end_tile(ctx, targetOf(dev)); }
+void relayRenderFlags(fz_context* ctx, fz_device* dev, int set, int clear) { fz_render_flags(ctx, targetOf(dev), set, clear); }
+void relaySetDefaultColorspaces(fz_context* ctx, fz_device* dev, fz_default_colorspaces* cs) {
+  fz_set_default_colorspaces(ctx, targetOf(dev), cs);
+}
+void relayBeginLayer(fz_context* ctx, fz_device* dev, const char* name) { fz_begin_layer(ctx, targetOf(dev), name); }
+void relayEndLayer(fz_context* ctx, fz_device* dev) { fz_end_layer(ctx, targetOf(dev)); }
+void relayClose(fz_context* ctx, fz_device* dev) { fz_close_device(ctx, targetOf(dev)); }
+void relayDrop(fz_context* ctx, fz_device* dev) {
+  delete cacheOf(dev);
+  fz_drop_device(ctx, targetOf(dev));
+}
+
+}  // namespace
+
+fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions& options) {
+  Relay* dev = fz_new_derived_device(ctx, Relay);
+  dev->target = fz_keep_device(ctx, target);
+  dev->options = options;
+  dev->outlines = options.text == RelayOptions::Text::pass ? nullptr : new (std::nothrow) GlyphOutlineCache();
+  // Pass on what the target needs to know about how it is driven (bbox and tiling hints).
+  dev->super.hints = target->hints;
+  dev->super.flags = target->flags;
+
+  dev->super.close_device = relayClose;
+  dev->super.drop_device = relayDrop;
+  dev->super.fill_path = relayFillPath;
+  dev->super.stroke_path = relayStrokePath;
+  dev->super.clip_path = relayClipPath;
+  dev->super.clip_stroke_path = relayClipStrokePath;
+  dev->super.fill_text = relayFillText;
+  dev->super.stroke_text = relayStrokeText;
+  dev->super.clip_text = relayClipText;
+  dev->super.clip_stroke_text = relayClipStrokeText;
+  dev->super.ignore_text = relayIgnoreText;
+  dev->super.fill_shade = relayFillShade;
+  dev->super.fill_image = relayFillImage;
+  dev->super.fill_image_mask = relayFillImageMask;
+  dev->super.clip_image_mask = relayClipImageMask;
+  dev->super.pop_clip = relayPopClip;
+  dev->super.begin_mask = relayBeginMask;
+  dev->super.end_mask = relayEndMask;
+  dev->super.begin_group = relayBeginGroup;
+  dev->super.end_group = relayEndGroup;
+  dev->super.begin_tile = relayBeginTile;
+  dev->super.end_tile = relayEndTile;
+  dev->super.render_flags = relayRenderFlags;
+  dev->super.set_default_colorspaces = relaySetDefaultColorspaces;
+  dev->super.begin_layer = relayBeginLayer;
+  dev->super.end_layer = relayEndLayer;
+  return &dev->super;
+}
+
+}  // namespace gfx

@@ -1,0 +1,29 @@
+#pragma once
+// A device that passes every call on to another device, changing only how text reaches it:
+//  - glyphs can be noted (for cutting embedded fonts down to what a PDF shows);
+//  - text can become path fills of the glyph outlines (aliased drawing must not use hinted glyph bitmaps,
+//    and the PDF writer refuses some fonts), with glyphs outside an area of interest dropped.
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+namespace gfx {
+
+class GlyphUsage;
+
+struct RelayOptions {
+  enum class Text {
+    pass,                 // text goes on as text
+    outline,              // every glyph becomes its outline
+    outlineUnwritable,    // only text in fonts the PDF writer cannot embed becomes outlines
+  };
+  Text text = Text::pass;
+  GlyphUsage* glyphUsage = nullptr;  // notes every glyph passed on as text
+  fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside are dropped
+};
+
+// Call inside mupdf::guarded. The relay keeps `target`; `glyphUsage` must outlive it.
+fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions& options);
+
+}  // namespace gfx

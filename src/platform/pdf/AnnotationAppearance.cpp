@@ -1,0 +1,78 @@
+#include "platform/pdf/AnnotationAppearance.h"
+
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/AppearanceBuilders.h"
+
+namespace pdf {
+
+namespace {
+
+constexpr Color kYellow{1, 1, 0};
+constexpr Color kBlack{0, 0, 0};
+// Where the line of a text markup runs, as a fraction of the marked text's height above its bottom.
+constexpr float kUnderlineHeight = 0.12f;
+constexpr float kStrikeOutHeight = 0.45f;
+
+std::vector<fz_quad> quadsInUserSpace(const Annotation& annotation, fz_rect rect) {
+  std::vector<fz_quad> quads = annotation.quadPoints();
+  if (quads.empty()) return {fz_quad_from_rect(fz_make_rect(rect.x0, rect.y1, rect.x1, rect.y0))};
+  for (fz_quad& q : quads) {
+    for (fz_point* p : {&q.ul, &q.ur, &q.ll, &q.lr}) {
+      p->x += rect.x0;
+      p->y += rect.y0;
+    }
+  }
+  return quads;
+}
+
+std::vector<InkPath> pathsInUserSpace(const Annotation& annotation, fz_rect rect) {
+  std::vector<InkPath> paths = annotation.inkPaths();
+  for (InkPath& path : paths) {
+    for (fz_point& p : path) {
+      p.x += rect.x0;
+      p.y += rect.y0;
+    }
+  }
+  return paths;
+}
+
+int rotationOf(const Annotation& annotation) {
+  const auto rotate = annotation.value("Rotate");
+  if (!rotate) return 0;
+  if (const auto* whole = std::get_if<std::int64_t>(&rotate->value)) return static_cast<int>(*whole);
+  if (const auto* real = std::get_if<double>(&rotate->value)) return static_cast<int>(*real);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<AppearanceForm> appearanceFor(const Annotation& annotation, pdf_document* document) {
+  const std::string type = annotation.type();
+  const fz_rect rect = annotation.bounds();
+  if (type == "Highlight")
+    return highlightAppearance(rect, quadsInUserSpace(annotation, rect), annotation.color().value_or(kYellow));
+  if (type == "Underline" || type == "StrikeOut") {
+    return textLineAppearance(rect, quadsInUserSpace(annotation, rect), annotation.color().value_or(kBlack),
+                              type == "Underline" ? kUnderlineHeight : kStrikeOutHeight);
+  }
+  if (type == "Ink") {
+    return inkAppearance(rect, pathsInUserSpace(annotation, rect), annotation.color().value_or(kBlack),
+                         annotation.borderWidth());
+  }
+  if (type == "Text") return noteAppearance(rect, annotation.color().value_or(kYellow));
+  if (type == "FreeText") {
+    FreeTextLook look;
+    look.rect = rect;
+    look.rotation = rotationOf(annotation);
+    look.contents = annotation.contents().value_or("");
+    look.font = annotation.font().value_or(AnnotationFont{"Helvetica", 0});
+    look.textColor = annotation.fontColor().value_or(kBlack);
+    look.alignment = annotation.alignment();
+    look.background = annotation.color();
+    look.borderWidth = annotation.borderWidth();
+    return freeTextAppearance(document, look);
+  }
+  return std::nullopt;
+}
+
+}  // namespace pdf

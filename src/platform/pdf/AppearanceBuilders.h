@@ -1,0 +1,42 @@
+#pragma once
+// Appearance forms for the kinds of annotation this layer draws itself, from plain values. Boxes are the
+// annotation's /Rect in user space; quads and ink points are in user space too.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pdf/AnnotationTypes.h"
+#include "platform/pdf/AppearanceStream.h"
+#include "platform/pdf/Color.h"
+
+namespace pdf {
+
+// Each quad filled, multiplied onto the page.
+AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const Color& color);
+
+// A line along each quad at a fraction of its height above the bottom edge (underline, strike-out).
+AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const Color& color,
+                                  float heightFraction);
+
+// Each path stroked with round caps and joins.
+AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const Color& color, float width);
+
+// A speech-bubble icon filling the box.
+AppearanceForm noteAppearance(fz_rect rect, const Color& color);
+
+struct FreeTextLook {
+  fz_rect rect{};
+  int rotation = 0;  // the annotation's /Rotate: the text runs turned by that many degrees
+  std::string contents;
+  AnnotationFont font;
+  Color textColor;
+  TextAlignment alignment = TextAlignment::left;
+  std::optional<Color> background;
+  float borderWidth = 0;
+};
+
+// The text wrapped into the box; fonts become resources of `document`.
+AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& look);
+
+}  // namespace pdf

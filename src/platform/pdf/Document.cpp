@@ -1,0 +1,228 @@
+#include "platform/pdf/Document.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/OpenBytes.h"
+#include "platform/pdf/Page.h"
+
+namespace pdf {
+
+namespace {
+
+// The object number of a page dictionary as the page tree gives it.
+int pageObjectNumber(fz_context* ctx, pdf_obj* page) {
+  return pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
+}
+
+// pdf_lookup_page_number compares object numbers, so it needs a reference, not the dictionary.
+int lookupPageIndex(fz_context* ctx, pdf_document* doc, int objectNumber) {
+  pdf_obj* reference = pdf_new_indirect(ctx, doc, objectNumber, 0);
+  int index = -1;
+  fz_try(ctx) index = pdf_lookup_page_number(ctx, doc, reference);
+  fz_always(ctx) pdf_drop_obj(ctx, reference);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return index;
+}
+
+}  // namespace
+
+Document::Document(pdf_document* doc, mupdf::BufferRef openedBytes)
+    : pdf_(doc), openedBytes_(std::move(openedBytes)) {}
+
+Document::~Document() {
+  for (auto& [number, page] : pagesByObject_) page->document_ = nullptr;
+  pagesByObject_.clear();
+  fz_drop_document(mupdf::context(), &pdf_->super);
+}
+
+std::shared_ptr<Document> Document::open(core::ByteView bytes) {
+  try {
+    OpenedPdf opened = openPdfBytes(bytes);
+    pdf_document* doc = opened.document;
+    std::shared_ptr<Document> document(new Document(doc, std::move(opened.bytes)));
+    // Files that open with the empty password are not locked; that password may also be the owner's.
+    if (document->isEncrypted()) {
+      document->locked_ = true;
+      document->unlock("");
+    }
+    if (!document->locked_) {
+      // MuPDF repairs almost anything into an object list; a PDF must at least have a page tree.
+      mupdf::guarded([&](fz_context* ctx) { pdf_count_pages(ctx, doc); });
+    }
+    return document;
+  } catch (const mupdf::Error& error) {
+    qCInfo(lcDocument, "not a PDF: %s", error.what());
+    throw NotAPdfError(error.what());
+  }
+}
+
+std::shared_ptr<Document> Document::createEmpty() {
+  // Made, written and opened again, so that a new document also has bytes that updates append to.
+  auto made = mupdf::DocumentRef::adopt(&mupdf::guarded([](fz_context* ctx) { return pdf_create_document(ctx); })->super);
+  pdf_document* doc = pdfOf(made);
+  auto bytes = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
+    fz_buffer* buffer = fz_new_buffer(ctx, 1024);
+    fz_output* out = nullptr;
+    fz_var(out);
+    fz_try(ctx) {
+      out = fz_new_output_with_buffer(ctx, buffer);
+      pdf_write_options options = pdf_default_write_options;
+      pdf_write_document(ctx, doc, out, &options);
+      fz_close_output(ctx, out);
+    }
+    fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx) {
+      fz_drop_buffer(ctx, buffer);
+      fz_rethrow(ctx);
+    }
+    return buffer;
+  }));
+  return open({bytes.get()->data, bytes.get()->len});
+}
+
+std::shared_ptr<Document> Document::createBlank() {
+  // Opened from its own bytes again, so that the page is part of what the document was opened from.
+  auto document = createEmpty();
+  document->insertBlankPage(0, kUsLetter);
+  return open(document->write());
+}
+
+core::ByteView Document::openedBytes() const {
+  fz_buffer* buffer = openedBytes_.get();
+  if (!buffer) return {};
+  return {buffer->data, buffer->len};
+}
+
+// --- security ---
+
+bool Document::isEncrypted() const { return pdf_->crypt != nullptr; }
+
+bool Document::isLocked() const { return locked_; }
+
+bool Document::unlock(std::string_view password) {
+  const std::string candidate(password);
+  const int result =
+      mupdf::guarded([&](fz_context* ctx) { return pdf_authenticate_password(ctx, pdf_, candidate.c_str()); });
+  if (result == 0) {
+    // A failed attempt overwrites the document's key: put back the one that worked.
+    if (!locked_) {
+      const std::string previous = unlockPassword_;
+      mupdf::guarded([&](fz_context* ctx) { pdf_authenticate_password(ctx, pdf_, previous.c_str()); });
+    }
+    return false;
+  }
+  locked_ = false;
+  unlockPassword_ = candidate;
+  ownerUnlocked_ = ownerUnlocked_ || (result & 4) != 0;
+  return true;
+}
+
+Permissions Document::filePermissions() const {
+  if (!isEncrypted()) return Permissions::all();
+  return mupdf::guarded([&](fz_context* ctx) {
+    return Permissions::fromBits(pdf_crypt_permissions(ctx, pdf_->crypt), pdf_crypt_revision(ctx, pdf_->crypt));
+  });
+}
+
+Permissions Document::permissions() const {
+  if (isLocked()) return Permissions{false, false, false, false, false, false};
+  if (ownerUnlocked_) return Permissions::all();
+  return filePermissions();
+}
+
+// --- pages ---
+
+int Document::pageCount() const {
+  if (isLocked()) return 0;
+  return mupdf::guarded([&](fz_context* ctx) { return pdf_count_pages(ctx, pdf_); });
+}
+
+std::shared_ptr<Page> Document::page(int index) {
+  if (index < 0 || index >= pageCount()) return nullptr;
+  const int number = mupdf::guarded(
+      [&](fz_context* ctx) { return pageObjectNumber(ctx, pdf_lookup_page_obj(ctx, pdf_, index)); });
+  auto& slot = pagesByObject_[number];
+  if (!slot) slot.reset(new Page(this, pdf_, number));
+  return slot;
+}
+
+int Document::indexOf(const Page& page) const {
+  if (page.document_ != this) return -1;
+  const int number = page.objectNumber();
+  return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, number); });
+}
+
+void Document::removePage(int index) {
+  if (index < 0 || index >= pageCount()) return;
+  auto removed = page(index);
+  const int number = removed->objectNumber();
+  removed->document_ = nullptr;
+  pagesByObject_.erase(number);
+  mupdf::guarded([&](fz_context* ctx) { pdf_delete_page(ctx, pdf_, index); });
+  // No page number may find a removed page again.
+  for (fz_page* open = pdf_->super.open; open; open = open->next) {
+    pdf_obj* object = reinterpret_cast<pdf_page*>(open)->obj;
+    if (mupdf::guarded([&](fz_context* ctx) { return pageObjectNumber(ctx, object); }) == number) open->number = -1;
+  }
+  renumberLoadedPages();
+}
+
+void Document::movePage(int from, int to) {
+  const int count = pageCount();
+  if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  mupdf::guarded([&](fz_context* ctx) {
+    pdf_obj* object = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf_, from));
+    fz_try(ctx) {
+      pdf_delete_page(ctx, pdf_, from);
+      pdf_insert_page(ctx, pdf_, to, object);
+    }
+    fz_always(ctx) pdf_drop_obj(ctx, object);
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  renumberLoadedPages();
+}
+
+std::shared_ptr<Page> Document::insertBlankPage(int index, fz_rect mediaBox) {
+  const int at = std::clamp(index, 0, pageCount());
+  mupdf::guarded([&](fz_context* ctx) {
+    pdf_obj* resources = pdf_new_dict(ctx, pdf_, 0);
+    fz_buffer* contents = nullptr;
+    pdf_obj* object = nullptr;
+    fz_var(contents);
+    fz_var(object);
+    fz_try(ctx) {
+      contents = fz_new_buffer(ctx, 0);
+      object = pdf_add_page(ctx, pdf_, mediaBox, 0, resources, contents);
+      pdf_insert_page(ctx, pdf_, at, object);
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, object);
+      fz_drop_buffer(ctx, contents);
+      pdf_drop_obj(ctx, resources);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  renumberLoadedPages();
+  return page(at);
+}
+
+void Document::renumberLoadedPages() {
+  fz_context* ctx = mupdf::context();
+  for (fz_page* open = pdf_->super.open; open; open = open->next) {
+    if (open->number < 0) continue;  // removed earlier
+    auto* loaded = reinterpret_cast<pdf_page*>(open);
+    int number = -1;
+    try {
+      number = mupdf::guarded(ctx, [&](fz_context* c) {
+        return lookupPageIndex(c, pdf_, pageObjectNumber(c, loaded->obj));
+      });
+    } catch (const mupdf::Error&) {
+      // Not in the page tree any more.
+    }
+    open->number = number;
+  }
+}
+
+}  // namespace pdf

@@ -1,0 +1,143 @@
+#pragma once
+// The live PDF document: the one that is shown and edited, over a MuPDF pdf_document.
+//
+// Threading: a Document and its Pages belong to the main thread; no other thread may call into them or touch
+// the MuPDF objects they hand out. The exceptions are stableID(), existingStableID() (on Page too) and
+// rasterRevision()/setRasterRevision(), which any thread may call. Background work uses pdf::Reader on an
+// immutable copy of the bytes instead.
+//
+// The page tree must only be changed through this class (remove, move, insert): it keeps the Page objects,
+// their identities and MuPDF's loaded pages in step with the tree.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "platform/core/Bytes.h"
+#include "platform/core/Uuid.h"
+#include "platform/mupdf/Handles.h"
+#include "platform/pdf/Permissions.h"
+#include "platform/pdf/StableIdentity.h"
+
+namespace pdf {
+
+class Page;
+
+// The bytes are not a PDF MuPDF can open; the caller shows "This file is not a valid PDF.".
+class NotAPdfError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Choices for writing a whole new file. Empty passwords mean none; with either password set the file is
+// encrypted with AES-128 (revision 4), every permission granted.
+struct WriteOptions {
+  std::string userPassword;
+  std::string ownerPassword;
+};
+
+class Document {
+ public:
+  // Opens a copy of the bytes. Throws NotAPdfError when MuPDF refuses them or they hold no page tree.
+  static std::shared_ptr<Document> open(core::ByteView bytes);
+  // A new document with no page (a target to copy pages into). Like an opened one, it has opened bytes.
+  static std::shared_ptr<Document> createEmpty();
+  // A new document with one blank US Letter page (612 x 792 points), part of its opened bytes.
+  static std::shared_ptr<Document> createBlank();
+
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  pdf_document* pdfDocument() const { return pdf_; }
+  fz_document* fzDocument() const { return &pdf_->super; }
+
+  // The bytes the document was opened from (empty for a new document).
+  core::ByteView openedBytes() const;
+
+  // --- identity ---
+  core::Uuid stableID() const { return identity_.get(); }
+  std::uint64_t rasterRevision() const { return rasterRevision_.load(std::memory_order_acquire); }
+  void setRasterRevision(std::uint64_t value) { rasterRevision_.store(value, std::memory_order_release); }
+
+  // --- security ---
+  bool isEncrypted() const;
+  bool isLocked() const;
+  // Tries the password as user and as owner password. False leaves the document as it was.
+  bool unlock(std::string_view password);
+  bool isUnlockedAsOwner() const { return ownerUnlocked_; }
+  // The file's own permission bits (all granted when unencrypted), whoever unlocked it.
+  Permissions filePermissions() const;
+  // What the user may do now: nothing while locked, everything when the owner password unlocked it,
+  // else the file's permission bits.
+  Permissions permissions() const;
+
+  // --- document information (/Info): every text-string entry, decoded to UTF-8 ---
+  std::map<std::string, std::string> attributes() const;
+  // Replaces the text entries of /Info with these (creating /Info when there is none); entries that are not
+  // text (a /Trapped name, say) are kept.
+  void setAttributes(const std::map<std::string, std::string>& attributes);
+
+  // --- pages ---
+  int pageCount() const;
+  // The page at an index, or nullptr when out of range. The same Page object comes back for the same page
+  // object of the file while it stays in the document.
+  std::shared_ptr<Page> page(int index);
+  // The current index of a page of this document, -1 when it is not (or no longer) in it.
+  int indexOf(const Page& page) const;
+
+  // Removes the page at index; it keeps its identity but no longer belongs to the document.
+  // Does nothing when the index is out of range.
+  void removePage(int index);
+  // Moves a page: after the call it is at index `to` (0 ... pageCount()-1). Out-of-range indices do nothing.
+  void movePage(int from, int to);
+  // Inserts a blank page of the given media box at index (clamped to 0 ... pageCount()).
+  std::shared_ptr<Page> insertBlankPage(int index, fz_rect mediaBox = {0, 0, 612, 792});
+  // Inserts a page showing the image at its pixel size, one pixel per point. JPEG data is embedded as it is;
+  // other formats are decoded. Throws std::runtime_error when the image cannot be read.
+  std::shared_ptr<Page> insertImagePage(int index, core::ByteView imageBytes);
+  // Copies pages of another document in, in the order given, starting at index (clamped): each copy keeps
+  // its annotations, and its form fields join this document's /AcroForm. Indices out of the source's range
+  // are skipped. The source is not changed. Returns how many pages were inserted.
+  int insertPageCopies(const Document& source, std::span<const int> sourceIndices, int index);
+
+  // --- writing ---
+  // The whole current state as a new file; an encrypted document stays encrypted as it was.
+  core::Bytes write() const;
+  // The whole current state with export choices (see WriteOptions).
+  core::Bytes write(const WriteOptions& options) const;
+  // The opened bytes followed by one incremental update holding every change made since opening. The
+  // opened bytes are an exact prefix of the result, and encryption is kept. Can be called any number of times.
+  core::Bytes writeIncremental() const;
+
+ private:
+  friend class Page;
+  Document(pdf_document* doc, mupdf::BufferRef openedBytes);
+
+  // Makes the page numbers of MuPDF's loaded pages match the page tree again.
+  void renumberLoadedPages();
+  void forgetPage(int objectNumber);
+
+  pdf_document* pdf_;
+  mupdf::BufferRef openedBytes_;  // MuPDF reads the file from this buffer
+  // Kept ourselves: pdf_needs_password tries the empty password again, which replaces a key found earlier.
+  bool locked_ = false;
+  std::string unlockPassword_;  // what unlocked it, to restore the key after a failed later attempt
+  bool ownerUnlocked_ = false;
+  StableIdentity identity_;
+  std::atomic<std::uint64_t> rasterRevision_{0};
+  std::unordered_map<int, std::shared_ptr<Page>> pagesByObject_;  // key: the page dictionary's object number
+};
+
+}  // namespace pdf

@@ -1,0 +1,31 @@
+#pragma once
+// Opening PDF bytes with MuPDF, reading from a buffer that holds a copy of them.
+
+#include <string>
+
+#include "platform/core/Bytes.h"
+#include "platform/mupdf/Handles.h"
+
+extern "C" {
+#include <mupdf/pdf.h>
+}
+
+namespace pdf {
+
+struct OpenedPdf {
+  mupdf::BufferRef bytes;  // the copy MuPDF reads the file from
+  pdf_document* document = nullptr;  // owned by the caller (fz_drop_document)
+};
+
+// Throws mupdf::Error when MuPDF cannot open the bytes at all.
+OpenedPdf openPdfBytes(core::ByteView bytes);
+
+// Opens and, when it is encrypted and the empty password does not open it, unlocks with the password.
+// Throws mupdf::Error when it does not open or the password does not unlock it.
+mupdf::DocumentRef openPdfWithPassword(core::ByteView bytes, const std::string& password);
+
+inline pdf_document* pdfOf(const mupdf::DocumentRef& document) {
+  return reinterpret_cast<pdf_document*>(document.get());  // pdf_document starts with its fz_document
+}
+
+}  // namespace pdf

@@ -1,0 +1,12 @@
+#include "platform/pdf/OverlayAnnotation.h"
+
+namespace pdf {
+
+OverlayAnnotation::OverlayAnnotation(std::string name, fz_rect bounds, Draw draw)
+    : name_(std::move(name)), bounds_(bounds), draw_(std::move(draw)) {}
+
+void OverlayAnnotation::draw(fz_device* device, fz_matrix userToDevice) const {
+  if (draw_) draw_(device, userToDevice);
+}
+
+}  // namespace pdf

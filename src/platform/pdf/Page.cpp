@@ -1,0 +1,67 @@
+#include "platform/pdf/Page.h"
+
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/Document.h"
+
+namespace pdf {
+
+Page::Page(Document* document, pdf_document* owner, int objectNumber)
+    : document_(document), owner_(mupdf::DocumentRef::retain(&owner->super)) {
+  object_ = mupdf::PdfObjRef::adopt(
+      mupdf::guarded([&](fz_context* ctx) { return pdf_new_indirect(ctx, owner, objectNumber, 0); }));
+}
+
+// Members go in reverse order: the loaded page and the reference before the document they belong to.
+Page::~Page() = default;
+
+pdf_obj* Page::object() const {
+  pdf_obj* ref = object_.get();
+  return mupdf::guarded([&](fz_context* ctx) { return pdf_resolve_indirect(ctx, ref); });
+}
+
+int Page::objectNumber() const {
+  pdf_obj* ref = object_.get();
+  return mupdf::guarded([&](fz_context* ctx) { return pdf_to_num(ctx, ref); });
+}
+
+int Page::index() const { return document_ ? document_->indexOf(*this) : -1; }
+
+pdf_page* Page::livePage() {
+  if (!loaded_ && document_) {
+    const int at = index();
+    if (at < 0) return nullptr;
+    pdf_document* doc = document_->pdfDocument();
+    loaded_ = mupdf::PageRef::adopt(
+        &mupdf::guarded([&](fz_context* ctx) { return pdf_load_page(ctx, doc, at); })->super);
+  }
+  return reinterpret_cast<pdf_page*>(loaded_.get());
+}
+
+fz_rect Page::bounds(Box box) const {
+  pdf_obj* page = object();
+  return mupdf::guarded([&](fz_context* ctx) { return readPageBox(ctx, page, box); });
+}
+
+int Page::rotation() const {
+  pdf_obj* page = object();
+  return mupdf::guarded([&](fz_context* ctx) { return readPageRotation(ctx, page); });
+}
+
+void Page::setRotation(int degrees) {
+  if (degrees % 90 != 0) return;
+  const int normalised = ((degrees % 360) + 360) % 360;
+  pdf_obj* page = object();
+  mupdf::guarded([&](fz_context* ctx) { pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), normalised); });
+}
+
+fz_matrix Page::userToPage() const {
+  pdf_obj* page = object();
+  return mupdf::guarded([&](fz_context* ctx) {
+    fz_rect mediabox;
+    fz_matrix ctm;
+    pdf_page_obj_transform(ctx, page, &mediabox, &ctm);
+    return ctm;
+  });
+}
+
+}  // namespace pdf

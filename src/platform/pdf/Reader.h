@@ -1,0 +1,84 @@
+#pragma once
+// A read-only PDF document for any thread: a second MuPDF document over an immutable copy of some bytes,
+// independent of the live pdf::Document.
+//
+// Threading: every member may be called from any thread. Each call takes the reader's own lock (its draw lock)
+// around all MuPDF work on the document, so calls from several threads are serialised per reader and two
+// readers work in parallel. Results are copies, or display lists, which are immutable and may be run by
+// several threads at once without the lock. withDocument() hands out the MuPDF document itself for reads of
+// the object graph under the lock; nothing it returns may be kept past the call, and nothing may be changed.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+extern "C" {
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+}
+
+#include "platform/core/Bytes.h"
+#include "platform/mupdf/Handles.h"
+#include "platform/pdf/PageBoxes.h"
+
+namespace pdf {
+
+class Reader {
+ public:
+  // Opens a copy of the bytes; nullptr when MuPDF cannot open them as a PDF.
+  static std::shared_ptr<Reader> open(core::ByteView bytes);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  core::ByteView bytes() const;
+
+  bool isEncrypted() const;
+  bool isLocked() const;
+  // Whether the empty password opens it (MuPDF tries it when opening); true when usable.
+  bool unlockWithEmptyPassword();
+
+  int pageCount() const;  // 0 while locked or when the page tree is unreadable
+  std::optional<fz_rect> pageBox(int index, Box box) const;  // PDF user space; nothing for a bad index
+  std::optional<int> pageRotation(int index) const;
+  // The page's content streams, decoded and joined by a newline as one stream; nothing for a bad index.
+  std::optional<core::Bytes> pageContents(int index) const;
+
+  // The page's contents (no annotations) recorded once, in PDF user space (y up, as the page is written),
+  // not clipped: the caller clips to the box it draws. Nothing for a bad index or an unreadable page.
+  mupdf::DisplayListRef recordContents(int index) const;
+
+  // Runs fn(ctx, document) under the lock on the calling thread's context. fn must follow the rules of
+  // mupdf::guarded when it calls MuPDF (C calls only inside, trivially destructible result); errors come out
+  // as mupdf::Error. Use pdf_lookup_page_obj for a page dictionary. Read only.
+  template <class F>
+  auto withDocument(F&& fn) const {
+    std::lock_guard lock(mutex_);
+    return guardedRead(std::forward<F>(fn));
+  }
+
+  // The reader's lock, for callers that need to hold it across several reads of their own.
+  std::mutex& lock() const { return mutex_; }
+  pdf_document* pdfDocumentUnlocked() const { return pdf_; }  // only with lock() held
+
+ private:
+  Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked);
+  template <class F>
+  auto guardedRead(F&& fn) const;
+
+  const mupdf::BufferRef bytes_;  // immutable copy; MuPDF reads the file from it
+  pdf_document* pdf_;
+  const bool locked_;  // fixed at opening: only the empty password is ever tried
+  mutable std::mutex mutex_;
+};
+
+}  // namespace pdf
+
+#include "platform/mupdf/Guard.h"
+
+template <class F>
+auto pdf::Reader::guardedRead(F&& fn) const {
+  pdf_document* doc = pdf_;
+  return mupdf::guarded([&](fz_context* ctx) { return fn(ctx, doc); });
+}

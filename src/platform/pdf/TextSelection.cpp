@@ -1,0 +1,95 @@
+#include "platform/pdf/TextSelection.h"
+
+#include <algorithm>
+
+#include "platform/pdf/Page.h"
+#include "platform/pdf/PageText.h"
+
+namespace pdf {
+
+TextSelection::TextSelection(std::vector<Run> runs) {
+  for (auto& run : runs) {
+    if (!run.page || !run.text) continue;
+    const int size = static_cast<int>(run.text->characters().size());
+    run.begin = std::clamp(run.begin, 0, size);
+    run.end = std::clamp(run.end, run.begin, size);
+    if (run.end > run.begin) runs_.push_back(std::move(run));
+  }
+}
+
+TextSelection TextSelection::inRect(const std::shared_ptr<Page>& page, fz_rect rect) {
+  if (!page) return {};
+  const auto text = page->text();
+  const auto& characters = text->characters();
+  std::vector<Run> runs;
+  int start = -1;
+  for (int i = 0; i <= static_cast<int>(characters.size()); ++i) {
+    bool inside = false;
+    if (i < static_cast<int>(characters.size())) {
+      const fz_rect& box = characters[i].box;
+      const fz_point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+      inside = centre.x >= rect.x0 && centre.x <= rect.x1 && centre.y >= rect.y0 && centre.y <= rect.y1;
+    }
+    if (inside && start < 0) start = i;
+    if (!inside && start >= 0) {
+      runs.push_back({page, text, start, i});
+      start = -1;
+    }
+  }
+  return TextSelection(std::move(runs));
+}
+
+std::vector<std::shared_ptr<Page>> TextSelection::pages() const {
+  std::vector<std::shared_ptr<Page>> result;
+  for (const auto& run : runs_) {
+    if (std::find(result.begin(), result.end(), run.page) == result.end()) result.push_back(run.page);
+  }
+  return result;
+}
+
+fz_rect TextSelection::boundsForPage(const Page& page) const {
+  fz_rect bounds = fz_empty_rect;
+  bool any = false;
+  for (const auto& run : runs_) {
+    if (run.page.get() != &page) continue;
+    for (int i = run.begin; i < run.end; ++i) {
+      const fz_rect& box = run.text->characters()[i].box;
+      bounds = any ? fz_union_rect(bounds, box) : box;
+      any = true;
+    }
+  }
+  return any ? bounds : fz_make_rect(0, 0, 0, 0);
+}
+
+std::vector<TextSelection> TextSelection::selectionsByLine() const {
+  std::vector<TextSelection> lines;
+  for (const auto& run : runs_) {
+    const auto& characters = run.text->characters();
+    int start = run.begin;
+    for (int i = run.begin + 1; i <= run.end; ++i) {
+      if (i == run.end || characters[i].line != characters[start].line) {
+        lines.push_back(TextSelection({Run{run.page, run.text, start, i}}));
+        start = i;
+      }
+    }
+  }
+  return lines;
+}
+
+std::string TextSelection::string() const {
+  std::string out;
+  const Run* previous = nullptr;
+  for (const auto& run : runs_) {
+    if (previous) {
+      const bool samePage = previous->page == run.page && previous->text == run.text;
+      const bool sameLine =
+          samePage && previous->text->characters()[previous->end - 1].line == run.text->characters()[run.begin].line;
+      if (!sameLine) out += '\n';
+    }
+    out += run.text->text(run.begin, run.end);
+    previous = &run;
+  }
+  return out;
+}
+
+}  // namespace pdf

@@ -1,0 +1,55 @@
+#pragma once
+// One line of text shaped with HarfBuzz, measured and drawn. Characters the font lacks are set in a
+// fallback font (the system font, else an installed face that has them), a whole user-perceived character
+// at a time. Runs are placed in text order; there is no bidirectional reordering between runs.
+// Positions are in points relative to the line's origin on the baseline, y up. An immutable value.
+
+#include <optional>
+#include <vector>
+
+#include <QStringView>
+
+#include "platform/gfx/GlyphRun.h"
+#include "platform/gfx/Rect.h"
+#include "platform/gfx/Rgba.h"
+#include "platform/text/Font.h"
+
+namespace gfx {
+class Context;
+}
+
+namespace text {
+
+class Layout {
+ public:
+  struct Run {
+    Font font;
+    std::vector<gfx::Glyph> glyphs;
+  };
+
+  enum class Kerning {
+    fromFont,  // the font's kerning pairs apply, as in any typeset line
+    off,       // glyphs sit at their plain advances
+  };
+
+  Layout(QStringView text, const Font& font, Kerning kerning = Kerning::fromFont);
+
+  const std::vector<Run>& runs() const { return runs_; }
+  // The advance of the whole line: where a following line of text would start.
+  double typographicWidth() const { return width_; }
+  // The union of the glyphs' ink, exact to their outlines; nothing when no glyph has ink (spaces only).
+  const std::optional<gfx::Rect>& inkBounds() const { return ink_; }
+  // Ascender - descender + leading, the largest among the fonts the line uses.
+  double lineHeight() const { return lineHeight_; }
+
+  // Draws the line with its origin at `origin` in the context's user space.
+  void draw(gfx::Context& context, gfx::Point origin, const gfx::Rgba& color) const;
+
+ private:
+  std::vector<Run> runs_;
+  double width_ = 0;
+  std::optional<gfx::Rect> ink_;
+  double lineHeight_ = 0;
+};
+
+}  // namespace text

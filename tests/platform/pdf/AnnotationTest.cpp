@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AnnotationFixtures.h"
+#include "Fixtures.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/AppearanceFonts.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/PageAnnotations.h"
+
+namespace {
+
+using pdf::Annotation;
+using pdf::AnnotationFont;
+using pdf::Color;
+using pdf::TextAlignment;
+
+void expectRect(fz_rect actual, fz_rect expected) {
+  EXPECT_NEAR(actual.x0, expected.x0, 0.01);
+  EXPECT_NEAR(actual.y0, expected.y0, 0.01);
+  EXPECT_NEAR(actual.x1, expected.x1, 0.01);
+  EXPECT_NEAR(actual.y1, expected.y1, 0.01);
+}
+
+void expectColor(const std::optional<Color>& actual, const std::optional<Color>& expected) {
+  ASSERT_EQ(actual.has_value(), expected.has_value());
+  if (!expected) return;
+  EXPECT_NEAR(actual->red, expected->red, 0.001);
+  EXPECT_NEAR(actual->green, expected->green, 0.001);
+  EXPECT_NEAR(actual->blue, expected->blue, 0.001);
+  EXPECT_NEAR(actual->alpha, expected->alpha, 0.001);
+}
+
+using annotest::Creator;
+
+class AnnotationCreatorTest : public ::testing::TestWithParam<Creator> {};
+
+TEST_P(AnnotationCreatorTest, SurvivesWholeAndIncrementalSavesWithTypeBoundsContentsAndColor) {
+  const Creator& creator = GetParam();
+  auto document = annotest::blankDocument();
+  auto page = document->page(0);
+  auto made = creator.make();
+  const fz_rect bounds = made->bounds();
+  const auto contents = made->contents();
+  page->annotations().add(made);
+  ASSERT_EQ(made->page(), page);
+  EXPECT_TRUE(made->value("AP").has_value()) << "no appearance stream";
+
+  for (const auto& saved : {document->write(), document->writeIncremental()}) {
+    const auto check = pdftest::qpdfCheck(saved);
+    EXPECT_TRUE(check.passed) << check.output;
+    auto reopened = annotest::open(saved);
+    auto annotations = reopened->page(0)->annotations().all();
+    ASSERT_EQ(annotations.size(), 1u);
+    const auto& back = annotations[0];
+    EXPECT_EQ(back->type(), creator.name);
+    expectRect(back->bounds(), bounds);
+    EXPECT_EQ(back->contents(), contents);
+    expectColor(back->color(), creator.color);
+    EXPECT_TRUE(back->value("AP").has_value());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorTools, AnnotationCreatorTest, ::testing::ValuesIn(annotest::editorToolAnnotations()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnnotationTest, QuadPointsAndInkAreRelativeToTheBoundsAndStoredInUserSpace) {
+  auto document = annotest::blankDocument();
+  auto highlight = Annotation::create("Highlight", {100, 600, 300, 620});
+  const fz_quad quad{{0, 20}, {200, 20}, {0, 0}, {200, 0}};
+  highlight->setQuadPoints({quad});
+  document->page(0)->annotations().add(highlight);
+
+  const auto raw = highlight->value("QuadPoints");
+  ASSERT_TRUE(raw);
+  const auto& numbers = std::get<pdf::ObjectArray>(raw->value);
+  const std::vector<double> expected{100, 620, 300, 620, 100, 600, 300, 600};
+  ASSERT_EQ(numbers.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& v = numbers[i].value;
+    const double n = std::holds_alternative<double>(v) ? std::get<double>(v) : double(std::get<std::int64_t>(v));
+    EXPECT_DOUBLE_EQ(n, expected[i]);
+  }
+  const auto back = highlight->quadPoints();
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_FLOAT_EQ(back[0].ul.y, 20);
+  EXPECT_FLOAT_EQ(back[0].lr.x, 200);
+
+  auto ink = Annotation::create("Ink", {10, 10, 110, 60});
+  ink->addInkPath({{5, 5}, {50, 40}});
+  ink->setBounds({30, 20, 130, 70});
+  const auto paths = ink->inkPaths();
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_FLOAT_EQ(paths[0][1].x, 50);
+  EXPECT_FLOAT_EQ(paths[0][1].y, 40);
+  const auto inkList = std::get<pdf::ObjectArray>(ink->value("InkList")->value);
+  const auto& stroke = std::get<pdf::ObjectArray>(inkList[0].value);
+  EXPECT_DOUBLE_EQ(std::get<double>(stroke[2].value), 80);  // 50 + 30
+}
+
+TEST(AnnotationTest, TheSameObjectComesBackForTheSameAnnotation) {
+  auto document = annotest::open(pdftest::annotatedFormPdf());
+  auto page = document->page(0);
+  auto first = page->annotations().all();
+  auto second = page->annotations().all();
+  ASSERT_EQ(first.size(), 5u);
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]);
+  EXPECT_EQ(first[0]->type(), "Text");
+  EXPECT_EQ(first[4]->type(), "Popup");
+  EXPECT_TRUE(pdf::isWidget(*first[2]));
+  EXPECT_EQ(first[2]->objectNumber(), 9);
+}
+
+TEST(AnnotationTest, RemovingAndAddingBackRestoresTheSameAnnotation) {
+  auto document = annotest::open(pdftest::annotatedFormPdf());
+  auto page = document->page(0);
+  auto square = page->annotations().all()[1];
+  ASSERT_EQ(square->type(), "Square");
+  square->setContents("kept");
+
+  page->annotations().remove(square);
+  EXPECT_EQ(square->page(), nullptr);
+  auto remaining = page->annotations().all();
+  // Its pop-up went with it.
+  ASSERT_EQ(remaining.size(), 3u);
+  for (const auto& a : remaining) EXPECT_NE(a, square);
+  EXPECT_EQ(square->contents(), "kept");
+  expectRect(square->bounds(), {50, 50, 150, 150});
+
+  page->annotations().add(square);
+  EXPECT_EQ(square->page(), page);
+  auto back = page->annotations().all();
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back.back(), square);
+  EXPECT_EQ(square->contents(), "kept");
+
+  auto reopened = annotest::open(document->writeIncremental());
+  auto saved = reopened->page(0)->annotations().all();
+  ASSERT_EQ(saved.size(), 4u);
+  EXPECT_EQ(saved.back()->type(), "Square");
+  EXPECT_EQ(saved.back()->contents(), "kept");
+}
+
+TEST(AnnotationTest, AnAnnotationOnAPageCannotBeAddedTwice) {
+  auto document = annotest::blankDocument(2);
+  auto note = Annotation::create("Text", {0, 0, 22, 22});
+  document->page(0)->annotations().add(note);
+  EXPECT_THROW(document->page(1)->annotations().add(note), std::logic_error);
+}
+
+TEST(AnnotationTest, FlagsNameAndRawEntries) {
+  auto note = Annotation::create("Text", {0, 0, 22, 22});
+  EXPECT_TRUE(note->shouldDisplay());
+  EXPECT_TRUE(note->shouldPrint());
+  note->setShouldDisplay(false);
+  note->setShouldPrint(false);
+  EXPECT_FALSE(note->shouldDisplay());
+  EXPECT_FALSE(note->shouldPrint());
+  // Hidden; notes keep NoZoom and NoRotate.
+  EXPECT_EQ(std::get<std::int64_t>(note->value("F")->value), 2 | 8 | 16);
+
+  EXPECT_FALSE(note->name());
+  note->setName("ravavidir.visible.Name@20x200");
+  EXPECT_EQ(note->name(), "ravavidir.visible.Name@20x200");
+  EXPECT_EQ(std::get<std::string>(note->value("/NM")->value), "ravavidir.visible.Name@20x200");
+
+  note->setValue("/Subj", pdf::ObjectValue{std::string("Übung")});
+  EXPECT_EQ(std::get<std::string>(note->value("Subj")->value), "Übung");
+  note->setValue("Subj", std::nullopt);
+  EXPECT_FALSE(note->value("Subj"));
+  EXPECT_EQ(std::get<pdf::PdfName>(note->value("Subtype")->value).text, "Text");
+}
+
+TEST(AnnotationTest, TextBoxFontComesFromTheDefaultAppearance) {
+  struct Case {
+    const char* da;
+    std::optional<AnnotationFont> font;
+    std::optional<Color> color;
+  };
+  const std::vector<Case> cases{
+      {"/Helv 12 Tf 1 0 0 rg", AnnotationFont{"Helvetica", 12}, Color{1, 0, 0}},
+      {"/TiRo 14 Tf 0 g", AnnotationFont{"Times-Roman", 14}, Color{0, 0, 0}},
+      {"0 G 0 g 0 Tc /Cour 10 Tf", AnnotationFont{"Courier", 10}, Color{0, 0, 0}},
+      {"//Helvetica-Bold 10.5 Tf 0 0 1 rg", AnnotationFont{"Helvetica-Bold", 10.5f}, Color{0, 0, 1}},
+      {"/ZaDb 0 Tf", AnnotationFont{"ZapfDingbats", 0}, std::nullopt},
+      {"0 0 0 1 k", std::nullopt, Color{0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto box = Annotation::create("FreeText", {0, 0, 100, 20});
+    box->setValue("DA", pdf::ObjectValue{std::string(c.da)});
+    EXPECT_EQ(box->font(), c.font) << c.da;
+    expectColor(box->fontColor(), c.color);
+  }
+}
+
+TEST(AnnotationTest, SettingTheFontKeepsTheColourAndUsesTheStandardAbbreviations) {
+  auto box = Annotation::create("FreeText", {0, 0, 100, 20});
+  box->setValue("DA", pdf::ObjectValue{std::string("/Helv 12 Tf 0 0 1 rg")});
+  box->setFont({"Times-Roman", 9});
+  EXPECT_EQ(std::get<std::string>(box->value("DA")->value), "/TiRo 9 Tf 0 0 1 rg");
+  box->setFont({"Century Gothic", 11});
+  EXPECT_EQ(box->font(), (AnnotationFont{"Century Gothic", 11}));
+  box->setAlignment(TextAlignment::right);
+  EXPECT_EQ(box->alignment(), TextAlignment::right);
+}
+
+// A text box in a font outside the standard 14 keeps that font in an appearance other readers can draw.
+TEST(AnnotationTest, TextBoxInAnotherFontEmbedsItInTheAppearance) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "DejaVu Sans not installed";
+  pdf::setAppearanceFontProvider([&](std::string_view name) {
+    if (name != "DejaVuSans") return mupdf::FontRef();
+    return mupdf::FontRef::adopt(
+        mupdf::guarded([&](fz_context* ctx) { return fz_new_font_from_file(ctx, nullptr, path.c_str(), 0, 0); }));
+  });
+  auto document = annotest::blankDocument();
+  auto box = Annotation::create("FreeText", {72, 600, 300, 640});
+  box->setFont({"DejaVuSans", 16});
+  box->setContents("Grüße αβγ");
+  document->page(0)->annotations().add(box);
+  pdf::setAppearanceFontProvider({});
+
+  const auto saved = document->write();
+  EXPECT_EQ(annotest::open(saved)->page(0)->annotations().all()[0]->font(), (AnnotationFont{"DejaVuSans", 16}));
+  // Another reader finds the text through the embedded font's Unicode map, and draws it inside the box.
+  testsupport::TempDir dir;
+  testsupport::writeBytes(dir.file("box.pdf"), saved);
+  const auto text = testsupport::run({"mutool", "draw", "-q", "-F", "txt", "-o", "-", dir.file("box.pdf")});
+  EXPECT_NE(text.out.find("Grüße αβγ"), std::string::npos) << text.out;
+  const auto poppler = annotest::drawnByPoppler(saved, 72);
+  ASSERT_TRUE(poppler);
+  const auto ink = poppler->inkBounds();
+  ASSERT_TRUE(ink);
+  EXPECT_GE(ink->x0, 72);
+  EXPECT_LE(ink->x1, 300);
+  EXPECT_GE(ink->y0, 792 - 640);
+  EXPECT_LE(ink->y1, 792 - 600);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "Fixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pdftest {
+
+core::Bytes buildPdf(const std::vector<std::string>& objects, const std::string& trailerExtras) {
+  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char row[21];
+    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+    out += row;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtras +
+         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return core::Bytes(out.begin(), out.end());
+}
+
+std::shared_ptr<pdf::Document> documentWithPageSizes(const std::vector<std::pair<int, int>>& sizes) {
+  auto made = pdf::Document::createEmpty();
+  for (const auto& [width, height] : sizes)
+    made->insertBlankPage(made->pageCount(), fz_make_rect(0, 0, float(width), float(height)));
+  return pdf::Document::open(made->write());
+}
+
+core::Bytes annotatedFormPdf() {
+  const std::string content = "BT /F1 12 Tf 20 20 Td (first) Tj ET";
+  const std::string content2 = "BT /F1 12 Tf 20 20 Td (second) Tj ET";
+  return buildPdf({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [8 0 R 11 0 R] /DA (/Helv 0 Tf 0 g) "
+      "/DR << /Font << /Helv 5 0 R >> >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 12 0 R "
+      "/Annots [6 0 R 7 0 R 9 0 R 11 0 R 13 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] /Contents 14 0 R /Annots [10 0 R 15 0 R] >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Annot /Subtype /Text /Rect [10 300 30 320] /Contents (a note) /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Square /Rect [50 50 150 150] /P 3 0 R /Popup 13 0 R >>",
+      "<< /FT /Tx /T (Name) /V (Ada) /Kids [9 0 R 10 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /Rect [20 200 200 220] /Parent 8 0 R /P 3 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /Rect [20 500 200 520] /Parent 8 0 R /P 4 0 R >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Agree) /V /Off /AS /Off /Rect [20 100 40 120] /P 3 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Annot /Subtype /Popup /Rect [150 150 250 250] /Parent 7 0 R /P 3 0 R >>",
+      "<< /Length " + std::to_string(content2.size()) + " >>\nstream\n" + content2 + "\nendstream",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Dest [3 0 R /Fit] /P 4 0 R >>",
+  });
+}
+
+std::pair<float, float> sizeOf(fz_rect box) { return {box.x1 - box.x0, box.y1 - box.y0}; }
+
+namespace {
+std::string toFile(const testsupport::TempDir& dir, const core::Bytes& bytes) {
+  const std::string path = dir.file("file.pdf");
+  testsupport::writeBytes(path, bytes);
+  return path;
+}
+}  // namespace
+
+Check qpdfCheck(const core::Bytes& bytes, const std::string& password) {
+  testsupport::TempDir dir;
+  std::vector<std::string> argv{"qpdf", "--check"};
+  if (!password.empty()) argv.push_back("--password=" + password);
+  argv.push_back(toFile(dir, bytes));
+  const auto result = testsupport::run(argv);
+  // qpdf exits 0 when clean, 3 with warnings, 2 on errors; a check with warnings is not a pass.
+  return {result.exitCode == 0, result.out + result.err};
+}
+
+std::string qpdfShowEncryption(const std::string& path, const std::string& password) {
+  std::vector<std::string> argv{"qpdf", "--show-encryption"};
+  if (!password.empty()) argv.push_back("--password=" + password);
+  argv.push_back(path);
+  return testsupport::run(argv).out;
+}
+
+std::string popplerText(const core::Bytes& bytes, const std::string& password) {
+  testsupport::TempDir dir;
+  std::vector<std::string> argv{"pdftotext"};
+  if (!password.empty()) {
+    argv.push_back("-upw");
+    argv.push_back(password);
+  }
+  argv.push_back(toFile(dir, bytes));
+  argv.push_back("-");
+  const auto result = testsupport::run(argv);
+  return result.exitCode == 0 ? result.out : std::string();
+}
+
+bool startsWith(const core::Bytes& bytes, core::ByteView prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+}  // namespace pdftest

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "AnnotationFixtures.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/TextSearch.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using pdf::findString;
+
+std::vector<std::string> strings(const std::vector<pdf::TextSelection>& matches) {
+  std::vector<std::string> out;
+  for (const auto& m : matches) out.push_back(m.string());
+  return out;
+}
+
+TEST(TextSearchTest, IgnoresCaseAndFindsInPageThenReadingOrder) {
+  auto document = annotest::open(annotest::textPdf({{"Apple pie", "APPLE tart"}, {"no fruit", "apple; ApPlE"}}));
+  const auto matches = findString(*document, "apple");
+  ASSERT_EQ(strings(matches), (std::vector<std::string>{"Apple", "APPLE", "apple", "ApPlE"}));
+  EXPECT_EQ(matches[1].pages()[0]->index(), 0);
+  EXPECT_EQ(matches[2].pages()[0]->index(), 1);
+  // Each match knows where it is on its page.
+  const fz_rect second = matches[1].boundsForPage(*document->page(0));
+  EXPECT_NEAR(second.x0, 72, 0.5);
+  EXPECT_LT(second.y0, 706);
+  EXPECT_GT(second.y1, 706);
+  EXPECT_EQ(strings(findString(*document, "ÄPFEL")), std::vector<std::string>{});
+}
+
+TEST(TextSearchTest, CaseFoldingCoversMoreThanAscii) {
+  auto document =
+      annotest::open(annotest::textPdf({{"\xC4rger \xFC"
+                                         "ber \xC4RGER"}}));  // WinAnsi bytes
+  EXPECT_EQ(findString(*document, "ärger").size(), 2u);
+  EXPECT_EQ(findString(*document, "ÜBER").size(), 1u);
+}
+
+TEST(TextSearchTest, WhiteSpaceMatchesAnySpacingAndLineEnds) {
+  auto document = annotest::open(annotest::textPdf({{"the quick", "brown fox"}}));
+  EXPECT_EQ(strings(findString(*document, "quick brown")), std::vector<std::string>{"quick\nbrown"});
+  EXPECT_EQ(findString(*document, "  quick   brown  ").size(), 1u);
+  EXPECT_TRUE(findString(*document, "").empty());
+  EXPECT_TRUE(findString(*document, "   ").empty());
+}
+
+TEST(TextSearchTest, MatchesDoNotOverlap) {
+  auto document = annotest::open(annotest::textPdf({{"aaaaa"}}));
+  EXPECT_EQ(findString(*document, "aa").size(), 2u);
+  EXPECT_EQ(findString(document->page(0), "aaa").size(), 1u);
+}
+
+TEST(TextSearchTest, ALockedDocumentFindsNothing) {
+  auto plain = annotest::open(annotest::textPdf({{"secret words"}}));
+  auto locked = annotest::open(plain->write(pdf::WriteOptions{"user", "owner"}));
+  ASSERT_TRUE(locked->isLocked());
+  EXPECT_TRUE(findString(*locked, "secret").empty());
+  ASSERT_TRUE(locked->unlock("user"));
+  EXPECT_EQ(findString(*locked, "secret").size(), 1u);
+}
+
+// Every match of a long document, more on one page than MuPDF's own page search returns.
+TEST(TextSearchTest, FindsEveryMatchOfAFiveHundredPageDocument) {
+  std::vector<std::vector<std::string>> pages;
+  for (int p = 0; p < 500; ++p) {
+    std::vector<std::string> lines;
+    for (int l = 0; l < 40; ++l)
+      lines.push_back("page " + std::to_string(p) + " line " + std::to_string(l) + " of plain text");
+    lines[17] += " Needle";
+    pages.push_back(lines);
+  }
+  pages[250].assign(50, std::string());
+  for (auto& line : pages[250]) {
+    for (int k = 0; k < 12; ++k) line += "needle ";
+  }
+  const auto bytes = annotest::textPdf(pages);
+  auto document = annotest::open(bytes);
+  const auto matches = findString(*document, "NEEDLE");
+  ASSERT_EQ(matches.size(), 499u + 600u);
+  int previousPage = 0;
+  for (const auto& match : matches) {
+    const int page = match.pages().front()->index();
+    EXPECT_GE(page, previousPage);
+    previousPage = page;
+  }
+  EXPECT_EQ(matches.front().pages().front()->index(), 0);
+  EXPECT_EQ(matches.back().pages().front()->index(), 499);
+
+  // poppler's text finds as many.
+  if (!testsupport::haveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  testsupport::TempDir dir;
+  testsupport::writeBytes(dir.file("long.pdf"), bytes);
+  const auto text = testsupport::run({"pdftotext", dir.file("long.pdf"), "-"});
+  std::size_t count = 0;
+  std::string lower = text.out;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto at = lower.find("needle"); at != std::string::npos; at = lower.find("needle", at + 6)) ++count;
+  EXPECT_EQ(count, matches.size());
+}
+
+}  // namespace
