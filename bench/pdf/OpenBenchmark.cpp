@@ -11,6 +11,7 @@
 
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "support/PdfFromObjects.h"
 
 namespace {
 
@@ -18,33 +19,19 @@ constexpr int kPages = 2000;
 
 // A classic file with one flat page tree and a short text stream per page.
 core::Bytes generatedFile() {
-  std::string out = "%PDF-1.7\n";
-  std::vector<size_t> offsets;
-  auto add = [&](const std::string& body) {
-    offsets.push_back(out.size());
-    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
+  std::vector<std::string> objects;
   std::string kids;
   for (int i = 0; i < kPages; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  add("<< /Type /Catalog /Pages 2 0 R >>");
-  add("<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>");
-  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   for (int i = 0; i < kPages; ++i) {
     const std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
-    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-        std::to_string(5 + 2 * i) + " 0 R >>");
-    add("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
   }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char row[21];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    out += row;
-  }
-  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return core::Bytes(out.begin(), out.end());
+  return core::bytesOf(testsupport::pdfFromObjects(objects));
 }
 
 const core::Bytes& fileBytes() {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
-#include "app/FirstPageWindow.h"
+#include "app/ViewerWindow.h"
 #include "platform/core/Log.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("RAVAvidir");
   QApplication::setDesktopFileName(core::applicationId());
 
-  app::FirstPageWindow window;
+  app::ViewerWindow window;
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) window.openFile(args.at(1));
   window.show();

@@ -14,7 +14,6 @@ namespace {
 using Draw = FormPayload::Draw;
 
 std::optional<Draw> readDraw(const QJsonValue& value);
-std::optional<FieldValues> readValues(const QJsonValue& value);
 
 // One JSON value as a field of the record; nothing when its JSON type does not fit.
 template <class T>
@@ -31,7 +30,7 @@ std::optional<T> convert(const QJsonValue& value) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (value.isString()) return value.toString().toStdString();
   } else if constexpr (std::is_same_v<T, FieldValues>) {
-    return readValues(value);
+    return fieldValuesFromJson(value);
   } else if constexpr (std::is_same_v<T, std::vector<Draw>>) {
     if (!value.isArray()) return std::nullopt;
     std::vector<Draw> draws;
@@ -74,17 +73,6 @@ class Members {
   QJsonObject object_;
   bool failed_ = false;
 };
-
-std::optional<FieldValues> readValues(const QJsonValue& value) {
-  if (!value.isObject()) return std::nullopt;
-  const QJsonObject object = value.toObject();
-  FieldValues values;
-  for (auto member = object.begin(); member != object.end(); ++member) {
-    if (!member.value().isString()) return std::nullopt;
-    values.emplace(member.key(), member.value().toString());
-  }
-  return values;
-}
 
 std::optional<Draw> readDraw(const QJsonValue& value) {
   if (!value.isObject()) return std::nullopt;

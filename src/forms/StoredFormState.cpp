@@ -33,13 +33,7 @@ std::optional<double> readReal(const QString& field) {
 std::optional<FieldValues> valuesFromJson(const std::string& json) {
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json));
   if (!document.isObject()) return std::nullopt;
-  const QJsonObject object = document.object();
-  FieldValues values;
-  for (auto member = object.begin(); member != object.end(); ++member) {
-    if (!member.value().isString()) return std::nullopt;
-    values.emplace(member.key(), member.value().toString());
-  }
-  return values;
+  return fieldValuesFromJson(document.object());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "FixturePdf.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/pdf/Document.h"
+#include "support/PdfFromObjects.h"
 
 namespace formstest {
 
@@ -26,28 +26,9 @@ int FixturePdf::reserve() { return add("null"); }
 void FixturePdf::set(int number, const std::string& object) { objects_.at(std::size_t(number - 1)) = core::bytesOf(object); }
 
 core::Bytes FixturePdf::bytes(int catalog) const {
-  core::Bytes out = core::bytesOf("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects_.size(); ++i) {
-    offsets.push_back(out.size());
-    const core::Bytes head = core::bytesOf(std::to_string(i + 1) + " 0 obj\n");
-    const core::Bytes tail = core::bytesOf("\nendobj\n");
-    out.insert(out.end(), head.begin(), head.end());
-    out.insert(out.end(), objects_[i].begin(), objects_[i].end());
-    out.insert(out.end(), tail.begin(), tail.end());
-  }
-  const std::size_t xref = out.size();
-  std::string table = "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char row[21];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    table += row;
-  }
-  table += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " + ref(catalog) + " >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-  const core::Bytes tail = core::bytesOf(table);
-  out.insert(out.end(), tail.begin(), tail.end());
-  return out;
+  std::vector<std::string> bodies;
+  for (const core::Bytes& object : objects_) bodies.emplace_back(object.begin(), object.end());
+  return core::bytesOf(testsupport::pdfFromObjects(bodies, "", catalog));
 }
 
 std::string ref(int number) { return std::to_string(number) + " 0 R"; }

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/Dictionary.h"
 
 namespace objects {
 namespace {
 
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
-
-std::string text(const Bytes& bytes) {
-  return latin1Text(bytes);
-}
+using testing::b;
+using testing::text;
 
 TEST(Dictionary, ValueEndOfEachKindOfValue) {
   struct Case {

@@ -2,6 +2,7 @@
 // them again and by reading an appended update back with this layer and with qpdf.
 #include <gtest/gtest.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/CorpusSupport.h"
 #include "objects/Dictionary.h"
 #include "objects/EncryptedFixtures.h"
@@ -13,13 +14,8 @@
 namespace objects {
 namespace {
 
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
-
-std::string text(const Bytes& bytes) {
-  return latin1Text(bytes);
-}
+using testing::b;
+using testing::text;
 
 TEST(GraphEncryption, UnencryptedFilesKeepTheirStringBytes) {
   PDFGraph graph(testing::formPdf());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/EncryptedFixtures.h"
 #include "objects/ExternalTools.h"
 #include "objects/OriginalFormSaveError.h"
@@ -10,11 +11,8 @@
 namespace objects {
 namespace {
 
+using testing::b;
 using testing::PdfFixtureBuilder;
-
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
 
 std::optional<std::string> initError(const Bytes& file) {
   try {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/CipherPrimitives.h"
 #include "objects/EncryptedFixtures.h"
 #include "objects/ExternalTools.h"
@@ -11,9 +12,7 @@
 namespace objects {
 namespace {
 
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
+using testing::b;
 
 std::string hex32(char digit) {
   return "<" + std::string(64, digit) + ">";

@@ -2,15 +2,14 @@
 
 #include <zlib.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/StreamDecoding.h"
 #include "platform/core/Zlib.h"
 
 namespace objects {
 namespace {
 
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
+using testing::b;
 
 Bytes zlibWrapped(const Bytes& data) {
   return *core::deflate(data, 1 << 28, core::InflateForm::zlibWrapped);

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/Syntax.h"
 
 namespace objects {
 namespace {
 
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
+using testing::b;
 
 TEST(Syntax, SkipsWhitespaceAndCommentsUpToTheFirstTokenByte) {
   struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "objects/ByteLiterals.h"
 #include "objects/OriginalFormSaveError.h"
 #include "objects/PdfFixtureBuilder.h"
 #include "objects/XRefSections.h"
@@ -8,12 +9,9 @@
 namespace objects {
 namespace {
 
+using testing::b;
 using testing::PdfFixtureBuilder;
 using namespace std::string_literals;
-
-Bytes b(std::string_view text) {
-  return core::bytesOf(text);
-}
 
 XRefEntry at(std::int64_t offset, std::int64_t generation = 0) {
   return XRefEntry{XRefEntry::Uncompressed{offset, generation}};

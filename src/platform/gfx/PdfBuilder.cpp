@@ -10,6 +10,7 @@
 #include "platform/gfx/FontSubsetter.h"
 #include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/PageBoxes.h"
 
 namespace gfx {
@@ -313,25 +314,12 @@ std::vector<std::uint8_t> PdfBuilder::finish() {
     });
   }
 
-  mupdf::BufferRef out = mupdf::BufferRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_buffer(ctx, 8192); }));
-  fz_buffer* outBuffer = out.get();
-  mupdf::guarded([&](fz_context* ctx) {
-    pdf_write_options options = pdf_default_write_options;
-    options.do_compress = 1;
-    options.do_compress_images = 1;
-    options.do_compress_fonts = 1;
-    options.do_garbage = 2;  // drop what the font cutting replaced, and number the rest densely
-    fz_output* output = fz_new_output_with_buffer(ctx, outBuffer);
-    fz_try(ctx) {
-      pdf_write_document(ctx, dst, output, &options);
-      fz_close_output(ctx, output);
-    }
-    fz_always(ctx) fz_drop_output(ctx, output);
-    fz_catch(ctx) fz_rethrow(ctx);
-  });
-  unsigned char* data = nullptr;
-  const size_t size = fz_buffer_storage(mupdf::context(), outBuffer, &data);
-  return std::vector<std::uint8_t>(data, data + size);
+  pdf_write_options options = pdf_default_write_options;
+  options.do_compress = 1;
+  options.do_compress_images = 1;
+  options.do_compress_fonts = 1;
+  options.do_garbage = 2;  // drop what the font cutting replaced, and number the rest densely
+  return pdf::writeDocumentBytes(dst, options);
 }
 
 }  // namespace gfx

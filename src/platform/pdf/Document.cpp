@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/OpenBytes.h"
 #include "platform/pdf/Page.h"
 
@@ -61,25 +62,7 @@ std::shared_ptr<Document> Document::open(core::ByteView bytes) {
 std::shared_ptr<Document> Document::createEmpty() {
   // Made, written and opened again, so that a new document also has bytes that updates append to.
   auto made = mupdf::DocumentRef::adopt(&mupdf::guarded([](fz_context* ctx) { return pdf_create_document(ctx); })->super);
-  pdf_document* doc = pdfOf(made);
-  auto bytes = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    fz_buffer* buffer = fz_new_buffer(ctx, 1024);
-    fz_output* out = nullptr;
-    fz_var(out);
-    fz_try(ctx) {
-      out = fz_new_output_with_buffer(ctx, buffer);
-      pdf_write_options options = pdf_default_write_options;
-      pdf_write_document(ctx, doc, out, &options);
-      fz_close_output(ctx, out);
-    }
-    fz_always(ctx) fz_drop_output(ctx, out);
-    fz_catch(ctx) {
-      fz_drop_buffer(ctx, buffer);
-      fz_rethrow(ctx);
-    }
-    return buffer;
-  }));
-  return open({bytes.get()->data, bytes.get()->len});
+  return open(writeDocumentBytes(pdfOf(made), pdf_default_write_options));
 }
 
 std::shared_ptr<Document> Document::createBlank() {
@@ -185,23 +168,17 @@ void Document::movePage(int from, int to) {
 }
 
 std::shared_ptr<Page> Document::insertBlankPage(int index, fz_rect mediaBox) {
+  auto resources = mupdf::PdfObjRef::adopt(mupdf::guarded([&](fz_context* ctx) { return pdf_new_dict(ctx, pdf_, 0); }));
+  auto contents = mupdf::BufferRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_buffer(ctx, 0); }));
+  return insertNewPage(index, mediaBox, resources.get(), contents.get());
+}
+
+std::shared_ptr<Page> Document::insertNewPage(int index, fz_rect mediaBox, pdf_obj* resources, fz_buffer* contents) {
   const int at = std::clamp(index, 0, pageCount());
   mupdf::guarded([&](fz_context* ctx) {
-    pdf_obj* resources = pdf_new_dict(ctx, pdf_, 0);
-    fz_buffer* contents = nullptr;
-    pdf_obj* object = nullptr;
-    fz_var(contents);
-    fz_var(object);
-    fz_try(ctx) {
-      contents = fz_new_buffer(ctx, 0);
-      object = pdf_add_page(ctx, pdf_, mediaBox, 0, resources, contents);
-      pdf_insert_page(ctx, pdf_, at, object);
-    }
-    fz_always(ctx) {
-      pdf_drop_obj(ctx, object);
-      fz_drop_buffer(ctx, contents);
-      pdf_drop_obj(ctx, resources);
-    }
+    pdf_obj* object = pdf_add_page(ctx, pdf_, mediaBox, 0, resources, contents);
+    fz_try(ctx) pdf_insert_page(ctx, pdf_, at, object);
+    fz_always(ctx) pdf_drop_obj(ctx, object);
     fz_catch(ctx) fz_rethrow(ctx);
   });
   renumberLoadedPages();

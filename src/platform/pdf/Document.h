@@ -125,6 +125,9 @@ class Document {
   friend class Page;
   Document(pdf_document* doc, mupdf::BufferRef openedBytes);
 
+  // Adds a page object of the given media box, resources and contents (both borrowed) and puts it in the
+  // page tree at index (clamped).
+  std::shared_ptr<Page> insertNewPage(int index, fz_rect mediaBox, pdf_obj* resources, fz_buffer* contents);
   // Makes the page numbers of MuPDF's loaded pages match the page tree again.
   void renumberLoadedPages();
   void forgetPage(int objectNumber);

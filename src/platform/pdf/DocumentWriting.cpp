@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/mupdf/Guard.h"
-#include "platform/pdf/BufferOutput.h"
 #include "platform/pdf/Document.h"
+#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/IncrementalUpdate.h"
 #include "platform/pdf/OpenBytes.h"
 
@@ -17,21 +16,6 @@ namespace {
 constexpr int kAllPermissions = ~3;
 // AES needs a 1.6 header; MuPDF keeps the document's own version when it encrypts.
 constexpr int kAesMinimumVersion = 16;
-
-core::Bytes writeWhole(pdf_document* doc, const pdf_write_options& options) {
-  auto buffer = mupdf::BufferRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_buffer(ctx, 64 * 1024); }));
-  fz_buffer* target = buffer.get();
-  mupdf::guarded([&](fz_context* ctx) {
-    fz_output* out = newBufferFileOutput(ctx, target);
-    fz_try(ctx) {
-      pdf_write_document(ctx, doc, out, &options);
-      fz_close_output(ctx, out);
-    }
-    fz_always(ctx) fz_drop_output(ctx, out);
-    fz_catch(ctx) fz_rethrow(ctx);
-  });
-  return core::Bytes(target->data, target->data + target->len);
-}
 
 void copyPassword(char (&target)[128], const std::string& password) {
   std::memset(target, 0, sizeof target);
@@ -51,7 +35,7 @@ core::Bytes encryptedCopy(core::ByteView whole, const std::string& password, con
   // Without an owner password the user password guards both, as the PDF reference says.
   copyPassword(options.opwd_utf8, choices.ownerPassword.empty() ? choices.userPassword : choices.ownerPassword);
   copyPassword(options.upwd_utf8, choices.userPassword);
-  return writeWhole(doc, options);
+  return writeDocumentBytes(doc, options);
 }
 
 }  // namespace
@@ -68,7 +52,7 @@ core::Bytes Document::write(const WriteOptions& choices) const {
   options.do_compress_images = 1;
   options.do_compress_fonts = 1;
   options.do_encrypt = PDF_ENCRYPT_KEEP;
-  core::Bytes whole = writeWhole(pdf_, options);
+  core::Bytes whole = writeDocumentBytes(pdf_, options);
   if (choices.userPassword.empty() && choices.ownerPassword.empty()) return whole;
   return encryptedCopy(whole, unlockPassword_, choices);
 }

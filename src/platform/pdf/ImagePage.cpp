@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -57,31 +56,23 @@ std::shared_ptr<Page> Document::insertImagePage(int index, core::ByteView imageB
   if (width <= 0 || height <= 0) throw std::runtime_error("the image is empty");
   const std::string drawing = "q " + core::formatInteger(width) + " 0 0 " + core::formatInteger(height) +
                               " 0 0 cm /Im0 Do Q\n";
-  const int at = std::clamp(index, 0, pageCount());
   fz_image* picture = image.get();
-  mupdf::guarded([&](fz_context* ctx) {
-    pdf_obj* resources = pdf_new_dict(ctx, pdf_, 1);
-    fz_buffer* contents = nullptr;
-    pdf_obj* object = nullptr;
-    fz_var(contents);
-    fz_var(object);
+  auto resources = mupdf::PdfObjRef::adopt(mupdf::guarded([&](fz_context* ctx) {
+    pdf_obj* dict = pdf_new_dict(ctx, pdf_, 1);
     fz_try(ctx) {
-      pdf_obj* xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+      pdf_obj* xobjects = pdf_dict_put_dict(ctx, dict, PDF_NAME(XObject), 1);
       pdf_dict_puts_drop(ctx, xobjects, "Im0", pdf_add_image(ctx, pdf_, picture));
-      contents = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(drawing.data()),
-                                                drawing.size());
-      object = pdf_add_page(ctx, pdf_, fz_make_rect(0, 0, float(width), float(height)), 0, resources, contents);
-      pdf_insert_page(ctx, pdf_, at, object);
     }
-    fz_always(ctx) {
-      pdf_drop_obj(ctx, object);
-      fz_drop_buffer(ctx, contents);
-      pdf_drop_obj(ctx, resources);
+    fz_catch(ctx) {
+      pdf_drop_obj(ctx, dict);
+      fz_rethrow(ctx);
     }
-    fz_catch(ctx) fz_rethrow(ctx);
-  });
-  renumberLoadedPages();
-  return page(at);
+    return dict;
+  }));
+  auto contents = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
+    return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(drawing.data()), drawing.size());
+  }));
+  return insertNewPage(index, fz_make_rect(0, 0, float(width), float(height)), resources.get(), contents.get());
 }
 
 }  // namespace pdf

@@ -2,7 +2,7 @@
 
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
-#include "platform/pdf/BufferOutput.h"
+#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/ObjectCopier.h"
 #include "platform/pdf/OpenBytes.h"
 
@@ -57,25 +57,10 @@ core::Bytes writeIncrementalUpdate(pdf_document* live, core::ByteView original, 
   }
   copyTrailerEntries(copier, live, fresh);
 
-  auto buffer = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    fz_buffer* b = fz_new_buffer(ctx, original.size() + 64 * 1024);
-    fz_append_data(ctx, b, original.data(), original.size());
-    return b;
-  }));
-  fz_buffer* target = buffer.get();
-  mupdf::guarded([&](fz_context* ctx) {
-    pdf_write_options options = pdf_default_write_options;
-    options.do_incremental = 1;
-    options.do_encrypt = PDF_ENCRYPT_KEEP;
-    fz_output* out = newBufferFileOutput(ctx, target);
-    fz_try(ctx) {
-      pdf_write_document(ctx, fresh, out, &options);
-      fz_close_output(ctx, out);
-    }
-    fz_always(ctx) fz_drop_output(ctx, out);
-    fz_catch(ctx) fz_rethrow(ctx);
-  });
-  return core::Bytes(target->data, target->data + target->len);
+  pdf_write_options options = pdf_default_write_options;
+  options.do_incremental = 1;
+  options.do_encrypt = PDF_ENCRYPT_KEEP;
+  return writeDocumentBytes(fresh, options, original);
 }
 
 }  // namespace pdf

@@ -7,6 +7,7 @@
 #include "platform/gfx/PdfBuilder.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
+#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/Page.h"
 
 using testsupport::run;
@@ -43,21 +44,9 @@ std::vector<std::uint8_t> withoutForm(pdf::Document& doc) {
     });
   }
   mupdf::guarded([&](fz_context* ctx) { pdf_dict_del(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(AcroForm)); });
-  mupdf::BufferRef out = mupdf::BufferRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_buffer(ctx, 1024); }));
-  mupdf::guarded([&](fz_context* ctx) {
-    pdf_write_options options = pdf_default_write_options;
-    options.do_encrypt = PDF_ENCRYPT_NONE;
-    fz_output* o = fz_new_output_with_buffer(ctx, out.get());
-    fz_try(ctx) {
-      pdf_write_document(ctx, pdf, o, &options);
-      fz_close_output(ctx, o);
-    }
-    fz_always(ctx) fz_drop_output(ctx, o);
-    fz_catch(ctx) fz_rethrow(ctx);
-  });
-  unsigned char* data = nullptr;
-  const size_t size = fz_buffer_storage(mupdf::context(), out.get(), &data);
-  return {data, data + size};
+  pdf_write_options options = pdf_default_write_options;
+  options.do_encrypt = PDF_ENCRYPT_NONE;
+  return pdf::writeDocumentBytes(pdf, options);
 }
 
 std::string pageLines(const std::string& pdfinfoOutput) {

@@ -1,27 +1,13 @@
 #include "Fixtures.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "support/PdfFromObjects.h"
 
 namespace pdftest {
 
 core::Bytes buildPdf(const std::vector<std::string>& objects, const std::string& trailerExtras) {
-  std::string out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char row[21];
-    std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
-    out += row;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtras +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return core::Bytes(out.begin(), out.end());
+  return core::bytesOf(testsupport::pdfFromObjects(objects, trailerExtras));
 }
 
 std::shared_ptr<pdf::Document> documentWithPageSizes(const std::vector<std::pair<int, int>>& sizes) {

@@ -23,6 +23,21 @@ core::Bytes readerPdf() {
   });
 }
 
+// Where a recorded list draws, found by running it through a bounding-box device.
+fz_rect drawnBounds(fz_display_list* recorded) {
+  return mupdf::guarded([&](fz_context* ctx) {
+    fz_rect box = fz_empty_rect;
+    fz_device* device = fz_new_bbox_device(ctx, &box);
+    fz_try(ctx) {
+      fz_run_display_list(ctx, recorded, device, fz_identity, fz_infinite_rect, nullptr);
+      fz_close_device(ctx, device);
+    }
+    fz_always(ctx) fz_drop_device(ctx, device);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return box;
+  });
+}
+
 TEST(ReaderTest, ReadsPagesOfItsOwnCopy) {
   core::Bytes bytes = readerPdf();
   auto reader = pdf::Reader::open(bytes);
@@ -54,18 +69,7 @@ TEST(ReaderTest, RecordedContentsAreInUserSpace) {
   auto reader = pdf::Reader::open(readerPdf());
   auto list = reader->recordContents(0);
   ASSERT_TRUE(list);
-  fz_display_list* recorded = list.get();
-  const fz_rect drawn = mupdf::guarded([&](fz_context* ctx) {
-    fz_rect box = fz_empty_rect;
-    fz_device* device = fz_new_bbox_device(ctx, &box);
-    fz_try(ctx) {
-      fz_run_display_list(ctx, recorded, device, fz_identity, fz_infinite_rect, nullptr);
-      fz_close_device(ctx, device);
-    }
-    fz_always(ctx) fz_drop_device(ctx, device);
-    fz_catch(ctx) fz_rethrow(ctx);
-    return box;
-  });
+  const fz_rect drawn = drawnBounds(list.get());
   EXPECT_NEAR(drawn.x0, 10, 0.01);
   EXPECT_NEAR(drawn.y0, 20, 0.01);
   EXPECT_NEAR(drawn.x1, 40, 0.01);
@@ -108,18 +112,7 @@ TEST(ReaderThreadTest, ReadsOnOtherThreadsWhileTheLiveDocumentChanges) {
         EXPECT_TRUE(list);
         fz_display_list* recorded = list.get();
         // Run the immutable list on two threads at once, without the reader's lock.
-        auto runList = [recorded] {
-          mupdf::guarded([&](fz_context* ctx) {
-            fz_rect box = fz_empty_rect;
-            fz_device* device = fz_new_bbox_device(ctx, &box);
-            fz_try(ctx) {
-              fz_run_display_list(ctx, recorded, device, fz_identity, fz_infinite_rect, nullptr);
-              fz_close_device(ctx, device);
-            }
-            fz_always(ctx) fz_drop_device(ctx, device);
-            fz_catch(ctx) fz_rethrow(ctx);
-          });
-        };
+        auto runList = [recorded] { drawnBounds(recorded); };
         std::thread other(runList);
         runList();
         other.join();

@@ -1,0 +1,34 @@
+#include "platform/pdf/DocumentBytes.h"
+
+#include "platform/mupdf/Guard.h"
+#include "platform/mupdf/Handles.h"
+#include "platform/pdf/BufferOutput.h"
+
+namespace pdf {
+
+core::Bytes writeDocumentBytes(pdf_document* doc, const pdf_write_options& options, core::ByteView start) {
+  auto buffer = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
+    fz_buffer* b = fz_new_buffer(ctx, start.size() + 64 * 1024);
+    fz_try(ctx) {
+      if (!start.empty()) fz_append_data(ctx, b, start.data(), start.size());
+    }
+    fz_catch(ctx) {
+      fz_drop_buffer(ctx, b);
+      fz_rethrow(ctx);
+    }
+    return b;
+  }));
+  fz_buffer* target = buffer.get();
+  mupdf::guarded([&](fz_context* ctx) {
+    fz_output* out = newBufferFileOutput(ctx, target);
+    fz_try(ctx) {
+      pdf_write_document(ctx, doc, out, &options);
+      fz_close_output(ctx, out);
+    }
+    fz_always(ctx) fz_drop_output(ctx, out);
+    fz_catch(ctx) fz_rethrow(ctx);
+  });
+  return core::Bytes(target->data, target->data + target->len);
+}
+
+}  // namespace pdf

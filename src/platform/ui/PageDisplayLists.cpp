@@ -1,0 +1,143 @@
+#include "platform/ui/PageDisplayLists.h"
+
+#include <exception>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/OverlayAnnotation.h"
+#include "platform/pdf/Page.h"
+
+namespace ui {
+
+namespace {
+
+// Records one part of a page in user space: MuPDF runs pages in its own page space, so the inverse of the
+// page transform is passed to undo it.
+fz_display_list* recordPart(pdf_page* page, pdf_annot* annotation, fz_matrix pageToUser, fz_rect bounds) {
+  return mupdf::guarded([&](fz_context* ctx) {
+    fz_display_list* list = fz_new_display_list(ctx, bounds);
+    fz_device* device = nullptr;
+    fz_var(device);
+    fz_try(ctx) {
+      device = fz_new_list_device(ctx, list);
+      if (annotation)
+        pdf_run_annot(ctx, annotation, device, pageToUser, nullptr);
+      else
+        pdf_run_page_contents(ctx, page, device, pageToUser, nullptr);
+      fz_close_device(ctx, device);
+    }
+    fz_always(ctx) fz_drop_device(ctx, device);
+    fz_catch(ctx) {
+      fz_drop_display_list(ctx, list);
+      fz_rethrow(ctx);
+    }
+    return list;
+  });
+}
+
+mupdf::DisplayListRef emptyList(fz_rect bounds) {
+  return mupdf::DisplayListRef::adopt(
+      mupdf::guarded([&](fz_context* ctx) { return fz_new_display_list(ctx, bounds); }));
+}
+
+// The overlay draws itself through a callback that is not MuPDF code: it runs outside any guarded call.
+mupdf::DisplayListRef recordOverlay(const pdf::OverlayAnnotation& overlay, fz_rect bounds) {
+  auto list = emptyList(bounds);
+  fz_display_list* target = list.get();
+  auto device = mupdf::DeviceRef::adopt(
+      mupdf::guarded([&](fz_context* ctx) { return fz_new_list_device(ctx, target); }));
+  try {
+    overlay.draw(device.get(), fz_identity);
+  } catch (const std::exception& error) {
+    qCWarning(lcDocument, "an overlay could not be drawn: %s", error.what());
+  }
+  fz_device* open = device.get();
+  mupdf::guarded([&](fz_context* ctx) { fz_close_device(ctx, open); });
+  return list;
+}
+
+}  // namespace
+
+std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
+  auto recording = std::make_shared<PageRecording>();
+  pdf_page* live = page.livePage();
+  const fz_rect bounds = page.bounds(pdf::Box::media);
+  if (!live) {
+    recording->contents = emptyList(bounds);
+    return recording;
+  }
+  const fz_matrix pageToUser = page.pageToUser();
+  try {
+    recording->contents = mupdf::DisplayListRef::adopt(recordPart(live, nullptr, pageToUser, bounds));
+  } catch (const mupdf::Error& error) {
+    // A broken content stream still shows an empty page with its annotations.
+    qCWarning(lcDocument, "page contents could not be read: %s", error.what());
+    recording->contents = emptyList(bounds);
+  }
+  try {
+    // MuPDF's annotations of the loaded page, by their dictionaries, to draw the page model's ones with.
+    std::unordered_map<pdf_obj*, pdf_annot*> byDictionary;
+    auto collect = [&](pdf_annot* (*first)(fz_context*, pdf_page*), pdf_annot* (*next)(fz_context*, pdf_annot*)) {
+      for (pdf_annot* annotation = mupdf::guarded([&](fz_context* ctx) { return first(ctx, live); }); annotation;
+           annotation = mupdf::guarded([&](fz_context* ctx) { return next(ctx, annotation); })) {
+        byDictionary[mupdf::guarded(
+            [&](fz_context* ctx) { return pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annotation)); })] = annotation;
+      }
+    };
+    collect(pdf_first_annot, pdf_next_annot);
+    collect(pdf_first_widget, pdf_next_widget);
+    for (const auto& annotation : page.annotations().all()) {
+      pdf_obj* object = annotation->object();
+      auto found = byDictionary.find(mupdf::guarded([&](fz_context* ctx) { return pdf_resolve_indirect(ctx, object); }));
+      if (found == byDictionary.end()) continue;
+      try {
+        recording->annotations.push_back(
+            {annotation, mupdf::DisplayListRef::adopt(recordPart(live, found->second, pageToUser, bounds))});
+      } catch (const mupdf::Error& error) {
+        qCWarning(lcDocument, "an annotation could not be drawn: %s", error.what());
+      }
+    }
+  } catch (const mupdf::Error& error) {
+    qCWarning(lcDocument, "the page's annotations could not be read: %s", error.what());
+  }
+  for (const auto& overlay : page.annotations().overlays())
+    recording->overlays.push_back({overlay, recordOverlay(*overlay, bounds)});
+  return recording;
+}
+
+std::shared_ptr<const PageRecording> PageDisplayLists::recording(pdf::Page& page, std::uint64_t revision) {
+  const core::Uuid id = page.stableID();
+  auto found = entries_.find(id);
+  if (found != entries_.end()) {
+    uses_.splice(uses_.begin(), uses_, found->second.use);
+    if (found->second.revision == revision) return found->second.recording;
+    found->second.revision = revision;
+    found->second.recording = record(page);
+    return found->second.recording;
+  }
+  uses_.push_front(id);
+  Entry entry{revision, record(page), uses_.begin()};
+  auto recorded = entry.recording;
+  entries_.emplace(id, std::move(entry));
+  while (entries_.size() > capacity_ && !uses_.empty()) {
+    entries_.erase(uses_.back());
+    uses_.pop_back();
+  }
+  return recorded;
+}
+
+void PageDisplayLists::forget(const core::Uuid& page) {
+  auto found = entries_.find(page);
+  if (found == entries_.end()) return;
+  uses_.erase(found->second.use);
+  entries_.erase(found);
+}
+
+void PageDisplayLists::clear() {
+  entries_.clear();
+  uses_.clear();
+}
+
+}  // namespace ui

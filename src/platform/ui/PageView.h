@@ -1,0 +1,291 @@
+#pragma once
+// The page view: shows a document's pages, scrolls and zooms them, turns pages, and selects and copies text.
+// The page editor derives from it and takes over page drawing, mouse and keys through the virtual members.
+//
+// Coordinates: view coordinates are the viewport's (logical pixels, y down, origin at its top-left corner);
+// document coordinates are the same units over the whole scrolled area; page space is a page's PDF user
+// space (points, y up, as written in the file). The scale factor is view units per point.
+//
+// Drawing: each visible page has a backing image at the device's pixel scale, produced through drawPage and
+// drawPagePost only when it is missing, the scale or pixel ratio changed, or the page was invalidated;
+// scrolling only copies backings. Everything runs on the GUI thread.
+//
+// Notifications: each signal fires once per change of what it reports, after the operation that changed it,
+// and never when nothing changed.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QMarginsF>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Uuid.h"
+#include "platform/gfx/Context.h"
+#include "platform/pdf/PageBoxes.h"
+#include "platform/ui/DocumentLayout.h"
+#include "platform/ui/PageBackingStore.h"
+#include "platform/ui/PageDisplayLists.h"
+#include "platform/ui/PageGeometry.h"
+#include "platform/pdf/TextSelection.h"
+#include "platform/ui/TextHit.h"
+
+class QPainter;
+
+namespace pdf {
+class Annotation;
+class Document;
+class Page;
+}  // namespace pdf
+
+namespace ui {
+
+class PageView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit PageView(QWidget* parent = nullptr);
+  ~PageView() override;
+
+  // --- document
+  const std::shared_ptr<pdf::Document>& document() const { return document_; }
+  // Shows another document (nullptr: none), from its first page. Setting the shown document again does
+  // nothing.
+  virtual void setDocument(std::shared_ptr<pdf::Document> document);
+
+  // --- display
+  DisplayMode displayMode() const { return mode_; }
+  void setDisplayMode(DisplayMode mode);
+  pdf::Box displayBox() const { return displayBox_; }  // crop box by default
+  void setDisplayBox(pdf::Box box);
+  QColor backgroundColor() const { return background_; }
+  void setBackgroundColor(const QColor& color);
+  QMarginsF pageMargins() const { return margins_; }  // around every page, in view units
+  void setPageMargins(const QMarginsF& margins);
+
+  // --- scale (view units per point)
+  double scaleFactor() const { return scale_; }
+  // Clamped to the limits; turns auto-scaling off. The centre of the viewport keeps its page point.
+  void setScaleFactor(double scale);
+  double minScaleFactor() const { return minScale_; }
+  double maxScaleFactor() const { return maxScale_; }
+  void setMinScaleFactor(double scale);
+  void setMaxScaleFactor(double scale);
+  // While on, the scale follows the fit scale whenever the view is laid out.
+  bool autoScales() const { return autoScales_; }
+  void setAutoScales(bool on);
+  // The scale at which the current page fits the view (single page) or the widest page fits its width
+  // (continuous), not clamped; 0 without pages.
+  double scaleFactorForSizeToFit() const;
+  // Multiplies the scale, keeping the page point under `anchor` (view coordinates) where it is.
+  void zoom(double factor, QPointF anchor);
+  // Device pixels per view unit of the screen the view is on.
+  double backingScaleFactor() const { return pixelRatio_; }
+
+  // --- pages
+  int pageCount() const { return int(slots_.size()); }
+  std::shared_ptr<pdf::Page> page(int index) const;
+  int indexOf(const pdf::Page& page) const;  // -1 when the page is not shown here
+  std::shared_ptr<pdf::Page> currentPage() const;
+  int currentPageIndex() const { return current_; }  // -1 without pages
+  // Makes the page current and scrolls its top into view. Out-of-range indices do nothing.
+  void goToPage(int index);
+  void goToPage(const pdf::Page& page);
+  void goToFirstPage() { goToPage(0); }
+  void goToLastPage() { goToPage(pageCount() - 1); }
+  void goToNextPage() { goToPage(current_ + 1); }
+  void goToPreviousPage() { goToPage(current_ - 1); }
+  // Pages that show at least partly in the viewport, in page order.
+  std::vector<std::shared_ptr<pdf::Page>> visiblePages() const;
+  // One screen up or down; in single-page mode at the end of a page, the previous or next page.
+  virtual void scrollPageUp();
+  virtual void scrollPageDown();
+
+  // --- geometry
+  QPointF pageToView(gfx::Point point, const pdf::Page& page) const;
+  QRectF pageToView(const gfx::Rect& rect, const pdf::Page& page) const;
+  gfx::Point viewToPage(QPointF point, const pdf::Page& page) const;
+  gfx::Rect viewToPage(const QRectF& rect, const pdf::Page& page) const;
+  // The page under a view point; with `nearest`, the closest laid-out page when none is under it.
+  std::shared_ptr<pdf::Page> pageAt(QPointF point, bool nearest = false) const;
+  // The page's display box (clipped to its media box) in page space.
+  gfx::Rect pageBounds(const pdf::Page& page) const;
+  // The viewport's area in document coordinates.
+  QRectF visibleRect() const;
+
+  // --- drawing
+  // Reads the pages again (count, boxes, rotation) and lays them out. Call after the page tree changed.
+  void layoutDocumentView();
+  // The page's look changed: its drawing is recorded again and its backing drawn again when next shown.
+  void invalidatePage(const pdf::Page& page);
+  // Only a part of the page (page space) changed.
+  void invalidatePageRect(const pdf::Page& page, const gfx::Rect& rect);
+  void invalidateAll();
+  // Annotations of the file that the default page drawing leaves out: the predicate returns true to skip one.
+  using AnnotationSkipPredicate = std::function<bool(const pdf::Page&, const pdf::Annotation&)>;
+  void setAnnotationSkipPredicate(AnnotationSkipPredicate predicate);
+  // Whether the default page drawing draws the page's annotations at all (on by default).
+  bool displaysAnnotations(const pdf::Page& page) const;
+  void setDisplaysAnnotations(const pdf::Page& page, bool on);
+
+  // --- text selection
+  const pdf::TextSelection& currentSelection() const { return selection_; }
+  void setCurrentSelection(pdf::TextSelection selection);
+  void clearSelection() { setCurrentSelection({}); }
+  void selectAll();
+  // The text between two page points, either page first, widened to words or lines when asked. With words or
+  // lines and one point, the word or line at that point.
+  pdf::TextSelection selectionBetween(const pdf::Page& fromPage, gfx::Point from, const pdf::Page& toPage,
+                                      gfx::Point to,
+                                      SelectionGranularity granularity = SelectionGranularity::characters);
+  // Puts the selected text on the clipboard; nothing without a selection.
+  virtual void copy();
+  // Selections shown highlighted (find results), separate from the current selection.
+  const std::vector<pdf::TextSelection>& highlightedSelections() const { return highlights_; }
+  void setHighlightedSelections(std::vector<pdf::TextSelection> selections);
+
+ signals:
+  void documentChanged();
+  void currentPageChanged(int index);
+  void scaleChanged(double scale);
+  void visibleRectChanged(const QRectF& rect);
+  void backingScaleChanged(double pixelRatio);
+  void selectionChanged();
+
+ protected:
+  // Draws a page into `context`, whose user space is the page's PDF user space. The default draws the page
+  // contents clipped to the display box, then each annotation of the file unless the skip predicate says so,
+  // then the program's own overlays; no annotation at all when the page does not display annotations.
+  // Called only when the page's backing must be produced.
+  virtual void drawPage(pdf::Page& page, gfx::Context& context);
+  // Draws over the page after drawPage, into the same backing; the default draws nothing.
+  virtual void drawPagePost(pdf::Page& page, gfx::Context& context);
+  // Called after every relayout, when the pages' places are up to date.
+  virtual void didLayout();
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  struct PageSlot {
+    std::shared_ptr<pdf::Page> page;
+    core::Uuid id;
+    PageGeometry geometry;
+  };
+  // What the signals last reported. Documents and pages by identity: a new one may take a freed one's address.
+  struct Reported {
+    std::optional<core::Uuid> document;
+    std::optional<core::Uuid> page;
+    int pageIndex = -1;
+    double scale = 1;
+    double pixelRatio = 1;
+    QRectF visibleRect;
+    std::uint64_t selectionRevision = 0;
+  };
+  // Batches notifications: signals go out when the outermost scope ends.
+  class ChangeScope {
+   public:
+    explicit ChangeScope(PageView* view);
+    ~ChangeScope();
+    ChangeScope(const ChangeScope&) = delete;
+    ChangeScope& operator=(const ChangeScope&) = delete;
+
+   private:
+    PageView* view_;
+  };
+  struct DragAnchor {
+    std::shared_ptr<pdf::Page> page;
+    gfx::Point point;
+  };
+
+  // document, scale and notifications (PageView.cpp)
+  void readPages();
+  void applyAutoScale();
+  void updatePixelRatio();
+  void setScaleKeeping(double scale, std::optional<QPointF> anchor);
+  void emitChanges();
+
+  // layout and coordinates (PageViewLayout.cpp)
+  // Lays the pages out again; the page point under `anchor` (view coordinates) stays where it was.
+  void relayout(std::optional<QPointF> anchor = std::nullopt);
+  LayoutInput layoutInput(QSizeF viewport) const;
+  void updateScrollBars();
+  void scrollTo(QPointF documentPoint);
+  QPointF scrollOffset() const;
+  QPointF viewportCentre() const;
+  std::optional<PagePlacement> placement(int index) const;
+  int slotIndex(const pdf::Page& page) const;
+  void followCurrentPageAfterScroll();
+
+  // drawing (PageViewPainting.cpp)
+  std::uint64_t revisionOf(const core::Uuid& page) const;
+  void bumpRevision(const core::Uuid& page);
+  void paintPage(QPainter& painter, int index, const QRect& exposed);
+  // `viewportDevice`: the viewport in device pixels from the page's top-left corner.
+  PageBacking* ensureBacking(int index, const QRect& viewportDevice);
+  void drawHooks(pdf::Page& page, gfx::Context& context);
+  void paintSelections(QPainter& painter);
+  void trimBackings();
+
+  // selection (PageViewSelection.cpp)
+  std::shared_ptr<const pdf::PageText> pageText(int index);
+  void selectAt(QPointF viewPoint, SelectionGranularity granularity);
+
+  // input (PageViewInput.cpp)
+  void scrollLines(int lines);
+  void scrollColumns(int columns);
+  bool atTop() const;
+  bool atBottom() const;
+
+  std::shared_ptr<pdf::Document> document_;
+  std::vector<PageSlot> slots_;
+  std::unordered_map<const pdf::Page*, int> slotOfPage_;
+  DocumentLayout layout_;
+  double layoutScale_ = 1;  // the scale layout_ was made at
+  int current_ = -1;
+
+  DisplayMode mode_ = DisplayMode::singlePage;
+  pdf::Box displayBox_ = pdf::Box::crop;
+  QColor background_{128, 128, 128};
+  QMarginsF margins_{8, 8, 8, 8};
+  double scale_ = 1;
+  double minScale_ = 0.1;
+  double maxScale_ = 10;
+  bool autoScales_ = false;
+  double pixelRatio_ = 1;
+
+  // Set while the view moves its own scroll bars, so the current page is not taken from the scroll.
+  int adjustingScroll_ = 0;
+  int changeDepth_ = 0;
+  Reported reported_;
+
+  std::unordered_map<core::Uuid, std::uint64_t> revisions_;
+  std::uint64_t revisionClock_ = 0;
+  std::unordered_map<core::Uuid, bool> annotationDisplay_;
+  AnnotationSkipPredicate skipAnnotation_;
+  PageDisplayLists displayLists_;
+  PageBackingStore backings_;
+
+  pdf::TextSelection selection_;
+  std::uint64_t selectionRevision_ = 0;
+  std::vector<pdf::TextSelection> highlights_;
+  std::optional<DragAnchor> dragAnchor_;
+  QElapsedTimer lastDoubleClick_;
+  QPointF lastDoubleClickPoint_;
+};
+
+}  // namespace ui
