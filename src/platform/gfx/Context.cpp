@@ -82,6 +82,7 @@ Context Context::forPixmap(Pixmap& pixmap, double pixelsPerPoint, Antialiasing a
   } else {
     impl->device = std::move(draw);
   }
+  if (pixmap.isOpaque()) impl->opaqueTarget = pixmap;
   return Context(std::move(impl));
 }
 
@@ -110,13 +111,17 @@ void Context::finish() {
   Impl& d = *impl_;
   fz_device* dev = d.device.get();
   const int openClips = d.state.clipDepth;
-  {
+  try {
     AntialiasScope aa(d.antialiasBits);
     mupdf::guarded([&](fz_context* ctx) {
       for (int i = 0; i < openClips; ++i) fz_pop_clip(ctx, dev);
       fz_close_device(ctx, dev);
     });
+  } catch (...) {
+    if (d.opaqueTarget) d.opaqueTarget->restoreFullAlpha();
+    throw;
   }
+  if (d.opaqueTarget) d.opaqueTarget->restoreFullAlpha();
   d.device.reset();
   d.saved.clear();
   d.state.clipDepth = 0;

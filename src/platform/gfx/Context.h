@@ -48,7 +48,8 @@ struct Dash {
 class Context {
  public:
   // Draws into `pixmap`; the user space has its origin at the pixmap's bottom-left corner and
-  // `pixelsPerPoint` pixels per point in both directions. The pixmap must outlive the context.
+  // `pixelsPerPoint` pixels per point in both directions. The pixmap must outlive the context; an opaque one is
+  // made fully opaque again when the context finishes.
   static Context forPixmap(Pixmap& pixmap, double pixelsPerPoint = 1, Antialiasing antialiasing = Antialiasing::smooth);
   // Records every drawing into a display list that can later be drawn into any context, on any thread;
   // the list is complete once the context has finished. `bounds` is the area the recording is meant to

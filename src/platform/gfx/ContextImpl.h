@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/gfx/FzGeometry.h"
+#include "platform/gfx/Pixmap.h"
 
 namespace gfx {
 
@@ -25,6 +26,9 @@ struct Context::Impl {
   State state;
   std::vector<State> saved;
   bool finished = false;
+
+  // Opaque pixmap targets: the pixels (shared), made fully opaque again when the context finishes.
+  std::optional<Pixmap> opaqueTarget;
 
   // Bounds targets: where the bbox device accumulates (device space = user space), and where it goes.
   fz_rect collected = fz_empty_rect;

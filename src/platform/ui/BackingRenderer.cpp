@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/Pixmap.h"
@@ -27,12 +28,16 @@ QRect deviceRectOf(const PageGeometry& geometry, double pixelScale, const gfx::R
 QImage renderPageRegion(const PageGeometry& geometry, double pixelScale, const QRect& region,
                         const std::function<void(gfx::Context&)>& draw) {
   if (region.isEmpty()) return {};
-  QImage image(region.size(), QImage::Format_RGBA8888_Premultiplied);
-  if (image.isNull()) return {};
-  image.fill(Qt::white);
+  std::optional<gfx::Pixmap> pixels;
   try {
-    gfx::Pixmap pixels = gfx::Pixmap::wrap(image.bits(), image.width(), image.height(), int(image.bytesPerLine()));
-    gfx::Context context = gfx::Context::forPixmap(pixels, 1);
+    // Opaque BGRA is Qt's RGB32: the view copies it to the screen as it is, without converting or blending.
+    pixels = gfx::Pixmap::opaque(region.width(), region.height(), gfx::Rgba::white(), gfx::PixelOrder::bgra);
+  } catch (const std::exception& error) {
+    qCWarning(lcDocument, "page backing could not be made: %s", error.what());
+    return {};
+  }
+  try {
+    gfx::Context context = gfx::Context::forPixmap(*pixels, 1);
     context.concat(userToRegionPixels(geometry, pixelScale, region));
     try {
       draw(context);
@@ -43,9 +48,7 @@ QImage renderPageRegion(const PageGeometry& geometry, double pixelScale, const Q
   } catch (const std::exception& error) {
     qCWarning(lcDocument, "page backing could not be drawn: %s", error.what());
   }
-  // Pages are opaque: dropping alpha lets the view copy them without blending.
-  image.convertTo(QImage::Format_RGB32);
-  return image;
+  return pixels->image();
 }
 
 }  // namespace ui
