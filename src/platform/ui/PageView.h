@@ -238,7 +238,8 @@ class PageView : public QAbstractScrollArea {
   // `viewportDevice`: the viewport in device pixels from the page's top-left corner.
   PageBacking* ensureBacking(int index, const QRect& viewportDevice);
   void drawHooks(pdf::Page& page, gfx::Context& context);
-  void paintSelections(QPainter& painter);
+  // Selection and find marks over the pages painted (`shown`, by index), and nowhere else.
+  void paintSelections(QPainter& painter, const std::vector<int>& shown);
   void trimBackings();
 
   // selection (PageViewSelection.cpp)

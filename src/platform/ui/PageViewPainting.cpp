@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -195,7 +196,7 @@ void PageView::paintEvent(QPaintEvent* event) {
   }
   for (const QRect& part : background) painter.fillRect(part, background_);
   for (int i : shown) paintPage(painter, i, event->rect());
-  paintSelections(painter);
+  paintSelections(painter, shown);
   trimBackings();
 }
 
@@ -207,16 +208,26 @@ void PageView::trimBackings() {
 
 // --- selection highlights
 
-void PageView::paintSelections(QPainter& painter) {
-  // One rectangle per line of each run: the union of its characters' boxes.
+void PageView::paintSelections(QPainter& painter, const std::vector<int>& shown) {
+  // Marks go only on the pages painted now. placement() also places the pages single-page display hides, each
+  // as if it were the page shown, so their marks would land on another page's text.
+  auto isShown = [&](const pdf::Page& page) {
+    return std::find(shown.begin(), shown.end(), slotIndex(page)) != shown.end();
+  };
+  // One rectangle per line of each run: the union of its characters' boxes, kept on its page.
   auto paint = [&](const pdf::TextSelection& selection, const QColor& color) {
+    std::vector<pdf::TextSelection::Run> runs;
+    for (const auto& run : selection.runs())
+      if (isShown(*run.page)) runs.push_back(run);
+    if (runs.empty()) return;
     painter.setBrush(color);
-    for (const pdf::TextSelection& line : selection.selectionsByLine()) {
+    for (const pdf::TextSelection& line : pdf::TextSelection(std::move(runs)).selectionsByLine()) {
       for (const auto& page : line.pages()) {
         const auto placed = placement(slotIndex(*page));
         if (!placed) continue;
         const fz_rect box = line.boundsForPage(*page);
-        painter.drawRect(placed->toView(gfx::Rect::fromEdges(box.x0, box.y0, box.x1, box.y1)));
+        painter.drawRect(
+            placed->toView(gfx::Rect::fromEdges(box.x0, box.y0, box.x1, box.y1)).intersected(placed->viewRect()));
       }
     }
   };
