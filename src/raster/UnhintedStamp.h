@@ -1,0 +1,27 @@
+#pragma once
+// One glyph outline for the unhinted glyph pass to paint, and its ink.
+
+#include <optional>
+
+#include "platform/gfx/Path.h"
+#include "platform/gfx/Rect.h"
+#include "platform/text/FontFace.h"
+
+namespace raster::UnhintedCoverage {
+
+enum class Ink {
+  deviceBlack,   // painted as a neutral grey ramp
+  processBlack,  // painted as a slightly warm near-black ramp
+};
+
+struct Stamp {
+  gfx::Path path;                 // the outline placed in page space, its origin snapped to the pixel grid
+  std::optional<gfx::Rect> clip;  // page space; only samples inside it count when present
+  Ink ink = Ink::deviceBlack;
+  double growDownPixels = 0;  // a sample also counts when the outline covers the point this far above it
+  // What finds the same glyph among the engine's drawn text: its glyph and its unsnapped page-space origin.
+  text::GlyphId glyph = 0;
+  gfx::Point origin;
+};
+
+}  // namespace raster::UnhintedCoverage
