@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "support/FontTables.h"
+
 namespace formstest {
 namespace {
 
@@ -111,16 +113,6 @@ core::Bytes postTable(const std::vector<TestGlyph>& glyphs) {
   return w.bytes;
 }
 
-std::uint32_t checksum(const core::Bytes& table) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < table.size(); i += 4) {
-    std::uint32_t word = 0;
-    for (std::size_t j = 0; j < 4; ++j) word = (word << 8) | (i + j < table.size() ? table[i + j] : 0);
-    sum += word;
-  }
-  return sum;
-}
-
 }  // namespace
 
 core::Bytes makeTrueTypeFont(const std::string& postScriptName, const std::vector<TestGlyph>& glyphs) {
@@ -169,23 +161,7 @@ core::Bytes makeTrueTypeFont(const std::string& postScriptName, const std::vecto
       {"maxp", maxp.bytes},                  {"name", nameTable(postScriptName)}, {"post", postTable(glyphs)},
   };
 
-  Writer font;
-  font.u32(0x00010000);
-  font.u16(std::uint16_t(tables.size()));
-  std::uint16_t searchRange = 16, entrySelector = 0;
-  while (searchRange * 2 <= tables.size() * 16) searchRange *= 2, ++entrySelector;
-  font.u16(searchRange), font.u16(entrySelector), font.u16(std::uint16_t(tables.size() * 16 - searchRange));
-  std::uint32_t offset = std::uint32_t(12 + 16 * tables.size());
-  for (const auto& [tag, data] : tables) {
-    for (char c : tag) font.u8(std::uint8_t(c));
-    font.u32(checksum(data)), font.u32(offset), font.u32(std::uint32_t(data.size()));
-    offset += std::uint32_t((data.size() + 3) / 4 * 4);
-  }
-  for (const auto& [tag, data] : tables) {
-    font.append(data);
-    font.padTo4();
-  }
-  return font.bytes;
+  return testsupport::sfntFromTables(tables);
 }
 
 core::Bytes makeTrueTypeFont(const std::string& postScriptName, const std::u16string& characters, int extraGlyphs) {

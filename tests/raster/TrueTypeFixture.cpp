@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "support/FontTables.h"
+
 namespace rastertest {
 namespace {
 
@@ -110,16 +112,6 @@ core::Bytes nameTable(const std::string& postScriptName) {
   return w.bytes;
 }
 
-std::uint32_t checksum(const core::Bytes& table) {
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < table.size(); i += 4) {
-    std::uint32_t word = 0;
-    for (std::size_t j = 0; j < 4; ++j) word = (word << 8) | (i + j < table.size() ? table[i + j] : 0);
-    sum += word;
-  }
-  return sum;
-}
-
 }  // namespace
 
 core::Bytes makeOutlineFont(const std::string& postScriptName, const std::vector<FixtureGlyph>& fixtureGlyphs,
@@ -171,22 +163,11 @@ core::Bytes makeOutlineFont(const std::string& postScriptName, const std::vector
   post.u32(0x00030000), post.u32(0), post.i16(-100), post.i16(50);
   for (int i = 0; i < 5; ++i) post.u32(0);
 
-  const std::pair<const char*, core::Bytes> tables[] = {
+  return testsupport::sfntFromTables({
       {"cmap", cmapTable(fixtureGlyphs, map)}, {"glyf", glyf.bytes}, {"head", head.bytes},
       {"hhea", hhea.bytes}, {"hmtx", hmtx.bytes}, {"loca", loca.bytes}, {"maxp", maxp.bytes},
       {"name", nameTable(postScriptName)}, {"post", post.bytes},
-  };
-  constexpr unsigned kTables = 9;
-  BigEndian font;
-  font.u32(0x00010000), font.u16(kTables), font.u16(128), font.u16(3), font.u16(kTables * 16 - 128);
-  std::uint32_t offset = 12 + 16 * kTables;
-  for (const auto& [tag, data] : tables) {
-    for (int i = 0; i < 4; ++i) font.u8(static_cast<unsigned char>(tag[i]));
-    font.u32(checksum(data)), font.u32(offset), font.u32(std::uint32_t(data.size()));
-    offset += std::uint32_t((data.size() + 3) / 4 * 4);
-  }
-  for (const auto& [tag, data] : tables) font.add(data), font.align();
-  return font.bytes;
+  });
 }
 
 std::vector<FixtureGlyph> squareTriangleGlyphs(int unitsPerEm, std::uint16_t codeOffset) {
