@@ -20,11 +20,25 @@ pdf_obj* ownResources(fz_context* ctx, pdf_document* doc, int pageIndex, pdf_obj
   return pdf_is_dict(ctx, dict) ? dict : nullptr;
 }
 
-int resourceCount(const pdf::Reader& reader, int pageIndex, pdf_obj* category) {
-  return reader.withDocument([&](fz_context* ctx, pdf_document* doc) {
-    pdf_obj* dict = ownResources(ctx, doc, pageIndex, category);
-    return dict ? pdf_dict_len(ctx, dict) : 0;
-  });
+// Calls read(i) for each entry of the page's own resources of one category. An entry that cannot be read
+// is left out; the next one is still read.
+template <class Read>
+void forEachOwnResource(const pdf::Reader& reader, int pageIndex, pdf_obj* category, Read read) {
+  int count = 0;
+  try {
+    count = reader.withDocument([&](fz_context* ctx, pdf_document* doc) {
+      pdf_obj* dict = ownResources(ctx, doc, pageIndex, category);
+      return dict ? pdf_dict_len(ctx, dict) : 0;
+    });
+  } catch (const mupdf::Error&) {
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    try {
+      read(i);
+    } catch (const mupdf::Error&) {
+    }
+  }
 }
 
 // The name that locate(ctx, doc) finds, copied out and UTF-8 decoded.
@@ -166,44 +180,25 @@ PageContentStreams pageContentStreams(const pdf::Reader& reader, int pageIndex) 
 
 std::vector<PageFontEntry> pageFontEntries(const pdf::Reader& reader, int pageIndex) {
   std::vector<PageFontEntry> entries;
-  int count = 0;
-  try {
-    count = resourceCount(reader, pageIndex, PDF_NAME(Font));
-  } catch (const mupdf::Error&) {
-    return entries;
-  }
-  for (int i = 0; i < count; ++i) {
-    try {
-      if (auto entry = readFontEntry(reader, pageIndex, i)) entries.push_back(std::move(*entry));
-    } catch (const mupdf::Error&) {
-      // An unreadable entry is left out; the next one is still read.
-    }
-  }
+  forEachOwnResource(reader, pageIndex, PDF_NAME(Font), [&](int i) {
+    if (auto entry = readFontEntry(reader, pageIndex, i)) entries.push_back(std::move(*entry));
+  });
   return entries;
 }
 
 std::map<std::string, int> pageIccColorSpaces(const pdf::Reader& reader, int pageIndex) {
   std::map<std::string, int> spaces;
-  int count = 0;
-  try {
-    count = resourceCount(reader, pageIndex, PDF_NAME(ColorSpace));
-  } catch (const mupdf::Error&) {
-    return spaces;
-  }
-  for (int i = 0; i < count; ++i) {
-    try {
-      const int components = reader.withDocument([&](fz_context* ctx, pdf_document* doc) {
-        pdf_obj* space = pdf_dict_get_val(ctx, ownResources(ctx, doc, pageIndex, PDF_NAME(ColorSpace)), i);
-        if (!pdf_is_array(ctx, space) || !pdf_name_eq(ctx, pdf_array_get(ctx, space, 0), PDF_NAME(ICCBased))) return 0;
-        return pdf_dict_get_int(ctx, pdf_array_get(ctx, space, 1), PDF_NAME(N));
-      });
-      if (components != 1 && components != 3 && components != 4) continue;
-      spaces[copiedName(reader, [&](fz_context* ctx, pdf_document* doc) {
-        return pdf_dict_get_key(ctx, ownResources(ctx, doc, pageIndex, PDF_NAME(ColorSpace)), i);
-      })] = components;
-    } catch (const mupdf::Error&) {
-    }
-  }
+  forEachOwnResource(reader, pageIndex, PDF_NAME(ColorSpace), [&](int i) {
+    const int components = reader.withDocument([&](fz_context* ctx, pdf_document* doc) {
+      pdf_obj* space = pdf_dict_get_val(ctx, ownResources(ctx, doc, pageIndex, PDF_NAME(ColorSpace)), i);
+      if (!pdf_is_array(ctx, space) || !pdf_name_eq(ctx, pdf_array_get(ctx, space, 0), PDF_NAME(ICCBased))) return 0;
+      return pdf_dict_get_int(ctx, pdf_array_get(ctx, space, 1), PDF_NAME(N));
+    });
+    if (components != 1 && components != 3 && components != 4) return;
+    spaces[copiedName(reader, [&](fz_context* ctx, pdf_document* doc) {
+      return pdf_dict_get_key(ctx, ownResources(ctx, doc, pageIndex, PDF_NAME(ColorSpace)), i);
+    })] = components;
+  });
   return spaces;
 }
 
