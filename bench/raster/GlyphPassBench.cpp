@@ -55,7 +55,7 @@ const std::shared_ptr<pdf::Reader>& reader() {
     page.pageEntries = "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>";
     page.objects = {rastertest::streamObject(content())};
     const auto font = rastertest::trueTypeFontObjects(
-        5, rastertest::squareTriangleFont(), "/BaseFont /SquareTriangle /FirstChar 32 /Widths [" + widths + " 700 500]");
+        5, rastertest::squareTriangleFont(), "/BaseFont /SquareTriangle /FirstChar 32 /LastChar 66 /Widths [" + widths + " 700 500]");
     page.objects.insert(page.objects.end(), font.begin(), font.end());
     return rastertest::openOnePage(page);
   }();
