@@ -20,7 +20,6 @@
 #include "raster/ContentToken.h"
 #include "raster/PageFixture.h"
 #include "raster/TextInterpreter.h"
-#include "raster/TrueTypeFixture.h"
 
 namespace {
 
@@ -49,13 +48,10 @@ const std::string& content() {
 
 const std::shared_ptr<pdf::Reader>& reader() {
   static const std::shared_ptr<pdf::Reader> made = [] {
-    std::string widths = "250";
-    for (int code = 33; code < 65; ++code) widths += " 0";
     rastertest::OnePage page;
     page.pageEntries = "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>";
     page.objects = {rastertest::streamObject(content())};
-    const auto font = rastertest::trueTypeFontObjects(
-        5, rastertest::squareTriangleFont(), "/BaseFont /SquareTriangle /FirstChar 32 /LastChar 66 /Widths [" + widths + " 700 500]");
+    const auto font = rastertest::squareTriangleFontObjects(5);
     page.objects.insert(page.objects.end(), font.begin(), font.end());
     return rastertest::openOnePage(page);
   }();

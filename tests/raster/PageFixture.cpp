@@ -1,6 +1,7 @@
 #include "raster/PageFixture.h"
 
 #include "platform/pdf/Reader.h"
+#include "raster/TrueTypeFixture.h"
 #include "support/PdfFromObjects.h"
 
 namespace rastertest {
@@ -33,6 +34,14 @@ std::vector<std::string> trueTypeFontObjects(int first, const core::Bytes& progr
       "/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 " + file + " 0 R >>",
       streamObject(std::string_view(reinterpret_cast<const char*>(program.data()), program.size())),
   };
+}
+
+std::vector<std::string> squareTriangleFontObjects(int first) {
+  std::string widths = "250";  // the space
+  for (int code = 33; code < 65; ++code) widths += " 0";
+  widths += " 700 500";  // A, B
+  return trueTypeFontObjects(first, squareTriangleFont(),
+                             "/BaseFont /SquareTriangle /FirstChar 32 /LastChar 66 /Widths [" + widths + "]");
 }
 
 }  // namespace rastertest

@@ -30,5 +30,7 @@ std::string streamObject(std::string_view data, const std::string& dictionaryEnt
 // Objects for a simple TrueType font embedding `program`, numbered from `first`: the font dictionary (with
 // the given extra entries), its descriptor and the /FontFile2 stream. Refer to the font as `first` 0 R.
 std::vector<std::string> trueTypeFontObjects(int first, const core::Bytes& program, const std::string& fontEntries);
+// The same for the square-and-triangle font, with /Widths from 32 to 66 that equal its own advances.
+std::vector<std::string> squareTriangleFontObjects(int first);
 
 }  // namespace rastertest

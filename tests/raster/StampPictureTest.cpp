@@ -13,15 +13,12 @@ namespace raster::UnhintedCoverage {
 namespace {
 
 TEST(StampPicture, StampsCoverTheGlyphsMuPdfDraws) {
-  std::string widths = "250";
-  for (int code = 33; code < 65; ++code) widths += " 0";
   rastertest::OnePage page;
   page.pageEntries = "/MediaBox [0 0 200 120] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>";
   page.objects = {rastertest::streamObject(
       "BT /F1 14 Tf 10 90 Td (ABAB A) Tj 0 -25 Td 2 Tc 70 Tz (BABA) Tj ET "
       "q 1 0 0 1 20 10 cm BT /F1 18 Tf 0 10 Td [(A) -300 (B) 200 (A)] TJ ET Q")};
-  const auto font = rastertest::trueTypeFontObjects(
-      5, rastertest::squareTriangleFont(), "/BaseFont /SquareTriangle /FirstChar 32 /LastChar 66 /Widths [" + widths + " 700 500]");
+  const auto font = rastertest::squareTriangleFontObjects(5);
   page.objects.insert(page.objects.end(), font.begin(), font.end());
   auto reader = rastertest::openOnePage(page);
   ASSERT_TRUE(reader);

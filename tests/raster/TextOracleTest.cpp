@@ -78,14 +78,10 @@ std::vector<TextOrigin> textOrigins(fz_display_list* list) {
 }
 
 rastertest::OnePage fixturePage(const std::string& content, const std::string& pageExtras = "") {
-  std::string widths = "250";
-  for (int code = 33; code < 65; ++code) widths += " 0";
-  widths += " 700 500";
   rastertest::OnePage page;
   page.pageEntries = "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> " + pageExtras;
   page.objects = {rastertest::streamObject(content)};
-  const auto font = rastertest::trueTypeFontObjects(
-      5, rastertest::squareTriangleFont(), "/BaseFont /SquareTriangle /FirstChar 32 /LastChar 66 /Widths [" + widths + "]");
+  const auto font = rastertest::squareTriangleFontObjects(5);
   page.objects.insert(page.objects.end(), font.begin(), font.end());
   return page;
 }
