@@ -10,14 +10,15 @@
 namespace {
 
 const raster::UnhintedCoverage::Faces& fuzzFaces() {
-  static const raster::UnhintedCoverage::Faces faces = [] {
+  // Never destroyed: MuPDF's contexts may be gone by the time static objects are.
+  static const auto* faces = new raster::UnhintedCoverage::Faces([] {
     auto font = text::FontFace::load(text::FontFace::copyProgram(rastertest::squareTriangleFont()), 0);
     return raster::UnhintedCoverage::Faces{
         {"F1", {font, 65, {600, 700}, "Sans"}},
         {"F2", {font, -3, {1, 2, 3, 4, 5}, "Dotted"}},
     };
-  }();
-  return faces;
+  }());
+  return *faces;
 }
 
 }  // namespace

@@ -47,15 +47,16 @@ const std::string& content() {
 }
 
 const std::shared_ptr<pdf::Reader>& reader() {
-  static const std::shared_ptr<pdf::Reader> made = [] {
+  // Never destroyed: MuPDF's contexts may be gone by the time static objects are.
+  static const auto* made = new std::shared_ptr<pdf::Reader>([] {
     rastertest::OnePage page;
     page.pageEntries = "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>";
     page.objects = {rastertest::streamObject(content())};
     const auto font = rastertest::squareTriangleFontObjects(5);
     page.objects.insert(page.objects.end(), font.begin(), font.end());
     return rastertest::openOnePage(page);
-  }();
-  return made;
+  }());
+  return *made;
 }
 
 long statusKilobytes(const char* field) {
