@@ -1,0 +1,67 @@
+// The one scratch buffer kept between renders, so that each pass does not map and unmap a large buffer anew.
+
+#include <mutex>
+
+#include "raster/RasterOwnedImage.h"
+
+namespace raster::RasterOwnedImage {
+namespace {
+
+struct ScratchCache {
+  std::mutex lock;
+  Scratch cached;  // address nullptr and capacity 0 when none is kept
+};
+
+ScratchCache& scratchCache() {
+  static auto* cache = new ScratchCache;  // never freed, like the pixel sets it frees into
+  return *cache;
+}
+
+}  // namespace
+
+Scratch takeScratch(std::size_t byteCount) {
+  ScratchCache& cache = scratchCache();
+  std::lock_guard lock(cache.lock);
+  if (cache.cached.address && cache.cached.capacity >= byteCount) {
+    const Scratch handed = cache.cached;
+    cache.cached = {};
+    return handed;
+  }
+  const std::size_t n = std::max<std::size_t>(byteCount, 1);
+  std::uint8_t* fresh = allocateBySizeRule(n);
+  return {fresh, fresh ? n : 0};
+}
+
+void giveScratch(Scratch scratch) {
+  if (!scratch.address) return;
+  ScratchCache& cache = scratchCache();
+  std::lock_guard lock(cache.lock);
+  if (scratch.capacity > scratchCapacityMaximum) {
+    freePixels(scratch.address, scratch.capacity);
+    return;
+  }
+  if (!cache.cached.address) {
+    cache.cached = scratch;
+    return;
+  }
+  // The larger one stays; the one given back wins a tie.
+  if (scratch.capacity < cache.cached.capacity) {
+    freePixels(scratch.address, scratch.capacity);
+  } else {
+    freePixels(cache.cached.address, cache.cached.capacity);
+    cache.cached = scratch;
+  }
+}
+
+void releaseScratch() {
+  ScratchCache& cache = scratchCache();
+  Scratch taken;
+  {
+    std::lock_guard lock(cache.lock);
+    taken = cache.cached;
+    cache.cached = {};
+  }
+  if (taken.address) freePixels(taken.address, taken.capacity);
+}
+
+}  // namespace raster::RasterOwnedImage

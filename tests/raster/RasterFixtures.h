@@ -1,0 +1,33 @@
+#pragma once
+// Small rasters for the tests: filled pixel by pixel through the rasteriser's own wrapping.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QStringList>
+
+#include "raster/RasterImage.h"
+
+namespace rastertest {
+
+struct Rgba8 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+
+// A width x height RGBA raster whose pixel (x, y), row 0 on top, is fill(x, y).
+raster::RasterImage makeRaster(int width, int height, const std::function<Rgba8(int x, int y)>& fill);
+
+// Collects the RasterMemory log lines written while it lives, from any thread.
+class RasterMemoryLog {
+ public:
+  RasterMemoryLog();
+  ~RasterMemoryLog();
+  RasterMemoryLog(const RasterMemoryLog&) = delete;
+  RasterMemoryLog& operator=(const RasterMemoryLog&) = delete;
+  QStringList lines() const;
+};
+
+}  // namespace rastertest
