@@ -1,10 +1,15 @@
 #include "raster/RasterImage.h"
 
+#include <QtEndian>
+
 #include <limits>
 
 #include "raster/RasterOwnedImage.h"
 
 namespace raster {
+
+// Qt's ARGB32 is a native-endian word: blue-first bytes only on little-endian machines.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "blue-first rasters are painted as ARGB32");
 
 std::span<const std::uint8_t> RasterImage::bytes() const {
   if (!pixels_) return {};
