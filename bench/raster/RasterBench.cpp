@@ -2,6 +2,8 @@
 // - the display copy of a letter page at 2x against Qt's own red/blue swap of the same pixels;
 // - a pass's buffer taken from the kept scratch buffer against mapping and unmapping one each time;
 // - a band loop spread by core::parallelFor against the same loop on one thread.
+// A display copy of this size lives in a fresh mapping; where first touches of new pages are dear (virtual
+// machines), BM_MappedEachTimePeer shows how much of BM_DisplayCopy that alone takes.
 
 #include <benchmark/benchmark.h>
 
