@@ -1,0 +1,208 @@
+#pragma once
+// The one process-wide store and scheduler of matched rasters: bitmaps of a page, or of one strip-plan cell
+// of a large page, rendered at the page's exact device pixel grid. The editor view asks for pages it has no
+// raster for and draws a scaled interim image meanwhile; the thumbnail store hands in render closures. Work
+// waits in two lists (`high` for pages, `low` for thumbnails) and runs one job at a time on the cache's serial
+// queue; finished rasters are kept under a 48 MiB byte budget by the ledger.
+//
+// Threading:
+// - The main thread owns the job lists, the running-job fields, the cached documents and prepared snapshots,
+//   `idleRelease` and `pinnedFit`; requestPage must be called there, the other entry points hop there.
+// - `lock` guards `ledger`, `images`, `retryAt`, `retryDelay` and `serving`, which drawing threads read too.
+//   It is held for short reads and writes only, never across a render or a draw: readers copy an image out
+//   (QImage copies share pixels) and draw after unlocking.
+// - Cancel flags take no lock, so checking one under `lock` is always safe.
+
+#include <QImage>
+#include <QObject>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/MemoryFigures.h"
+#include "platform/core/MemoryPressureSource.h"
+#include "platform/core/SerialQueue.h"
+#include "platform/core/Uuid.h"
+#include "platform/gfx/Rect.h"
+#include "platform/pdf/PageBoxes.h"
+#include "raster/CancelFlag.h"
+#include "raster/RasterSnapshots.h"
+#include "rastercache/RasterCacheLedger.h"
+#include "rastercache/RequestGrid.h"
+
+namespace pdf {
+class Page;
+class Reader;
+}  // namespace pdf
+
+namespace forms {
+struct NameDrawOp;
+}
+
+namespace rastercache {
+
+class MatchedRasterCache : public QObject {
+  Q_OBJECT
+ public:
+  using Ledger = RasterCacheLedger<core::Uuid>;
+  using Key = Ledger::Key;
+  using KeyHash = Ledger::KeyHash;
+  using DrawOps = std::shared_ptr<const std::vector<forms::NameDrawOp>>;
+
+  static constexpr std::int64_t kBudgetBytes = 50331648;             // 48 MiB
+  static constexpr std::int64_t kWholePagePixelLimit = 6000000;      // larger pages go through the strip plan
+  static constexpr std::int64_t kPressureWarningLimit = 25165824;    // 24 MiB
+  static constexpr std::int64_t kPressureCriticalLimit = 12582912;   // 12 MiB
+  static constexpr double kServingUntilDrained = 1.7976931348623157e308;
+
+  // Everything a page render needs.
+  struct PageRequest {
+    Key key;  // where the result is stored
+    std::shared_ptr<pdf::Page> page;
+    gfx::Rect pageBounds;  // the page's bounds in the display box, page space
+    pdf::Box displayBox = pdf::Box::crop;
+    double pixelsPerPoint = 1;
+    gfx::Rect renderBounds;  // what the bitmap covers, page space
+    int phaseX = 0;
+    int phaseY = 0;
+    int edges = kAllFrameEdges;
+    std::function<DrawOps()> ops;  // the name draw operations to paint over the page
+  };
+
+  // One queued job: a page slot (a request, no block) or a thumbnail slot (a block).
+  struct Slot {
+    std::shared_ptr<raster::CancelFlag> flag;
+    std::optional<core::Uuid> pageID;
+    std::optional<Key> key;
+    std::optional<PageRequest> page;
+    std::function<void()> block;
+    bool thumbnail = false;
+
+    bool isPageSlot() const { return !block; }
+  };
+
+  struct PrepareKey {
+    core::Uuid page;
+    std::uint64_t revision = 0;
+    int scaleMilli = 0;
+    friend bool operator==(const PrepareKey&, const PrepareKey&) = default;
+  };
+  struct PrepareKeyHash {
+    std::size_t operator()(const PrepareKey& key) const noexcept;
+  };
+
+  // A document's bytes and the read-only copies opened from them, shared by page and thumbnail renders.
+  struct CachedPDF {
+    std::uint64_t generation = 0;  // the document's raster revision the entry was made for
+    std::shared_ptr<const core::Bytes> data;
+    std::shared_ptr<pdf::Reader> document;
+    std::shared_ptr<pdf::Reader> worker;
+    std::shared_ptr<raster::RasterWorkerGate> workerGate;
+  };
+
+  // The page, pixel size and phase the cache is producing for the editor, and until when (uptime seconds).
+  struct Serving {
+    core::Uuid page;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    int phaseX = 0;
+    int phaseY = 0;
+    double until = kServingUntilDrained;
+    friend bool operator==(const Serving&, const Serving&) = default;
+  };
+
+  // What the cache is built on; tests hand in their own.
+  struct Environment {
+    core::Clock* clock = nullptr;                           // not owned; the system clock when null
+    std::unique_ptr<core::SerialQueue> queue;               // a new "<app id>.raster" queue when null
+    std::unique_ptr<core::MemoryPressureSource> pressure;   // the system's when null
+    core::MemoryFigures* figures = nullptr;                 // not owned; the process's when null
+    StripPlan stripPlan;                                    // no cells when empty
+  };
+
+  explicit MatchedRasterCache(Environment environment, QObject* parent = nullptr);
+  ~MatchedRasterCache() override;
+
+  // The process-wide cache, made on first use on the main thread's side, never destroyed.
+  static MatchedRasterCache& shared();
+
+  // Main thread. Queues the page's whole raster (up to 6,000,000 pixels) or its visible strip-plan cells at
+  // the front of `high`, cancelling older work of other pages and of cells outside the new plan.
+  void requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID, const RequestGrid& grid,
+                   pdf::Box displayBox, DrawOps ops, const gfx::Rect& pageBounds, const gfx::Rect& visibleBounds);
+  // Any thread. A current whole-page raster of the page in the display box at another pixel size, newest first,
+  // to draw scaled while the exact one renders.
+  std::optional<QImage> interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
+                                     int pixelHeight) const;
+  // Any thread; runs on the main thread. Cancels every queued job and the running one, drops queued page
+  // jobs (cancelled thumbnail jobs stay queued so that they still report back) and clears `serving`.
+  void cancelPageRequests();
+  // Any thread; runs on the main thread. Appends a thumbnail job; `flag` is the thumbnail store's.
+  void enqueueThumbnail(const core::Uuid& pageID, std::shared_ptr<raster::CancelFlag> flag, std::function<void()> job);
+  // Any thread. Whether the key's render failed and its retry time lies ahead.
+  bool isRetryPending(const Key& key) const;
+
+  void handleMemoryPressure(core::MemoryPressure level);
+  // Trims the ledger to 12 MiB (critical) or 24 MiB and drops the evicted images and retry entries.
+  void trimForPressure(bool critical);
+
+  // The display-box code carried in keys: media 0, crop 1, bleed 2, trim 3, art 4; anything else counts as crop.
+  static int displayBoxCode(pdf::Box box);
+  // Whether a grid is rendered as one whole-page raster: both sides positive and at most 6,000,000 pixels.
+  static bool isWholePage(int pixelWidth, int pixelHeight);
+
+  // Removes the images and retry entries of keys the ledger let go. `lock` held.
+  void dropEntriesLocked(const std::vector<Key>& keys);
+
+  core::Clock& clock() const { return *clock_; }
+  core::MemoryFigures& figures() const { return *figures_; }
+
+  // Guarded by `lock` (any thread).
+  mutable std::mutex lock;
+  Ledger ledger{kBudgetBytes};
+  std::unordered_map<Key, QImage, KeyHash> images;
+  std::unordered_map<Key, double, KeyHash> retryAt;     // uptime before which a failed key is not asked again
+  std::unordered_map<Key, double, KeyHash> retryDelay;  // the back-off last used for the key
+  std::optional<Serving> serving;
+
+  // Main thread only.
+  const std::unique_ptr<core::SerialQueue> queue;
+  std::deque<Slot> high;  // page jobs, the first runs next
+  std::deque<Slot> low;   // thumbnail jobs, served when `high` is empty
+  bool running = false;
+  std::shared_ptr<raster::CancelFlag> runningFlag;
+  std::optional<core::Uuid> runningPageID;
+  std::optional<Key> runningKey;  // none for a thumbnail
+  bool runningIsThumbnail = false;
+  core::MemoryPressureSource* memorySource = nullptr;  // a child of the cache
+  std::unordered_map<core::Uuid, CachedPDF> cachedPDFs;
+  std::unordered_map<PrepareKey, std::shared_ptr<const raster::RasterPageSnapshot>, PrepareKeyHash> prepared;
+  std::optional<core::Uuid> snapshotPageID;
+  std::optional<core::Clock::TimerId> idleRelease;
+  std::optional<Key> pinnedFit;  // the whole-page raster that eviction and idle release keep
+
+ private:
+  // A key of the page from the ledger's current generation and the page's revision. `lock` held.
+  Key currentKeyLocked(const core::Uuid& pageID, int pixelWidth, int pixelHeight, int phaseX, int phaseY,
+                       int tileX, int tileY, int displayBox) const;
+  void supersedeQueued(const core::Uuid& pageID, const std::vector<Key>& keys);
+  bool isQueued(const Key& key) const;
+  void promoteQueued(const Key& key);
+  void schedulePump();
+  void pump();
+  // Runs fn now on the main thread, else on its next turn; dropped when the cache is gone by then.
+  void onMain(std::function<void()> fn);
+
+  core::Clock* clock_;
+  core::MemoryFigures* figures_;
+  StripPlan stripPlan_;
+};
+
+}  // namespace rastercache

@@ -1,0 +1,64 @@
+#pragma once
+// A raster cache on a manual clock, fixed memory figures, a pressure source fed by the test and a strip plan
+// of full-width 256-pixel strips, plus helpers that store rasters the way a finished render does.
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/ManualClock.h"
+#include "rastercache/MatchedRasterCache.h"
+
+namespace rastercache::testing {
+
+using Key = MatchedRasterCache::Key;
+
+class FixedFigures : public core::MemoryFigures {
+ public:
+  std::optional<std::int64_t> footprint() const override { return 200 << 20; }
+  core::MallocUsage mallocUsage() const override { return {50 << 20, 60 << 20}; }
+  std::optional<core::MallocUsage> purgeable() const override { return core::MallocUsage{}; }
+  std::int64_t relieve() override { return 0; }
+};
+
+// Full-width strips of 256 device pixels from the top of the page, those meeting the visible rectangle.
+std::vector<PlanCell> fakeStripPlan(const RequestGrid& grid, const gfx::Rect& pageBounds, const gfx::Rect& visible);
+
+// A grid of the given pixel size for a 600 x 800 point page.
+RequestGrid gridOf(int pixelWidth, int pixelHeight, int phaseX = 0, int phaseY = 0);
+constexpr gfx::Rect kPageBounds{0, 0, 600, 800};
+
+class CacheTest : public ::testing::Test {
+ protected:
+  CacheTest();
+  ~CacheTest() override;
+
+  // Asks for the whole visible page (or the rows of the strip plan that meet `visible`).
+  void request(const core::Uuid& page, const RequestGrid& grid, pdf::Box box = pdf::Box::crop,
+               const gfx::Rect& visible = kPageBounds);
+  // Stores a raster under the key as a finished render does: charged, the evicted ones dropped.
+  void store(const Key& key, std::int64_t cost);
+  // A current key of the page as the cache builds it.
+  Key currentKey(const core::Uuid& page, int pixelWidth, int pixelHeight, int tileX = -1, int tileY = -1,
+                 int displayBox = 1);
+  // Pretends a page job (or a thumbnail job when `key` is none) runs on the queue; a queued slot of the key
+  // is taken off the queue.
+  std::shared_ptr<raster::CancelFlag> startRunning(const core::Uuid& page, std::optional<Key> key);
+
+  std::vector<Key> highKeys() const;
+  std::optional<MatchedRasterCache::Serving> servingNow() const;
+  // The invariants of the ledger and the images held.
+  void expectConsistent() const;
+
+  core::ManualClock clock;
+  FixedFigures figures;
+  core::MemoryPressureSource* pressure = nullptr;  // owned by the cache
+  std::unique_ptr<MatchedRasterCache> cache;
+  const core::Uuid pageA = core::Uuid::random();
+  const core::Uuid pageB = core::Uuid::random();
+};
+
+}  // namespace rastercache::testing
