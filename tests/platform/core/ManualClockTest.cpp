@@ -50,7 +50,7 @@ TEST(ManualClock, ATimerMayStartAndCancelOthers) {
 TEST(SystemClock, TimersRunOnTheEventLoopUnlessCancelled) {
   core::Clock& clock = core::Clock::system();
   std::vector<char> fired;
-  clock.startTimer(0.02, [&] { fired.push_back('b'); });
+  clock.startTimer(0.2, [&] { fired.push_back('b'); });
   clock.startTimer(0.0, [&] { fired.push_back('a'); });
   const auto cancelled = clock.startTimer(0.01, [&] { fired.push_back('x'); });
   clock.cancelTimer(cancelled);

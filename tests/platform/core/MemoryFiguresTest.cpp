@@ -50,7 +50,10 @@ TEST(MemoryFigures, FootprintFollowsTouchedMemory) {
   const std::int64_t residentTouched = residentFromStatus();
   EXPECT_GE(*touched - *before, 60 * kMiB);
   EXPECT_GE(residentTouched - residentBefore, 60 * kMiB);
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+  // Sanitizers bring their own allocator, which glibc's figures do not see.
   EXPECT_GE(figures.mallocUsage().inUse, static_cast<std::int64_t>(size));
+#endif
 
   // A buffer this large is mapped on its own, so freeing it gives the pages back at once.
   std::free(buffer);
