@@ -1,6 +1,7 @@
 #include "rastercache/CacheFixture.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <numeric>
@@ -28,6 +29,24 @@ std::vector<PlanCell> fakeStripPlan(const RequestGrid& grid, const gfx::Rect& pa
 
 RequestGrid gridOf(int pixelWidth, int pixelHeight, int phaseX, int phaseY) {
   return {pixelWidth, pixelHeight, phaseX, phaseY, pixelWidth / 600.0, kPageBounds};
+}
+
+namespace {
+LoggedLines* currentLines = nullptr;
+}
+
+LoggedLines::LoggedLines() {
+  QLoggingCategory::setFilterRules(QStringLiteral("*.info=true"));
+  currentLines = this;
+  previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (currentLines) currentLines->lines.push_back(message.toStdString());
+  });
+}
+
+LoggedLines::~LoggedLines() {
+  qInstallMessageHandler(previous_);
+  currentLines = nullptr;
+  QLoggingCategory::setFilterRules(QString());
 }
 
 CacheTest::CacheTest() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/ManualClock.h"
@@ -30,6 +31,19 @@ std::vector<PlanCell> fakeStripPlan(const RequestGrid& grid, const gfx::Rect& pa
 // A grid of the given pixel size for a 600 x 800 point page.
 RequestGrid gridOf(int pixelWidth, int pixelHeight, int phaseX = 0, int phaseY = 0);
 constexpr gfx::Rect kPageBounds{0, 0, 600, 800};
+
+// Collects the lines written on any logging category while alive, with every info line switched on.
+class LoggedLines {
+ public:
+  LoggedLines();
+  ~LoggedLines();
+  LoggedLines(const LoggedLines&) = delete;
+  LoggedLines& operator=(const LoggedLines&) = delete;
+  std::vector<std::string> lines;
+
+ private:
+  QtMessageHandler previous_;
+};
 
 class CacheTest : public ::testing::Test {
  protected:

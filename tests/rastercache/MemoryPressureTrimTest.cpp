@@ -1,8 +1,5 @@
-#include <QLoggingCategory>
-
 #include <gtest/gtest.h>
 
-#include "platform/core/Log.h"
 #include "rastercache/CacheFixture.h"
 
 namespace {
@@ -10,11 +7,6 @@ namespace {
 using rastercache::MatchedRasterCache;
 using rastercache::testing::gridOf;
 using rastercache::testing::Key;
-
-int linesLogged = 0;
-void countLines(QtMsgType, const QMessageLogContext&, const QString&) {
-  ++linesLogged;
-}
 
 class MemoryPressureTrim : public rastercache::testing::CacheTest,
                            public ::testing::WithParamInterface<core::MemoryPressure> {};
@@ -38,13 +30,11 @@ TEST_P(MemoryPressureTrim, TrimsImagesAndRetryEntriesAndNothingElse) {
   const auto serving = servingNow();
   const auto queued = cache->high;
 
-  QLoggingCategory::setFilterRules(QStringLiteral("*.info=true"));
-  linesLogged = 0;
-  const QtMessageHandler previous = qInstallMessageHandler(countLines);
-  pressure->feed(GetParam());
-  qInstallMessageHandler(previous);
-  QLoggingCategory::setFilterRules(QString());
-  EXPECT_EQ(linesLogged, 0);
+  {
+    rastercache::testing::LoggedLines logged;
+    pressure->feed(GetParam());
+    EXPECT_TRUE(logged.lines.empty());
+  }
 
   const std::size_t kept = static_cast<std::size_t>(limit / fourMiB);
   std::lock_guard guard(cache->lock);

@@ -51,6 +51,21 @@ TEST_F(PageRequests, SixMillionPixelsIsOneWholePageOneMoreRowIsTheStripPlan) {
   EXPECT_EQ(servingNow()->pixelHeight, 2001);
 }
 
+TEST_F(PageRequests, EveryRequestWritesItsFootprintLine) {
+  rastercache::testing::LoggedLines logged;
+  request(pageA, gridOf(600, 800));
+  request(pageA, gridOf(600, 800));  // small and already queued: written all the same
+  request(pageA, gridOf(3000, 2001), pdf::Box::crop, visibleRows(2001, 0, 2));
+  request(pageA, gridOf(0, 0));
+  const std::vector<std::string> expected = {
+      "request full 600x800 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
+      "request full 600x800 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
+      "strip-plan 3000x2001 pieces 3 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
+      "strip-plan 0x0 pieces 0 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
+  };
+  EXPECT_EQ(logged.lines, expected);
+}
+
 TEST_F(PageRequests, WholePageTestNeverOverflows) {
   struct Case {
     int width, height;
