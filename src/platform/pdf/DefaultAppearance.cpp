@@ -148,12 +148,12 @@ DefaultAppearance parseDefaultAppearance(std::string_view text) {
         result.fontSize = static_cast<float>(numberAt(1) > 0 ? numberAt(1) : 0);
       } else if (op == "g" && numbersOnTop(1)) {
         const float grey = clampUnit(numberAt(1));
-        result.color = Color{grey, grey, grey};
+        result.color = gfx::Rgba{grey, grey, grey};
       } else if (op == "rg" && numbersOnTop(3)) {
-        result.color = Color{clampUnit(numberAt(3)), clampUnit(numberAt(2)), clampUnit(numberAt(1))};
+        result.color = gfx::Rgba{clampUnit(numberAt(3)), clampUnit(numberAt(2)), clampUnit(numberAt(1))};
       } else if (op == "k" && numbersOnTop(4)) {
         const double c = numberAt(4), m = numberAt(3), y = numberAt(2), k = numberAt(1);
-        result.color = Color{clampUnit((1 - c) * (1 - k)), clampUnit((1 - m) * (1 - k)), clampUnit((1 - y) * (1 - k))};
+        result.color = gfx::Rgba{clampUnit((1 - c) * (1 - k)), clampUnit((1 - m) * (1 - k)), clampUnit((1 - y) * (1 - k))};
       }
     }
     operands.clear();
@@ -161,9 +161,9 @@ DefaultAppearance parseDefaultAppearance(std::string_view text) {
   return result;
 }
 
-std::string formatDefaultAppearance(std::string_view fontResource, float fontSize, const Color& color) {
+std::string formatDefaultAppearance(std::string_view fontResource, float fontSize, const gfx::Rgba& color) {
   std::string out = "/" + escapedName(fontResource) + " " + core::formatNumber(fontSize) + " Tf ";
-  out += core::formatNumber(color.red) + " " + core::formatNumber(color.green) + " " + core::formatNumber(color.blue) +
+  out += core::formatNumber(color.r) + " " + core::formatNumber(color.g) + " " + core::formatNumber(color.b) +
          " rg";
   return out;
 }

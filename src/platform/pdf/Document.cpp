@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
-#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/OpenBytes.h"
 #include "platform/pdf/Page.h"
 
@@ -62,13 +62,13 @@ std::shared_ptr<Document> Document::open(core::ByteView bytes) {
 std::shared_ptr<Document> Document::createEmpty() {
   // Made, written and opened again, so that a new document also has bytes that updates append to.
   auto made = mupdf::DocumentRef::adopt(&mupdf::guarded([](fz_context* ctx) { return pdf_create_document(ctx); })->super);
-  return open(writeDocumentBytes(pdfOf(made), pdf_default_write_options));
+  return open(mupdf::writeDocumentBytes(pdfOf(made), pdf_default_write_options));
 }
 
 std::shared_ptr<Document> Document::createBlank() {
   // Opened from its own bytes again, so that the page is part of what the document was opened from.
   auto document = createEmpty();
-  document->insertBlankPage(0, kUsLetter);
+  document->insertBlankPage(0, mupdf::kUsLetter);
   return open(document->write());
 }
 

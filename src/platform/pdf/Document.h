@@ -1,5 +1,6 @@
 #pragma once
 // The live PDF document: the one that is shown and edited, over a MuPDF pdf_document.
+// Floor pdf of the platform layer: draws with gfx and lays out text with text; only ui builds on it.
 //
 // Threading: a Document and its Pages belong to the main thread; no other thread may call into them or touch
 // the MuPDF objects they hand out. The exceptions are stableID(), existingStableID() (on Page too) and

@@ -184,11 +184,11 @@ AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& lo
   form.matrix = frameMatrix(rotation, w, h);
   std::string& ops = form.operators;
   if (look.background) {
-    const Color& c = *look.background;
-    ops += num(c.red) + " " + num(c.green) + " " + num(c.blue) + " rg 0 0 " + num(w) + " " + num(h) + " re f\n";
+    const gfx::Rgba& c = *look.background;
+    ops += num(c.r) + " " + num(c.g) + " " + num(c.b) + " rg 0 0 " + num(w) + " " + num(h) + " re f\n";
   }
-  const Color& ink = look.textColor;
-  const std::string rgb = num(ink.red) + " " + num(ink.green) + " " + num(ink.blue);
+  const gfx::Rgba& ink = look.textColor;
+  const std::string rgb = num(ink.r) + " " + num(ink.g) + " " + num(ink.b);
   if (border > 0) {
     ops += num(border) + " w " + rgb + " RG " + num(border / 2) + " " + num(border / 2) + " " + num(w - border) + " " +
            num(h - border) + " re S\n";

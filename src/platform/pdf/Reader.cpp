@@ -113,7 +113,7 @@ std::optional<fz_rect> Reader::pageBox(int index, Box box) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
     return withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); });
+        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); });
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }
@@ -123,7 +123,7 @@ std::optional<int> Reader::pageRotation(int index) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
     return withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return readPageRotation(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
+        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageRotation(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }

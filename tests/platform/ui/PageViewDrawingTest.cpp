@@ -239,7 +239,7 @@ TEST(PageViewDrawing, AnnotationsAndOverlaysDrawUnlessLeftOut) {
   auto page = document->page(0);
   auto square = pdf::Annotation::create("Square", fz_make_rect(100, 500, 300, 700));
   page->annotations().add(square);
-  square->setColor(pdf::Color{1, 0, 0, 1});
+  square->setColor(gfx::Rgba{1, 0, 0, 1});
   square->setBorderWidth(8);
   page->annotations().addOverlay(std::make_shared<pdf::OverlayAnnotation>(
       "test", fz_make_rect(100, 100, 300, 200), [](fz_device* device, fz_matrix userToDevice) {
