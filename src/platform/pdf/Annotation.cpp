@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AnnotationAppearance.h"
 #include "platform/pdf/AppearanceStream.h"
@@ -20,8 +21,7 @@ constexpr int kHiddenFlag = 2;
 constexpr int kPrintFlag = 4;
 constexpr int kNoZoomFlag = 8;
 constexpr int kNoRotateFlag = 16;
-// Parent chains are walked at most this far (files can make them loop).
-constexpr int kMaxParents = 32;
+constexpr int kMaxParents = core::limits::kMaxTreeDepth;
 
 std::string keyWithoutSlash(std::string_view key) {
   while (!key.empty() && key.front() == '/') key.remove_prefix(1);

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -10,7 +11,7 @@ namespace pdf {
 
 namespace {
 
-constexpr int kMaxDepth = 32;
+constexpr int kMaxDepth = core::limits::kMaxTreeDepth;
 constexpr int kReadOnly = 1;
 constexpr int kPushButton = 1 << 16;
 constexpr int kRadio = 1 << 15;
