@@ -115,7 +115,9 @@ TEST(WidgetCorpusTest, NamesTypesValuesCombAndLengthAreWhatQpdfAndTheFieldTableR
     const std::string path = testsupport::corpusFile(file);
     const std::string password = userPassword(file);
     auto document = annotest::open(testsupport::readBytes(path));
-    if (document->isLocked()) ASSERT_TRUE(document->unlock(password));
+    if (document->isLocked()) {
+      ASSERT_TRUE(document->unlock(password));
+    }
     const auto widgets = widgetsOf(*document);
     const QJsonObject objects = annotest::qpdfObjects(path, password);
     const QJsonArray fields = annotest::qpdfFields(path, password);
@@ -135,7 +137,9 @@ TEST(WidgetCorpusTest, NamesTypesValuesCombAndLengthAreWhatQpdfAndTheFieldTableR
       EXPECT_EQ(widget.isReadOnly(), (flags & 1) != 0);
       const auto maxLength = inheritedInteger(objects, widgetObject, "/MaxLen");
       EXPECT_EQ(widget.maximumLength(), maxLength && *maxLength > 0 ? maxLength : std::nullopt);
-      if (widget.fieldType() == FieldType::text) EXPECT_EQ(widget.hasComb(), (flags & (1 << 24)) != 0);
+      if (widget.fieldType() == FieldType::text) {
+        EXPECT_EQ(widget.hasComb(), (flags & (1 << 24)) != 0);
+      }
       if (widget.fieldType() == FieldType::button && widget.controlType() != ControlType::pushButton) {
         const std::string state =
             field.value("annotation").toObject().value("appearancestate").toString().toStdString();
