@@ -2,6 +2,7 @@
 
 #include "platform/pdf/DefaultAppearance.h"
 #include "platform/pdf/FontNames.h"
+#include "platform/text/StandardFonts.h"
 
 namespace {
 
@@ -44,12 +45,15 @@ TEST(DefaultAppearanceTest, WritesWithoutLocaleAndEscapesNames) {
 
 TEST(FontNamesTest, StandardAbbreviationsAndSubsetTags) {
   EXPECT_EQ(pdf::fontForStandardAlias("TiRo"), "Times-Roman");
+  EXPECT_EQ(pdf::fontForStandardAlias("HeBo"), "Helvetica-Bold");
   EXPECT_EQ(pdf::fontForStandardAlias("helv"), std::nullopt);
+  EXPECT_EQ(pdf::standardAliasForFont("Times-Roman"), "TiRo");
   EXPECT_EQ(pdf::standardAliasForFont("ZapfDingbats"), "ZaDb");
   EXPECT_EQ(pdf::standardAliasForFont("Helvetica-Bold"), std::nullopt);
-  EXPECT_EQ(pdf::withoutSubsetTag("ABCDEF+ArialMT"), "ArialMT");
-  EXPECT_EQ(pdf::withoutSubsetTag("ABCDE+Arial"), "ABCDE+Arial");
-  EXPECT_EQ(pdf::withoutSubsetTag("AB+CDEFG+Arial"), "AB+CDEFG+Arial");
+  EXPECT_EQ(text::withoutSubsetTag("ABCDEF+ArialMT"), "ArialMT");
+  EXPECT_EQ(text::withoutSubsetTag("ABCDE+Arial"), "ABCDE+Arial");
+  EXPECT_EQ(text::withoutSubsetTag("AB+CDEFG+Arial"), "AB+CDEFG+Arial");
+  EXPECT_EQ(text::withoutSubsetTag("ABCDEF+"), "");
   EXPECT_EQ(pdf::fontNameForResource("Helv", {}), "Helvetica");
   EXPECT_EQ(pdf::fontNameForResource("F9", {}), "F9");
 }
