@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/core/Bytes.h"
 #include "platform/core/Numbers.h"
 
 namespace pdf {
@@ -108,13 +109,11 @@ class Lexer {
 float clampUnit(double v) { return v < 0 ? 0.f : v > 1 ? 1.f : static_cast<float>(v); }
 
 std::string escapedName(std::string_view name) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : name) {
     if (c <= 0x20 || c >= 0x7f || c == '#' || isDelimiter(static_cast<char>(c))) {
       out += '#';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      core::appendHex(out, c, 2);
     } else {
       out += static_cast<char>(c);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/Bytes.h"
 #include "platform/core/Numbers.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AppearanceBuilders.h"
@@ -128,12 +129,8 @@ std::string simpleString(const std::vector<int>& text, const Line& line) {
 }
 
 std::string glyphString(const std::vector<int>& glyphs, const Line& line) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out = "<";
-  for (std::size_t k = line.begin; k < line.end; ++k) {
-    const int g = glyphs[k] & 0xffff;
-    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(g >> shift) & 15];
-  }
+  for (std::size_t k = line.begin; k < line.end; ++k) core::appendHex(out, std::uint64_t(glyphs[k] & 0xffff), 4);
   return out + ">";
 }
 
