@@ -1,5 +1,19 @@
 # Helpers that keep each folder's CMakeLists.txt to a few lines.
 
+# The platform floors, bottom to top: each may include only those below it (tools/check-include-order.py).
+set(RAVAVIDIR_PLATFORM_FLOORS platform/core platform/mupdf platform/gfx platform/text platform/pdf platform/ui)
+# Every source folder, lower ones first; src/ and tests/ add theirs in this order.
+set(RAVAVIDIR_FOLDERS ${RAVAVIDIR_PLATFORM_FLOORS} objects forms document raster rastercache editor watchdog app)
+
+# rav_add_folders(): adds each folder of RAVAVIDIR_FOLDERS that the calling folder holds.
+macro(rav_add_folders)
+  foreach(dir ${RAVAVIDIR_FOLDERS})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()
+
 # rav_library(<target> DEPS <libs...>): a static library of every .cpp in the calling folder but main.cpp.
 function(rav_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "platform/gfx/Context.h"
-#include "platform/gfx/PageDrawing.h"
 #include "platform/gfx/PdfBuilder.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageDrawing.h"
 
 namespace {
 
@@ -79,12 +79,12 @@ BENCHMARK(BM_PlainMuPdfRender)->Unit(benchmark::kMillisecond);
 void drawThroughContext(benchmark::State& state, gfx::Antialiasing antialiasing) {
   Fixture& f = fixture();
   const fz_rect crop = f.page->bounds(pdf::Box::crop);
-  const gfx::Affine upright = gfx::displayTransform(crop, f.page->rotation());
+  const gfx::Affine upright = pdf::displayTransform(crop, f.page->rotation());
   for (auto _ : state) {
     mupdf::guarded([&](fz_context* ctx) { fz_clear_pixmap(ctx, f.pixmap.get()); });
     gfx::Context c = gfx::Context::forPixmap(f.pixmap, kScale, antialiasing);
     c.concat(upright);
-    gfx::drawPage(c, *f.page);
+    pdf::drawPage(c, *f.page);
     c.finish();
     benchmark::DoNotOptimize(f.pixmap.samples());
   }

@@ -1,10 +1,13 @@
-// Finding every match in a 500-page text document, against poppler's pdftotext piped into grep.
+// Finding every match in a 500-page text document, against poppler's pdftotext piped into grep; and the
+// first search of a 2,000-page one side by side with pdftotext | grep in the same iterations (the ratio is
+// ours over theirs: at most 0.5 is the aim).
 //
 //   ./build/test/bench/pdftext/pdftext_bench --benchmark_repetitions=3
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,7 @@
 namespace {
 
 constexpr int kPages = 500;
+constexpr int kLongPages = 2000;
 constexpr int kLinesPerPage = 45;
 
 // A page of plain text lines with "needle" once.
@@ -31,10 +35,10 @@ std::string pageContent(int page) {
   return content + "ET";
 }
 
-core::Bytes longDocument() {
+core::Bytes longDocument(int pages) {
   auto document = pdf::Document::createEmpty();
   pdf_document* doc = document->pdfDocument();
-  for (int p = 0; p < kPages; ++p) {
+  for (int p = 0; p < pages; ++p) {
     auto page = document->insertBlankPage(p);
     const std::string content = pageContent(p);
     pdf_obj* object = page->object();
@@ -63,16 +67,28 @@ core::Bytes longDocument() {
 }
 
 const core::Bytes& bytes() {
-  static const core::Bytes made = longDocument();
+  static const core::Bytes made = longDocument(kPages);
   return made;
 }
 
+const core::Bytes& longBytes() {
+  static const core::Bytes made = longDocument(kLongPages);
+  return made;
+}
+
+std::string writeTemporary(const core::Bytes& bytes, const std::string& name) {
+  const auto p = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".pdf");
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return p.string();
+}
+
 const std::string& file() {
-  static const std::string path = [] {
-    const auto p = std::filesystem::temp_directory_path() / ("pdftext-bench-" + std::to_string(getpid()) + ".pdf");
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes().data()), bytes().size());
-    return p.string();
-  }();
+  static const std::string path = writeTemporary(bytes(), "pdftext-bench");
+  return path;
+}
+
+const std::string& longFile() {
+  static const std::string path = writeTemporary(longBytes(), "pdftext-bench-long");
   return path;
 }
 
@@ -108,6 +124,33 @@ void BM_PdftotextGrep(benchmark::State& state) {
 }
 BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond);
 
+// The first search of a 2,000-page document and pdftotext | grep on the same file, timed in turn in every
+// iteration so that both see the same machine.
+void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
+  longBytes();
+  const std::string command = "pdftotext '" + longFile() + "' - | grep -ci needle > /dev/null";
+  std::system(command.c_str());
+  using Clock = std::chrono::steady_clock;
+  double ours = 0, theirs = 0;
+  std::size_t matches = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto document = pdf::Document::open(longBytes());
+    matches = pdf::findString(*document, "NEEDLE").size();
+    const auto middle = Clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext or grep failed");
+    const auto end = Clock::now();
+    ours += std::chrono::duration<double, std::milli>(middle - start).count();
+    theirs += std::chrono::duration<double, std::milli>(end - middle).count();
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["matches"] = static_cast<double>(matches);
+  state.counters["ours_ms"] = ours / runs;
+  state.counters["pdftotext_ms"] = theirs / runs;
+  state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(BM_FirstSearchAgainstPdftotext)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,5 +158,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove(file());
+  std::filesystem::remove(longFile());
   return 0;
 }

@@ -46,14 +46,12 @@ void ViewerWindow::showMessage(const QString& text) {
 
 void ViewerWindow::openFile(const QString& path) {
   setWindowTitle(QFileInfo(path).fileName() + " - RAV Avidir");
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    showMessage(QString("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName()));
-    return;
-  }
   std::shared_ptr<pdf::Document> document;
   try {
-    document = pdf::Document::open(core::fromQByteArray(file.readAll()));
+    document = pdf::Document::openFile(QFile::encodeName(path).toStdString());
+  } catch (const pdf::FileUnreadableError&) {
+    showMessage(QString("The file \"%1\" could not be opened.").arg(QFileInfo(path).fileName()));
+    return;
   } catch (const pdf::NotAPdfError&) {
     showMessage(kNotAPdf);
     return;

@@ -5,6 +5,7 @@
 #include "forms/EmbeddedFontRegistry.h"
 #include "forms/FontNames.h"
 #include "forms/PdfObjects.h"
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Reader.h"
@@ -17,8 +18,7 @@ namespace po = forms::pdfobjects;
 constexpr const char* kFontFileKeys[] = {"FontFile2", "FontFile3", "FontFile"};
 constexpr const char* kAppearanceKeys[] = {"N", "R", "D"};
 constexpr const char* kUnnamedFace = "Embedded";
-// Descendant fonts are followed this deep at most, so that a font listing itself cannot loop.
-constexpr int kMaxDescendantDepth = 32;
+constexpr int kMaxDescendantDepth = core::limits::kMaxTreeDepth;
 
 void putLonger(FontFileTable& table, const std::string& name, const std::shared_ptr<const core::Bytes>& bytes) {
   auto& entry = table[name];

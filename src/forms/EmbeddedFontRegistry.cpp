@@ -1,11 +1,12 @@
 #include "forms/EmbeddedFontRegistry.h"
 
 #include <algorithm>
-#include <functional>
-#include <string_view>
+#include <cstring>
+#include <fstream>
 
 #include "forms/FontFolder.h"
 #include "forms/FontNames.h"
+#include "platform/core/Hash.h"
 #include "platform/text/FontService.h"
 
 namespace forms::DocumentFont {
@@ -45,7 +46,21 @@ bool registerUnlessNameTaken(const std::string& file) {
   return text::FontService::registerFontFile(file);
 }
 
-bool sameBytes(const core::Bytes& a, core::ByteView b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+// Compared with the file written for them: a file that changed or went away since is no longer the same.
+bool sameBytes(const RegisteredFontFile& taken, core::ByteView bytes) {
+  if (taken.size != bytes.size()) return false;
+  std::ifstream file(taken.file, std::ios::binary);
+  if (!file) return false;
+  constexpr std::size_t kChunk = 64 * 1024;
+  char chunk[kChunk];
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t wanted = std::min(kChunk, bytes.size() - at);
+    if (!file.read(chunk, std::streamsize(wanted))) return false;
+    if (std::memcmp(chunk, bytes.data() + at, wanted) != 0) return false;
+    at += wanted;
+  }
+  return file.peek() == std::ifstream::traits_type::eof();
+}
 
 }  // namespace
 
@@ -54,10 +69,7 @@ EmbeddedFontRegistry& registry() {
   return *shared;
 }
 
-std::uint64_t fontFileHash(core::ByteView bytes) {
-  static_assert(sizeof(std::size_t) == sizeof(std::uint64_t));
-  return std::hash<std::string_view>{}(core::textView(bytes));
-}
+std::uint64_t fontFileHash(core::ByteView bytes) { return core::murmurHash64A(bytes); }
 
 std::optional<EmbeddedFace> faceDescriptors(const std::string& file, const std::string& name,
                                             std::optional<core::Uuid> owner) {
@@ -86,7 +98,7 @@ void registerFontData(core::ByteView bytes, const std::string& name, std::option
   int filesWithHash = 0;
   const auto [first, last] = r.registeredFontHashes.equal_range(hash);
   for (auto taken = first; taken != last; ++taken, ++filesWithHash) {
-    if (!sameBytes(*taken->second.bytes, bytes)) continue;
+    if (!sameBytes(taken->second, bytes)) continue;
     if (taken->second.faceIndex) mergeFace(r, owner, name, *taken->second.faceIndex);
     return;
   }
@@ -99,7 +111,7 @@ void registerFontData(core::ByteView bytes, const std::string& name, std::option
   std::optional<EmbeddedFace> face = faceDescriptors(file, name, owner);
   if (!registered && !face) return;
 
-  RegisteredFontFile taken{std::make_shared<const core::Bytes>(bytes.begin(), bytes.end()), std::nullopt};
+  RegisteredFontFile taken{file, bytes.size(), std::nullopt};
   if (!face) {
     // Registered, but without a readable face: lookups by name may still find it.
     const std::vector<std::string> names = givenNames(name);

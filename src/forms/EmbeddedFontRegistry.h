@@ -30,10 +30,12 @@ struct EmbeddedFace {
   std::set<core::Uuid> owners;  // documents that contain the face; only grows
 };
 
-// A font file taken in: its bytes, so that only equal bytes are ever taken for the same file, and its face
-// when one could be read.
+// A font file taken in: the file written for it (bytes met again are compared with that file, so that only
+// equal bytes are ever taken for the same file and no copy stays in memory), and its face when one could
+// be read.
 struct RegisteredFontFile {
-  std::shared_ptr<const core::Bytes> bytes;
+  std::string file;
+  std::size_t size = 0;
   std::optional<std::size_t> faceIndex;
 };
 
@@ -46,7 +48,8 @@ struct EmbeddedFontRegistry {
 
 EmbeddedFontRegistry& registry();
 
-// Any 64-bit hash of the whole buffer; equal bytes give equal values within the process.
+// The hash font files are named after: core::murmurHash64A, so equal bytes give the same name with any
+// build and standard library.
 std::uint64_t fontFileHash(core::ByteView bytes);
 
 // Takes in one font file found under a name, for a document (owner). Bytes met before only add the name and

@@ -15,6 +15,50 @@ using Draw = FormPayload::Draw;
 
 std::optional<Draw> readDraw(const QJsonValue& value);
 
+// The members of each record in their JSON order: one list drives both reading and writing. Optional
+// members are left out when absent.
+template <class D, class Visit>
+void drawMembers(D& draw, Visit&& visit) {
+  visit("pageIndex", draw.pageIndex);
+  visit("text", draw.text);
+  visit("x", draw.x);
+  visit("y", draw.y);
+  visit("w", draw.w);
+  visit("h", draw.h);
+  visit("fontSize", draw.fontSize);
+  visit("centered", draw.centered);
+  visit("leadingInset", draw.leadingInset);
+  visit("fontName", draw.fontName);
+  visit("alignment", draw.alignment);
+  visit("rotation", draw.rotation);
+  visit("comb", draw.comb);
+  visit("maxLength", draw.maxLength);
+  visit("backgroundRed", draw.backgroundRed);
+  visit("backgroundGreen", draw.backgroundGreen);
+  visit("backgroundBlue", draw.backgroundBlue);
+  visit("borderRed", draw.borderRed);
+  visit("borderGreen", draw.borderGreen);
+  visit("borderBlue", draw.borderBlue);
+  visit("baselineFraction", draw.baselineFraction);
+}
+
+template <class P, class Visit>
+void payloadMembers(P& payload, Visit&& visit) {
+  visit("values", payload.values);
+  visit("fontName", payload.fontName);
+  visit("fontSize", payload.fontSize);
+  visit("red", payload.red);
+  visit("green", payload.green);
+  visit("blue", payload.blue);
+  visit("usesDocumentFonts", payload.usesDocumentFonts);
+  visit("draws", payload.draws);
+}
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 // One JSON value as a field of the record; nothing when its JSON type does not fit.
 template <class T>
 std::optional<T> convert(const QJsonValue& value) {
@@ -69,6 +113,15 @@ class Members {
     return converted;
   }
 
+  // Reads one member into `member`: an optional one may be absent, any other is required.
+  template <class T>
+  void read(const char* key, T& member) {
+    if constexpr (IsOptional<T>::value)
+      member = optional<typename T::value_type>(key);
+    else
+      member = required<T>(key);
+  }
+
  private:
   QJsonObject object_;
   bool failed_ = false;
@@ -78,27 +131,7 @@ std::optional<Draw> readDraw(const QJsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   Members members(value.toObject());
   Draw draw;
-  draw.pageIndex = members.required<std::int64_t>("pageIndex");
-  draw.text = members.required<QString>("text");
-  draw.x = members.required<double>("x");
-  draw.y = members.required<double>("y");
-  draw.w = members.required<double>("w");
-  draw.h = members.required<double>("h");
-  draw.fontSize = members.required<double>("fontSize");
-  draw.centered = members.required<bool>("centered");
-  draw.leadingInset = members.required<double>("leadingInset");
-  draw.fontName = members.optional<std::string>("fontName");
-  draw.alignment = members.optional<std::int64_t>("alignment");
-  draw.rotation = members.optional<std::int64_t>("rotation");
-  draw.comb = members.optional<bool>("comb");
-  draw.maxLength = members.optional<std::int64_t>("maxLength");
-  draw.backgroundRed = members.optional<double>("backgroundRed");
-  draw.backgroundGreen = members.optional<double>("backgroundGreen");
-  draw.backgroundBlue = members.optional<double>("backgroundBlue");
-  draw.borderRed = members.optional<double>("borderRed");
-  draw.borderGreen = members.optional<double>("borderGreen");
-  draw.borderBlue = members.optional<double>("borderBlue");
-  draw.baselineFraction = members.optional<double>("baselineFraction");
+  drawMembers(draw, [&](const char* key, auto& member) { members.read(key, member); });
   if (members.failed()) return std::nullopt;
   return draw;
 }
@@ -119,8 +152,15 @@ class Writer {
   void put(const char* key, const std::string& value) { put(key, QString::fromStdString(value)); }
   void put(const char* key, QJsonValue value) { object_.insert(QLatin1StringView(key), std::move(value)); }
 
+  void put(const char* key, const FieldValues& values) {
+    QJsonObject object;
+    for (const auto& [name, value] : values) object.insert(name, value);
+    put(key, QJsonValue(object));
+  }
+  void put(const char* key, const std::vector<Draw>& draws);
+
   template <class T>
-  void putIfPresent(const char* key, const std::optional<T>& value) {
+  void put(const char* key, const std::optional<T>& value) {
     if (value) put(key, *value);
   }
 
@@ -129,56 +169,22 @@ class Writer {
   bool failed_ = false;
 };
 
-std::optional<QJsonObject> drawObject(const Draw& draw) {
-  Writer writer;
-  writer.put("pageIndex", draw.pageIndex);
-  writer.put("text", draw.text);
-  writer.put("x", draw.x);
-  writer.put("y", draw.y);
-  writer.put("w", draw.w);
-  writer.put("h", draw.h);
-  writer.put("fontSize", draw.fontSize);
-  writer.put("centered", draw.centered);
-  writer.put("leadingInset", draw.leadingInset);
-  writer.putIfPresent("fontName", draw.fontName);
-  writer.putIfPresent("alignment", draw.alignment);
-  writer.putIfPresent("rotation", draw.rotation);
-  writer.putIfPresent("comb", draw.comb);
-  writer.putIfPresent("maxLength", draw.maxLength);
-  writer.putIfPresent("backgroundRed", draw.backgroundRed);
-  writer.putIfPresent("backgroundGreen", draw.backgroundGreen);
-  writer.putIfPresent("backgroundBlue", draw.backgroundBlue);
-  writer.putIfPresent("borderRed", draw.borderRed);
-  writer.putIfPresent("borderGreen", draw.borderGreen);
-  writer.putIfPresent("borderBlue", draw.borderBlue);
-  writer.putIfPresent("baselineFraction", draw.baselineFraction);
-  if (writer.failed()) return std::nullopt;
-  return writer.take();
+void Writer::put(const char* key, const std::vector<Draw>& draws) {
+  QJsonArray array;
+  for (const Draw& draw : draws) {
+    Writer member;
+    drawMembers(draw, [&](const char* name, const auto& value) { member.put(name, value); });
+    if (member.failed()) failed_ = true;
+    array.append(member.take());
+  }
+  put(key, QJsonValue(array));
 }
 
 }  // namespace
 
 std::optional<core::Bytes> encodeFormPayload(const FormPayload& payload) {
-  QJsonObject values;
-  for (const auto& [name, value] : payload.values) values.insert(name, value);
-
   Writer writer;
-  writer.put("values", QJsonValue(values));
-  writer.put("fontName", payload.fontName);
-  writer.put("fontSize", payload.fontSize);
-  writer.put("red", payload.red);
-  writer.put("green", payload.green);
-  writer.put("blue", payload.blue);
-  writer.putIfPresent("usesDocumentFonts", payload.usesDocumentFonts);
-  if (payload.draws) {
-    QJsonArray draws;
-    for (const Draw& draw : *payload.draws) {
-      auto object = drawObject(draw);
-      if (!object) return std::nullopt;
-      draws.append(*object);
-    }
-    writer.put("draws", QJsonValue(draws));
-  }
+  payloadMembers(payload, [&](const char* key, const auto& value) { writer.put(key, value); });
   if (writer.failed()) return std::nullopt;
   return core::fromQByteArray(QJsonDocument(writer.take()).toJson(QJsonDocument::Compact));
 }
@@ -190,14 +196,7 @@ std::optional<FormPayload> decodeFormPayload(core::ByteView json) {
 
   Members members(document.object());
   FormPayload payload;
-  payload.values = members.required<FieldValues>("values");
-  payload.fontName = members.required<std::string>("fontName");
-  payload.fontSize = members.required<double>("fontSize");
-  payload.red = members.required<double>("red");
-  payload.green = members.required<double>("green");
-  payload.blue = members.required<double>("blue");
-  payload.usesDocumentFonts = members.optional<bool>("usesDocumentFonts");
-  payload.draws = members.optional<std::vector<Draw>>("draws");
+  payloadMembers(payload, [&](const char* key, auto& member) { members.read(key, member); });
   if (members.failed()) return std::nullopt;
   return payload;
 }

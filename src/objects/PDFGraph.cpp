@@ -7,18 +7,14 @@
 #include "objects/Dictionary.h"
 #include "objects/OriginalFormSaveError.h"
 #include "objects/StreamDecoding.h"
+#include "platform/core/InputLimits.h"
 
 namespace objects {
 namespace {
 
-// How deep fetches may nest (an indirect /Length, an object stream inside a fetch) and how deep the page
-// tree is walked.
-constexpr std::size_t kMaxFetchDepth = 32;
-constexpr int kMaxPageTreeDepth = 32;
-// What one graph may read and decode: a fixed allowance plus a multiple of the file's size that well
-// exceeds the Flate expansion of real files.
-constexpr std::int64_t kBaseReadBudget = std::int64_t{1} << 30;
-constexpr std::int64_t kReadBudgetPerFileByte = 32;
+using core::limits::kBaseReadBudget;
+using core::limits::kMaxFetchDepth;
+using core::limits::kReadBudgetPerFileByte;
 
 // Removes an object number from the in-progress set when its fetch ends, however it ends.
 class FetchGuard {
@@ -144,9 +140,8 @@ std::optional<Bytes> PDFGraph::decodeCharged(ByteView stream, ByteView dictionar
   auto decoded = decodeStream(stream, dictionary, std::nullopt);
   // A stream that fails to inflate may have produced as much as deflate expands to (at most 1032 to 1)
   // on the way, up to the output limit.
-  constexpr std::int64_t kMaxDeflateExpansion = 1032;
   bytesRead_ += decoded ? static_cast<std::int64_t>(decoded->size())
-                        : std::min(kMaxDeflateExpansion * static_cast<std::int64_t>(stream.size()), kInflateOutputLimit);
+                        : std::min(core::limits::kMaxDeflateExpansion * static_cast<std::int64_t>(stream.size()), core::limits::kInflateOutputLimit);
   return decoded;
 }
 
@@ -242,7 +237,7 @@ void PDFGraph::collectPageIDs(std::int64_t id, std::vector<std::int64_t>& ids, i
 
 void PDFGraph::collectPageIDs(std::int64_t id, std::vector<std::int64_t>& ids, int depth,
                               std::unordered_set<std::int64_t>& visited) {
-  if (depth >= kMaxPageTreeDepth) return;
+  if (depth >= core::limits::kMaxTreeDepth) return;
   // A node named twice, or a /Kids loop back to an ancestor, is walked once.
   if (!visited.insert(id).second) return;
   const PDFObject* object = fetch(id);

@@ -6,12 +6,10 @@
 #include "objects/Dictionary.h"
 #include "objects/OriginalFormSaveError.h"
 #include "objects/PDFGraph.h"
+#include "platform/core/InputLimits.h"
 
 namespace objects {
 namespace {
-
-// Nested dictionaries and arrays deeper than this are not walked.
-constexpr int kMaxNesting = 32;
 
 bool isPlainLiteralByte(std::uint8_t byte) {
   return byte >= 32 && byte <= 126 && byte != '(' && byte != ')' && byte != '\\';
@@ -79,7 +77,7 @@ Bytes PDFGraph::encodeStringsIn(ByteView value, std::int64_t id, std::int64_t ge
     return bytesOfText(encodedString(*bytes, id, generation));
   }
   if (dictionary || rest[0] == '[') {
-    if (depth >= kMaxNesting) {
+    if (depth >= core::limits::kMaxTreeDepth) {
       // Plain strings stay as they are anyway; an encrypted file must not get plain strings.
       if (encryptsStringsOf(id)) throw stringEncryptionFailed(id);
       return Bytes(rest.begin(), rest.end());

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "objects/Dictionary.h"
+#include "platform/core/InputLimits.h"
 
 namespace objects {
 namespace {
@@ -35,7 +36,7 @@ std::uint8_t paeth(int a, int b, int c) {
 std::optional<Bytes> decodeStream(ByteView stream, ByteView dictionary, std::optional<std::int64_t> defaultColumns) {
   Bytes bytes;
   if (containsFlateDecode(dictionary)) {
-    auto inflated = inflateStream(stream, kInflateOutputLimit);
+    auto inflated = inflateStream(stream, core::limits::kInflateOutputLimit);
     if (!inflated) return std::nullopt;
     bytes = std::move(*inflated);
   } else {

@@ -11,10 +11,6 @@
 
 namespace objects {
 
-// Decoded output never exceeds this many bytes, so a hostile stream cannot make the reader allocate
-// without bound.
-inline constexpr std::int64_t kInflateOutputLimit = 32'000'000;
-
 // `defaultColumns` is the /Columns used for a predictor when the dictionary names none (a cross-reference
 // stream passes the sum of its /W widths).
 std::optional<Bytes> decodeStream(ByteView stream, ByteView dictionary, std::optional<std::int64_t> defaultColumns);

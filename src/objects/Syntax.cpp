@@ -1,7 +1,6 @@
 #include "objects/Syntax.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 namespace objects {
@@ -196,22 +195,17 @@ std::optional<QString> textStringValue(ByteView value) {
 std::vector<std::string> hexPairs(ByteView bytes) {
   std::vector<std::string> pairs;
   pairs.reserve(bytes.size());
-  char buffer[3];
   for (std::uint8_t byte : bytes) {
-    std::snprintf(buffer, sizeof buffer, "%02X", byte);
-    pairs.emplace_back(buffer, 2);
+    pairs.emplace_back();
+    core::appendHex(pairs.back(), byte, 2);
   }
   return pairs;
 }
 
 std::string joinedHex(ByteView bytes) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (std::uint8_t byte : bytes) {
-    text.push_back(digits[byte >> 4]);
-    text.push_back(digits[byte & 0x0F]);
-  }
+  for (std::uint8_t byte : bytes) core::appendHex(text, byte, 2);
   return text;
 }
 

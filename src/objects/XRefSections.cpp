@@ -7,6 +7,7 @@
 #include "objects/Dictionary.h"
 #include "objects/OriginalFormSaveError.h"
 #include "objects/StreamDecoding.h"
+#include "platform/core/InputLimits.h"
 
 namespace objects {
 namespace {
@@ -181,12 +182,12 @@ std::optional<XRefSection> readXRefStream(ByteView data, std::int64_t offset) {
   const auto widths = integerArray(widthsValue ? std::optional<ByteView>(*widthsValue) : std::nullopt);
   if (widths.size() < 3) return std::nullopt;
   // Every width counts towards the row; a zero-width row would read forever, so it is refused.
-  constexpr std::int64_t kMaxRowWidth = 1 << 20;
+  using core::limits::kMaxXRefRowWidth;
   std::int64_t rowWidth = 0;
   for (std::int64_t width : widths) {
-    if (width < 0 || width > kMaxRowWidth) return std::nullopt;
+    if (width < 0 || width > kMaxXRefRowWidth) return std::nullopt;
     rowWidth += width;
-    if (rowWidth > kMaxRowWidth) return std::nullopt;
+    if (rowWidth > kMaxXRefRowWidth) return std::nullopt;
   }
   if (rowWidth == 0) return std::nullopt;
 
@@ -318,7 +319,7 @@ SectionChain readSectionChain(ByteView data) {
   std::set<std::int64_t> visited;
   std::vector<XRefEntryMap> sectionEntries;
   std::int64_t offset = *startxref;
-  while (sectionEntries.size() < static_cast<std::size_t>(kMaxSections)) {
+  while (sectionEntries.size() < static_cast<std::size_t>(core::limits::kMaxXRefSections)) {
     if (!visited.insert(offset).second) break;
     auto section = readSection(data, offset);
     if (!section) break;

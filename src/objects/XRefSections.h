@@ -54,9 +54,6 @@ struct SectionChain {
   std::optional<std::int64_t> infoID;
 };
 
-// At most this many sections are read, however many updates the file holds.
-inline constexpr int kMaxSections = 8;
-
 std::optional<std::int64_t> findStartXRef(ByteView data);
 // The line at `position` up to CR or LF; `position` moves past it and one CR, LF or CR LF.
 std::optional<std::string> nextLine(ByteView data, std::int64_t& position);

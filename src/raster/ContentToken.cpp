@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "platform/core/Numbers.h"
-#include "raster/ContentLimits.h"
+#include "platform/core/InputLimits.h"
 
 namespace raster {
 namespace {
@@ -179,7 +179,7 @@ ContentArray ContentTokenizer::readArray() {
   const std::size_t end = arrayEnd(text_, start);
   pos_ = end < text_.size() ? end + 1 : end;
   const int depth = depth_ + 1;
-  if (depth > limits::kContentArrayDepth) return ContentArray{{}, depth};
+  if (depth > core::limits::kContentArrayDepth) return ContentArray{{}, depth};
   return ContentArray{text_.substr(start, end - start), depth};
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <variant>
 
-#include "raster/ContentLimits.h"
+#include "platform/core/InputLimits.h"
 #include "raster/ContentToken.h"
 
 namespace raster {
@@ -14,7 +14,7 @@ namespace raster {
 class OperandWindow {
  public:
   void push(ContentToken token) {
-    if (operands_.size() == limits::kOperandWindow) operands_.pop_front();
+    if (operands_.size() == core::limits::kOperandWindow) operands_.pop_front();
     operands_.push_back(std::move(token));
   }
 

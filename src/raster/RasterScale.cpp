@@ -48,8 +48,8 @@ std::optional<DeviceGrid> deviceGrid(const gfx::Rect& pageRect, const gfx::Affin
   const std::optional<std::int64_t> pixelWidth = roundedPixels(hX - lX);
   const std::optional<std::int64_t> pixelHeight = roundedPixels(hY - lY);
   if (!pixelWidth || !pixelHeight) return std::nullopt;
-  if (*pixelWidth < 1 || *pixelWidth > core::limits::maxRasterSide) return std::nullopt;
-  if (*pixelHeight < 1 || *pixelHeight > core::limits::maxRasterSide) return std::nullopt;
+  if (*pixelWidth < 1 || *pixelWidth > core::limits::kMaxRasterSide) return std::nullopt;
+  if (*pixelHeight < 1 || *pixelHeight > core::limits::kMaxRasterSide) return std::nullopt;
 
   const double backLX = (lX - t.tx) / t.a, backHX = (hX - t.tx) / t.a;
   const double backLY = (lY - t.ty) / t.d, backHY = (hY - t.ty) / t.d;

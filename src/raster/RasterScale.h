@@ -18,7 +18,7 @@
 namespace raster::RasterScale {
 
 struct DeviceGrid {
-  std::int64_t pixelWidth = 0;   // device pixels across, 1 to core::limits::maxRasterSide
+  std::int64_t pixelWidth = 0;   // device pixels across, 1 to core::limits::kMaxRasterSide
   std::int64_t pixelHeight = 0;  // device pixels down, likewise
   // Fraction of the page's device origin in thousandths of a pixel, 1 to 999; 0 for none, and for a fraction
   // that rounds to 0 or 1,000.
@@ -38,7 +38,7 @@ gfx::Affine userToDeviceTransform(const QPainter& painter);
 
 // The grid of pageRect (page space, points) under transform (page space to device space). Nothing unless the
 // page is more than 1 point each way, the transform is axis-aligned with x and y scales above 0.05 that agree
-// within 0.1 %, and the page covers 1 to maxRasterSide device pixels each way.
+// within 0.1 %, and the page covers 1 to kMaxRasterSide device pixels each way.
 std::optional<DeviceGrid> deviceGrid(const gfx::Rect& pageRect, const gfx::Affine& transform);
 
 // Draws a raster of the grid's exact size onto the grid's device pixels, its first row at the page's top,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "raster/ContentLimits.h"
+#include "platform/core/InputLimits.h"
 #include "raster/ContentToken.h"
 #include "raster/OperandWindow.h"
 
@@ -80,7 +80,7 @@ class Interpreter {
     double v[6];
     switch (op) {
       case Op::q:
-        if (saved_.size() < limits::kGraphicsStateDepth) {
+        if (saved_.size() < core::limits::kGraphicsStateDepth) {
           saved_.push_back(g_);
         } else {
           ++unsaved_;

@@ -36,7 +36,7 @@ double stripEnd(double y0, double end, std::int64_t width) {
   while (end - 0.5 > e) {
     const double next = std::min(e + latticeStep, end);
     const std::int64_t rows = std::max<std::int64_t>(1, roundedPixels(next - y0).value_or(1));
-    const std::int64_t widest = rows > core::limits::maxStripPixels ? 0 : core::limits::maxStripPixels / rows;
+    const std::int64_t widest = rows > core::limits::kMaxStripPixels ? 0 : core::limits::kMaxStripPixels / rows;
     if (widest < width) break;
     e = next;
   }

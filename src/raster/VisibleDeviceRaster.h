@@ -1,7 +1,7 @@
 #pragma once
 // The strip plan of a page too large to render whole: the visible part of the page, snapped to a lattice of
 // 256 device pixels anchored at the grid's origin, cut into full-width horizontal strips that each stay within
-// the pixel budget of one render (core::limits::maxStripPixels). Pure; runs on any thread.
+// the pixel budget of one render (core::limits::kMaxStripPixels). Pure; runs on any thread.
 
 #include <cstdint>
 #include <vector>

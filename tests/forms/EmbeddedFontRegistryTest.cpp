@@ -307,7 +307,14 @@ TEST(EmbeddedFontRegistry, AFolderThatIsNotPrivateRecordsNothingUntilItIs) {
   EXPECT_EQ(facesIn(folder.fontFolder()).size(), 1u);
 }
 
-// libstdc++ hashes byte strings with MurmurHash64A. Its blocks mix as h = (h ^ f(k)) * m with f invertible,
+// File names are a defined hash of the bytes: the same font gets the same name with any build.
+TEST(EmbeddedFontRegistry, FileNamesComeFromADefinedHash) {
+  EXPECT_EQ(fontFileHash(core::bytesOf("")), 6142509188972423790u);
+  EXPECT_EQ(fontFileHash(core::bytesOf("RAV Avidir")), 7073116542819263836u);
+  EXPECT_EQ(fontFileHash(core::bytesOf("0123456789abcdefXYZ")), 3947215215395305647u);
+}
+
+// The file-name hash is MurmurHash64A. Its blocks mix as h = (h ^ f(k)) * m with f invertible,
 // so two blocks whose mixed values both differ in the top bit leave h unchanged: equal hashes, other bytes.
 struct CollidingFonts {
   core::Bytes first;
@@ -337,7 +344,7 @@ CollidingFonts collidingFonts() {
 
 TEST(EmbeddedFontRegistry, EqualHashesWithDifferentBytesAreDifferentFiles) {
   const CollidingFonts fonts = collidingFonts();
-  if (fontFileHash(fonts.first) != fontFileHash(fonts.second)) GTEST_SKIP() << "the hash is not MurmurHash64A";
+  ASSERT_EQ(fontFileHash(fonts.first), fontFileHash(fonts.second));
   ASSERT_NE(fonts.first, fonts.second);
   PrivateFontFolder folder;
   const core::Uuid a = core::Uuid::random();

@@ -56,21 +56,15 @@ TEST(FontFolder, RefusesAFolderOfAnotherUser) {
 TEST(FontFolder, FallsBackToTheCacheFolderWithoutAnAbsoluteRuntimeFolder) {
   formstest::PrivateFontFolder runtime;
   testsupport::TempDir cache;
-  const char* previousCache = std::getenv("XDG_CACHE_HOME");
-  const std::string restoreCache = previousCache ? previousCache : "";
-  ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+  testsupport::ScopedEnvironment cacheHome("XDG_CACHE_HOME", cache.path());
+  testsupport::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", std::nullopt);
   for (const char* runtimeValue : {"relative/folder", ""}) {
-    ::setenv("XDG_RUNTIME_DIR", runtimeValue, 1);
+    runtimeDir.set(runtimeValue);
     EXPECT_EQ(fontFolder(), cache.path() + "/RAVAvidirFonts") << runtimeValue;
   }
-  ::unsetenv("XDG_RUNTIME_DIR");
+  runtimeDir.set(std::nullopt);
   EXPECT_EQ(fontFolder(), cache.path() + "/RAVAvidirFonts");
   EXPECT_EQ(modeOf(cache.path() + "/RAVAvidirFonts"), 0700u);
-  if (previousCache) {
-    ::setenv("XDG_CACHE_HOME", restoreCache.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CACHE_HOME");
-  }
 }
 
 struct FileNameCase {

@@ -1,23 +1,13 @@
 #include "PrivateFontFolder.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 namespace formstest {
 
-PrivateFontFolder::PrivateFontFolder() {
-  if (const char* value = std::getenv("XDG_RUNTIME_DIR")) previous_ = value;
-  ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
-}
+PrivateFontFolder::PrivateFontFolder() : runtimeDir_("XDG_RUNTIME_DIR", runtime_.path()) {}
 
-PrivateFontFolder::~PrivateFontFolder() {
-  if (previous_) {
-    ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_RUNTIME_DIR");
-  }
-}
+PrivateFontFolder::~PrivateFontFolder() = default;
 
 std::vector<std::string> PrivateFontFolder::files() const {
   std::vector<std::string> names;

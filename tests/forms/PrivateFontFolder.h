@@ -1,7 +1,6 @@
 #pragma once
 // Points the embedded font folder at a fresh temporary runtime folder for one test.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ class PrivateFontFolder {
 
  private:
   testsupport::TempDir runtime_;
-  std::optional<std::string> previous_;
+  testsupport::ScopedEnvironment runtimeDir_;
 };
 
 }  // namespace formstest

@@ -8,6 +8,7 @@
 #include "objects/Dictionary.h"
 #include "objects/OriginalFormSaveError.h"
 #include "objects/PDFGraph.h"
+#include "platform/core/InputLimits.h"
 
 namespace objects {
 namespace {
@@ -50,7 +51,7 @@ TEST(CorpusGraph, OpenableFilesAgreeWithMuPdf) {
     EXPECT_EQ(std::optional<std::int64_t>(graph->root()), mutoolTrailerNumber(trailer, "Root"));
     EXPECT_EQ(std::optional<std::int64_t>(graph->size()), mutoolTrailerNumber(trailer, "Size"));
     const auto pages = pageIDs(*graph);
-    if (file.sections.size() > static_cast<std::size_t>(kMaxSections)) {
+    if (file.sections.size() > static_cast<std::size_t>(core::limits::kMaxXRefSections)) {
       // The catalog and page tree of these files stand in sections older than the eighth.
       EXPECT_EQ(graph->object(graph->root()), std::nullopt);
       EXPECT_TRUE(pages.empty());
@@ -65,7 +66,7 @@ TEST(CorpusGraph, FieldObjectsFindEveryFieldByItsPartialName) {
   std::map<std::string, std::vector<std::string>> fieldsByFile;
   for (const auto& row : testsupport::readTable("FIELDS.tsv")) fieldsByFile[row.at("file")].push_back(row.at("field_full_name"));
   for (const auto& file : testing::corpusFiles()) {
-    if (file.damaged || expectedRefusal(file) || file.sections.size() > static_cast<std::size_t>(kMaxSections)) continue;
+    if (file.damaged || expectedRefusal(file) || file.sections.size() > static_cast<std::size_t>(core::limits::kMaxXRefSections)) continue;
     SCOPED_TRACE(file.name);
     PDFGraph graph(testsupport::readBytes(file.path));
     for (const auto& fullName : fieldsByFile[file.name]) {

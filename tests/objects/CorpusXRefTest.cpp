@@ -5,6 +5,7 @@
 #include "objects/Dictionary.h"
 #include "objects/OriginalFormSaveError.h"
 #include "objects/XRefSections.h"
+#include "platform/core/InputLimits.h"
 
 namespace objects {
 namespace {
@@ -66,7 +67,7 @@ TEST(CorpusXRef, SectionsAlongPrevMatchTheByteScan) {
     const Bytes data = readCorpusFile(file);
     auto offset = findStartXRef(data);
     ASSERT_TRUE(offset);
-    const std::size_t expected = std::min<std::size_t>(file.sections.size(), kMaxSections);
+    const std::size_t expected = std::min<std::size_t>(file.sections.size(), core::limits::kMaxXRefSections);
     for (std::size_t k = 0; k < expected; ++k) {
       const auto section = readSection(data, *offset);
       ASSERT_TRUE(section) << "section " << k << ": " << file.sections[k];
@@ -93,7 +94,7 @@ TEST(CorpusXRef, EntriesAgreeWithQpdfAndPointAtTheirObjects) {
     // Hybrid files list some objects only in the /XRefStm stream, which this reader leaves alone, and
     // long chains hold older sections that it does not reach; otherwise both readers see the same table.
     const bool hybrid = file.sections.front() == "hybrid";
-    const bool complete = file.sections.size() <= kMaxSections && !hybrid;
+    const bool complete = file.sections.size() <= core::limits::kMaxXRefSections && !hybrid;
     if (complete) {
       EXPECT_EQ(chain.entries.size(), qpdf.size());
     }

@@ -4,6 +4,7 @@
 
 #include "objects/ByteLiterals.h"
 #include "objects/StreamDecoding.h"
+#include "platform/core/InputLimits.h"
 #include "platform/core/Zlib.h"
 
 namespace objects {
@@ -59,16 +60,16 @@ TEST(StreamDecoding, BrokenCompressedData) {
   const Bytes plain = counting(100000);
   Bytes cut = zlibWrapped(plain);
   cut.resize(cut.size() / 2);
-  EXPECT_EQ(inflateStream(cut, kInflateOutputLimit), std::nullopt);
+  EXPECT_EQ(inflateStream(cut, core::limits::kInflateOutputLimit), std::nullopt);
   Bytes noTrailer = zlibWrapped(plain);
   noTrailer.resize(noTrailer.size() - 4);
-  EXPECT_EQ(inflateGrowing(noTrailer, 15, kInflateOutputLimit), std::nullopt);
+  EXPECT_EQ(inflateGrowing(noTrailer, 15, core::limits::kInflateOutputLimit), std::nullopt);
   Bytes wrongTrailer = zlibWrapped(plain);
   wrongTrailer.back() ^= 0x01;
-  EXPECT_EQ(inflateGrowing(wrongTrailer, 15, kInflateOutputLimit), std::nullopt);
+  EXPECT_EQ(inflateGrowing(wrongTrailer, 15, core::limits::kInflateOutputLimit), std::nullopt);
   Bytes trailingJunk = rawDeflate(plain);
   trailingJunk.insert(trailingJunk.end(), {'j', 'u', 'n', 'k'});
-  EXPECT_EQ(inflateStream(trailingJunk, kInflateOutputLimit), plain);
+  EXPECT_EQ(inflateStream(trailingJunk, core::limits::kInflateOutputLimit), plain);
 }
 
 TEST(StreamDecoding, OutputLimitFollowsTheDoublingBuffers) {
@@ -88,7 +89,7 @@ TEST(StreamDecoding, OutputLimitFollowsTheDoublingBuffers) {
 TEST(StreamDecoding, InputsOverEightMillionBytesAreNeverInflated) {
   Bytes stored = rawDeflate(noise(8'000'001));
   ASSERT_GT(stored.size(), 8'000'000u);
-  EXPECT_EQ(inflateStream(stored, kInflateOutputLimit), std::nullopt);
+  EXPECT_EQ(inflateStream(stored, core::limits::kInflateOutputLimit), std::nullopt);
 }
 
 TEST(StreamDecoding, InflateIntoBufferReportsTooSmall) {

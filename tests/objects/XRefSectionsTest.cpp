@@ -4,6 +4,7 @@
 #include "objects/OriginalFormSaveError.h"
 #include "objects/PdfFixtureBuilder.h"
 #include "objects/XRefSections.h"
+#include "platform/core/InputLimits.h"
 #include "platform/core/Zlib.h"
 
 namespace objects {
@@ -285,7 +286,7 @@ Bytes chainOfSections(int sections, bool rootInEveryTrailer, bool loopNewestToIt
 TEST(XRefSections, ChainReadsAtMostEightSections) {
   for (int sections : {1, 7, 8, 9, 13}) {
     const SectionChain chain = readSectionChain(chainOfSections(sections, true));
-    const int read = std::min(sections, kMaxSections);
+    const int read = std::min(sections, core::limits::kMaxXRefSections);
     // Objects 11.. belong to one section each: only the newest eight are there.
     for (int k = 1; k <= sections; ++k) EXPECT_EQ(chain.entries.contains(10 + k), k > sections - read) << sections;
     EXPECT_EQ(chain.maxID, 10 + sections);

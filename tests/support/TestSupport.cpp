@@ -134,6 +134,21 @@ TempDir::~TempDir() {
   if (!std::getenv("RAVAVIDIR_KEEP_TMP")) fs::remove_all(path_, ec);
 }
 
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+  set(value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() { set(previous_); }
+
+void ScopedEnvironment::set(const std::optional<std::string>& value) {
+  if (value)
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
 std::vector<std::uint8_t> readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -41,14 +41,15 @@ bool readFile(const std::string& path, Bytes& out) {
 }
 
 std::string hexLower(ByteView bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
   std::string text;
   text.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    text.push_back(digits[b >> 4]);
-    text.push_back(digits[b & 0x0f]);
-  }
+  for (std::uint8_t b : bytes) appendHex(text, b, 2, false);
   return text;
+}
+
+void appendHex(std::string& out, std::uint64_t value, int digits, bool upperCase) {
+  const char* alphabet = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(alphabet[(value >> shift) & 0xF]);
 }
 
 }  // namespace core

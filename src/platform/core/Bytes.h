@@ -24,5 +24,7 @@ bool readFile(const std::string& path, Bytes& out);
 
 // Hexadecimal text of the bytes, lower case.
 std::string hexLower(ByteView bytes);
+// Appends the low `digits` hexadecimal digits of `value`, most significant first.
+void appendHex(std::string& out, std::uint64_t value, int digits, bool upperCase = true);
 
 }  // namespace core

@@ -1,3 +1,4 @@
+#include "platform/core/Bytes.h"
 #include "platform/core/Uuid.h"
 
 #include <openssl/rand.h>
@@ -51,13 +52,11 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
 }
 
 std::string Uuid::toString() const {
-  static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(kTextLength);
   for (std::uint8_t b : bytes) {
     if (isDashAt(text.size())) text.push_back('-');
-    text.push_back(digits[b >> 4]);
-    text.push_back(digits[b & 0x0f]);
+    core::appendHex(text, b, 2);
   }
   return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One drawing API for every surface: pixel maps, new PDF pages, display-list recordings and bounds
 // measurement, all over a MuPDF device.
+// Floor gfx of the platform layer: uses core and mupdf only; text, pdf and ui build on it.
 //
 // User space is PDF-like: y up, origin at the bottom-left of the target, in points. The graphics state
 // (transform, clip, colours, line style, alpha) is saved and restored as a stack; every save must be matched

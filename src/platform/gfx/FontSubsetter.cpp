@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 #include <hb-subset.h>
 
+#include "platform/core/Bytes.h"
 #include "platform/gfx/GfxLog.h"
 #include "platform/gfx/GlyphUsage.h"
 #include "platform/mupdf/Guard.h"
@@ -125,11 +126,6 @@ std::string subsetTag(const std::string& name, const std::map<int, int>& glyphs)
   return tag;
 }
 
-void appendHex4(std::string& out, unsigned value) {
-  static const char digits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
-}
-
 // A ToUnicode CMap for the codes (old glyph ids) shown, from the characters drawn with them.
 std::string toUnicodeCMap(const std::map<int, int>& glyphs) {
   std::vector<std::pair<int, int>> entries;
@@ -145,14 +141,14 @@ std::string toUnicodeCMap(const std::map<int, int>& glyphs) {
     s += std::to_string(end - i) + " beginbfchar\n";
     for (size_t k = i; k < end; ++k) {
       s += '<';
-      appendHex4(s, static_cast<unsigned>(entries[k].first));
+      core::appendHex(s, static_cast<unsigned>(entries[k].first), 4);
       s += "> <";
       const unsigned u = static_cast<unsigned>(entries[k].second);
       if (u >= 0x10000) {
-        appendHex4(s, 0xD800 + ((u - 0x10000) >> 10));
-        appendHex4(s, 0xDC00 + ((u - 0x10000) & 0x3FF));
+        core::appendHex(s, 0xD800 + ((u - 0x10000) >> 10), 4);
+        core::appendHex(s, 0xDC00 + ((u - 0x10000) & 0x3FF), 4);
       } else {
-        appendHex4(s, u);
+        core::appendHex(s, u, 4);
       }
       s += ">\n";
     }

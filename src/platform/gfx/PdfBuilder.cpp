@@ -5,13 +5,13 @@
 
 #include "platform/core/Numbers.h"
 #include "platform/gfx/ContextImpl.h"
+#include "platform/gfx/FontSubsetter.h"
 #include "platform/gfx/GfxLog.h"
 #include "platform/gfx/GlyphUsage.h"
-#include "platform/gfx/FontSubsetter.h"
 #include "platform/gfx/RelayDevice.h"
+#include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
-#include "platform/pdf/DocumentBytes.h"
-#include "platform/pdf/PageBoxes.h"
+#include "platform/mupdf/PageBoxes.h"
 
 namespace gfx {
 
@@ -108,8 +108,8 @@ std::string matrixOperands(const fz_matrix& m) {
 
 struct PdfBuilder::Impl {
   struct OpenPage {
-    fz_rect mediaBox = pdf::kUsLetter;
-    fz_rect cropBox = pdf::kUsLetter;
+    fz_rect mediaBox = mupdf::kUsLetter;
+    fz_rect cropBox = mupdf::kUsLetter;
     int rotation = 0;
     // Bleed, trim and art boxes where the source page states them (absent ones default to the crop box).
     std::vector<std::pair<pdf_obj*, fz_rect>> otherBoxes;
@@ -229,19 +229,19 @@ Context& PdfBuilder::beginPage(const SourcePage& source) {
     int rotation;
   };
   const Geometry geometry = mupdf::guarded([&](fz_context* ctx) {
-    return Geometry{pdf::readPageBox(ctx, pageObject, pdf::Box::media), pdf::readPageBox(ctx, pageObject, pdf::Box::crop),
-                    pdf::readPageRotation(ctx, pageObject)};
+    return Geometry{mupdf::readPageBox(ctx, pageObject, mupdf::PageBox::media), mupdf::readPageBox(ctx, pageObject, mupdf::PageBox::crop),
+                    mupdf::readPageRotation(ctx, pageObject)};
   });
   open.mediaBox = geometry.media;
   open.cropBox = geometry.crop;
   open.rotation = geometry.rotation;
-  const std::pair<pdf_obj*, pdf::Box> statedBoxes[] = {
-      {PDF_NAME(BleedBox), pdf::Box::bleed}, {PDF_NAME(TrimBox), pdf::Box::trim}, {PDF_NAME(ArtBox), pdf::Box::art}};
+  const std::pair<pdf_obj*, mupdf::PageBox> statedBoxes[] = {
+      {PDF_NAME(BleedBox), mupdf::PageBox::bleed}, {PDF_NAME(TrimBox), mupdf::PageBox::trim}, {PDF_NAME(ArtBox), mupdf::PageBox::art}};
   for (const auto& [key, box] : statedBoxes) {
     const bool stated = mupdf::guarded([&](fz_context* ctx) { return pdf_is_array(ctx, pdf_dict_get(ctx, pageObject, key)); });
     if (stated)
       open.otherBoxes.emplace_back(
-          key, mupdf::guarded([&](fz_context* ctx) { return pdf::readPageBox(ctx, pageObject, box); }));
+          key, mupdf::guarded([&](fz_context* ctx) { return mupdf::readPageBox(ctx, pageObject, box); }));
   }
   open.group = mupdf::PdfObjRef::adopt(mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
     pdf_obj* group = pdf_dict_get(ctx, pageObject, PDF_NAME(Group));
@@ -319,7 +319,7 @@ std::vector<std::uint8_t> PdfBuilder::finish() {
   options.do_compress_images = 1;
   options.do_compress_fonts = 1;
   options.do_garbage = 2;  // drop what the font cutting replaced, and number the rest densely
-  return pdf::writeDocumentBytes(dst, options);
+  return mupdf::writeDocumentBytes(dst, options);
 }
 
 }  // namespace gfx

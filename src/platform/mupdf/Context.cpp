@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/mupdf/AllocationCap.h"
 
 namespace mupdf {
 namespace {
@@ -21,7 +22,7 @@ void warningFn(void*, const char* message) { qCDebug(lcDocument, "mupdf warning:
 
 fz_context* makeRoot() {
   static fz_locks_context locks{nullptr, lockFn, unlockFn};
-  fz_context* ctx = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+  fz_context* ctx = fz_new_context(cappedAllocator(), &locks, FZ_STORE_DEFAULT);
   if (!ctx) {
     qCCritical(lcDocument, "cannot create the MuPDF context");
     std::abort();

@@ -1,5 +1,6 @@
 #pragma once
 // The one way to call MuPDF: its errors are setjmp/longjmp, ours are C++ exceptions.
+// Floor mupdf of the platform layer: MuPDF glue over core; every floor above may use it.
 //
 //   auto* page = mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, 0); });
 //

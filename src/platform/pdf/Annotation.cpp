@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AnnotationAppearance.h"
 #include "platform/pdf/AppearanceStream.h"
@@ -20,8 +21,7 @@ constexpr int kHiddenFlag = 2;
 constexpr int kPrintFlag = 4;
 constexpr int kNoZoomFlag = 8;
 constexpr int kNoRotateFlag = 16;
-// Parent chains are walked at most this far (files can make them loop).
-constexpr int kMaxParents = 32;
+constexpr int kMaxParents = core::limits::kMaxTreeDepth;
 
 std::string keyWithoutSlash(std::string_view key) {
   while (!key.empty() && key.front() == '/') key.remove_prefix(1);
@@ -370,7 +370,7 @@ void Annotation::setIconName(std::string_view icon) {
 
 // --- colours and border ---
 
-std::optional<Color> Annotation::color() const {
+std::optional<gfx::Rgba> Annotation::color() const {
   const std::vector<float> c = numbers(PDF_NAME(C));
   const float alpha = mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* ca = pdf_dict_get(ctx, dictionary(ctx), PDF_NAME(CA));
@@ -378,17 +378,17 @@ std::optional<Color> Annotation::color() const {
   });
   switch (c.size()) {
     case 1:
-      return Color{c[0], c[0], c[0], alpha};
+      return gfx::Rgba{c[0], c[0], c[0], alpha};
     case 3:
-      return Color{c[0], c[1], c[2], alpha};
+      return gfx::Rgba{c[0], c[1], c[2], alpha};
     case 4:
-      return Color{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3]), alpha};
+      return gfx::Rgba{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3]), alpha};
     default:
       return std::nullopt;
   }
 }
 
-void Annotation::setColor(const std::optional<Color>& color) {
+void Annotation::setColor(const std::optional<gfx::Rgba>& color) {
   mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* dict = dictionary(ctx);
     if (!color) {
@@ -397,11 +397,11 @@ void Annotation::setColor(const std::optional<Color>& color) {
       return;
     }
     pdf_obj* c = pdf_dict_put_array(ctx, dict, PDF_NAME(C), 3);
-    pdf_array_push_real(ctx, c, color->red);
-    pdf_array_push_real(ctx, c, color->green);
-    pdf_array_push_real(ctx, c, color->blue);
-    if (color->alpha < 1)
-      pdf_dict_put_real(ctx, dict, PDF_NAME(CA), color->alpha);
+    pdf_array_push_real(ctx, c, color->r);
+    pdf_array_push_real(ctx, c, color->g);
+    pdf_array_push_real(ctx, c, color->b);
+    if (color->a < 1)
+      pdf_dict_put_real(ctx, dict, PDF_NAME(CA), color->a);
     else
       pdf_dict_del(ctx, dict, PDF_NAME(CA));
   });
@@ -490,16 +490,16 @@ void Annotation::setFont(const AnnotationFont& font) {
   const auto text = defaultAppearanceText();
   const DefaultAppearance da = parseDefaultAppearance(text.value_or(""));
   const std::string resource = standardAliasForFont(font.postScriptName).value_or(font.postScriptName);
-  setValue("DA", ObjectValue{formatDefaultAppearance(resource, font.size, da.color.value_or(Color{}))});
+  setValue("DA", ObjectValue{formatDefaultAppearance(resource, font.size, da.color.value_or(gfx::Rgba{}))});
 }
 
-std::optional<Color> Annotation::fontColor() const {
+std::optional<gfx::Rgba> Annotation::fontColor() const {
   const auto text = defaultAppearanceText();
   if (!text) return std::nullopt;
   return parseDefaultAppearance(*text).color;
 }
 
-void Annotation::setFontColor(const Color& color) {
+void Annotation::setFontColor(const gfx::Rgba& color) {
   const auto current = font().value_or(AnnotationFont{"Helvetica", 12});
   const auto text = defaultAppearanceText();
   const DefaultAppearance da = parseDefaultAppearance(text.value_or(""));

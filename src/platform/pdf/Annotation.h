@@ -24,9 +24,9 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "platform/gfx/Rgba.h"
 #include "platform/mupdf/Handles.h"
 #include "platform/pdf/AnnotationTypes.h"
-#include "platform/pdf/Color.h"
 #include "platform/pdf/ObjectValue.h"
 
 namespace pdf {
@@ -69,8 +69,8 @@ class Annotation : public std::enable_shared_from_this<Annotation> {
   void setShouldPrint(bool print);
 
   // /C with /CA as alpha; none when /C is missing or empty (clear). For a text box it is the background.
-  std::optional<Color> color() const;
-  void setColor(const std::optional<Color>& color);
+  std::optional<gfx::Rgba> color() const;
+  void setColor(const std::optional<gfx::Rgba>& color);
   // /BS /W, else the width of /Border, else 1.
   float borderWidth() const;
   void setBorderWidth(float width);
@@ -92,8 +92,8 @@ class Annotation : public std::enable_shared_from_this<Annotation> {
   // annotation's, its parents', the form's) and the appearance's resources, or the standard abbreviations.
   std::optional<AnnotationFont> font() const;
   void setFont(const AnnotationFont& font);
-  std::optional<Color> fontColor() const;
-  void setFontColor(const Color& color);
+  std::optional<gfx::Rgba> fontColor() const;
+  void setFontColor(const gfx::Rgba& color);
   // /Q; left when there is none.
   TextAlignment alignment() const;
   void setAlignment(TextAlignment alignment);

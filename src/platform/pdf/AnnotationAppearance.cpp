@@ -7,8 +7,8 @@ namespace pdf {
 
 namespace {
 
-constexpr Color kYellow{1, 1, 0};
-constexpr Color kBlack{0, 0, 0};
+constexpr gfx::Rgba kYellow{1, 1, 0};
+constexpr gfx::Rgba kBlack{0, 0, 0};
 // Where the line of a text markup runs, as a fraction of the marked text's height above its bottom.
 constexpr float kUnderlineHeight = 0.12f;
 constexpr float kStrikeOutHeight = 0.45f;

@@ -6,33 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Rgba.h"
 #include "platform/pdf/AnnotationTypes.h"
 #include "platform/pdf/AppearanceStream.h"
-#include "platform/pdf/Color.h"
 
 namespace pdf {
 
 // Each quad filled, multiplied onto the page.
-AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const Color& color);
+AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color);
 
 // A line along each quad at a fraction of its height above the bottom edge (underline, strike-out).
-AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const Color& color,
+AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color,
                                   float heightFraction);
 
 // Each path stroked with round caps and joins.
-AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const Color& color, float width);
+AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const gfx::Rgba& color, float width);
 
 // A speech-bubble icon filling the box.
-AppearanceForm noteAppearance(fz_rect rect, const Color& color);
+AppearanceForm noteAppearance(fz_rect rect, const gfx::Rgba& color);
 
 struct FreeTextLook {
   fz_rect rect{};
   int rotation = 0;  // the annotation's /Rotate: the text runs turned by that many degrees
   std::string contents;
   AnnotationFont font;
-  Color textColor;
+  gfx::Rgba textColor;
   TextAlignment alignment = TextAlignment::left;
-  std::optional<Color> background;
+  std::optional<gfx::Rgba> background;
   float borderWidth = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "platform/pdf/AppearanceFonts.h"
 
 #include <array>
-#include <mutex>
 
 #include "platform/mupdf/Guard.h"
+#include "platform/text/FontService.h"
 
 extern "C" {
 #include <mupdf/pdf.h>
@@ -18,12 +18,6 @@ constexpr std::array<std::string_view, 12> kLatinStandardFonts{
     "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
     "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
 
-std::mutex providerLock;
-AppearanceFontProvider& provider() {
-  static AppearanceFontProvider instance;
-  return instance;
-}
-
 bool isLatinStandard(std::string_view name) {
   for (auto standard : kLatinStandardFonts) {
     if (standard == name) return true;
@@ -37,23 +31,15 @@ mupdf::FontRef builtInFont(const std::string& name) {
 
 }  // namespace
 
-void setAppearanceFontProvider(AppearanceFontProvider newProvider) {
-  std::lock_guard lock(providerLock);
-  provider() = std::move(newProvider);
-}
-
 AppearanceFont appearanceFontNamed(std::string_view postScriptName) {
   const std::string name(postScriptName);
   if (isLatinStandard(name)) return {builtInFont(name), name, true};
   if (name == "Symbol" || name == "ZapfDingbats") return {builtInFont(name), name, false};
-  AppearanceFontProvider lookup;
-  {
-    std::lock_guard lock(providerLock);
-    lookup = provider();
-  }
-  if (lookup && !name.empty()) {
+  if (!name.empty()) {
     // MuPDF embeds TrueType and OpenType fonts; others (Type 1 files, say) would make writing fail.
-    if (auto font = lookup(name); font && pdf_font_writing_supported(font.get())) return {std::move(font), name, false};
+    if (const auto found = text::FontService::fontNamed(name, 12)) {
+      if (auto font = found->fzFont(); font && pdf_font_writing_supported(font.get())) return {std::move(font), name, false};
+    }
   }
   return {builtInFont("Helvetica"), "Helvetica", true};
 }

@@ -1,20 +1,14 @@
 #pragma once
 // Fonts for the appearance streams this layer writes. The 14 standard fonts are MuPDF's own; any other font
-// comes from the provider the application installs (the text layer's lookup by PostScript name), since this
-// layer knows no font files. Helvetica stands in for a name nobody knows, and for a font MuPDF cannot embed.
+// is looked up by PostScript name through the text layer (fonts registered by this process, then installed
+// ones). Helvetica stands in for a name nobody knows, and for a font MuPDF cannot embed.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/mupdf/Handles.h"
 
 namespace pdf {
-
-// Returns the font of that PostScript name, or an empty reference when it has none. Called on the thread
-// that writes the appearance (the main thread).
-using AppearanceFontProvider = std::function<mupdf::FontRef(std::string_view postScriptName)>;
-void setAppearanceFontProvider(AppearanceFontProvider provider);
 
 struct AppearanceFont {
   mupdf::FontRef font;

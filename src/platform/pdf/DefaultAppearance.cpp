@@ -3,6 +3,7 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/core/Bytes.h"
 #include "platform/core/Numbers.h"
 
 namespace pdf {
@@ -108,13 +109,11 @@ class Lexer {
 float clampUnit(double v) { return v < 0 ? 0.f : v > 1 ? 1.f : static_cast<float>(v); }
 
 std::string escapedName(std::string_view name) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : name) {
     if (c <= 0x20 || c >= 0x7f || c == '#' || isDelimiter(static_cast<char>(c))) {
       out += '#';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      core::appendHex(out, c, 2);
     } else {
       out += static_cast<char>(c);
     }
@@ -148,12 +147,12 @@ DefaultAppearance parseDefaultAppearance(std::string_view text) {
         result.fontSize = static_cast<float>(numberAt(1) > 0 ? numberAt(1) : 0);
       } else if (op == "g" && numbersOnTop(1)) {
         const float grey = clampUnit(numberAt(1));
-        result.color = Color{grey, grey, grey};
+        result.color = gfx::Rgba{grey, grey, grey};
       } else if (op == "rg" && numbersOnTop(3)) {
-        result.color = Color{clampUnit(numberAt(3)), clampUnit(numberAt(2)), clampUnit(numberAt(1))};
+        result.color = gfx::Rgba{clampUnit(numberAt(3)), clampUnit(numberAt(2)), clampUnit(numberAt(1))};
       } else if (op == "k" && numbersOnTop(4)) {
         const double c = numberAt(4), m = numberAt(3), y = numberAt(2), k = numberAt(1);
-        result.color = Color{clampUnit((1 - c) * (1 - k)), clampUnit((1 - m) * (1 - k)), clampUnit((1 - y) * (1 - k))};
+        result.color = gfx::Rgba{clampUnit((1 - c) * (1 - k)), clampUnit((1 - m) * (1 - k)), clampUnit((1 - y) * (1 - k))};
       }
     }
     operands.clear();
@@ -161,9 +160,9 @@ DefaultAppearance parseDefaultAppearance(std::string_view text) {
   return result;
 }
 
-std::string formatDefaultAppearance(std::string_view fontResource, float fontSize, const Color& color) {
+std::string formatDefaultAppearance(std::string_view fontResource, float fontSize, const gfx::Rgba& color) {
   std::string out = "/" + escapedName(fontResource) + " " + core::formatNumber(fontSize) + " Tf ";
-  out += core::formatNumber(color.red) + " " + core::formatNumber(color.green) + " " + core::formatNumber(color.blue) +
+  out += core::formatNumber(color.r) + " " + core::formatNumber(color.g) + " " + core::formatNumber(color.b) +
          " rg";
   return out;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
-#include "platform/pdf/DocumentBytes.h"
+#include "platform/mupdf/LoadedPages.h"
+#include "platform/mupdf/XRefRepair.h"
 #include "platform/pdf/OpenBytes.h"
 #include "platform/pdf/Page.h"
 
@@ -40,35 +42,67 @@ Document::~Document() {
 
 std::shared_ptr<Document> Document::open(core::ByteView bytes) {
   try {
-    OpenedPdf opened = openPdfBytes(bytes);
-    pdf_document* doc = opened.document;
-    std::shared_ptr<Document> document(new Document(doc, std::move(opened.bytes)));
-    // Files that open with the empty password are not locked; that password may also be the owner's.
-    if (document->isEncrypted()) {
-      document->locked_ = true;
-      document->unlock("");
-    }
-    if (!document->locked_) {
-      // MuPDF repairs almost anything into an object list; a PDF must at least have a page tree.
-      mupdf::guarded([&](fz_context* ctx) { pdf_count_pages(ctx, doc); });
-    }
-    return document;
+    return openOpened(openPdfBytes(bytes));
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "not a PDF: %s", error.what());
     throw NotAPdfError(error.what());
   }
 }
 
+std::shared_ptr<Document> Document::openFile(const std::string& path) {
+  mupdf::BufferRef bytes;
+  switch (readPdfFile(path, bytes)) {
+    case FileRead::ok: break;
+    case FileRead::unreadable: throw FileUnreadableError("the file cannot be read");
+    case FileRead::tooLarge: throw FileUnreadableError("the file is larger than the application reads");
+    case FileRead::notPdf:
+      qCInfo(lcDocument, "not a PDF: no PDF header at the start of the file");
+      throw NotAPdfError("no PDF header at the start of the file");
+  }
+  try {
+    return openOpened(openPdfBuffer(std::move(bytes)));
+  } catch (const mupdf::Error& error) {
+    qCInfo(lcDocument, "not a PDF: %s", error.what());
+    throw NotAPdfError(error.what());
+  }
+}
+
+std::shared_ptr<Document> Document::openOpened(OpenedPdf opened) {
+  pdf_document* doc = opened.document;
+  std::shared_ptr<Document> document(new Document(doc, std::move(opened.bytes)));
+  // Files that open with the empty password are not locked; that password may also be the owner's.
+  if (document->isEncrypted()) {
+    document->locked_ = true;
+    document->unlock("");
+  }
+  if (!document->locked_) {
+    // Cross-reference data can read without error and still lead to no page tree: rebuild it from the
+    // objects in the file, as MuPDF does for data it cannot read.
+    const bool rebuilt = mupdf::guarded([&](fz_context* ctx) {
+      if (mupdf::reachesPageTree(ctx, doc) || pdf_was_repaired(ctx, doc)) return false;
+      mupdf::rebuildXRef(ctx, doc);
+      return true;
+    });
+    if (rebuilt) qCInfo(lcDocument, "no page tree through the cross-reference data; rebuilt it from the file");
+    // MuPDF repairs almost anything into an object list; a PDF must at least have a page tree.
+    mupdf::guarded([&](fz_context* ctx) {
+      if (!mupdf::reachesPageTree(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "damaged file: no page tree");
+      pdf_count_pages(ctx, doc);
+    });
+  }
+  return document;
+}
+
 std::shared_ptr<Document> Document::createEmpty() {
   // Made, written and opened again, so that a new document also has bytes that updates append to.
   auto made = mupdf::DocumentRef::adopt(&mupdf::guarded([](fz_context* ctx) { return pdf_create_document(ctx); })->super);
-  return open(writeDocumentBytes(pdfOf(made), pdf_default_write_options));
+  return open(mupdf::writeDocumentBytes(pdfOf(made), pdf_default_write_options));
 }
 
 std::shared_ptr<Document> Document::createBlank() {
   // Opened from its own bytes again, so that the page is part of what the document was opened from.
   auto document = createEmpty();
-  document->insertBlankPage(0, kUsLetter);
+  document->insertBlankPage(0, mupdf::kUsLetter);
   return open(document->write());
 }
 
@@ -145,10 +179,9 @@ void Document::removePage(int index) {
   pagesByObject_.erase(number);
   mupdf::guarded([&](fz_context* ctx) { pdf_delete_page(ctx, pdf_, index); });
   // No page number may find a removed page again.
-  for (fz_page* open = pdf_->super.open; open; open = open->next) {
-    pdf_obj* object = reinterpret_cast<pdf_page*>(open)->obj;
-    if (mupdf::guarded([&](fz_context* ctx) { return pageObjectNumber(ctx, object); }) == number) open->number = -1;
-  }
+  mupdf::renumberLoadedPages(pdf_, [&](pdf_page* loaded, int current) {
+    return mupdf::guarded([&](fz_context* ctx) { return pageObjectNumber(ctx, loaded->obj); }) == number ? -1 : current;
+  });
   renumberLoadedPages();
 }
 
@@ -186,20 +219,14 @@ std::shared_ptr<Page> Document::insertNewPage(int index, fz_rect mediaBox, pdf_o
 }
 
 void Document::renumberLoadedPages() {
-  fz_context* ctx = mupdf::context();
-  for (fz_page* open = pdf_->super.open; open; open = open->next) {
-    if (open->number < 0) continue;  // removed earlier
-    auto* loaded = reinterpret_cast<pdf_page*>(open);
-    int number = -1;
+  mupdf::renumberLoadedPages(pdf_, [&](pdf_page* loaded, int current) {
+    if (current < 0) return current;  // removed earlier
     try {
-      number = mupdf::guarded(ctx, [&](fz_context* c) {
-        return lookupPageIndex(c, pdf_, pageObjectNumber(c, loaded->obj));
-      });
+      return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, pageObjectNumber(ctx, loaded->obj)); });
     } catch (const mupdf::Error&) {
-      // Not in the page tree any more.
+      return -1;  // not in the page tree any more
     }
-    open->number = number;
-  }
+  });
 }
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #pragma once
 // The live PDF document: the one that is shown and edited, over a MuPDF pdf_document.
+// Floor pdf of the platform layer: draws with gfx and lays out text with text; only ui builds on it.
 //
 // Threading: a Document and its Pages belong to the main thread; no other thread may call into them or touch
 // the MuPDF objects they hand out. The exceptions are stableID(), existingStableID() (on Page too) and
@@ -33,9 +34,16 @@ extern "C" {
 namespace pdf {
 
 class Page;
+struct OpenedPdf;
 
 // The bytes are not a PDF MuPDF can open; the caller shows "This file is not a valid PDF.".
 class NotAPdfError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file cannot be read: missing, not readable, or larger than the application reads.
+class FileUnreadableError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -51,6 +59,9 @@ class Document {
  public:
   // Opens a copy of the bytes. Throws NotAPdfError when MuPDF refuses them or they hold no page tree.
   static std::shared_ptr<Document> open(core::ByteView bytes);
+  // Reads the file once into the buffer MuPDF opens. Throws NotAPdfError as open() does, and before reading
+  // it whole when it does not start like a PDF; FileUnreadableError when it cannot be read.
+  static std::shared_ptr<Document> openFile(const std::string& path);
   // A new document with no page (a target to copy pages into). Like an opened one, it has opened bytes.
   static std::shared_ptr<Document> createEmpty();
   // A new document with one blank US Letter page (612 x 792 points), part of its opened bytes.
@@ -91,6 +102,9 @@ class Document {
 
   // --- pages ---
   int pageCount() const;
+  // Reads the text of every page that has none yet (Page::text()). A document as it was opened is read on
+  // all cores, each worker from its own MuPDF copy of the opened bytes; an edited one page after another.
+  void readPageTexts();
   // The page at an index, or nullptr when out of range. The same Page object comes back for the same page
   // object of the file while it stays in the document.
   std::shared_ptr<Page> page(int index);
@@ -122,6 +136,7 @@ class Document {
   core::Bytes writeIncremental() const;
 
  private:
+  static std::shared_ptr<Document> openOpened(OpenedPdf opened);
   friend class Page;
   Document(pdf_document* doc, mupdf::BufferRef openedBytes);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mupdf/DocumentBytes.h"
 #include "platform/pdf/Document.h"
-#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/IncrementalUpdate.h"
 #include "platform/pdf/OpenBytes.h"
 
@@ -35,7 +35,7 @@ core::Bytes encryptedCopy(core::ByteView whole, const std::string& password, con
   // Without an owner password the user password guards both, as the PDF reference says.
   copyPassword(options.opwd_utf8, choices.ownerPassword.empty() ? choices.userPassword : choices.ownerPassword);
   copyPassword(options.upwd_utf8, choices.userPassword);
-  return writeDocumentBytes(doc, options);
+  return mupdf::writeDocumentBytes(doc, options);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ core::Bytes Document::write(const WriteOptions& choices) const {
   options.do_compress_images = 1;
   options.do_compress_fonts = 1;
   options.do_encrypt = PDF_ENCRYPT_KEEP;
-  core::Bytes whole = writeDocumentBytes(pdf_, options);
+  core::Bytes whole = mupdf::writeDocumentBytes(pdf_, options);
   if (choices.userPassword.empty() && choices.ownerPassword.empty()) return whole;
   return encryptedCopy(whole, unlockPassword_, choices);
 }

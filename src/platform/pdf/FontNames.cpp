@@ -1,41 +1,26 @@
 #include "platform/pdf/FontNames.h"
 
-#include <array>
-#include <utility>
-
 #include "platform/mupdf/Guard.h"
+#include "platform/text/StandardFonts.h"
 
 namespace pdf {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kStandardAliases{{
-    {"Helv", "Helvetica"},
-    {"TiRo", "Times-Roman"},
-    {"Cour", "Courier"},
-    {"Symb", "Symbol"},
-    {"ZaDb", "ZapfDingbats"},
-}};
+// The abbreviations MuPDF's own appearance synthesis knows; new /DA strings use only these.
+constexpr std::string_view kSynthesisedAliases[] = {"Helv", "TiRo", "Cour", "Symb", "ZaDb"};
 
 }  // namespace
 
-std::optional<std::string> fontForStandardAlias(std::string_view resourceName) {
-  for (const auto& [alias, font] : kStandardAliases) {
-    if (alias == resourceName) return std::string(font);
-  }
-  return std::nullopt;
-}
+std::optional<std::string> fontForStandardAlias(std::string_view resourceName) { return text::fontForAlias(resourceName); }
 
 std::optional<std::string> standardAliasForFont(std::string_view postScriptName) {
-  for (const auto& [alias, font] : kStandardAliases) {
-    if (font == postScriptName) return std::string(alias);
+  for (const auto& entry : text::standardFontAliases()) {
+    if (entry.fontName != postScriptName) continue;
+    for (std::string_view known : kSynthesisedAliases)
+      if (known == entry.alias) return std::string(entry.alias);
   }
   return std::nullopt;
-}
-
-std::string withoutSubsetTag(std::string_view name) {
-  if (name.size() > 7 && name[6] == '+' && name.find('+') == 6) return std::string(name.substr(7));
-  return std::string(name);
 }
 
 std::string fontNameForResource(std::string_view resourceName, std::span<pdf_obj* const> resourceDictionaries) {
@@ -52,7 +37,7 @@ std::string fontNameForResource(std::string_view resourceName, std::span<pdf_obj
       }
       return nullptr;
     });
-    if (found && *found) return withoutSubsetTag(found);
+    if (found && *found) return text::withoutSubsetTag(found);
   }
   if (auto standard = fontForStandardAlias(resourceName)) return *standard;
   return key;

@@ -12,12 +12,10 @@ extern "C" {
 
 namespace pdf {
 
-// The standard abbreviations of form fonts: Helv, TiRo, Cour, Symb and ZaDb, both ways.
+// The standard abbreviations of form fonts (text/StandardFonts.h). Reading knows all of them; writing uses
+// only those MuPDF's appearance synthesis knows (Helv, TiRo, Cour, Symb, ZaDb).
 std::optional<std::string> fontForStandardAlias(std::string_view resourceName);
 std::optional<std::string> standardAliasForFont(std::string_view postScriptName);
-
-// Drops a subset tag: six characters and a plus sign ("ABCDEF+Arial" -> "Arial").
-std::string withoutSubsetTag(std::string_view name);
 
 // The PostScript name a font resource name stands for: the /BaseFont (or /FontName) of the font of that name
 // in the first of the resource dictionaries (each one holding /Font) that has it, subset tag dropped; else the

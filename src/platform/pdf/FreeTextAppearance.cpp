@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/Bytes.h"
 #include "platform/core/Numbers.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AppearanceBuilders.h"
@@ -128,12 +129,8 @@ std::string simpleString(const std::vector<int>& text, const Line& line) {
 }
 
 std::string glyphString(const std::vector<int>& glyphs, const Line& line) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out = "<";
-  for (std::size_t k = line.begin; k < line.end; ++k) {
-    const int g = glyphs[k] & 0xffff;
-    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(g >> shift) & 15];
-  }
+  for (std::size_t k = line.begin; k < line.end; ++k) core::appendHex(out, std::uint64_t(glyphs[k] & 0xffff), 4);
   return out + ">";
 }
 
@@ -184,11 +181,11 @@ AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& lo
   form.matrix = frameMatrix(rotation, w, h);
   std::string& ops = form.operators;
   if (look.background) {
-    const Color& c = *look.background;
-    ops += num(c.red) + " " + num(c.green) + " " + num(c.blue) + " rg 0 0 " + num(w) + " " + num(h) + " re f\n";
+    const gfx::Rgba& c = *look.background;
+    ops += num(c.r) + " " + num(c.g) + " " + num(c.b) + " rg 0 0 " + num(w) + " " + num(h) + " re f\n";
   }
-  const Color& ink = look.textColor;
-  const std::string rgb = num(ink.red) + " " + num(ink.green) + " " + num(ink.blue);
+  const gfx::Rgba& ink = look.textColor;
+  const std::string rgb = num(ink.r) + " " + num(ink.g) + " " + num(ink.b);
   if (border > 0) {
     ops += num(border) + " w " + rgb + " RG " + num(border / 2) + " " + num(border / 2) + " " + num(w - border) + " " +
            num(h - border) + " re S\n";

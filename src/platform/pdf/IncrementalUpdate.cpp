@@ -1,8 +1,8 @@
 #include "platform/pdf/IncrementalUpdate.h"
 
+#include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
-#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/ObjectCopier.h"
 #include "platform/pdf/OpenBytes.h"
 
@@ -60,7 +60,7 @@ core::Bytes writeIncrementalUpdate(pdf_document* live, core::ByteView original, 
   pdf_write_options options = pdf_default_write_options;
   options.do_incremental = 1;
   options.do_encrypt = PDF_ENCRYPT_KEEP;
-  return writeDocumentBytes(fresh, options, original);
+  return mupdf::writeDocumentBytes(fresh, options, original);
 }
 
 }  // namespace pdf

@@ -1,5 +1,6 @@
 #include "platform/pdf/ObjectCopier.h"
 
+#include "platform/core/InputLimits.h"
 #include "platform/core/Log.h"
 #include "platform/mupdf/Guard.h"
 
@@ -7,8 +8,7 @@ namespace pdf {
 
 namespace {
 
-// Direct values nest only as deep as a file's syntax does; deeper is hostile.
-constexpr int kMaxDirectDepth = 64;
+using core::limits::kMaxDirectObjectDepth;
 
 enum class Kind { primitive, reference, array, dictionary };
 
@@ -72,7 +72,7 @@ mupdf::PdfObjRef ObjectCopier::referenceTo(int sourceNumber, int generation) {
 }
 
 mupdf::PdfObjRef ObjectCopier::copyDirect(pdf_obj* value, int depth, bool inKids) {
-  if (depth > kMaxDirectDepth) return {};
+  if (depth > kMaxDirectObjectDepth) return {};
   switch (kindOf(value)) {
     case Kind::primitive:
       return mupdf::PdfObjRef::adopt(

@@ -1,12 +1,13 @@
 #include "platform/pdf/ObjectValue.h"
 
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 
 namespace pdf {
 
 namespace {
 
-constexpr int kMaxDepth = 32;
+constexpr int kMaxDepth = core::limits::kMaxTreeDepth;
 
 enum class Kind { null, boolean, integer, real, name, string, array, dictionary };
 

@@ -1,5 +1,6 @@
 #pragma once
-// Opening PDF bytes with MuPDF, reading from a buffer that holds a copy of them.
+// Opening PDF bytes with MuPDF, reading from a buffer that holds them: a copy of the caller's bytes, or a
+// file read straight into it.
 
 #include <string>
 
@@ -19,6 +20,14 @@ struct OpenedPdf {
 
 // Throws mupdf::Error when MuPDF cannot open the bytes at all.
 OpenedPdf openPdfBytes(core::ByteView bytes);
+// The same on a buffer MuPDF reads in place, without a copy.
+OpenedPdf openPdfBuffer(mupdf::BufferRef bytes);
+
+enum class FileRead { ok, unreadable, tooLarge, notPdf };
+// Reads a whole file into one buffer, once. A file without "%PDF-" in its first bytes (the header window
+// of core/InputLimits.h) or larger than the largest file the application reads is refused before the
+// rest of it is read.
+FileRead readPdfFile(const std::string& path, mupdf::BufferRef& bytes);
 
 // Opens and, when it is encrypted and the empty password does not open it, unlocks with the password.
 // Throws mupdf::Error when it does not open or the password does not unlock it.

@@ -39,12 +39,12 @@ pdf_page* Page::livePage() {
 
 fz_rect Page::bounds(Box box) const {
   pdf_obj* page = object();
-  return mupdf::guarded([&](fz_context* ctx) { return readPageBox(ctx, page, box); });
+  return mupdf::guarded([&](fz_context* ctx) { return mupdf::readPageBox(ctx, page, box); });
 }
 
 int Page::rotation() const {
   pdf_obj* page = object();
-  return mupdf::guarded([&](fz_context* ctx) { return readPageRotation(ctx, page); });
+  return mupdf::guarded([&](fz_context* ctx) { return mupdf::readPageRotation(ctx, page); });
 }
 
 void Page::setRotation(int degrees) {

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/ObjectCopier.h"
@@ -16,8 +17,7 @@ namespace pdf {
 
 namespace {
 
-// Field trees are shallow in practice; deeper /Parent chains are treated as broken.
-constexpr int kMaxFieldDepth = 32;
+constexpr int kMaxFieldDepth = core::limits::kMaxTreeDepth;
 
 struct SourcePage {
   int index;

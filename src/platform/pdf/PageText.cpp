@@ -2,32 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/core/Log.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/PageRun.h"
 #include "platform/pdf/Page.h"
 
 namespace pdf {
 
 namespace {
-
-mupdf::StextPageRef structuredText(fz_page* page) {
-  return mupdf::StextPageRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    fz_stext_page* text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-    fz_device* device = nullptr;
-    fz_var(device);
-    fz_try(ctx) {
-      fz_stext_options options{};
-      device = fz_new_stext_device(ctx, text, &options);
-      fz_run_page_contents(ctx, page, device, fz_identity, nullptr);
-      fz_close_device(ctx, device);
-    }
-    fz_always(ctx) fz_drop_device(ctx, device);
-    fz_catch(ctx) {
-      fz_drop_stext_page(ctx, text);
-      fz_rethrow(ctx);
-    }
-    return text;
-  }));
-}
 
 void appendUtf8(std::string& out, char32_t code) {
   char buffer[FZ_UTFMAX];
@@ -38,11 +20,20 @@ void appendUtf8(std::string& out, char32_t code) {
 }  // namespace
 
 std::shared_ptr<const PageText> PageText::extract(Page& page) {
-  auto result = std::make_shared<PageText>();
   fz_page* live = page.liveFzPage();
-  if (!live) return result;
-  const auto text = structuredText(live);
-  const fz_matrix toUser = page.pageToUser();
+  if (!live) return std::make_shared<PageText>();
+  return extract(live, page.pageToUser());
+}
+
+std::shared_ptr<const PageText> PageText::extract(fz_page* page, fz_matrix toUser) {
+  auto result = std::make_shared<PageText>();
+  mupdf::StextPageRef text;
+  try {
+    text = mupdf::extractPageText(page);
+  } catch (const mupdf::Error& error) {
+    qCWarning(lcDocument, "the text of a page cannot be read: %s", error.what());
+    return result;
+  }
   for (fz_stext_block* block = text.get()->first_block; block; block = block->next) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {

@@ -1,7 +1,7 @@
 #pragma once
 // The text of a page's contents (annotations left out) as MuPDF's structured text reads it, in reading order,
-// with every character's box in PDF user space. Pages keep theirs (Page::text()); main thread only to make,
-// immutable afterwards.
+// with every character's box in PDF user space. Pages keep theirs (Page::text()); made on the main thread
+// from the live page, or by Document::readPageTexts on worker threads; immutable afterwards.
 
 #include <memory>
 #include <string>
@@ -29,8 +29,11 @@ struct TextLine {
 
 class PageText {
  public:
-  // Reads the page's text; a page no longer in a document has none. Throws mupdf::Error.
+  // Reads the page's text; a page no longer in a document has none, and neither has a page whose contents
+  // cannot be read (logged).
   static std::shared_ptr<const PageText> extract(Page& page);
+  // The same from a MuPDF page, on any thread whose context may use it; `pageToUser` undoes MuPDF's page space.
+  static std::shared_ptr<const PageText> extract(fz_page* page, fz_matrix pageToUser);
 
   const std::vector<TextCharacter>& characters() const { return characters_; }
   const std::vector<TextLine>& lines() const { return lines_; }

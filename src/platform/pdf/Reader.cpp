@@ -2,68 +2,30 @@
 
 #include "platform/core/Log.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/PageRun.h"
 #include "platform/pdf/OpenBytes.h"
 
 namespace pdf {
 
 namespace {
 
-// Every content stream of a page, decoded, joined with a newline so tokens never run together.
-fz_buffer* loadPageContents(fz_context* ctx, pdf_obj* page) {
-  pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-  if (!pdf_is_array(ctx, contents)) {
-    if (pdf_is_stream(ctx, contents)) return pdf_load_stream(ctx, contents);
-    return fz_new_buffer(ctx, 0);
-  }
-  fz_buffer* joined = fz_new_buffer(ctx, 1024);
-  fz_buffer* part = nullptr;
-  fz_var(part);
-  fz_try(ctx) {
-    const int count = pdf_array_len(ctx, contents);
-    for (int i = 0; i < count; ++i) {
-      pdf_obj* stream = pdf_array_get(ctx, contents, i);
-      if (!pdf_is_stream(ctx, stream)) continue;
-      part = pdf_load_stream(ctx, stream);
-      if (i > 0) fz_append_byte(ctx, joined, '\n');
-      fz_append_buffer(ctx, joined, part);
-      fz_drop_buffer(ctx, part);
-      part = nullptr;
-    }
-  }
-  fz_catch(ctx) {
-    fz_drop_buffer(ctx, part);
-    fz_drop_buffer(ctx, joined);
-    fz_rethrow(ctx);
-  }
-  return joined;
-}
-
-fz_display_list* recordPageContents(fz_context* ctx, pdf_document* doc, int index) {
-  pdf_page* page = pdf_load_page(ctx, doc, index);
-  fz_display_list* list = nullptr;
-  fz_device* device = nullptr;
-  fz_var(list);
-  fz_var(device);
-  fz_try(ctx) {
+// The page's contents recorded in user space: MuPDF runs contents in page space, so the inverse of the
+// page transform is passed to undo it.
+mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index) {
+  auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return &pdf_load_page(ctx, doc, index)->super; }));
+  pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
+  struct Placement {
+    fz_matrix pageToUser;
+    fz_rect bounds;
+  };
+  const Placement placement = mupdf::guarded([&](fz_context* ctx) {
     fz_rect mediabox;
     fz_matrix userToPage;
-    pdf_page_transform(ctx, page, &mediabox, &userToPage);
-    // MuPDF runs contents in page space; undo that so the list is in user space.
+    pdf_page_transform(ctx, loaded, &mediabox, &userToPage);
     const fz_matrix pageToUser = fz_invert_matrix(userToPage);
-    list = fz_new_display_list(ctx, fz_transform_rect(fz_bound_page(ctx, &page->super), pageToUser));
-    device = fz_new_list_device(ctx, list);
-    pdf_run_page_contents(ctx, page, device, pageToUser, nullptr);
-    fz_close_device(ctx, device);
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_page(ctx, &page->super);
-  }
-  fz_catch(ctx) {
-    fz_drop_display_list(ctx, list);
-    fz_rethrow(ctx);
-  }
-  return list;
+    return Placement{pageToUser, fz_transform_rect(fz_bound_page(ctx, &loaded->super), pageToUser)};
+  });
+  return mupdf::recordPagePart(loaded, nullptr, placement.pageToUser, placement.bounds);
 }
 
 }  // namespace
@@ -113,7 +75,7 @@ std::optional<fz_rect> Reader::pageBox(int index, Box box) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
     return withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); });
+        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); });
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }
@@ -123,7 +85,7 @@ std::optional<int> Reader::pageRotation(int index) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
     return withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return readPageRotation(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
+        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageRotation(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }
@@ -133,9 +95,8 @@ std::optional<core::Bytes> Reader::pageContents(int index) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
     std::lock_guard lock(mutex_);
-    auto buffer = mupdf::BufferRef::adopt(guardedRead([&](fz_context* ctx, pdf_document* doc) {
-      return loadPageContents(ctx, pdf_lookup_page_obj(ctx, doc, index));
-    }));
+    pdf_obj* page = guardedRead([&](fz_context* ctx, pdf_document* doc) { return pdf_lookup_page_obj(ctx, doc, index); });
+    const auto buffer = mupdf::loadPageContents(page);
     return core::Bytes(buffer.get()->data, buffer.get()->data + buffer.get()->len);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "cannot read the contents of page %d: %s", index, error.what());
@@ -147,8 +108,7 @@ mupdf::DisplayListRef Reader::recordContents(int index) const {
   if (index < 0 || index >= pageCount()) return {};
   try {
     std::lock_guard lock(mutex_);
-    return mupdf::DisplayListRef::adopt(
-        guardedRead([&](fz_context* ctx, pdf_document* doc) { return recordPageContents(ctx, doc, index); }));
+    return recordPageContents(pdf_, index);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "cannot record page %d: %s", index, error.what());
     return {};

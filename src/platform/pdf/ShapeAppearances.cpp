@@ -14,22 +14,22 @@ std::string num(double value) { return core::formatNumber(value); }
 
 std::string point(fz_point p) { return num(p.x) + " " + num(p.y); }
 
-std::string fillColor(const Color& c) { return num(c.red) + " " + num(c.green) + " " + num(c.blue) + " rg\n"; }
-std::string strokeColor(const Color& c) { return num(c.red) + " " + num(c.green) + " " + num(c.blue) + " RG\n"; }
+std::string fillColor(const gfx::Rgba& c) { return num(c.r) + " " + num(c.g) + " " + num(c.b) + " rg\n"; }
+std::string strokeColor(const gfx::Rgba& c) { return num(c.r) + " " + num(c.g) + " " + num(c.b) + " RG\n"; }
 
 fz_point lerp(fz_point a, fz_point b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 float distance(fz_point a, fz_point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-AppearanceForm formFor(fz_rect rect, const Color& color) {
+AppearanceForm formFor(fz_rect rect, const gfx::Rgba& color) {
   AppearanceForm form;
   form.box = rect;
-  form.opacity = color.alpha;
+  form.opacity = color.a;
   return form;
 }
 
 }  // namespace
 
-AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const Color& color) {
+AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color) {
   AppearanceForm form = formFor(rect, color);
   form.multiply = true;
   form.operators = fillColor(color);
@@ -40,7 +40,7 @@ AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& qua
   return form;
 }
 
-AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const Color& color,
+AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color,
                                   float heightFraction) {
   AppearanceForm form = formFor(rect, color);
   form.operators = strokeColor(color);
@@ -54,7 +54,7 @@ AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quad
   return form;
 }
 
-AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const Color& color, float width) {
+AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const gfx::Rgba& color, float width) {
   AppearanceForm form = formFor(rect, color);
   form.operators = "1 J 1 j " + num(width) + " w\n" + strokeColor(color);
   for (const InkPath& path : paths) {
@@ -68,7 +68,7 @@ AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, co
   return form;
 }
 
-AppearanceForm noteAppearance(fz_rect rect, const Color& color) {
+AppearanceForm noteAppearance(fz_rect rect, const gfx::Rgba& color) {
   AppearanceForm form = formFor(rect, color);
   const float w = rect.x1 - rect.x0;
   const float h = rect.y1 - rect.y0;

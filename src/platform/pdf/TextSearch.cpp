@@ -89,6 +89,7 @@ std::vector<TextSelection> findString(Document& document, std::string_view query
   const std::u32string needle = foldedQuery(query);
   std::vector<TextSelection> matches;
   if (needle.empty()) return matches;
+  document.readPageTexts();
   const int count = document.pageCount();
   for (int i = 0; i < count; ++i) {
     auto found = findOnPage(document.page(i), needle);

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -10,20 +11,20 @@ namespace pdf {
 
 namespace {
 
-constexpr int kMaxDepth = 32;
+constexpr int kMaxDepth = core::limits::kMaxTreeDepth;
 constexpr int kReadOnly = 1;
 constexpr int kPushButton = 1 << 16;
 constexpr int kRadio = 1 << 15;
 constexpr int kComb = 1 << 24;
 
-std::optional<Color> colorFromArray(const std::vector<float>& c) {
+std::optional<gfx::Rgba> colorFromArray(const std::vector<float>& c) {
   switch (c.size()) {
     case 1:
-      return Color{c[0], c[0], c[0]};
+      return gfx::Rgba{c[0], c[0], c[0]};
     case 3:
-      return Color{c[0], c[1], c[2]};
+      return gfx::Rgba{c[0], c[1], c[2]};
     case 4:
-      return Color{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3])};
+      return gfx::Rgba{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3])};
     default:
       return std::nullopt;
   }
@@ -298,7 +299,7 @@ bool Widget::setButtonState(bool on) {
 
 // --- appearance characteristics ---
 
-std::optional<Color> Widget::characteristicColor(pdf_obj* key) const {
+std::optional<gfx::Rgba> Widget::characteristicColor(pdf_obj* key) const {
   const int count = mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* array = pdf_dict_getl(ctx, dictionary(ctx), PDF_NAME(MK), key, nullptr);
     return pdf_is_array(ctx, array) ? pdf_array_len(ctx, array) : 0;
@@ -312,7 +313,7 @@ std::optional<Color> Widget::characteristicColor(pdf_obj* key) const {
   return colorFromArray(components);
 }
 
-void Widget::setCharacteristicColor(pdf_obj* key, const std::optional<Color>& color) {
+void Widget::setCharacteristicColor(pdf_obj* key, const std::optional<gfx::Rgba>& color) {
   mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* dict = dictionary(ctx);
     pdf_obj* mk = pdf_dict_get(ctx, dict, PDF_NAME(MK));
@@ -325,17 +326,17 @@ void Widget::setCharacteristicColor(pdf_obj* key, const std::optional<Color>& co
       return;
     }
     pdf_obj* array = pdf_dict_put_array(ctx, mk, key, 3);
-    pdf_array_push_real(ctx, array, color->red);
-    pdf_array_push_real(ctx, array, color->green);
-    pdf_array_push_real(ctx, array, color->blue);
+    pdf_array_push_real(ctx, array, color->r);
+    pdf_array_push_real(ctx, array, color->g);
+    pdf_array_push_real(ctx, array, color->b);
   });
   appearanceChanged();
 }
 
-std::optional<Color> Widget::backgroundColor() const { return characteristicColor(PDF_NAME(BG)); }
-void Widget::setBackgroundColor(const std::optional<Color>& color) { setCharacteristicColor(PDF_NAME(BG), color); }
-std::optional<Color> Widget::borderColor() const { return characteristicColor(PDF_NAME(BC)); }
-void Widget::setBorderColor(const std::optional<Color>& color) { setCharacteristicColor(PDF_NAME(BC), color); }
+std::optional<gfx::Rgba> Widget::backgroundColor() const { return characteristicColor(PDF_NAME(BG)); }
+void Widget::setBackgroundColor(const std::optional<gfx::Rgba>& color) { setCharacteristicColor(PDF_NAME(BG), color); }
+std::optional<gfx::Rgba> Widget::borderColor() const { return characteristicColor(PDF_NAME(BC)); }
+void Widget::setBorderColor(const std::optional<gfx::Rgba>& color) { setCharacteristicColor(PDF_NAME(BC), color); }
 
 int Widget::rotation() const {
   const int r = mupdf::guarded([&](fz_context* ctx) {

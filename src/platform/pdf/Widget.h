@@ -50,10 +50,10 @@ class Widget : public Annotation {
   bool setButtonState(bool on);
 
   // Appearance characteristics (/MK): background, border colour and rotation (0, 90, 180, 270).
-  std::optional<Color> backgroundColor() const;
-  void setBackgroundColor(const std::optional<Color>& color);
-  std::optional<Color> borderColor() const;
-  void setBorderColor(const std::optional<Color>& color);
+  std::optional<gfx::Rgba> backgroundColor() const;
+  void setBackgroundColor(const std::optional<gfx::Rgba>& color);
+  std::optional<gfx::Rgba> borderColor() const;
+  void setBorderColor(const std::optional<gfx::Rgba>& color);
   int rotation() const;
 
  protected:
@@ -69,8 +69,8 @@ class Widget : public Annotation {
   // The dictionary holding the field's /T (the widget itself when it has one).
   pdf_obj* fieldDictionary() const;
   std::vector<pdf_obj*> widgetsOfField() const;
-  std::optional<Color> characteristicColor(pdf_obj* key) const;
-  void setCharacteristicColor(pdf_obj* key, const std::optional<Color>& color);
+  std::optional<gfx::Rgba> characteristicColor(pdf_obj* key) const;
+  void setCharacteristicColor(pdf_obj* key, const std::optional<gfx::Rgba>& color);
   // Asks MuPDF to write the appearance of the field's other widgets again, loading their pages as needed.
   void requestSiblingAppearances();
   // The form field listing this widget among its /Kids, for a widget that lacks /Parent.

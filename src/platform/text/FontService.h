@@ -1,6 +1,7 @@
 #pragma once
 // Fonts by name, the system font, fonts registered for this process, and fonts read from files or bytes.
 // Every function may be called from any thread; the service's state is behind one lock.
+// Floor text of the platform layer: uses core, mupdf and gfx only; pdf and ui build on it.
 //
 // Lookup by name accepts exact PostScript or full names only, in this order: fonts registered by this
 // process, the URW stand-ins for the standard 14 names, then installed fonts (where a family name counts

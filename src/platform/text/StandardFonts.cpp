@@ -5,8 +5,34 @@
 #include <string_view>
 #include <utility>
 
+#include <QString>
+
+#include "platform/text/Unicode.h"
+
 namespace text {
 namespace {
+
+constexpr std::size_t kSubsetTagLength = 6;
+
+constexpr FontAlias kFontAliases[] = {
+    {"Helv", "Helvetica"},
+    {"HeBo", "Helvetica-Bold"},
+    {"HeIt", "Helvetica-Oblique"},
+    {"HeBI", "Helvetica-BoldOblique"},
+    {"TiRo", "Times-Roman"},
+    {"Times", "Times-Roman"},
+    {"TiBo", "Times-Bold"},
+    {"TiIt", "Times-Italic"},
+    {"TiBI", "Times-BoldItalic"},
+    {"Cour", "Courier"},
+    {"CoBo", "Courier-Bold"},
+    {"CoOb", "Courier-Oblique"},
+    {"CoBO", "Courier-BoldOblique"},
+    {"ZaDb", "ZapfDingbats"},
+    {"Symb", "Symbol"},
+    {"CenturyGothic", "Century Gothic"},
+    {"CenturyGothic-Bold", "Century Gothic Bold"},
+};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kStandardFonts{{
     {"Helvetica", "NimbusSans-Regular"},
@@ -31,6 +57,23 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kUrwFolde
 }};
 
 }  // namespace
+
+std::span<const FontAlias> standardFontAliases() { return kFontAliases; }
+
+std::optional<std::string> fontForAlias(std::string_view alias) {
+  for (const auto& entry : kFontAliases) {
+    if (entry.alias == alias) return std::string(entry.fontName);
+  }
+  return std::nullopt;
+}
+
+std::string withoutSubsetTag(std::string_view name) {
+  const std::size_t plus = name.find('+');
+  if (plus == std::string_view::npos) return std::string(name);
+  const QString tag = QString::fromUtf8(name.data(), qsizetype(plus));
+  if (std::size_t(graphemeCount(tag)) != kSubsetTagLength) return std::string(name);
+  return std::string(name.substr(plus + 1));
+}
 
 std::optional<std::string> standardFontFile(const std::string& name) {
   for (const auto& [standardName, urwName] : kStandardFonts) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/PageRun.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/Page.h"
@@ -12,30 +13,6 @@
 namespace ui {
 
 namespace {
-
-// Records one part of a page in user space: MuPDF runs pages in its own page space, so the inverse of the
-// page transform is passed to undo it.
-fz_display_list* recordPart(pdf_page* page, pdf_annot* annotation, fz_matrix pageToUser, fz_rect bounds) {
-  return mupdf::guarded([&](fz_context* ctx) {
-    fz_display_list* list = fz_new_display_list(ctx, bounds);
-    fz_device* device = nullptr;
-    fz_var(device);
-    fz_try(ctx) {
-      device = fz_new_list_device(ctx, list);
-      if (annotation)
-        pdf_run_annot(ctx, annotation, device, pageToUser, nullptr);
-      else
-        pdf_run_page_contents(ctx, page, device, pageToUser, nullptr);
-      fz_close_device(ctx, device);
-    }
-    fz_always(ctx) fz_drop_device(ctx, device);
-    fz_catch(ctx) {
-      fz_drop_display_list(ctx, list);
-      fz_rethrow(ctx);
-    }
-    return list;
-  });
-}
 
 mupdf::DisplayListRef emptyList(fz_rect bounds) {
   return mupdf::DisplayListRef::adopt(
@@ -70,7 +47,8 @@ std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
   }
   const fz_matrix pageToUser = page.pageToUser();
   try {
-    recording->contents = mupdf::DisplayListRef::adopt(recordPart(live, nullptr, pageToUser, bounds));
+    // MuPDF runs pages in its own page space; the inverse of the page transform undoes that.
+    recording->contents = mupdf::recordPagePart(live, nullptr, pageToUser, bounds);
   } catch (const mupdf::Error& error) {
     // A broken content stream still shows an empty page with its annotations.
     qCWarning(lcDocument, "page contents could not be read: %s", error.what());
@@ -94,7 +72,7 @@ std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
       if (found == byDictionary.end()) continue;
       try {
         recording->annotations.push_back(
-            {annotation, mupdf::DisplayListRef::adopt(recordPart(live, found->second, pageToUser, bounds))});
+            {annotation, mupdf::recordPagePart(live, found->second, pageToUser, bounds)});
       } catch (const mupdf::Error& error) {
         qCWarning(lcDocument, "an annotation could not be drawn: %s", error.what());
       }

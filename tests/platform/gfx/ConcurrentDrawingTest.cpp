@@ -6,9 +6,9 @@
 
 #include "GfxFixtures.h"
 #include "platform/gfx/Context.h"
-#include "platform/gfx/PageDrawing.h"
 #include "platform/gfx/PdfBuilder.h"
 #include "platform/gfx/Pixmap.h"
+#include "platform/pdf/PageDrawing.h"
 #include "platform/pdf/Reader.h"
 
 using gfx::Antialiasing;
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> drawScene(const Scene& scene, int pageIndex, Antialias
   Pixmap pixmap(306, 396);
   {
     Context c = Context::forPixmap(pixmap, 0.5, antialiasing);
-    gfx::drawPage(c, *scene.reader, pageIndex);
+    pdf::drawPage(c, *scene.reader, pageIndex);
     c.drawDisplayList(scene.list);
     c.drawGlyphRun(gfxtest::glyphRun(scene.font, "Thread " + std::to_string(pageIndex), 30, 50, 400));
   }

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> makePdf(const std::vector<FixturePage>& pages);
 std::uint32_t pixelAt(const gfx::Pixmap& pixmap, int x, int y);
 std::uint8_t alphaAt(const gfx::Pixmap& pixmap, int x, int y);
 
-// Writes a PNG for a person to look at (into the repository's shots/ folder).
+// Writes a PNG for a person to look at (into shots/ in the build folder).
 void saveShot(const gfx::Pixmap& pixmap, const std::string& name);
 
 }  // namespace gfxtest

@@ -3,15 +3,15 @@
 #include <cstdlib>
 
 #include "GfxFixtures.h"
-#include "support/TestSupport.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/FzGeometry.h"
-#include "platform/gfx/PageDrawing.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageDrawing.h"
 #include "platform/pdf/Reader.h"
+#include "support/TestSupport.h"
 
 using gfx::Affine;
 using gfx::Context;
@@ -67,7 +67,7 @@ Pixmap contextRender(pdf::Page& page, float scale, const fz_irect& area) {
                               .concatenating(Affine::translation(-area.x0, -area.y0))
                               .concatenating({1, 0, 0, -1, 0, static_cast<double>(area.y1 - area.y0)});
   c.concat(toPixels);
-  gfx::drawPage(c, page);
+  pdf::drawPage(c, page);
   c.finish();
   return pixmap;
 }
@@ -131,9 +131,9 @@ TEST(PageDrawingTest, ContentsAreClippedToTheDisplayBox) {
     Pixmap pixmap(612, 792);
     {
       Context c = Context::forPixmap(pixmap);
-      gfx::PageDrawOptions options;
+      pdf::PageDrawOptions options;
       options.displayBox = box;
-      gfx::drawPage(c, *page, options);
+      pdf::drawPage(c, *page, options);
     }
     int ink = 0;
     for (int y = 0; y < 792 - 600; ++y)
@@ -161,7 +161,7 @@ TEST(PageDrawingTest, AnnotationsFollowSwitchSkipPredicateThenOverlays) {
     Pixmap pixmap(612, 792);
     {
       Context c = Context::forPixmap(pixmap);
-      gfx::PageDrawOptions options;
+      pdf::PageDrawOptions options;
       options.displaysAnnotations = k.displays;
       if (k.skip) options.skipAnnotation = [](pdf_annot*) { return true; };
       if (k.overlay)
@@ -169,7 +169,7 @@ TEST(PageDrawingTest, AnnotationsFollowSwitchSkipPredicateThenOverlays) {
           over.setFillColor({0, 0, 1, 1});
           over.fillRect({140, 140, 20, 20});
         };
-      gfx::drawPage(c, *page, options);
+      pdf::drawPage(c, *page, options);
     }
     EXPECT_EQ(gfxtest::pixelAt(pixmap, 150, 792 - 150), k.centre);
   }
@@ -183,11 +183,11 @@ TEST(PageDrawingTest, ReaderPagesDrawLikeLivePages) {
   Pixmap live(400, 300), copy(400, 300);
   {
     Context c = Context::forPixmap(live);
-    gfx::drawPage(c, *doc->page(0));
+    pdf::drawPage(c, *doc->page(0));
   }
   {
     Context c = Context::forPixmap(copy);
-    gfx::drawPage(c, *reader, 0);
+    pdf::drawPage(c, *reader, 0);
   }
   EXPECT_EQ(compare(live, copy).pixels, 0);
   EXPECT_EQ(gfxtest::pixelAt(copy, 150, 300 - 150), 0xFF0000FFu);
@@ -200,7 +200,7 @@ TEST(PageDrawingTest, DisplayTransformMatchesMuPdfPageSpace) {
     const auto doc = pdf::Document::open(gfxtest::makePdf({{300, 500, {10, 20, 290, 470}, rotate, "x"}}));
     auto page = doc->page(0);
     const fz_rect crop = page->bounds(pdf::Box::crop);
-    const Affine ours = gfx::displayTransform(crop, page->rotation());
+    const Affine ours = pdf::displayTransform(crop, page->rotation());
     const fz_rect shown = mupdf::guarded([&](fz_context* ctx) { return fz_bound_page(ctx, page->liveFzPage()); });
     const Affine flip{1, 0, 0, -1, 0, static_cast<double>(shown.y1 - shown.y0)};
     const Affine mupdfs = gfx::fromFz(page->userToPage()).concatenating(flip);

@@ -3,12 +3,12 @@
 #include <regex>
 #include <sstream>
 
-#include "support/TestSupport.h"
 #include "platform/gfx/PdfBuilder.h"
+#include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
-#include "platform/pdf/DocumentBytes.h"
 #include "platform/pdf/Page.h"
+#include "support/TestSupport.h"
 
 using testsupport::run;
 
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> withoutForm(pdf::Document& doc) {
   mupdf::guarded([&](fz_context* ctx) { pdf_dict_del(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, pdf), PDF_NAME(Root)), PDF_NAME(AcroForm)); });
   pdf_write_options options = pdf_default_write_options;
   options.do_encrypt = PDF_ENCRYPT_NONE;
-  return pdf::writeDocumentBytes(pdf, options);
+  return mupdf::writeDocumentBytes(pdf, options);
 }
 
 std::string pageLines(const std::string& pdfinfoOutput) {

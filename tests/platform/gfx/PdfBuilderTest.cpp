@@ -4,15 +4,15 @@
 #include <regex>
 
 #include "GfxFixtures.h"
-#include "support/TestSupport.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
-#include "platform/gfx/PageDrawing.h"
 #include "platform/gfx/PdfBuilder.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageDrawing.h"
+#include "support/TestSupport.h"
 
 using gfx::PdfBuilder;
 using testsupport::run;
@@ -87,7 +87,7 @@ TEST(PdfBuilderTest, CutFontsShowTheSameGlyphs) {
     gfx::Pixmap rendered(240, 50);
     {
       gfx::Context c = gfx::Context::forPixmap(rendered);
-      gfx::drawPage(c, *written->page(0));
+      pdf::drawPage(c, *written->page(0));
     }
     int differing = 0;
     for (int y = 0; y < 50; ++y)
@@ -209,7 +209,7 @@ TEST(PdfBuilderTest, PagesDrawnThroughTheContextKeepTheirText) {
   const auto source = pdf::Document::open(gfxtest::makePdf({{612, 792, {}, 0, "Redrawn", true}}));
   PdfBuilder builder;
   gfx::Context& c = builder.beginPage(gfx::Rect{0, 0, 612, 792});
-  gfx::drawPage(c, *source->page(0));
+  pdf::drawPage(c, *source->page(0));
   TempDir dir;
   const std::string path = writeTemp(dir, "redrawn.pdf", builder.finish());
   EXPECT_NE(run({"pdftotext", path, "-"}).out.find("Redrawn"), std::string::npos);

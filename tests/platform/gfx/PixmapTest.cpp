@@ -8,10 +8,10 @@
 #include "platform/core/Bytes.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Image.h"
-#include "platform/gfx/PageDrawing.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageDrawing.h"
 #include "support/PdfFromObjects.h"
 
 using gfx::Context;
@@ -122,7 +122,7 @@ TEST(PixmapTest, OpaquePixmapStaysOpaqueUnderTransparency) {
   Pixmap pixmap = Pixmap::opaque(238, 240, Rgba::white());  // rows of a width not a multiple of 4
   {
     Context c = Context::forPixmap(pixmap, 2);
-    gfx::drawPage(c, *document->page(0));
+    pdf::drawPage(c, *document->page(0));
   }
   int translucent = 0, coloured = 0;
   for (int y = 0; y < 240; ++y) {

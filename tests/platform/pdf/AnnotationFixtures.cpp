@@ -43,7 +43,7 @@ std::shared_ptr<pdf::Document> open(const core::Bytes& bytes) { return pdf::Docu
 
 namespace {
 
-std::shared_ptr<pdf::Annotation> markup(const char* subtype, pdf::Color color) {
+std::shared_ptr<pdf::Annotation> markup(const char* subtype, gfx::Rgba color) {
   auto a = pdf::Annotation::create(subtype, {100, 600, 300, 620});
   a->setColor(color);
   a->setQuadPoints({fz_quad{{0, 20}, {200, 20}, {0, 0}, {200, 0}}});
@@ -54,32 +54,32 @@ std::shared_ptr<pdf::Annotation> markup(const char* subtype, pdf::Color color) {
 
 const std::vector<Creator>& editorToolAnnotations() {
   using pdf::Annotation;
-  using pdf::Color;
+  using gfx::Rgba;
   static const std::vector<Creator> table{
       {"Highlight",
        [] {
          return markup("Highlight", {1, 1, 0, 0.45f});
        },
-       Color{1, 1, 0, 0.45f}},
+       gfx::Rgba{1, 1, 0, 0.45f}},
       {"Underline",
        [] {
          return markup("Underline", {0, 0, 1});
        },
-       Color{0, 0, 1}},
+       gfx::Rgba{0, 0, 1}},
       {"StrikeOut",
        [] {
          return markup("StrikeOut", {1, 0, 0});
        },
-       Color{1, 0, 0}},
+       gfx::Rgba{1, 0, 0}},
       {"Ink",
        [] {
          auto a = Annotation::create("Ink", {96, 396, 224, 474});
-         a->setColor(Color{0, 0.5f, 0});
+         a->setColor(gfx::Rgba{0, 0.5f, 0});
          a->setBorderWidth(2);
          a->addInkPath({{4, 4}, {64, 70}, {124, 8}});
          return a;
        },
-       Color{0, 0.5f, 0}},
+       gfx::Rgba{0, 0.5f, 0}},
       {"FreeText",
        [] {
          auto a = Annotation::create("FreeText", {72, 200, 232, 228});
@@ -94,12 +94,12 @@ const std::vector<Creator>& editorToolAnnotations() {
       {"Text",
        [] {
          auto a = Annotation::create("Text", {400, 700, 422, 722});
-         a->setColor(Color{1, 0.8f, 0});
+         a->setColor(gfx::Rgba{1, 0.8f, 0});
          a->setIconName("Comment");
          a->setContents("");
          return a;
        },
-       Color{1, 0.8f, 0}},
+       gfx::Rgba{1, 0.8f, 0}},
   };
   return table;
 }

@@ -31,7 +31,7 @@ std::shared_ptr<pdf::Document> open(const core::Bytes& bytes);
 struct Creator {
   const char* name;
   std::shared_ptr<pdf::Annotation> (*make)();
-  std::optional<pdf::Color> color;
+  std::optional<gfx::Rgba> color;
 };
 const std::vector<Creator>& editorToolAnnotations();
 // The first page of a new document made of `pages` blank US Letter pages, opened from its bytes.

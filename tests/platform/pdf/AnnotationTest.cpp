@@ -6,15 +6,15 @@
 #include "Fixtures.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
-#include "platform/pdf/AppearanceFonts.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageAnnotations.h"
+#include "platform/text/FontService.h"
 
 namespace {
 
 using pdf::Annotation;
 using pdf::AnnotationFont;
-using pdf::Color;
+using gfx::Rgba;
 using pdf::TextAlignment;
 
 void expectRect(fz_rect actual, fz_rect expected) {
@@ -24,13 +24,13 @@ void expectRect(fz_rect actual, fz_rect expected) {
   EXPECT_NEAR(actual.y1, expected.y1, 0.01);
 }
 
-void expectColor(const std::optional<Color>& actual, const std::optional<Color>& expected) {
+void expectColor(const std::optional<gfx::Rgba>& actual, const std::optional<gfx::Rgba>& expected) {
   ASSERT_EQ(actual.has_value(), expected.has_value());
   if (!expected) return;
-  EXPECT_NEAR(actual->red, expected->red, 0.001);
-  EXPECT_NEAR(actual->green, expected->green, 0.001);
-  EXPECT_NEAR(actual->blue, expected->blue, 0.001);
-  EXPECT_NEAR(actual->alpha, expected->alpha, 0.001);
+  EXPECT_NEAR(actual->r, expected->r, 0.001);
+  EXPECT_NEAR(actual->g, expected->g, 0.001);
+  EXPECT_NEAR(actual->b, expected->b, 0.001);
+  EXPECT_NEAR(actual->a, expected->a, 0.001);
 }
 
 using annotest::Creator;
@@ -177,15 +177,15 @@ TEST(AnnotationTest, TextBoxFontComesFromTheDefaultAppearance) {
   struct Case {
     const char* da;
     std::optional<AnnotationFont> font;
-    std::optional<Color> color;
+    std::optional<gfx::Rgba> color;
   };
   const std::vector<Case> cases{
-      {"/Helv 12 Tf 1 0 0 rg", AnnotationFont{"Helvetica", 12}, Color{1, 0, 0}},
-      {"/TiRo 14 Tf 0 g", AnnotationFont{"Times-Roman", 14}, Color{0, 0, 0}},
-      {"0 G 0 g 0 Tc /Cour 10 Tf", AnnotationFont{"Courier", 10}, Color{0, 0, 0}},
-      {"//Helvetica-Bold 10.5 Tf 0 0 1 rg", AnnotationFont{"Helvetica-Bold", 10.5f}, Color{0, 0, 1}},
+      {"/Helv 12 Tf 1 0 0 rg", AnnotationFont{"Helvetica", 12}, gfx::Rgba{1, 0, 0}},
+      {"/TiRo 14 Tf 0 g", AnnotationFont{"Times-Roman", 14}, gfx::Rgba{0, 0, 0}},
+      {"0 G 0 g 0 Tc /Cour 10 Tf", AnnotationFont{"Courier", 10}, gfx::Rgba{0, 0, 0}},
+      {"//Helvetica-Bold 10.5 Tf 0 0 1 rg", AnnotationFont{"Helvetica-Bold", 10.5f}, gfx::Rgba{0, 0, 1}},
       {"/ZaDb 0 Tf", AnnotationFont{"ZapfDingbats", 0}, std::nullopt},
-      {"0 0 0 1 k", std::nullopt, Color{0, 0, 0}},
+      {"0 0 0 1 k", std::nullopt, gfx::Rgba{0, 0, 0}},
   };
   for (const auto& c : cases) {
     auto box = Annotation::create("FreeText", {0, 0, 100, 20});
@@ -210,17 +210,12 @@ TEST(AnnotationTest, SettingTheFontKeepsTheColourAndUsesTheStandardAbbreviations
 TEST(AnnotationTest, TextBoxInAnotherFontEmbedsItInTheAppearance) {
   const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "DejaVu Sans not installed";
-  pdf::setAppearanceFontProvider([&](std::string_view name) {
-    if (name != "DejaVuSans") return mupdf::FontRef();
-    return mupdf::FontRef::adopt(
-        mupdf::guarded([&](fz_context* ctx) { return fz_new_font_from_file(ctx, nullptr, path.c_str(), 0, 0); }));
-  });
+  ASSERT_TRUE(text::FontService::registerFontFile(path));
   auto document = annotest::blankDocument();
   auto box = Annotation::create("FreeText", {72, 600, 300, 640});
   box->setFont({"DejaVuSans", 16});
   box->setContents("Grüße αβγ");
   document->page(0)->annotations().add(box);
-  pdf::setAppearanceFontProvider({});
 
   const auto saved = document->write();
   EXPECT_EQ(annotest::open(saved)->page(0)->annotations().all()[0]->font(), (AnnotationFont{"DejaVuSans", 16}));

@@ -24,7 +24,9 @@ TEST(AttributesTest, RoundTripThroughBothWriters) {
   for (const core::Bytes& bytes : {document->writeIncremental(), document->write(), document->write({"u", "o"})}) {
     EXPECT_TRUE(pdftest::qpdfCheck(bytes, "u").passed);
     auto reopened = pdf::Document::open(bytes);
-    if (reopened->isLocked()) ASSERT_TRUE(reopened->unlock("u"));
+    if (reopened->isLocked()) {
+      ASSERT_TRUE(reopened->unlock("u"));
+    }
     EXPECT_EQ(reopened->attributes(), sample());
   }
 }

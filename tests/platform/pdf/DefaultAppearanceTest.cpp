@@ -2,10 +2,11 @@
 
 #include "platform/pdf/DefaultAppearance.h"
 #include "platform/pdf/FontNames.h"
+#include "platform/text/StandardFonts.h"
 
 namespace {
 
-using pdf::Color;
+using gfx::Rgba;
 using pdf::parseDefaultAppearance;
 
 TEST(DefaultAppearanceTest, ReadsTheLastFontAndFillColour) {
@@ -13,14 +14,14 @@ TEST(DefaultAppearanceTest, ReadsTheLastFontAndFillColour) {
     const char* text;
     const char* font;
     float size;
-    std::optional<Color> color;
+    std::optional<gfx::Rgba> color;
   };
   const std::vector<Case> cases{
-      {"/Helv 12 Tf 0 g", "Helv", 12, Color{0, 0, 0}},
-      {"/F1 10 Tf 1 0 0 rg /F2 12 Tf 0.5 g", "F2", 12, Color{0.5f, 0.5f, 0.5f}},
+      {"/Helv 12 Tf 0 g", "Helv", 12, gfx::Rgba{0, 0, 0}},
+      {"/F1 10 Tf 1 0 0 rg /F2 12 Tf 0.5 g", "F2", 12, gfx::Rgba{0.5f, 0.5f, 0.5f}},
       {"0 0 1 RG /Cour 9.5 Tf", "Cour", 9.5f, std::nullopt},            // stroke colour is not the text's
-      {"0 0 0 1 k /Helv 0 Tf", "Helv", 0, Color{0, 0, 0}},              // CMYK black; automatic size
-      {"1 0 0 0 k", "", 0, Color{0, 1, 1}},                             // cyan
+      {"0 0 0 1 k /Helv 0 Tf", "Helv", 0, gfx::Rgba{0, 0, 0}},              // CMYK black; automatic size
+      {"1 0 0 0 k", "", 0, gfx::Rgba{0, 1, 1}},                             // cyan
       {"/Century#20Gothic 11 Tf", "Century Gothic", 11, std::nullopt},  // escaped name
       {"(/Fake 99 Tf) Tj /Real 8 Tf", "Real", 8, std::nullopt},         // strings are skipped
       {"% /Commented 5 Tf\n/Helv 7 Tf", "Helv", 7, std::nullopt},
@@ -44,12 +45,15 @@ TEST(DefaultAppearanceTest, WritesWithoutLocaleAndEscapesNames) {
 
 TEST(FontNamesTest, StandardAbbreviationsAndSubsetTags) {
   EXPECT_EQ(pdf::fontForStandardAlias("TiRo"), "Times-Roman");
+  EXPECT_EQ(pdf::fontForStandardAlias("HeBo"), "Helvetica-Bold");
   EXPECT_EQ(pdf::fontForStandardAlias("helv"), std::nullopt);
+  EXPECT_EQ(pdf::standardAliasForFont("Times-Roman"), "TiRo");
   EXPECT_EQ(pdf::standardAliasForFont("ZapfDingbats"), "ZaDb");
   EXPECT_EQ(pdf::standardAliasForFont("Helvetica-Bold"), std::nullopt);
-  EXPECT_EQ(pdf::withoutSubsetTag("ABCDEF+ArialMT"), "ArialMT");
-  EXPECT_EQ(pdf::withoutSubsetTag("ABCDE+Arial"), "ABCDE+Arial");
-  EXPECT_EQ(pdf::withoutSubsetTag("AB+CDEFG+Arial"), "AB+CDEFG+Arial");
+  EXPECT_EQ(text::withoutSubsetTag("ABCDEF+ArialMT"), "ArialMT");
+  EXPECT_EQ(text::withoutSubsetTag("ABCDE+Arial"), "ABCDE+Arial");
+  EXPECT_EQ(text::withoutSubsetTag("AB+CDEFG+Arial"), "AB+CDEFG+Arial");
+  EXPECT_EQ(text::withoutSubsetTag("ABCDEF+"), "");
   EXPECT_EQ(pdf::fontNameForResource("Helv", {}), "Helvetica");
   EXPECT_EQ(pdf::fontNameForResource("F9", {}), "F9");
 }

@@ -61,7 +61,9 @@ TEST(DocumentUnlockTest, WrongPasswordLeavesItLockedAndRightOnesUnlock) {
     EXPECT_EQ(document->isLocked(), !c.unlocks);
     EXPECT_EQ(document->isUnlockedAsOwner(), c.owner);
     EXPECT_TRUE(document->isEncrypted());
-    if (c.unlocks) EXPECT_EQ(document->pageCount(), 1);
+    if (c.unlocks) {
+      EXPECT_EQ(document->pageCount(), 1);
+    }
   }
 }
 
@@ -120,8 +122,9 @@ TEST(DocumentPermissionsCorpusTest, AgreeWithQpdf) {
         continue;
       }
       ASSERT_TRUE(document->isEncrypted());
-      if (document->isLocked()) ASSERT_TRUE(document->unlock(password));
-      else if (!password.empty()) ASSERT_TRUE(document->unlock(password));
+      if (document->isLocked() || !password.empty()) {
+        ASSERT_TRUE(document->unlock(password));
+      }
       const bool owner = shown.find("Supplied password is owner password") != std::string::npos;
       EXPECT_EQ(document->isUnlockedAsOwner(), owner);
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "AnnotationFixtures.h"
+#include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageText.h"
 #include "platform/pdf/TextSearch.h"
 #include "support/TestSupport.h"
 
@@ -97,6 +99,42 @@ TEST(TextSearchTest, FindsEveryMatchOfAFiveHundredPageDocument) {
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (auto at = lower.find("needle"); at != std::string::npos; at = lower.find("needle", at + 6)) ++count;
   EXPECT_EQ(count, matches.size());
+}
+
+}  // namespace
+
+namespace {
+
+// Enough pages that the first search reads them on several threads; every page names itself.
+std::vector<std::vector<std::string>> numberedPages(int count) {
+  std::vector<std::vector<std::string>> pages;
+  for (int i = 0; i < count; ++i) pages.push_back({"page " + std::to_string(i) + " marker", "rotated"});
+  return pages;
+}
+
+TEST(TextSearchTest, TheFirstSearchOfALongDocumentKeepsPageOrderOnEveryThread) {
+  const auto bytes = annotest::textPdf(numberedPages(200));
+  auto parallel = annotest::open(bytes);
+  const auto matches = findString(*parallel, "marker");
+  ASSERT_EQ(matches.size(), 200u);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(matches[size_t(i)].pages()[0]->index(), i);
+    // The text read on a worker equals the text the live page reads itself, box for box.
+    const auto mine = parallel->page(i)->text();
+    const auto own = pdf::PageText::extract(*parallel->page(i));
+    ASSERT_EQ(mine->characters().size(), own->characters().size()) << i;
+    for (size_t c = 0; c < own->characters().size(); ++c) {
+      EXPECT_EQ(mine->characters()[c].code, own->characters()[c].code);
+      EXPECT_NEAR(mine->characters()[c].box.x0, own->characters()[c].box.x0, 1e-3);
+      EXPECT_NEAR(mine->characters()[c].box.y1, own->characters()[c].box.y1, 1e-3);
+    }
+  }
+  // An edited document is read from its live pages: a page moved to the front is found first.
+  auto edited = annotest::open(bytes);
+  edited->movePage(150, 0);
+  const auto moved = findString(*edited, "page 150 marker");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].pages()[0]->index(), 0);
 }
 
 }  // namespace

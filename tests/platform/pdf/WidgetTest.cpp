@@ -115,7 +115,9 @@ TEST(WidgetCorpusTest, NamesTypesValuesCombAndLengthAreWhatQpdfAndTheFieldTableR
     const std::string path = testsupport::corpusFile(file);
     const std::string password = userPassword(file);
     auto document = annotest::open(testsupport::readBytes(path));
-    if (document->isLocked()) ASSERT_TRUE(document->unlock(password));
+    if (document->isLocked()) {
+      ASSERT_TRUE(document->unlock(password));
+    }
     const auto widgets = widgetsOf(*document);
     const QJsonObject objects = annotest::qpdfObjects(path, password);
     const QJsonArray fields = annotest::qpdfFields(path, password);
@@ -135,7 +137,9 @@ TEST(WidgetCorpusTest, NamesTypesValuesCombAndLengthAreWhatQpdfAndTheFieldTableR
       EXPECT_EQ(widget.isReadOnly(), (flags & 1) != 0);
       const auto maxLength = inheritedInteger(objects, widgetObject, "/MaxLen");
       EXPECT_EQ(widget.maximumLength(), maxLength && *maxLength > 0 ? maxLength : std::nullopt);
-      if (widget.fieldType() == FieldType::text) EXPECT_EQ(widget.hasComb(), (flags & (1 << 24)) != 0);
+      if (widget.fieldType() == FieldType::text) {
+        EXPECT_EQ(widget.hasComb(), (flags & (1 << 24)) != 0);
+      }
       if (widget.fieldType() == FieldType::button && widget.controlType() != ControlType::pushButton) {
         const std::string state =
             field.value("annotation").toObject().value("appearancestate").toString().toStdString();
@@ -215,10 +219,10 @@ TEST(WidgetTest, FieldEntriesAreInheritedFromParentsAndTheForm) {
   EXPECT_EQ(name->fieldType(), FieldType::text);
   EXPECT_EQ(name->stringValue(), "Ada");
   EXPECT_EQ(name->font(), (pdf::AnnotationFont{"Times-Roman", 11}));
-  EXPECT_EQ(name->fontColor(), (pdf::Color{0, 0, 1}));
+  EXPECT_EQ(name->fontColor(), (gfx::Rgba{0, 0, 1}));
   EXPECT_EQ(name->alignment(), pdf::TextAlignment::center);  // from the form's /Q
-  EXPECT_EQ(name->backgroundColor(), (pdf::Color{1, 1, 0.5f}));
-  EXPECT_EQ(name->borderColor(), (pdf::Color{0, 0, 0}));
+  EXPECT_EQ(name->backgroundColor(), (gfx::Rgba{1, 1, 0.5f}));
+  EXPECT_EQ(name->borderColor(), (gfx::Rgba{0, 0, 0}));
   EXPECT_EQ(name->rotation(), 270);
 
   auto code = widgetNamed(*document, "Code");
@@ -315,11 +319,11 @@ TEST(WidgetTest, RestylingAWidgetRewritesItsDefaultAppearanceAndCharacteristics)
   code->setFont({"Courier", 9});
   code->setFontColor({1, 0, 0});
   code->setBackgroundColor(std::nullopt);
-  code->setBorderColor(pdf::Color{0, 0, 1});
+  code->setBorderColor(gfx::Rgba{0, 0, 1});
   code->setAlignment(pdf::TextAlignment::right);
   EXPECT_EQ(std::get<std::string>(code->value("DA")->value), "/Cour 9 Tf 1 0 0 rg");
   EXPECT_FALSE(code->backgroundColor());
-  EXPECT_EQ(code->borderColor(), (pdf::Color{0, 0, 1}));
+  EXPECT_EQ(code->borderColor(), (gfx::Rgba{0, 0, 1}));
   EXPECT_EQ(code->alignment(), pdf::TextAlignment::right);
   EXPECT_TRUE(code->value("AP"));
 }

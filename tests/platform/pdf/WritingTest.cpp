@@ -122,7 +122,9 @@ TEST(IncrementalWriteCorpusTest, EveryReadableFileTakesAnUpdate) {
       continue;
     }
     const std::string password = userPasswords.count(name) ? userPasswords[name] : "";
-    if (document->isLocked()) ASSERT_TRUE(document->unlock(password));
+    if (document->isLocked()) {
+      ASSERT_TRUE(document->unlock(password));
+    }
     if (!pdf_can_be_saved_incrementally(mupdf::context(), document->pdfDocument())) continue;  // repaired
     if (row.at("qpdf_check") != "pass") continue;
 
@@ -138,7 +140,9 @@ TEST(IncrementalWriteCorpusTest, EveryReadableFileTakesAnUpdate) {
     EXPECT_TRUE(check.passed) << check.output;
     auto reopened = pdf::Document::open(saved);
     EXPECT_EQ(reopened->isEncrypted(), document->isEncrypted());
-    if (reopened->isLocked()) EXPECT_TRUE(reopened->unlock(password));
+    if (reopened->isLocked()) {
+      EXPECT_TRUE(reopened->unlock(password));
+    }
     EXPECT_EQ(reopened->attributes()["Keywords"], "edited");
     if (document->isEncrypted()) {
       EXPECT_TRUE(reopened->isEncrypted());

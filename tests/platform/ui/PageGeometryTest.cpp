@@ -82,15 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CornerCase{270, {559, 770}, {0, 0}}, CornerCase{270, {36, 72}, {698, 523}}));
 
 TEST(PageGeometry, CropBoxDisplaySpaceIsMuPdfPageSpace) {
-  std::vector<uitest::PageSpec> specs;
+  std::vector<uitest::FixturePage> fixturePages;
   for (int rotate : {0, 90, 180, 270, -90, 450}) {
-    uitest::PageSpec spec;
-    spec.mediaBox = {0, 0, 595, 842};
-    spec.cropBox = gfx::Rect::fromEdges(20, 40, 575, 800);
-    spec.rotate = rotate;
-    specs.push_back(spec);
+    uitest::FixturePage fixture;
+    fixture.mediaBox = {0, 0, 595, 842};
+    fixture.cropBox = gfx::Rect::fromEdges(20, 40, 575, 800);
+    fixture.rotate = rotate;
+    fixturePages.push_back(fixture);
   }
-  auto document = uitest::makeDocument(specs);
+  auto document = uitest::makeDocument(fixturePages);
   for (int i = 0; i < document->pageCount(); ++i) {
     auto page = document->page(i);
     const fz_rect crop = page->bounds(pdf::Box::crop);

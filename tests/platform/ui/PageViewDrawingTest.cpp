@@ -116,11 +116,11 @@ TEST_P(WholePixels, BackingLandsOnTheDeviceGrid) {
   view.setDisplayMode(ui::DisplayMode::continuous);
   view.setPageMargins(QMarginsF(3.3, 2.7, 1.1, 0.9));
   uitest::showAt(view, 333, 257);
-  std::vector<uitest::PageSpec> specs(2);
-  specs[0].mediaBox = {0, 0, 301.7, 203.3};
-  specs[1].mediaBox = {0, 0, 250.1, 280.9};
-  specs[1].rotate = 90;
-  view.setDocument(uitest::makeDocument(specs));
+  std::vector<uitest::FixturePage> fixturePages(2);
+  fixturePages[0].mediaBox = {0, 0, 301.7, 203.3};
+  fixturePages[1].mediaBox = {0, 0, 250.1, 280.9};
+  fixturePages[1].rotate = 90;
+  view.setDocument(uitest::makeDocument(fixturePages));
   view.setScaleFactor(GetParam());
   view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 3);
   const QImage shown = uitest::grabViewport(view);
@@ -150,12 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Scales, WholePixels, ::testing::Values(0.5, 0.73, 1.0, 
 TEST(PageViewDrawing, DefaultDrawingShowsTheContentsInsideTheDisplayBox) {
   ui::PageView view;
   uitest::showAt(view, 400, 500);
-  uitest::PageSpec spec;
-  spec.mediaBox = {0, 0, 300, 300};
-  spec.cropBox = gfx::Rect::fromEdges(0, 0, 300, 150);
-  spec.runs.push_back({20, 100, 40, "Inside"});
-  spec.runs.push_back({20, 200, 40, "Outside"});
-  view.setDocument(uitest::makeDocument({spec}));
+  uitest::FixturePage fixture;
+  fixture.mediaBox = {0, 0, 300, 300};
+  fixture.cropBox = gfx::Rect::fromEdges(0, 0, 300, 150);
+  fixture.runs.push_back({20, 100, 40, "Inside"});
+  fixture.runs.push_back({20, 200, 40, "Outside"});
+  view.setDocument(uitest::makeDocument({fixture}));
   view.setBackgroundColor(Qt::green);
   view.setScaleFactor(1);
   const QImage shown = uitest::grabViewport(view);
@@ -235,11 +235,11 @@ int countColour(const QImage& image, QRgb colour) {
 TEST(PageViewDrawing, AnnotationsAndOverlaysDrawUnlessLeftOut) {
   ui::PageView view;
   uitest::showAt(view, 400, 500);
-  auto document = uitest::makeDocument({uitest::PageSpec{}});
+  auto document = uitest::makeDocument({uitest::FixturePage{}});
   auto page = document->page(0);
   auto square = pdf::Annotation::create("Square", fz_make_rect(100, 500, 300, 700));
   page->annotations().add(square);
-  square->setColor(pdf::Color{1, 0, 0, 1});
+  square->setColor(gfx::Rgba{1, 0, 0, 1});
   square->setBorderWidth(8);
   page->annotations().addOverlay(std::make_shared<pdf::OverlayAnnotation>(
       "test", fz_make_rect(100, 100, 300, 200), [](fz_device* device, fz_matrix userToDevice) {

@@ -17,16 +17,16 @@ namespace {
 using uitest::CountingView;
 
 std::shared_ptr<pdf::Document> rotatedPages() {
-  std::vector<uitest::PageSpec> specs;
+  std::vector<uitest::FixturePage> fixturePages;
   for (int rotate : {0, 90, 180, 270}) {
-    uitest::PageSpec spec;
-    spec.mediaBox = {0, 0, 595, 842};
-    spec.cropBox = gfx::Rect::fromEdges(36, 72, 559, 770);
-    spec.rotate = rotate;
-    spec.runs.push_back({72, 700, 20, "Rotate " + std::to_string(rotate)});
-    specs.push_back(spec);
+    uitest::FixturePage fixture;
+    fixture.mediaBox = {0, 0, 595, 842};
+    fixture.cropBox = gfx::Rect::fromEdges(36, 72, 559, 770);
+    fixture.rotate = rotate;
+    fixture.runs.push_back({72, 700, 20, "Rotate " + std::to_string(rotate)});
+    fixturePages.push_back(fixture);
   }
-  return uitest::makeDocument(specs);
+  return uitest::makeDocument(fixturePages);
 }
 
 class ViewConversions : public ::testing::TestWithParam<std::tuple<ui::DisplayMode, double>> {};

@@ -25,9 +25,9 @@ using uitest::CountingView;
 // `count` pages, each saying "Page n" in a grid spread over the whole page, so that some of it shows at any
 // zoom, rotation and scroll position.
 std::shared_ptr<pdf::Document> gridPages(int count, int rotate = 0) {
-  std::vector<uitest::PageSpec> pages;
+  std::vector<uitest::FixturePage> pages;
   for (int n = 1; n <= count; ++n) {
-    uitest::PageSpec page;
+    uitest::FixturePage page;
     page.rotate = rotate;
     for (double y = 740; y > 0; y -= 140)
       for (double x : {40.0, 240.0, 440.0}) page.runs.push_back({x, y, 18, "Page " + std::to_string(n)});
@@ -238,7 +238,7 @@ TEST(PageViewSelectionPainting, ASelectionAcrossTwoPagesDrawsOnBoth) {
 
 TEST(PageViewSelectionPainting, TextOutsideTheShownBoxLeavesNoMarkBesideThePage) {
   // The second line is set above the crop box: selected with the rest, but not shown.
-  uitest::PageSpec cropped;
+  uitest::FixturePage cropped;
   cropped.cropBox = gfx::Rect{0, 0, 612, 700};
   cropped.runs = {{72, 650, 24, "inside the box"}, {72, 740, 24, "above the box"}};
   CountingView view;

@@ -14,12 +14,12 @@ namespace {
 using uitest::CountingView;
 
 // Words set apart so that their places are known: each run at its own baseline start, 24 points high.
-std::vector<uitest::PageSpec> wordPages(int rotate = 0) {
-  uitest::PageSpec first;
+std::vector<uitest::FixturePage> wordPages(int rotate = 0) {
+  uitest::FixturePage first;
   first.rotate = rotate;
   first.runs = {{72, 700, 24, "alpha"}, {200, 700, 24, "beta"}, {320, 700, 24, "gamma"},
                 {72, 600, 24, "delta epsilon"}};
-  uitest::PageSpec second;
+  uitest::FixturePage second;
   second.rotate = rotate;
   second.runs = {{72, 700, 24, "zeta"}, {72, 600, 24, "theta"}};
   return {first, second};

@@ -30,7 +30,7 @@ std::string escaped(const std::string& text) {
 
 }  // namespace
 
-core::Bytes makePdf(const std::vector<PageSpec>& pages) {
+core::Bytes makePdf(const std::vector<FixturePage>& pages) {
   // Objects: 1 catalog, 2 page tree, 3 font, then a page and its contents per page.
   std::vector<std::string> objects;
   std::string kids;
@@ -39,7 +39,7 @@ core::Bytes makePdf(const std::vector<PageSpec>& pages) {
   objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   for (size_t i = 0; i < pages.size(); ++i) {
-    const PageSpec& page = pages[i];
+    const FixturePage& page = pages[i];
     std::string dict = "<< /Type /Page /Parent 2 0 R /MediaBox " + box(page.mediaBox);
     if (page.cropBox) dict += " /CropBox " + box(*page.cropBox);
     if (page.rotate) dict += " /Rotate " + std::to_string(page.rotate);
@@ -54,15 +54,15 @@ core::Bytes makePdf(const std::vector<PageSpec>& pages) {
   return core::bytesOf(testsupport::pdfFromObjects(objects));
 }
 
-std::shared_ptr<pdf::Document> makeDocument(const std::vector<PageSpec>& pages) {
+std::shared_ptr<pdf::Document> makeDocument(const std::vector<FixturePage>& pages) {
   const core::Bytes bytes = makePdf(pages);
   return pdf::Document::open(bytes);
 }
 
 std::shared_ptr<pdf::Document> letterPages(int count) {
-  std::vector<PageSpec> pages;
+  std::vector<FixturePage> pages;
   for (int i = 0; i < count; ++i) {
-    PageSpec page;
+    FixturePage page;
     page.runs.push_back({72, 720, 24, "Page " + std::to_string(i + 1)});
     pages.push_back(page);
   }

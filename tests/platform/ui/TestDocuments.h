@@ -18,15 +18,15 @@ struct TextRun {
   std::string text;
 };
 
-struct PageSpec {
+struct FixturePage {
   gfx::Rect mediaBox{0, 0, 612, 792};
   std::optional<gfx::Rect> cropBox;
   int rotate = 0;
   std::vector<TextRun> runs;
 };
 
-core::Bytes makePdf(const std::vector<PageSpec>& pages);
-std::shared_ptr<pdf::Document> makeDocument(const std::vector<PageSpec>& pages);
+core::Bytes makePdf(const std::vector<FixturePage>& pages);
+std::shared_ptr<pdf::Document> makeDocument(const std::vector<FixturePage>& pages);
 // `count` US Letter pages, each saying "Page n" at the top left.
 std::shared_ptr<pdf::Document> letterPages(int count);
 

@@ -11,9 +11,9 @@ namespace {
 
 struct TextHitFixture : ::testing::Test {
   void SetUp() override {
-    uitest::PageSpec spec;
-    spec.runs = {{100, 700, 20, "one two  three"}, {100, 600, 20, "four"}};
-    document = uitest::makeDocument({spec});
+    uitest::FixturePage fixture;
+    fixture.runs = {{100, 700, 20, "one two  three"}, {100, 600, 20, "four"}};
+    document = uitest::makeDocument({fixture});
     text = document->page(0)->text();
     ASSERT_EQ(text->characters().size(), 18u);
   }

@@ -1,6 +1,6 @@
-#include "platform/pdf/PageBoxes.h"
+#include "platform/mupdf/PageBoxes.h"
 
-namespace pdf {
+namespace mupdf {
 
 namespace {
 
@@ -12,26 +12,26 @@ fz_rect rectEntry(fz_context* ctx, pdf_obj* array) {
   return fz_make_rect(fz_min(a, c), fz_min(b, d), fz_max(a, c), fz_max(b, d));
 }
 
-pdf_obj* boxName(Box box) {
+pdf_obj* boxName(PageBox box) {
   switch (box) {
-    case Box::media: return PDF_NAME(MediaBox);
-    case Box::crop: return PDF_NAME(CropBox);
-    case Box::bleed: return PDF_NAME(BleedBox);
-    case Box::trim: return PDF_NAME(TrimBox);
-    case Box::art: return PDF_NAME(ArtBox);
+    case PageBox::media: return PDF_NAME(MediaBox);
+    case PageBox::crop: return PDF_NAME(CropBox);
+    case PageBox::bleed: return PDF_NAME(BleedBox);
+    case PageBox::trim: return PDF_NAME(TrimBox);
+    case PageBox::art: return PDF_NAME(ArtBox);
   }
   return PDF_NAME(MediaBox);
 }
 
 }  // namespace
 
-fz_rect readPageBox(fz_context* ctx, pdf_obj* page, Box box) {
+fz_rect readPageBox(fz_context* ctx, pdf_obj* page, PageBox box) {
   fz_rect media = rectEntry(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)));
   if (fz_is_empty_rect(media)) media = kUsLetter;
-  if (box == Box::media) return media;
+  if (box == PageBox::media) return media;
   fz_rect crop = rectEntry(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(CropBox)));
   if (fz_is_empty_rect(crop)) crop = media;
-  if (box == Box::crop) return crop;
+  if (box == PageBox::crop) return crop;
   // Bleed, trim and art boxes are not inherited.
   const fz_rect own = rectEntry(ctx, pdf_dict_get(ctx, page, boxName(box)));
   return fz_is_empty_rect(own) ? crop : own;
@@ -43,4 +43,4 @@ int readPageRotation(fz_context* ctx, pdf_obj* page) {
   return ((rotate % 360) + 360) % 360;
 }
 
-}  // namespace pdf
+}  // namespace mupdf

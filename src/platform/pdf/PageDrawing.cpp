@@ -1,4 +1,4 @@
-#include "platform/gfx/PageDrawing.h"
+#include "platform/pdf/PageDrawing.h"
 
 #include <mutex>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Reader.h"
 
-namespace gfx {
+namespace pdf {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::vector<pdf_annot*> annotationsInPageOrder(pdf_page* page) {
   return ordered;
 }
 
-void drawLoadedPage(Context& context, const LoadedPage& loaded, const PageDrawOptions& options) {
+void drawLoadedPage(gfx::Context& context, const LoadedPage& loaded, const PageDrawOptions& options) {
   pdf_page* page = loaded.page;
   const fz_matrix pageToUser = loaded.pageToUser;
   if (options.drawContents) {
@@ -81,7 +81,7 @@ void drawLoadedPage(Context& context, const LoadedPage& loaded, const PageDrawOp
 
 }  // namespace
 
-void drawPage(Context& context, pdf::Page& page, const PageDrawOptions& options) {
+void drawPage(gfx::Context& context, Page& page, const PageDrawOptions& options) {
   LoadedPage loaded;
   loaded.page = page.livePage();
   if (!loaded.page) return;
@@ -90,7 +90,7 @@ void drawPage(Context& context, pdf::Page& page, const PageDrawOptions& options)
   drawLoadedPage(context, loaded, options);
 }
 
-void drawPage(Context& context, const pdf::Reader& reader, int pageIndex, const PageDrawOptions& options) {
+void drawPage(gfx::Context& context, const Reader& reader, int pageIndex, const PageDrawOptions& options) {
   std::lock_guard lock(reader.lock());
   pdf_document* doc = reader.pdfDocumentUnlocked();
   if (pageIndex < 0 || pageIndex >= mupdf::guarded([&](fz_context* ctx) { return pdf_count_pages(ctx, doc); })) return;
@@ -98,7 +98,7 @@ void drawPage(Context& context, const pdf::Reader& reader, int pageIndex, const 
       mupdf::guarded([&](fz_context* ctx) { return &pdf_load_page(ctx, doc, pageIndex)->super; }));
   LoadedPage loaded;
   loaded.page = reinterpret_cast<pdf_page*>(page.get());
-  const pdf::Box box = options.displayBox;
+  const Box box = options.displayBox;
   struct Geometry {
     fz_rect box;
     fz_matrix userToPage;
@@ -106,7 +106,7 @@ void drawPage(Context& context, const pdf::Reader& reader, int pageIndex, const 
   const Geometry geometry = mupdf::guarded([&](fz_context* ctx) {
     Geometry g;
     fz_rect mediaBox;
-    g.box = pdf::readPageBox(ctx, loaded.page->obj, box);
+    g.box = mupdf::readPageBox(ctx, loaded.page->obj, box);
     pdf_page_transform(ctx, loaded.page, &mediaBox, &g.userToPage);
     return g;
   });
@@ -115,9 +115,9 @@ void drawPage(Context& context, const pdf::Reader& reader, int pageIndex, const 
   drawLoadedPage(context, loaded, options);
 }
 
-Affine displayTransform(const fz_rect& box, int rotation) {
+gfx::Affine displayTransform(const fz_rect& box, int rotation) {
   const double w = box.x1 - box.x0, h = box.y1 - box.y0;
-  const Affine toOrigin = Affine::translation(-box.x0, -box.y0);
+  const gfx::Affine toOrigin = gfx::Affine::translation(-box.x0, -box.y0);
   switch (((rotation % 360) + 360) % 360) {
     case 90: return toOrigin.concatenating({0, -1, 1, 0, 0, w});
     case 180: return toOrigin.concatenating({-1, 0, 0, -1, w, h});
@@ -126,4 +126,4 @@ Affine displayTransform(const fz_rect& box, int rotation) {
   }
 }
 
-}  // namespace gfx
+}  // namespace pdf

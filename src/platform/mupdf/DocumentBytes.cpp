@@ -1,10 +1,10 @@
-#include "platform/pdf/DocumentBytes.h"
+#include "platform/mupdf/DocumentBytes.h"
 
+#include "platform/mupdf/BufferOutput.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
-#include "platform/pdf/BufferOutput.h"
 
-namespace pdf {
+namespace mupdf {
 
 core::Bytes writeDocumentBytes(pdf_document* doc, const pdf_write_options& options, core::ByteView start) {
   auto buffer = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
@@ -31,4 +31,4 @@ core::Bytes writeDocumentBytes(pdf_document* doc, const pdf_write_options& optio
   return core::Bytes(target->data, target->data + target->len);
 }
 
-}  // namespace pdf
+}  // namespace mupdf

@@ -6,10 +6,10 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
-namespace pdf {
+namespace mupdf {
 
 // Writes start at the end of what the buffer holds. Keeps its own reference to the buffer.
 // Call inside mupdf::guarded; close the output before reading the buffer.
 fz_output* newBufferFileOutput(fz_context* ctx, fz_buffer* buffer);
 
-}  // namespace pdf
+}  // namespace mupdf

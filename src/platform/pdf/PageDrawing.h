@@ -14,31 +14,29 @@ extern "C" {
 #include "platform/pdf/PageBoxes.h"
 
 namespace pdf {
+
 class Page;
 class Reader;
-}  // namespace pdf
-
-namespace gfx {
 
 struct PageDrawOptions {
-  pdf::Box displayBox = pdf::Box::crop;
+  Box displayBox = Box::crop;
   bool drawContents = true;
   // The page's switch for showing annotations: when off, no annotation is drawn.
   bool displaysAnnotations = true;
   // Returns true for an annotation (widgets included) that must not be drawn. Called on the drawing thread.
   std::function<bool(pdf_annot*)> skipAnnotation;
   // Draws on top of everything, in the page's user space.
-  std::function<void(Context&)> drawOverlays;
+  std::function<void(gfx::Context&)> drawOverlays;
 };
 
 // A page of the live document; main thread only.
-void drawPage(Context& context, pdf::Page& page, const PageDrawOptions& options = {});
+void drawPage(gfx::Context& context, Page& page, const PageDrawOptions& options = {});
 // A page of a reader; any thread. Holds the reader's lock while MuPDF reads the page.
-void drawPage(Context& context, const pdf::Reader& reader, int pageIndex, const PageDrawOptions& options = {});
+void drawPage(gfx::Context& context, const Reader& reader, int pageIndex, const PageDrawOptions& options = {});
 
 // Maps a page's user space onto a target of the displayed size (the box turned by the page's /Rotate,
 // clockwise as shown), with the box's lower-left corner at the origin, y up: the transform that shows the
 // page upright in a context whose user space is the target's.
-Affine displayTransform(const fz_rect& box, int rotation);
+gfx::Affine displayTransform(const fz_rect& box, int rotation);
 
-}  // namespace gfx
+}  // namespace pdf

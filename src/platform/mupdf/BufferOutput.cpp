@@ -1,8 +1,8 @@
-#include "platform/pdf/BufferOutput.h"
+#include "platform/mupdf/BufferOutput.h"
 
 #include <cstring>
 
-namespace pdf {
+namespace mupdf {
 
 namespace {
 
@@ -64,4 +64,4 @@ fz_output* newBufferFileOutput(fz_context* ctx, fz_buffer* buffer) {
   return out;
 }
 
-}  // namespace pdf
+}  // namespace mupdf

@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/PageText.h"
+
+namespace pdf {
+
+namespace {
+
+// Fewer pages than this per worker are not worth opening another copy of the document for.
+constexpr std::size_t kPagesPerWorker = 16;
+// MuPDF 1.21 takes one process-wide FreeType lock for every glyph advance the text device asks for; past
+// two workers they mostly wait on it (measured with bench/pdftext: 2 workers fastest, 4 and 8 slower
+// than 1).
+constexpr std::size_t kMaxWorkers = 2;
+
+// A private MuPDF document over the same opened bytes, unlocked like the live one. Worker threads only.
+mupdf::DocumentRef openCopy(fz_buffer* bytes, const std::string& password) {
+  auto stream = mupdf::StreamRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));
+  fz_stream* file = stream.get();
+  auto copy = mupdf::DocumentRef::adopt(
+      &mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); })->super);
+  fz_document* doc = copy.get();
+  mupdf::guarded([&](fz_context* ctx) {
+    if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, password.c_str()))
+      fz_throw(ctx, FZ_ERROR_GENERIC, "the copy does not unlock");
+  });
+  return copy;
+}
+
+std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
+  auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, index); }));
+  pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
+  const fz_matrix pageToUser = mupdf::guarded([&](fz_context* ctx) {
+    fz_rect mediabox;
+    fz_matrix userToPage;
+    pdf_page_transform(ctx, loaded, &mediabox, &userToPage);
+    return fz_invert_matrix(userToPage);
+  });
+  return PageText::extract(page.get(), pageToUser);
+}
+
+}  // namespace
+
+void Document::readPageTexts() {
+  const int count = pageCount();
+  // Every page made and read already (the usual case for a search after the first): nothing to look up.
+  if (pagesByObject_.size() >= std::size_t(count) &&
+      std::all_of(pagesByObject_.begin(), pagesByObject_.end(), [](const auto& entry) { return entry.second->text_ != nullptr; }))
+    return;
+  std::vector<int> pending;
+  for (int i = 0; i < count; ++i)
+    if (!page(i)->text_) pending.push_back(i);
+  const bool asOpened = openedBytes_ && !mupdf::guarded([&](fz_context* ctx) { return pdf_has_unsaved_changes(ctx, pdf_); });
+  const std::size_t workers =
+      std::min({std::size_t(std::max(1u, std::thread::hardware_concurrency())), kMaxWorkers, pending.size() / kPagesPerWorker});
+
+  std::vector<std::shared_ptr<const PageText>> texts(pending.size());
+  if (asOpened && workers > 1) {
+    fz_buffer* bytes = openedBytes_.get();
+    std::atomic<std::size_t> next{0};
+    // Pages are handed out one at a time, so a slow page holds up one worker only; results keep page order.
+    auto work = [&] {
+      try {
+        const auto copy = openCopy(bytes, unlockPassword_);
+        for (std::size_t k; (k = next++) < pending.size();) texts[k] = textOfPage(copy.get(), pending[k]);
+      } catch (const std::exception& error) {
+        qCWarning(lcDocument, "a text worker stopped: %s", error.what());
+      }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+  }
+  // Pages a worker did not read (an edited document, or a worker that stopped) are read here.
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    auto target = page(pending[k]);
+    target->text_ = texts[k] ? texts[k] : PageText::extract(*target);
+  }
+}
+
+}  // namespace pdf
