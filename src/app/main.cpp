@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/ViewerWindow.h"
 #include "platform/core/Log.h"
+#include "watchdog/MainThreadWatchdog.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   if (args.size() > 1) window.openFile(args.at(1));
   window.show();
+  // Watches for stalls from the first turn of the event loop on.
+  QTimer::singleShot(0, &application, [] { watchdog::MainThreadWatchdog::startWatchdog(); });
   return QApplication::exec();
 }

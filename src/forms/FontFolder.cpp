@@ -1,22 +1,17 @@
 #include "forms/FontFolder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include <QDir>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include "platform/core/PrivateFolder.h"
 
 namespace forms::DocumentFont {
 namespace {
 
 constexpr const char* kFolderName = "RAVAvidirFonts";
-constexpr mode_t kPrivateMode = S_IRWXU;
 
 std::optional<std::string> parentFolder() {
   // The runtime folder is private to the user already; relative values are to be ignored.
@@ -26,26 +21,13 @@ std::optional<std::string> parentFolder() {
   return cache.toStdString();
 }
 
-// The folder must be ours and closed to others; checked on an open descriptor so that the folder cannot be
-// swapped for a link between the check and the change of mode.
-bool makePrivate(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat status {};
-  bool ok = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
-  if (ok && (status.st_mode & 07777) != kPrivateMode) ok = ::fchmod(fd, kPrivateMode) == 0;
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace
 
 std::optional<std::string> fontFolder() {
   const auto parent = parentFolder();
-  if (!parent || !QDir().mkpath(QString::fromStdString(*parent))) return std::nullopt;
+  if (!parent) return std::nullopt;
   const std::string folder = *parent + "/" + kFolderName;
-  if (::mkdir(folder.c_str(), kPrivateMode) != 0 && errno != EEXIST) return std::nullopt;
-  if (!makePrivate(folder)) return std::nullopt;
+  if (!core::makePrivateFolder(folder)) return std::nullopt;
   return folder;
 }
 
