@@ -1,0 +1,184 @@
+#include "document/EmbeddedTextAppearance.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+#include "document/DictionaryEdits.h"
+#include "document/ResolvedValues.h"
+#include "objects/Dictionary.h"
+#include "objects/PDFGraph.h"
+#include "platform/core/Log.h"
+#include "platform/core/Zlib.h"
+#include "platform/gfx/PdfBuilder.h"
+#include "platform/text/FontService.h"
+#include "platform/text/Layout.h"
+
+namespace document {
+namespace {
+
+// The drawn page holds one line of text; more objects than this mean something went wrong.
+constexpr std::size_t kMaxCarriedObjects = 64;
+
+QString oneLine(QString text) {
+  for (QChar& c : text)
+    if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+  return text;
+}
+
+core::Bytes drawnPage(const QString& text, const LineStyle& style, const AppearanceFrame& frame) {
+  gfx::PdfBuilder builder;
+  gfx::Context& context = builder.beginPage(gfx::Rect{0, 0, frame.width, frame.height});
+  const text::Font font = text::FontService::systemFont(style.size);
+  const gfx::Rgba colour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
+                         static_cast<float>(style.colour[2]), 1};
+  const double y = lineBaselineY(style, frame.height);
+  if (style.combCells > 0) {
+    const double cell = frame.width / style.combCells;
+    int k = 0;
+    for (QChar c : text) {
+      if (k >= style.combCells) break;
+      const text::Layout layout(QString(c), font, text::Layout::Kerning::off);
+      layout.draw(context, {cell * k + (cell - layout.typographicWidth()) / 2, y}, colour);
+      ++k;
+    }
+  } else {
+    const text::Layout layout(text, font, text::Layout::Kerning::off);
+    layout.draw(context, {lineStartX(style, frame.width, layout.typographicWidth()), y}, colour);
+  }
+  builder.endPage();
+  return builder.finish();
+}
+
+bool isRegular(std::uint8_t b) {
+  return !objects::isWhitespace(b) && !objects::isDelimiter(b) && b != ')' && b != '{' && b != '}' && b != '%';
+}
+
+std::optional<std::int64_t> digitsAt(ByteView bytes, std::size_t& k) {
+  const std::size_t start = k;
+  while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') ++k;
+  if (k == start || k - start > 12) return std::nullopt;
+  return objects::decimalInteger(objects::latin1View(bytes.subspan(start, k - start)));
+}
+
+}  // namespace
+
+Bytes renumberedReferences(ByteView bytes, const std::vector<std::pair<std::int64_t, std::int64_t>>& map) {
+  Bytes out;
+  out.reserve(bytes.size());
+  std::size_t k = 0;
+  while (k < bytes.size()) {
+    const std::uint8_t c = bytes[k];
+    if (c == '(') {
+      const auto end = objects::literalStringEnd(bytes, static_cast<std::int64_t>(k));
+      const std::size_t stop = end ? static_cast<std::size_t>(*end) : bytes.size();
+      out.insert(out.end(), bytes.begin() + k, bytes.begin() + stop);
+      k = stop;
+      continue;
+    }
+    const bool tokenStart = k == 0 || !isRegular(bytes[k - 1]);
+    if (tokenStart && c >= '0' && c <= '9') {
+      std::size_t j = k;
+      const auto number = digitsAt(bytes, j);
+      std::size_t g = j;
+      while (g < bytes.size() && objects::isWhitespace(bytes[g])) ++g;
+      std::size_t r = g;
+      const auto generation = g > j ? digitsAt(bytes, r) : std::nullopt;
+      std::size_t e = r;
+      while (e < bytes.size() && objects::isWhitespace(bytes[e])) ++e;
+      const bool reference = number && generation && e > r && e < bytes.size() && bytes[e] == 'R' &&
+                             (e + 1 == bytes.size() || !isRegular(bytes[e + 1]));
+      if (reference) {
+        const auto mapped = std::find_if(map.begin(), map.end(), [&](const auto& p) { return p.first == *number; });
+        if (mapped != map.end()) {
+          appendText(out, std::to_string(mapped->second) + " 0 R");
+          k = e + 1;
+          continue;
+        }
+      }
+      out.insert(out.end(), bytes.begin() + k, bytes.begin() + j);
+      k = j;
+      continue;
+    }
+    out.push_back(c);
+    ++k;
+  }
+  return out;
+}
+
+std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, const LineStyle& style,
+                                                         const AppearanceFrame& frame,
+                                                         const std::function<std::int64_t()>& numberFor) {
+  try {
+    objects::PDFGraph drawn(drawnPage(oneLine(text), style, frame));
+    const auto catalogue = drawn.object(drawn.root());
+    if (!catalogue || !catalogue->dictionary) return std::nullopt;
+    std::vector<std::int64_t> pages;
+    if (const auto tree = objects::referenceValue("Pages", *catalogue->dictionary))
+      drawn.collectPageIDs(*tree, pages);
+    if (pages.empty()) return std::nullopt;
+    const auto page = drawn.object(pages.front());
+    if (!page || !page->dictionary) return std::nullopt;
+
+    EmbeddedAppearance result;
+    const auto contents = objects::dictionaryValue("Contents", *page->dictionary);
+    if (!contents) return std::nullopt;
+    std::vector<std::int64_t> contentIDs = objects::referenceIDs(*contents);
+    for (std::int64_t id : contentIDs) {
+      const auto part = drawn.object(id);
+      if (!part || !part->stream) return std::nullopt;
+      result.content.insert(result.content.end(), part->stream->begin(), part->stream->end());
+      result.content.push_back('\n');
+    }
+    const auto resourcesValue = objects::dictionaryValue("Resources", *page->dictionary);
+    const auto resources = resourcesValue ? resolvedDictionary(drawn, *resourcesValue) : std::nullopt;
+    if (!resources) return std::nullopt;
+
+    // Every object the resources reach, in the order they are met; numbered once all are known, so that a
+    // failure takes no numbers.
+    std::vector<std::pair<std::int64_t, std::int64_t>> numbers;
+    std::vector<objects::PDFObject> reached;
+    std::deque<std::int64_t> queue;
+    const auto meet = [&](ByteView bytes) {
+      for (std::int64_t id : objects::referenceIDs(bytes)) {
+        if (std::any_of(numbers.begin(), numbers.end(), [&](const auto& p) { return p.first == id; })) continue;
+        numbers.emplace_back(id, 0);
+        queue.push_back(id);
+      }
+    };
+    meet(*resources);
+    while (!queue.empty()) {
+      if (numbers.size() > kMaxCarriedObjects) return std::nullopt;
+      auto object = drawn.object(queue.front());
+      queue.pop_front();
+      if (!object) return std::nullopt;
+      if (object->dictionary) meet(*object->dictionary);
+      if (object->literal) meet(core::bytesOf(*object->literal));
+      reached.push_back(std::move(*object));
+    }
+
+    for (auto& [old, number] : numbers) number = numberFor();
+    result.resources = std::string(objects::latin1View(renumberedReferences(*resources, numbers)));
+    for (std::size_t k = 0; k < reached.size(); ++k) {
+      const objects::PDFObject& object = reached[k];
+      CarriedObject carried{numbers[k].second, {}, std::nullopt};
+      const Bytes value = object.dictionary ? *object.dictionary : core::bytesOf(object.literal.value_or("null"));
+      carried.dictionary = renumberedReferences(value, numbers);
+      if (object.stream) {
+        auto packed = core::deflate(*object.stream, object.stream->size() + 1024);
+        if (!packed) return std::nullopt;
+        Bytes dictionary = removingDictionaryKey(carried.dictionary, "DecodeParms");
+        dictionary = settingDictionaryKey(dictionary, "Filter", "/FlateDecode");
+        carried.dictionary = settingDictionaryKey(dictionary, "Length", std::to_string(packed->size()));
+        carried.stream = std::move(*packed);
+      }
+      result.objects.push_back(std::move(carried));
+    }
+    return result;
+  } catch (const std::exception& error) {
+    qCWarning(lcSave) << "Could not draw a new appearance in an embedded font:" << error.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace document
