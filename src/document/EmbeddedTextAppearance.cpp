@@ -63,7 +63,12 @@ std::optional<std::int64_t> digitsAt(ByteView bytes, std::size_t& k) {
 
 }  // namespace
 
-Bytes renumberedReferences(ByteView bytes, const std::vector<std::pair<std::int64_t, std::int64_t>>& map) {
+namespace {
+
+// Walks the bytes, copying them, and hands every indirect reference "N G R" outside strings to `visit`,
+// which gives replacement text or nothing (keep it).
+template <typename Visit>
+Bytes withReferences(ByteView bytes, Visit&& visit) {
   Bytes out;
   out.reserve(bytes.size());
   std::size_t k = 0;
@@ -89,9 +94,8 @@ Bytes renumberedReferences(ByteView bytes, const std::vector<std::pair<std::int6
       const bool reference = number && generation && e > r && e < bytes.size() && bytes[e] == 'R' &&
                              (e + 1 == bytes.size() || !isRegular(bytes[e + 1]));
       if (reference) {
-        const auto mapped = std::find_if(map.begin(), map.end(), [&](const auto& p) { return p.first == *number; });
-        if (mapped != map.end()) {
-          appendText(out, std::to_string(mapped->second) + " 0 R");
+        if (const std::optional<std::string> replacement = visit(*number)) {
+          appendText(out, *replacement);
           k = e + 1;
           continue;
         }
@@ -104,6 +108,25 @@ Bytes renumberedReferences(ByteView bytes, const std::vector<std::pair<std::int6
     ++k;
   }
   return out;
+}
+
+}  // namespace
+
+Bytes renumberedReferences(ByteView bytes, const std::vector<std::pair<std::int64_t, std::int64_t>>& map) {
+  return withReferences(bytes, [&](std::int64_t number) -> std::optional<std::string> {
+    const auto mapped = std::find_if(map.begin(), map.end(), [&](const auto& p) { return p.first == number; });
+    if (mapped == map.end()) return std::nullopt;
+    return std::to_string(mapped->second) + " 0 R";
+  });
+}
+
+std::vector<std::int64_t> referencesIn(ByteView bytes) {
+  std::vector<std::int64_t> numbers;
+  withReferences(bytes, [&](std::int64_t number) -> std::optional<std::string> {
+    numbers.push_back(number);
+    return std::nullopt;
+  });
+  return numbers;
 }
 
 std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, const LineStyle& style,
@@ -123,7 +146,7 @@ std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, co
     EmbeddedAppearance result;
     const auto contents = objects::dictionaryValue("Contents", *page->dictionary);
     if (!contents) return std::nullopt;
-    std::vector<std::int64_t> contentIDs = objects::referenceIDs(*contents);
+    std::vector<std::int64_t> contentIDs = referencesIn(*contents);
     for (std::int64_t id : contentIDs) {
       const auto part = drawn.object(id);
       if (!part || !part->stream) return std::nullopt;
@@ -140,7 +163,7 @@ std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, co
     std::vector<objects::PDFObject> reached;
     std::deque<std::int64_t> queue;
     const auto meet = [&](ByteView bytes) {
-      for (std::int64_t id : objects::referenceIDs(bytes)) {
+      for (std::int64_t id : referencesIn(bytes)) {
         if (std::any_of(numbers.begin(), numbers.end(), [&](const auto& p) { return p.first == id; })) continue;
         numbers.emplace_back(id, 0);
         queue.push_back(id);

@@ -38,5 +38,7 @@ std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, co
 // Every indirect reference "N G R" in the bytes whose N is in the map gets the mapped number and
 // generation 0; strings are left alone.
 Bytes renumberedReferences(ByteView bytes, const std::vector<std::pair<std::int64_t, std::int64_t>>& map);
+// The object numbers of the indirect references in the bytes, in order.
+std::vector<std::int64_t> referencesIn(ByteView bytes);
 
 }  // namespace document
