@@ -32,9 +32,13 @@ std::optional<std::int64_t> normalAppearanceNumber(ByteView dictionary) {
   return objects::referenceValue("N", dictionary);
 }
 
-int combCells(ByteView dictionary) {
-  const auto flags = objects::integerValue("Ff", dictionary).value_or(0);
-  const auto maxLength = objects::integerValue("MaxLen", dictionary).value_or(0);
+int combCells(ByteView dictionary, ByteView fallback) {
+  const auto own = [&](const char* key) {
+    const auto value = objects::integerValue(key, dictionary);
+    return value ? value : objects::integerValue(key, fallback);
+  };
+  const auto flags = own("Ff").value_or(0);
+  const auto maxLength = own("MaxLen").value_or(0);
   if ((flags & kCombFlag) == 0 || (flags & (kMultilineFlag | kPasswordFlag | kFileSelectFlag)) != 0) return 0;
   return maxLength > 0 && maxLength <= 10'000 ? static_cast<int>(maxLength) : 0;
 }
@@ -62,10 +66,13 @@ bool rewriteAppearanceInPlace(SaveState& state, const FormFieldTree& tree, std::
 }
 
 std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dictionary, std::int64_t id,
-                                                const QString& value) {
+                                                const QString& value, std::optional<std::int64_t> parent) {
   std::optional<QString> da = state.graph.textValue("DA", id);
   if (!da)
     if (const auto raw = objects::dictionaryValue("DA", dictionary)) da = objects::textStringValue(*raw);
+  const auto parentObject = parent ? state.graph.object(*parent) : std::nullopt;
+  const Bytes parentDictionary = parentObject && parentObject->dictionary ? *parentObject->dictionary : Bytes{};
+  if (!da && parent) da = state.graph.textValue("DA", *parent);
   const WriterDefaultAppearance parsed = readDefaultAppearance(da.value_or(QString()).toStdString());
 
   const auto rect = rectValue("Rect", dictionary);
@@ -80,8 +87,9 @@ std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dicti
   request.style.fontResource = pdfFontName(fontName);
   request.style.size = std::max(1.0, parsed.size.value_or(12));
   request.style.colour = parsed.colour.value_or(std::array<double, 3>{0, 0, 0});
-  request.style.alignment = static_cast<int>(objects::integerValue("Q", dictionary).value_or(0));
-  request.style.combCells = combCells(dictionary);
+  const auto quadding = objects::integerValue("Q", dictionary);
+  request.style.alignment = static_cast<int>(quadding ? *quadding : objects::integerValue("Q", parentDictionary).value_or(0));
+  request.style.combCells = combCells(dictionary, parentDictionary);
   request.baseFont = standardBaseFont(fontName);
   request.measureFont = request.baseFont;
   request.frame = appearanceFrame(rect->width, rect->height, rotation);
@@ -91,6 +99,36 @@ std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dicti
   if (!addTextAppearance(state.graph, state.table, request, font, stream, state.next)) return std::nullopt;
   return stream;
 }
+
+namespace {
+
+// A field without a rectangle of its own shows its value through its widgets (kids without a /T): each
+// gets an appearance of the value. False when the field has no such widget or one of them got none.
+bool writeWidgetAppearances(SaveState& state, const FormFieldTree& tree, const objects::PDFObject& field,
+                            const QString& value) {
+  const auto kids = objects::dictionaryValue("Kids", *field.dictionary);
+  if (!kids) return false;
+  bool any = false;
+  for (std::int64_t id : objects::referenceIDs(*kids)) {
+    const auto widget = state.graph.object(id);
+    if (!widget || widget->stream || !widget->dictionary || objects::dictionaryValue("T", *widget->dictionary)) continue;
+    Bytes dictionary = writableDictionary(state.graph, *widget);
+    std::optional<std::string> reference;
+    const auto existing = normalAppearanceNumber(dictionary);
+    if (existing && rewriteAppearanceInPlace(state, tree, *existing, value))
+      reference = std::to_string(*existing) + " " + std::to_string(state.graph.object(*existing)->generation) + " R";
+    else if (const auto made = makeFieldAppearance(state, dictionary, id, value, field.id))
+      reference = std::to_string(*made) + " 0 R";
+    if (!reference) return false;
+    dictionary = settingDictionaryKey(dictionary, "AP", "<< /N " + *reference + " >>");
+    state.table[id] = serializeObject(id, widget->generation, dictionary);
+    state.rewritten[id] = std::move(dictionary);
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
 
 void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value) {
   const auto field = state.graph.object(id);
@@ -113,7 +151,7 @@ void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id
   dictionary = settingDictionaryKey(dictionary, "V", valueToken);
   if (appearanceReference)
     dictionary = settingDictionaryKey(dictionary, "AP", "<< /N " + *appearanceReference + " >>");
-  else
+  else if (!writeWidgetAppearances(state, tree, *field, value))
     state.needsAppearances = true;
   state.table[id] = serializeObject(id, field->generation, dictionary);
   state.rewritten[id] = std::move(dictionary);

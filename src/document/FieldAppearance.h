@@ -20,9 +20,10 @@ bool rewriteAppearanceInPlace(SaveState& state, const FormFieldTree& tree, std::
                               const QString& value);
 
 // A new appearance for the field; its number, or nothing when the field has no usable /Rect (no number
-// is then taken) or no font could show the value.
+// is then taken) or no font could show the value. A widget of a field (`parent`) takes the field's /DA,
+// /Q and flags where it has none of its own.
 std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView fieldDictionary, std::int64_t id,
-                                                const QString& value);
+                                                const QString& value, std::optional<std::int64_t> parent = std::nullopt);
 
 // Writes a text (or choice) field's /V and appearance, as the save's step for one field object.
 void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value);

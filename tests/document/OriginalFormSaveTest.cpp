@@ -152,15 +152,27 @@ TEST(OriginalFormSave, FieldWithTheValueButNoAppearanceGetsOne) {
   EXPECT_NE(objectText(graph, 5).find("/AP << /N 7 0 R >>"), std::string::npos);
 }
 
-TEST(OriginalFormSave, ParentFieldWithoutRectGetsNeedAppearances) {
+TEST(OriginalFormSave, FieldWithoutRectShowsItsValueThroughItsWidgets) {
   const core::Bytes form = classicFile(formBodies(
-      {"<< /FT /Tx /T (parent) /Kids [6 0 R] >>",
-       "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 10 10] >>"}));
+      {"<< /FT /Tx /T (parent) /DA (/Cour 9 Tf 1 0 0 rg) /Q 1 /Kids [6 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 100 10] >>"}));
   const core::Bytes saved = saveValues(form, {{"parent", "v"}});
   objects::PDFGraph graph(saved);
-  EXPECT_EQ(objectText(graph, 5), "<< /FT /Tx /T (parent) /Kids [6 0 R] /V (v) >>");
+  EXPECT_EQ(objectText(graph, 5), "<< /FT /Tx /T (parent) /DA (/Cour 9 Tf 1 0 0 rg) /Q 1 /Kids [6 0 R] /V (v) >>");
+  EXPECT_NE(objectText(graph, 6).find("/AP << /N 8 0 R >>"), std::string::npos) << objectText(graph, 6);
+  // The field's /DA and /Q: Courier in red, centred.
+  EXPECT_TRUE(textOf(*graph.object(8)->stream).starts_with("BT /Cour 9 Tf 1 0 0 rg 47.30 2.25 Td (v) Tj ET"))
+      << textOf(*graph.object(8)->stream);
+  EXPECT_EQ(objectText(graph, 4).find("/NeedAppearances"), std::string::npos);
+}
+
+TEST(OriginalFormSave, FieldWithoutAnyRectGetsNeedAppearances) {
+  const core::Bytes form = classicFile(formBodies({"<< /FT /Tx /T (parent) >>"}));
+  const core::Bytes saved = saveValues(form, {{"parent", "v"}});
+  objects::PDFGraph graph(saved);
+  EXPECT_EQ(objectText(graph, 5), "<< /FT /Tx /T (parent) /V (v) >>");
   EXPECT_NE(objectText(graph, 4).find("/NeedAppearances true"), std::string::npos);
-  EXPECT_EQ(updateOf(saved, form).find("7 0 obj"), std::string::npos);
+  EXPECT_EQ(updateOf(saved, form).find("6 0 obj"), std::string::npos);
 }
 
 TEST(OriginalFormSave, ButtonsAreWrittenAsNames) {
