@@ -3,7 +3,7 @@
 #include "document/ResolvedValues.h"
 #include "objects/Dictionary.h"
 #include "objects/XRefSections.h"
-#include "platform/text/FontService.h"
+#include "document/AppearanceFontServices.h"
 
 namespace document {
 namespace {
@@ -38,14 +38,14 @@ void dropDifferences(SingleByteEncoding& encoding, core::ByteView differences) {
   }
 }
 
-std::optional<text::Font> embeddedProgram(objects::PDFGraph& graph, core::ByteView descriptor) {
+std::optional<core::Bytes> embeddedProgram(objects::PDFGraph& graph, core::ByteView descriptor) {
   for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
     const auto value = objects::dictionaryValue(key, descriptor);
     if (!value) continue;
     const auto id = referencedObject(*value);
     const auto object = id ? graph.object(*id) : std::nullopt;
     if (!object || !object->stream) return std::nullopt;
-    return text::FontService::fontFromData(*object->stream, 12);
+    return object->stream;
   }
   return std::nullopt;
 }
@@ -61,10 +61,10 @@ bool isEmbedded(core::ByteView descriptor) {
 std::optional<core::Bytes> FontCoverage::encode(const QString& text) const {
   auto bytes = encodeText(text, encoding_);
   if (!bytes || !program_) return bytes;
-  for (std::size_t k = 0; k < bytes->size(); ++k) {
-    const char16_t c = encoding_[(*bytes)[k]];
-    if (c != u' ' && program_->glyphForCodePoint(c) == 0) return std::nullopt;
-  }
+  std::u16string shown;
+  for (std::uint8_t code : *bytes)
+    if (encoding_[code] != u' ') shown += encoding_[code];
+  if (!fontProgramShows(*program_, shown)) return std::nullopt;
   return bytes;
 }
 
@@ -102,7 +102,7 @@ std::optional<FontCoverage> fontCoverage(objects::PDFGraph& graph, core::ByteVie
     for (int code = 0; code < 256; ++code)
       if (code < *first || code > *last) (*encoding)[static_cast<std::size_t>(code)] = 0;
 
-  std::optional<text::Font> program;
+  std::optional<core::Bytes> program;
   if (embedded) {
     program = embeddedProgram(graph, *descriptor);
     if (!program) return std::nullopt;

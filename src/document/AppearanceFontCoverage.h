@@ -10,20 +10,19 @@
 
 #include "document/SingleByteEncoding.h"
 #include "objects/PDFGraph.h"
-#include "platform/text/Font.h"
 
 namespace document {
 
 class FontCoverage {
  public:
-  FontCoverage(SingleByteEncoding encoding, std::optional<text::Font> program)
+  FontCoverage(SingleByteEncoding encoding, std::optional<core::Bytes> program)
       : encoding_(encoding), program_(std::move(program)) {}
   // The value's codes in this font, or nothing when a character cannot be shown.
   std::optional<core::Bytes> encode(const QString& text) const;
 
  private:
   SingleByteEncoding encoding_;
-  std::optional<text::Font> program_;
+  std::optional<core::Bytes> program_;  // the embedded font program, when there is one
 };
 
 // The coverage of font resource `name` in the /Resources of the stream dictionary `streamDictionary`.

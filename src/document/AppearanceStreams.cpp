@@ -18,16 +18,6 @@ AppearanceFrame appearanceFrame(double rectWidth, double rectHeight, int rotatio
   return {w, h, quarter == 180 ? 180 : 0};
 }
 
-double lineStartX(const LineStyle& style, double frameWidth, double textWidth) {
-  if (style.alignment == 1) return std::max(1.0, (frameWidth - textWidth) / 2);
-  if (style.alignment == 2) return std::max(1.0, frameWidth - 2 - textWidth);
-  return 2;
-}
-
-double lineBaselineY(const LineStyle& style, double frameHeight) {
-  return std::max(1.0, std::min(style.size * 0.25, frameHeight - 1));
-}
-
 std::string lineAppearanceContent(const LineStyle& style, const AppearanceFrame& frame,
                                   const std::vector<ShownText>& pieces) {
   std::string content = "BT /" + style.fontResource + " " + formatNumber(style.size) + " Tf " +

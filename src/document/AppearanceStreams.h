@@ -3,6 +3,7 @@
 // text box (and its comb form), the Form XObject dictionary, a /Rect read from raw bytes, and an existing
 // stream with its last shown string replaced.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,8 +47,14 @@ struct ShownText {
 
 // Where a line's text starts: x 2 from the left, centred or 2 from the right edge by its measured width
 // (at least 1); y a quarter of the size above the bottom, kept between 1 and the height less 1.
-double lineStartX(const LineStyle& style, double frameWidth, double textWidth);
-double lineBaselineY(const LineStyle& style, double frameHeight);
+inline double lineStartX(const LineStyle& style, double frameWidth, double textWidth) {
+  if (style.alignment == 1) return std::max(1.0, (frameWidth - textWidth) / 2);
+  if (style.alignment == 2) return std::max(1.0, frameWidth - 2 - textWidth);
+  return 2;
+}
+inline double lineBaselineY(const LineStyle& style, double frameHeight) {
+  return std::max(1.0, std::min(style.size * 0.25, frameHeight - 1));
+}
 
 // "BT /F size Tf r g b rg x y Td (text) Tj ET"; a comb field gets one piece per cell, each centred in it.
 std::string lineAppearanceContent(const LineStyle& style, const AppearanceFrame& frame,

@@ -4,15 +4,13 @@
 #include <deque>
 #include <map>
 
+#include "document/AppearanceFontServices.h"
 #include "document/DictionaryEdits.h"
 #include "document/ResolvedValues.h"
 #include "objects/Dictionary.h"
 #include "objects/PDFGraph.h"
-#include "platform/core/Log.h"
+#include "objects/OriginalFormSaveError.h"
 #include "platform/core/Zlib.h"
-#include "platform/gfx/PdfBuilder.h"
-#include "platform/text/FontService.h"
-#include "platform/text/Layout.h"
 
 namespace document {
 namespace {
@@ -24,30 +22,6 @@ QString oneLine(QString text) {
   for (QChar& c : text)
     if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
   return text;
-}
-
-core::Bytes drawnPage(const QString& text, const LineStyle& style, const AppearanceFrame& frame) {
-  gfx::PdfBuilder builder;
-  gfx::Context& context = builder.beginPage(gfx::Rect{0, 0, frame.width, frame.height});
-  const text::Font font = text::FontService::systemFont(style.size);
-  const gfx::Rgba colour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
-                         static_cast<float>(style.colour[2]), 1};
-  const double y = lineBaselineY(style, frame.height);
-  if (style.combCells > 0) {
-    const double cell = frame.width / style.combCells;
-    int k = 0;
-    for (QChar c : text) {
-      if (k >= style.combCells) break;
-      const text::Layout layout(QString(c), font, text::Layout::Kerning::off);
-      layout.draw(context, {cell * k + (cell - layout.typographicWidth()) / 2, y}, colour);
-      ++k;
-    }
-  } else {
-    const text::Layout layout(text, font, text::Layout::Kerning::off);
-    layout.draw(context, {lineStartX(style, frame.width, layout.typographicWidth()), y}, colour);
-  }
-  builder.endPage();
-  return builder.finish();
 }
 
 bool isRegular(std::uint8_t b) {
@@ -133,7 +107,9 @@ std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, co
                                                          const AppearanceFrame& frame,
                                                          const std::function<std::int64_t()>& numberFor) {
   try {
-    objects::PDFGraph drawn(drawnPage(oneLine(text), style, frame));
+    auto drawnBytes = drawnLinePage(oneLine(text), style, frame);
+    if (!drawnBytes) return std::nullopt;
+    objects::PDFGraph drawn(std::move(*drawnBytes));
     const auto catalogue = drawn.object(drawn.root());
     if (!catalogue || !catalogue->dictionary) return std::nullopt;
     std::vector<std::int64_t> pages;
@@ -198,8 +174,8 @@ std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, co
       result.objects.push_back(std::move(carried));
     }
     return result;
-  } catch (const std::exception& error) {
-    qCWarning(lcSave) << "Could not draw a new appearance in an embedded font:" << error.what();
+  } catch (const objects::OriginalFormSaveError&) {
+    // The drawn page could not be read back.
     return std::nullopt;
   }
 }

@@ -1,5 +1,6 @@
 #include "document/NewTextAppearance.h"
 
+#include "document/AppearanceFontServices.h"
 #include "document/DictionaryEdits.h"
 #include "document/EmbeddedTextAppearance.h"
 #include "document/SingleByteEncoding.h"

@@ -3,9 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "document/SingleByteEncoding.h"
-#include "platform/text/FontService.h"
-#include "platform/text/Layout.h"
 
 namespace document {
 
@@ -25,14 +22,6 @@ std::string standardBaseFont(std::string_view name) {
   for (const auto& [alias, font] : kAliases)
     if (name == alias) return std::string(font);
   return "Helvetica";
-}
-
-double standardTextWidth(const std::string& baseFont, core::ByteView winAnsi, double size) {
-  const auto font = text::FontService::fontNamed(baseFont, size);
-  if (!font) return 0;
-  QString text;
-  for (std::uint8_t byte : winAnsi) text += QChar(winAnsiEncoding()[byte]);
-  return text::Layout(text, *font, text::Layout::Kerning::off).typographicWidth();
 }
 
 }  // namespace document

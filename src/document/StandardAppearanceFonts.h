@@ -1,7 +1,6 @@
 #pragma once
 // New appearances set their text in one of the standard fonts with WinAnsiEncoding, so that every reader
-// shows the same glyphs; a /DA font resource ("Helv", "TiRo", "F1") picks which one. Widths come from the
-// metric-compatible faces the font service has for those names.
+// shows the same glyphs; a /DA font resource ("Helv", "TiRo", "F1") picks which one.
 
 #include <QString>
 
@@ -15,8 +14,5 @@ namespace document {
 // the usual form abbreviations (Helv, HeBo, TiRo, TiBo, TiIt, Cour, CoBo …) and common aliases, else
 // Helvetica. Symbol and ZapfDingbats cannot show text and also give Helvetica.
 std::string standardBaseFont(std::string_view resourceName);
-
-// The advance of WinAnsi-encoded bytes in a standard font, in points; 0 when the face is unavailable.
-double standardTextWidth(const std::string& baseFont, core::ByteView winAnsi, double size);
 
 }  // namespace document
