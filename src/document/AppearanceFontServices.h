@@ -10,12 +10,16 @@
 #include <string_view>
 
 #include "document/AppearanceStreams.h"
+#include "document/SingleByteEncoding.h"
 
 namespace document {
 
 // The advance of WinAnsi-encoded bytes in a standard font ("Helvetica", "Times-Bold" …), in points; 0 when
 // the face is unavailable.
 double standardTextWidth(const std::string& baseFont, ByteView winAnsi, double size);
+
+// Mac OS Roman as the text layer decodes it.
+const SingleByteEncoding& macRomanEncoding();
 
 // Whether the font program (the bytes of a /FontFile stream) has a glyph for every character.
 bool fontProgramShows(ByteView program, std::u16string_view characters);

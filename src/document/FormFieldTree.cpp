@@ -48,13 +48,20 @@ void FormFieldTree::walk(std::int64_t id, int depth) {
   if (depth >= kMaxDepth || !visited_.insert(id).second) return;
   const auto object = graph_.object(id);
   if (!object || !object->dictionary) return;
-  const core::Bytes& dictionary = *object->dictionary;
-  if (objects::dictionaryValue("T", dictionary))
+  // One walk over the node's entries finds the three keys (a large form has thousands of nodes).
+  std::optional<core::Bytes> title, appearance, kids;
+  objects::rewriteDictionary(*object->dictionary,
+                             [&](const std::string& key, std::int64_t start, std::int64_t end, core::ByteView buffer) {
+                               auto* slot = key == "T" ? &title : key == "AP" ? &appearance : key == "Kids" ? &kids : nullptr;
+                               if (slot) slot->emplace(buffer.begin() + start, buffer.begin() + end);
+                               return std::optional<core::Bytes>();
+                             });
+  if (title)
     if (const auto name = graph_.textValue("T", id)) byName_.emplace(canonical(*name), id);
-  if (const auto appearance = objects::dictionaryValue("AP", dictionary))
+  if (appearance)
     if (const auto normal = objects::dictionaryValue("N", *appearance))
       if (const auto stream = referencedObject(*normal)) ++appearanceUsers_[*stream];
-  if (const auto kids = objects::dictionaryValue("Kids", dictionary))
+  if (kids)
     for (std::int64_t kid : objects::referenceIDs(*kids)) walk(kid, depth + 1);
 }
 

@@ -1,8 +1,5 @@
 #include "document/SingleByteEncoding.h"
 
-#include <unordered_map>
-
-#include "platform/text/MacRoman.h"
 
 namespace document {
 namespace {
@@ -20,16 +17,6 @@ SingleByteEncoding makeWinAnsi() {
   return table;
 }
 
-SingleByteEncoding makeMacRoman() {
-  SingleByteEncoding table{};
-  for (int code = 0x20; code <= 0xFF; ++code) {
-    if (code == 0x7F) continue;
-    const char32_t c = text::macRomanCharacter(static_cast<std::uint8_t>(code));
-    if (c <= 0xFFFF) table[code] = static_cast<char16_t>(c);
-  }
-  return table;
-}
-
 SingleByteEncoding makeStandard() {
   SingleByteEncoding table{};
   for (int code = 0x20; code <= 0x7E; ++code) table[code] = static_cast<char16_t>(code);
@@ -43,11 +30,6 @@ SingleByteEncoding makeStandard() {
 
 const SingleByteEncoding& winAnsiEncoding() {
   static const SingleByteEncoding table = makeWinAnsi();
-  return table;
-}
-
-const SingleByteEncoding& macRomanEncoding() {
-  static const SingleByteEncoding table = makeMacRoman();
   return table;
 }
 

@@ -16,7 +16,7 @@ namespace document {
 using SingleByteEncoding = std::array<char16_t, 256>;
 
 const SingleByteEncoding& winAnsiEncoding();
-const SingleByteEncoding& macRomanEncoding();
+// Mac OS Roman comes from the text layer, through the writer's font services (AppearanceFontServices.h).
 // Only the printable ASCII codes that StandardEncoding shares with ASCII.
 const SingleByteEncoding& standardEncoding();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/AppearanceStreams.h"
+#include "document/AppearanceFontServices.h"
 #include "document/SingleByteEncoding.h"
 #include "document/TextOperands.h"
 #include "document/TextTokens.h"

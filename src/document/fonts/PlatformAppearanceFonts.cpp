@@ -8,6 +8,7 @@
 #include "platform/gfx/PdfBuilder.h"
 #include "platform/text/FontService.h"
 #include "platform/text/Layout.h"
+#include "platform/text/MacRoman.h"
 
 namespace document {
 
@@ -17,6 +18,19 @@ double standardTextWidth(const std::string& baseFont, ByteView winAnsi, double s
   QString text;
   for (std::uint8_t byte : winAnsi) text += QChar(winAnsiEncoding()[byte]);
   return text::Layout(text, *font, text::Layout::Kerning::off).typographicWidth();
+}
+
+const SingleByteEncoding& macRomanEncoding() {
+  static const SingleByteEncoding table = [] {
+    SingleByteEncoding codes{};
+    for (int code = 0x20; code <= 0xFF; ++code) {
+      if (code == 0x7F) continue;
+      const char32_t c = text::macRomanCharacter(static_cast<std::uint8_t>(code));
+      if (c <= 0xFFFF) codes[static_cast<std::size_t>(code)] = static_cast<char16_t>(c);
+    }
+    return codes;
+  }();
+  return table;
 }
 
 bool fontProgramShows(ByteView program, std::u16string_view characters) {
