@@ -5,6 +5,7 @@
 
 #include "document/ResolvedValues.h"
 #include "objects/Dictionary.h"
+#include "objects/Syntax.h"
 #include "objects/XRefSections.h"
 
 namespace document {
@@ -13,6 +14,8 @@ namespace {
 constexpr int kMaxDepth = 32;
 
 QString canonical(const QString& name) {
+  // Names in ASCII, by far the most common, are their own canonical form.
+  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) return name;
   return name.normalized(QString::NormalizationForm_D);
 }
 
@@ -56,8 +59,11 @@ void FormFieldTree::walk(std::int64_t id, int depth) {
                                if (slot) slot->emplace(buffer.begin() + start, buffer.begin() + end);
                                return std::optional<core::Bytes>();
                              });
-  if (title)
-    if (const auto name = graph_.textValue("T", id)) byName_.emplace(canonical(*name), id);
+  if (title) {
+    // Strings of an unencrypted file are read as they stand; the graph decrypts the others.
+    const auto name = graph_.security() ? graph_.textValue("T", id) : objects::textStringValue(*title);
+    if (name) byName_.emplace(canonical(*name), id);
+  }
   if (appearance)
     if (const auto normal = objects::dictionaryValue("N", *appearance))
       if (const auto stream = referencedObject(*normal)) ++appearanceUsers_[*stream];
