@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include <QLoggingCategory>
+
 #include "document/OriginalFormSave.h"
 #include "document/UpdateSections.h"
 
@@ -45,6 +47,12 @@ core::Bytes saveChecked(const core::Bytes& original, const std::map<QString, QSt
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The permission lines of encrypted inputs would flood the fuzzer's output.
+  static const bool quiet = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("*.save=false"));
+    return true;
+  }();
+  (void)quiet;
   const core::Bytes original(data, data + size);
   // Field names of the writer's test forms and common form names; values in WinAnsi, so that every
   // appearance is made by the writer itself.

@@ -115,7 +115,9 @@ bool writeWidgetAppearances(SaveState& state, const FormFieldTree& tree, const o
     Bytes dictionary = writableDictionary(state.graph, *widget);
     std::optional<std::string> reference;
     const auto existing = normalAppearanceNumber(dictionary);
-    if (existing && rewriteAppearanceInPlace(state, tree, *existing, value))
+    // A comb field's value is laid out cell by cell, which an edit of one string cannot do.
+    const bool comb = combCells(dictionary, *field.dictionary) > 0;
+    if (existing && !comb && rewriteAppearanceInPlace(state, tree, *existing, value))
       reference = std::to_string(*existing) + " " + std::to_string(state.graph.object(*existing)->generation) + " R";
     else if (const auto made = makeFieldAppearance(state, dictionary, id, value, field.id))
       reference = std::to_string(*made) + " 0 R";
@@ -141,7 +143,7 @@ void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id
 
   std::optional<std::string> appearanceReference;
   const auto existing = normalAppearanceNumber(dictionary);
-  if (existing && rewriteAppearanceInPlace(state, tree, *existing, value)) {
+  if (existing && combCells(dictionary, {}) == 0 && rewriteAppearanceInPlace(state, tree, *existing, value)) {
     const auto generation = state.graph.object(*existing)->generation;
     appearanceReference = std::to_string(*existing) + " " + std::to_string(generation) + " R";
   } else if (const auto made = makeFieldAppearance(state, dictionary, id, value)) {
