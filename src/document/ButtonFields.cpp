@@ -52,17 +52,6 @@ std::vector<Widget> widgetsOf(objects::PDFGraph& graph, const objects::PDFObject
   return widgets;
 }
 
-// The object's dictionary as this save last wrote it, or as the file has it.
-Bytes currentDictionary(SaveState& state, const objects::PDFObject& object) {
-  if (const auto found = state.rewritten.find(object.id); found != state.rewritten.end()) return found->second;
-  return writableDictionary(state.graph, object);
-}
-
-void put(SaveState& state, const objects::PDFObject& object, Bytes dictionary) {
-  state.table[object.id] = serializeObject(object.id, object.generation, dictionary);
-  state.rewritten[object.id] = std::move(dictionary);
-}
-
 bool hasValue(const Bytes& dictionary, std::string_view key, const std::string& name) {
   const auto value = objects::dictionaryValue(key, dictionary);
   return value && objects::trimmedText(objects::latin1View(*value)) == name;
@@ -102,7 +91,7 @@ void writeButtonValue(SaveState& state, std::int64_t id, const QString& value, s
   }
   const std::string fieldValue = fieldState.value_or("/Off");
 
-  Bytes fieldDictionary = currentDictionary(state, *field);
+  Bytes fieldDictionary = state.currentDictionary(*field);
   bool fieldChanged = !hasValue(fieldDictionary, "V", fieldValue);
   if (fieldChanged) fieldDictionary = settingDictionaryKey(fieldDictionary, "V", fieldValue);
   for (const auto& [widget, shown] : states) {
@@ -113,11 +102,11 @@ void writeButtonValue(SaveState& state, std::int64_t id, const QString& value, s
       }
       continue;
     }
-    const Bytes dictionary = currentDictionary(state, widget->object);
+    const Bytes dictionary = state.currentDictionary(widget->object);
     if (hasValue(dictionary, "AS", shown)) continue;
-    put(state, widget->object, settingDictionaryKey(dictionary, "AS", shown));
+    state.put(widget->object, settingDictionaryKey(dictionary, "AS", shown));
   }
-  if (fieldChanged) put(state, *field, std::move(fieldDictionary));
+  if (fieldChanged) state.put(*field, std::move(fieldDictionary));
 }
 
 }  // namespace document

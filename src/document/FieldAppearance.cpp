@@ -122,9 +122,7 @@ bool writeWidgetAppearances(SaveState& state, const FormFieldTree& tree, const o
     else if (const auto made = makeFieldAppearance(state, dictionary, id, value, field.id))
       reference = std::to_string(*made) + " 0 R";
     if (!reference) return false;
-    dictionary = settingDictionaryKey(dictionary, "AP", "<< /N " + *reference + " >>");
-    state.table[id] = serializeObject(id, widget->generation, dictionary);
-    state.rewritten[id] = std::move(dictionary);
+    state.put(*widget, settingDictionaryKey(dictionary, "AP", "<< /N " + *reference + " >>"));
     any = true;
   }
   return any;
@@ -155,8 +153,7 @@ void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id
     dictionary = settingDictionaryKey(dictionary, "AP", "<< /N " + *appearanceReference + " >>");
   else if (!writeWidgetAppearances(state, tree, *field, value))
     state.needsAppearances = true;
-  state.table[id] = serializeObject(id, field->generation, dictionary);
-  state.rewritten[id] = std::move(dictionary);
+  state.put(*field, std::move(dictionary));
 }
 
 }  // namespace document

@@ -21,15 +21,10 @@ std::vector<std::int64_t> pageIDs(objects::PDFGraph& graph) {
   return ids;
 }
 
-Bytes currentDictionary(SaveState& state, const objects::PDFObject& object) {
-  if (const auto found = state.rewritten.find(object.id); found != state.rewritten.end()) return found->second;
-  return writableDictionary(state.graph, object);
-}
-
 // Adds the annotation to the page's /Annots. An /Annots that refers to an array object keeps every entry:
 // that array is written again, extended; the page itself then stays as it is.
 void addToAnnots(SaveState& state, const objects::PDFObject& page, std::int64_t annotation) {
-  const Bytes pageDictionary = currentDictionary(state, page);
+  const Bytes pageDictionary = state.currentDictionary(page);
   const auto annots = objects::dictionaryValue("Annots", pageDictionary);
   if (const auto arrayID = annots ? referencedObject(*annots) : std::nullopt) {
     if (const auto array = state.graph.object(*arrayID); array && array->literal && array->literal->starts_with("[")) {
@@ -40,15 +35,11 @@ void addToAnnots(SaveState& state, const objects::PDFObject& page, std::int64_t 
         current = state.graph.encryptArrayStrings(core::bytesOf(*array->literal), *arrayID, array->generation);
       else
         current = core::bytesOf(*array->literal);
-      Bytes extended = arrayWithReference(current, annotation);
-      state.table[*arrayID] = serializeObject(*arrayID, array->generation, extended);
-      state.rewritten[*arrayID] = std::move(extended);
+      state.put(*array, arrayWithReference(current, annotation));
       return;
     }
   }
-  Bytes extended = appendingReference(pageDictionary, "Annots", annotation);
-  state.table[page.id] = serializeObject(page.id, page.generation, extended);
-  state.rewritten[page.id] = std::move(extended);
+  state.put(page, appendingReference(pageDictionary, "Annots", annotation));
 }
 
 }  // namespace

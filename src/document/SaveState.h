@@ -22,6 +22,11 @@ struct SaveState {
   std::map<std::int64_t, Bytes> rewritten;
 
   std::int64_t take() { return next++; }
+
+  // The object's dictionary as this save last wrote it, or as the file has it (ready to be written back).
+  Bytes currentDictionary(const objects::PDFObject& object) const;
+  // Puts the object, with this dictionary and no stream, into the update.
+  void put(const objects::PDFObject& object, Bytes dictionary);
 };
 
 }  // namespace document
