@@ -146,6 +146,17 @@ TEST(OriginalFormSave, MakesANewAppearanceInsteadOfRewritingInPlace) {
   }
 }
 
+TEST(OriginalFormSave, NewAppearanceOfTheCentredExample) {
+  // /Rect [100 200 300 220], /DA "/Helv 0 Tf 0 g", /Q 1, value "ABCD": the line is centred by its measured
+  // width (Helvetica's A, B, C, D: 33.34 at 12 points) and the font names its encoding.
+  const core::Bytes form = classicFile(formBodies({textField("a", "/Q 1")}));
+  objects::PDFGraph graph(saveValues(form, {{"a", "ABCD"}}));
+  EXPECT_EQ(textOf(*graph.object(7)->stream), "BT /Helv 12 Tf 0 0 0 rg 83.33 3 Td (ABCD) Tj ET");
+  EXPECT_EQ(objectText(graph, 6), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  EXPECT_EQ(objectText(graph, 7),
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 6 0 R >> >> /Length 47 >>");
+}
+
 TEST(OriginalFormSave, FieldWithTheValueButNoAppearanceGetsOne) {
   const core::Bytes form = classicFile(formBodies({textField("a", "/V (same)")}));
   objects::PDFGraph graph(saveValues(form, {{"a", "same"}}));
@@ -192,6 +203,19 @@ TEST(OriginalFormSave, ButtonsAreWrittenAsNames) {
   }
   // Off values that are already off write nothing.
   EXPECT_EQ(saveValues(form, {{"cb", "Yes"}, {"rg", "0"}}), form);
+}
+
+TEST(OriginalFormSave, FieldsAreMatchedByTheirOwnPartialName) {
+  // "name" under two different parents: both are written, whatever their full names.
+  const core::Bytes form = classicFile(formBodies(
+      {"<< /T (home) /Kids [7 0 R] >>", "<< /T (work) /Kids [8 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Parent 5 0 R /Rect [0 0 50 10] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Parent 6 0 R /Rect [0 20 50 30] >>"}));
+  objects::PDFGraph graph(saveValues(form, {{"name", "x"}}));
+  EXPECT_NE(objectText(graph, 7).find("/V (x)"), std::string::npos);
+  EXPECT_NE(objectText(graph, 8).find("/V (x)"), std::string::npos);
+  // A full name matches nothing.
+  EXPECT_THROW(saveValues(form, {{"home.name", "x"}}), OriginalFormSaveError);
 }
 
 TEST(OriginalFormSave, SignatureFieldsAreNeverWritten) {
