@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@
 
 namespace {
 
-// Catalogue 1, pages 2, form 3; then per page a page, its content stream, a text field and its appearance.
-core::Bytes generatedForm(int pages, std::size_t contentBytes) {
+// Catalogue 1, pages 2, form 3; then per page a page, its content stream, a text field and its appearance;
+// only the first `fieldPages` pages list their field in the form (the others are plain widgets).
+core::Bytes generatedForm(int pages, std::size_t contentBytes, int fieldPages) {
   std::string line = "BT /F1 9 Tf 72 700 Td (The quick brown fox jumps over the lazy dog 0123456789) Tj ET\n";
   std::string content;
   while (content.size() + line.size() <= contentBytes) content += line;
@@ -25,7 +27,7 @@ core::Bytes generatedForm(int pages, std::size_t contentBytes) {
   for (int p = 0; p < pages; ++p) {
     const int page = 4 + 4 * p;
     kids += std::to_string(page) + " 0 R ";
-    fields += std::to_string(page + 2) + " 0 R ";
+    if (p < fieldPages) fields += std::to_string(page + 2) + " 0 R ";
     bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + std::to_string(page + 1) +
                      " 0 R /Annots [" + std::to_string(page + 2) + " 0 R] >>");
     bodies.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
@@ -43,9 +45,11 @@ core::Bytes generatedForm(int pages, std::size_t contentBytes) {
   return core::bytesOf(testsupport::pdfFromObjects(bodies));
 }
 
-const core::Bytes& fiftyMegabytes() {
-  static const core::Bytes form = generatedForm(1000, 50'000);
-  return form;
+const core::Bytes& fiftyMegabytes(int fields) {
+  static std::map<int, core::Bytes> forms;
+  auto found = forms.find(fields);
+  if (found == forms.end()) found = forms.emplace(fields, generatedForm(1000, 50'000, fields)).first;
+  return found->second;
 }
 
 double secondsOf(auto&& work) {
@@ -54,10 +58,12 @@ double secondsOf(auto&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration copies the file and saves one field into it; the iteration's time is the save's.
+// Each iteration copies the file and saves one field into it; the iteration's time is the save's. The
+// argument is the number of fields in the form: the save walks the form's field tree, not the file.
 void BM_SaveOneFieldAgainstCopy(benchmark::State& state) {
-  const core::Bytes& form = fiftyMegabytes();
-  const std::map<QString, QString> values{{QStringLiteral("f999"), QString::fromUtf16(u"Zoë 42")}};
+  const int fields = static_cast<int>(state.range(0));
+  const core::Bytes& form = fiftyMegabytes(fields);
+  const std::map<QString, QString> values{{QString("f%1").arg(fields - 1), QString::fromUtf16(u"Zoë 42")}};
   double copying = 0, saving = 0;
   for (auto _ : state) {
     copying += secondsOf([&] {
@@ -77,7 +83,7 @@ void BM_SaveOneFieldAgainstCopy(benchmark::State& state) {
   state.counters["save_over_copy"] = saving / copying;
 }
 
-BENCHMARK(BM_SaveOneFieldAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveOneFieldAgainstCopy)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
