@@ -83,9 +83,12 @@ void writeButtonValue(SaveState& state, std::int64_t id, const QString& value, s
   std::vector<std::pair<const Widget*, std::string>> states;
   for (const Widget& widget : widgets) {
     std::string shown = "/Off";
-    if (on && widget.onState && (!radio || !fieldState)) {
-      shown = "/" + *widget.onState;
-      if (!fieldState) fieldState = shown;
+    // A radio group turns on its first widget; a check box every widget whose on state is the value's, so
+    // that /V and each /AS agree also when its widgets have different on states.
+    const std::optional<std::string> state = widget.onState ? std::optional("/" + *widget.onState) : std::nullopt;
+    if (on && state && (!fieldState || (!radio && *state == *fieldState))) {
+      shown = *state;
+      fieldState = shown;
     }
     states.emplace_back(&widget, shown);
   }

@@ -142,7 +142,10 @@ TEST(CorpusRoundTrip, FilledFormsReadBackInEveryReader) {
     std::vector<Expected> expected;
     bool greekGiven = false;
     for (const QpdfWidget& widget : *widgets) {
-      const QString partial = QString::fromStdString(widget.partialName);
+      // A widget without a /T of its own shows the field named by the last part of its full name.
+      const QString partial = widget.partialName.empty()
+                                  ? QString::fromStdString(widget.fullName).section(u'.', -1)
+                                  : QString::fromStdString(widget.partialName);
       if (partial.isEmpty()) continue;
       QString value;
       if (widget.text) {
@@ -217,15 +220,18 @@ TEST(CorpusRoundTrip, FilledFormsReadBackInEveryReader) {
       if (e.widget.text) {
         EXPECT_EQ(now.value, "u:" + e.value.toStdString()) << e.widget.fullName;
       } else if (e.widget.checkbox) {
+        // Widgets of one check box with different on states: the value's widgets are on, the others off.
         EXPECT_NE(now.value, "/Off") << e.widget.fullName;
-        EXPECT_EQ(now.appearanceState, now.value) << e.widget.fullName;
+        EXPECT_TRUE(now.appearanceState == now.value || now.appearanceState == "/Off") << e.widget.fullName;
+        if (now.appearanceState == now.value) ++radiosOn[e.widget.fullName];
       } else {
         EXPECT_NE(now.value, "/Off") << e.widget.fullName;
         if (now.appearanceState != "/Off") ++radiosOn[e.widget.fullName];
       }
     }
-    // Radio buttons that each carry the group's name are groups of their own.
-    for (const auto& [radio, on] : radiosOn) EXPECT_GE(on, 1) << radio;
+    // Every button field shows its value on some widget (radio buttons that each carry the group's name
+    // are groups of their own).
+    for (const auto& [button, on] : radiosOn) EXPECT_GE(on, 1) << button;
 
     objects::PDFGraph graph(saved);
     const bool readersDrawFields = needsAppearances(graph);
@@ -271,7 +277,8 @@ TEST(CorpusRoundTrip, FilledFormsReadBackInEveryReader) {
     const auto final = testing::qpdfWidgets(twicePath);
     ASSERT_TRUE(final);
     for (const QpdfWidget& widget : *final) {
-      const auto partial = QString::fromStdString(widget.partialName);
+      const auto partial = widget.partialName.empty() ? QString::fromStdString(widget.fullName).section(u'.', -1)
+                                                      : QString::fromStdString(widget.partialName);
       if (!again.contains(partial)) continue;
       if (widget.text) {
         EXPECT_EQ(widget.value, "u:Second") << widget.fullName;
