@@ -17,7 +17,7 @@ cmake --build "$BUILD_DIR" --target "$TARGET" -j 4
 corpus="$BUILD_DIR/corpus-$TARGET"
 findings="$BUILD_DIR/findings-$TARGET"
 mkdir -p "$corpus" "$findings"
-for seed in gen-mu-boxes-offset-origin.pdf gen-rl-pages-rotated.pdf gen-rl-pages-r2-rc4-40.pdf \
+for seed in gen-mu-boxes-offset-origin.pdf gen-rl-pages-rotated.pdf gen-rl-pages-r2-rc4-40.pdf gen-rl-form.pdf \
             gen-rl-pages-r3-rc4-128.pdf pub-pdfjs-inks-basic.pdf pub-pdfjs-textfields-comb.pdf \
             pub-qpdf-enc-r4-aes128.pdf pub-qpdf-enc-r4-aes128-clearmeta.pdf pub-qpdf-dmg-prev-loop.pdf; do
   if [[ -f "$CORPUS_FILES/$seed" ]]; then cp -n "$CORPUS_FILES/$seed" "$corpus/"; fi

@@ -20,7 +20,7 @@ PACKAGES=(
   # fonts: URW base35 for the standard 14, DejaVu as the fixed fallback face
   fonts-urw-base35 fonts-dejavu-core
   # test oracles and the virtual display for screenshots
-  qpdf poppler-utils mupdf-tools xvfb xauth
+  qpdf poppler-utils mupdf-tools ghostscript xvfb xauth
   # a German locale, so tests can check that numbers in PDF bytes ignore the user's locale
   locales
 )

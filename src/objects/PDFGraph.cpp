@@ -66,9 +66,17 @@ ObjectReading readStreamMember(ByteView member, const ObjectResolver& resolver, 
 
 }  // namespace
 
-PDFGraph::PDFGraph(Bytes data, std::optional<std::int64_t> readBudget)
-    : data_(std::move(data)),
-      readBudget_(readBudget.value_or(kBaseReadBudget + kReadBudgetPerFileByte * static_cast<std::int64_t>(data_.size()))) {
+PDFGraph::PDFGraph(Bytes data, std::optional<std::int64_t> readBudget) : owned_(std::move(data)) {
+  data_ = owned_;
+  open(readBudget);
+}
+
+PDFGraph::PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget) : data_(data) {
+  open(readBudget);
+}
+
+void PDFGraph::open(std::optional<std::int64_t> readBudget) {
+  readBudget_ = readBudget.value_or(kBaseReadBudget + kReadBudgetPerFileByte * static_cast<std::int64_t>(data_.size()));
   SectionChain chain = readSectionChain(data_);
   startxref_ = chain.startxref;
   entries_ = std::move(chain.entries);

@@ -30,8 +30,16 @@ class PDFGraph {
   // `readBudget` bounds the bytes all fetches together may read and decode; by default 1 GiB plus 32
   // times the file's size.
   explicit PDFGraph(Bytes data, std::optional<std::int64_t> readBudget = std::nullopt);
+  // Reads the caller's bytes in place, without a copy: they must outlive the graph. A save of a large file
+  // reads only a few of its objects, so copying the whole file would cost more than the save itself.
+  struct Borrowed {};
+  PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget = std::nullopt);
+  PDFGraph(const PDFGraph&) = delete;
+  PDFGraph& operator=(const PDFGraph&) = delete;
+  PDFGraph(PDFGraph&&) = default;
+  PDFGraph& operator=(PDFGraph&&) = default;
 
-  const Bytes& data() const { return data_; }
+  ByteView data() const { return data_; }
   std::int64_t root() const { return root_; }
   // max(largest /Size of the sections read, maxID + 1).
   std::int64_t size() const { return size_; }
@@ -67,6 +75,7 @@ class PDFGraph {
   Bytes encryptArrayStrings(ByteView array, std::int64_t id, std::int64_t generation) const;
 
  private:
+  void open(std::optional<std::int64_t> readBudget);
   const PDFObject* fetch(std::int64_t id);
   std::optional<PDFObject> readAtOffset(std::int64_t id, const Entry::Uncompressed& entry);
   const Bytes* objectStreamData(std::int64_t streamID);
@@ -82,7 +91,10 @@ class PDFGraph {
   Bytes encodeStringsIn(ByteView value, std::int64_t id, std::int64_t generation, int depth) const;
   Bytes encodeArrayStrings(ByteView array, std::int64_t id, std::int64_t generation, int depth) const;
 
-  Bytes data_;
+  // The file's bytes: `owned_` when the graph was given them, else the caller's. A moved vector keeps its
+  // buffer, so the view stays valid when the graph is moved.
+  Bytes owned_;
+  ByteView data_;
   std::int64_t root_ = 0;
   std::int64_t size_ = 0;
   std::int64_t startxref_ = 0;

@@ -29,7 +29,7 @@ std::optional<std::string> qpdfShow(const core::Bytes& file, const std::vector<s
 }
 
 core::Bytes appendUpdate(const PDFGraph& graph, const std::vector<std::pair<std::int64_t, core::Bytes>>& objects) {
-  core::Bytes out = graph.data();
+  core::Bytes out(graph.data().begin(), graph.data().end());
   const auto append = [&out](const std::string& text) { out.insert(out.end(), text.begin(), text.end()); };
   if (!out.empty() && out.back() != '\n') append("\n");
   std::string table = "xref\n";

@@ -183,7 +183,7 @@ void expectRewrittenMembersReadTheSame(const Bytes& file, const std::string& pas
 }
 
 TEST_P(EncryptedGraph, AppendedObjectsReadBackInQpdf) {
-  expectAppendedObjectReadsBack(graph_->data(), "");
+  expectAppendedObjectReadsBack(core::Bytes(graph_->data().begin(), graph_->data().end()), "");
   const auto withObjectStreams = testing::encryptedForm(GetParam(), true);
   ASSERT_TRUE(withObjectStreams);
   expectRewrittenMembersReadTheSame(*withObjectStreams, "", 10);

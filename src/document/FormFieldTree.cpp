@@ -1,0 +1,96 @@
+#include "document/FormFieldTree.h"
+
+#include <algorithm>
+#include <set>
+
+#include "document/ResolvedValues.h"
+#include "objects/Dictionary.h"
+#include "objects/Syntax.h"
+#include "objects/XRefSections.h"
+
+namespace document {
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+QString canonical(const QString& name) {
+  // Names in ASCII, by far the most common, are their own canonical form.
+  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) return name;
+  return name.normalized(QString::NormalizationForm_D);
+}
+
+// The dictionary that holds the key: the object's own, else the nearest ancestor's along /Parent.
+template <typename Read>
+auto inherited(objects::PDFGraph& graph, std::int64_t id, Read read) -> decltype(read(core::Bytes{})) {
+  std::set<std::int64_t> seen;
+  for (int depth = 0; depth < kMaxDepth && seen.insert(id).second; ++depth) {
+    const auto object = graph.object(id);
+    if (!object || !object->dictionary) break;
+    if (auto value = read(*object->dictionary)) return value;
+    const auto parent = objects::dictionaryValue("Parent", *object->dictionary);
+    const auto parentID = parent ? referencedObject(*parent) : std::nullopt;
+    if (!parentID) break;
+    id = *parentID;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FormFieldTree::FormFieldTree(objects::PDFGraph& graph) : graph_(graph) {
+  const auto catalogue = graph_.object(graph_.root());
+  if (!catalogue || !catalogue->dictionary) return;
+  const auto form = dictionaryUnder(graph_, *catalogue->dictionary, "AcroForm");
+  if (!form) return;
+  const auto fields = objects::dictionaryValue("Fields", *form);
+  if (!fields) return;
+  for (std::int64_t id : objects::referenceIDs(*fields)) walk(id, 0);
+}
+
+void FormFieldTree::walk(std::int64_t id, int depth) {
+  if (depth >= kMaxDepth || !visited_.insert(id).second) return;
+  const auto object = graph_.object(id);
+  if (!object || !object->dictionary) return;
+  // One walk over the node's entries finds the three keys (a large form has thousands of nodes).
+  std::optional<core::Bytes> title, appearance, kids;
+  objects::rewriteDictionary(*object->dictionary,
+                             [&](const std::string& key, std::int64_t start, std::int64_t end, core::ByteView buffer) {
+                               auto* slot = key == "T" ? &title : key == "AP" ? &appearance : key == "Kids" ? &kids : nullptr;
+                               if (slot) slot->emplace(buffer.begin() + start, buffer.begin() + end);
+                               return std::optional<core::Bytes>();
+                             });
+  if (title) {
+    // Strings of an unencrypted file are read as they stand; the graph decrypts the others.
+    const auto name = graph_.security() ? graph_.textValue("T", id) : objects::textStringValue(*title);
+    if (name) byName_.emplace(canonical(*name), id);
+  }
+  if (appearance)
+    if (const auto normal = objects::dictionaryValue("N", *appearance))
+      if (const auto stream = referencedObject(*normal)) ++appearanceUsers_[*stream];
+  if (kids)
+    for (std::int64_t kid : objects::referenceIDs(*kids)) walk(kid, depth + 1);
+}
+
+std::vector<std::int64_t> FormFieldTree::fieldObjects(const QString& name) {
+  std::vector<std::int64_t> ids;
+  const auto [first, last] = byName_.equal_range(canonical(name));
+  for (auto it = first; it != last; ++it) ids.push_back(it->second);
+  if (ids.empty()) return graph_.fieldObjects(name);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+int FormFieldTree::appearanceUsers(std::int64_t appearance) const {
+  const auto found = appearanceUsers_.find(appearance);
+  return found == appearanceUsers_.end() ? 0 : found->second;
+}
+
+std::string inheritedFieldType(objects::PDFGraph& graph, std::int64_t id) {
+  return inherited(graph, id, [](const core::Bytes& d) { return objects::nameValue("FT", d); }).value_or("");
+}
+
+std::int64_t inheritedFieldFlags(objects::PDFGraph& graph, std::int64_t id) {
+  return inherited(graph, id, [](const core::Bytes& d) { return objects::integerValue("Ff", d); }).value_or(0);
+}
+
+}  // namespace document

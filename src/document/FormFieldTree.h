@@ -1,0 +1,41 @@
+#pragma once
+// The interactive form's field tree as the writer needs it: fields by their own /T, and how many widgets
+// show each appearance stream. Walking /AcroForm /Fields and /Kids reads only the form's own objects, so a
+// save of one field in a large file does not read every object of it.
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "objects/PDFGraph.h"
+
+namespace document {
+
+class FormFieldTree {
+ public:
+  explicit FormFieldTree(objects::PDFGraph& graph);
+
+  // The objects of the tree whose own /T text equals the name (canonically equivalent), ascending; when the
+  // tree has none, every object of the file whose /T does (a field outside the tree).
+  std::vector<std::int64_t> fieldObjects(const QString& name);
+  // How many widgets of the tree name the stream as their normal appearance (/AP /N).
+  int appearanceUsers(std::int64_t appearance) const;
+
+ private:
+  void walk(std::int64_t id, int depth);
+
+  objects::PDFGraph& graph_;
+  std::multimap<QString, std::int64_t> byName_;
+  std::map<std::int64_t, int> appearanceUsers_;
+  std::unordered_set<std::int64_t> visited_;
+};
+
+// A field's /FT or /Ff, from the field itself or the nearest /Parent that has it.
+std::string inheritedFieldType(objects::PDFGraph& graph, std::int64_t id);
+std::int64_t inheritedFieldFlags(objects::PDFGraph& graph, std::int64_t id);
+
+}  // namespace document

@@ -1,0 +1,84 @@
+#include "document/OriginalFormSave.h"
+
+#include <cmath>
+
+#include "document/ButtonFields.h"
+#include "document/FieldAppearance.h"
+#include "document/FormFieldTree.h"
+#include "document/FreeTextAnnotations.h"
+#include "document/NeedAppearances.h"
+#include "document/UpdateSections.h"
+#include "platform/core/Log.h"
+
+namespace document::OriginalFormSave {
+namespace {
+
+constexpr std::int32_t kFormFillBit = 256;   // /P bit 9
+constexpr std::int32_t kAnnotationsBit = 32; // /P bit 6
+
+QString roundedCoordinate(double value) {
+  const double rounded = std::round(value);
+  if (!std::isfinite(rounded) || rounded <= -9223372036854775808.0 || rounded >= 9223372036854775808.0)
+    return QStringLiteral("nan");
+  return QString::number(static_cast<qint64>(rounded));
+}
+
+void logPermissions(const objects::PDFSecurity& security, bool hasFreeTexts) {
+  const bool formFill = (security.permissions() & kFormFillBit) != 0;
+  const bool annotations = (security.permissions() & kAnnotationsBit) != 0;
+  qCInfo(lcSave, "Incremental save %s formFill=%s annotations=%s", security.aes() ? "AES-128" : "RC4",
+         formFill ? "true" : "false", annotations ? "true" : "false");
+  if (!formFill) qCWarning(lcSave, "Form filling is not permitted (P bit 9). Saving field values anyway.");
+  if (!annotations && hasFreeTexts)
+    qCWarning(lcSave,
+              "Adding annotations is not permitted (P bit 6). Saving FreeText anyway because the editor already "
+              "created it.");
+}
+
+}  // namespace
+
+QString FreeText::identity() const {
+  const double minX = std::min(x, x + width);
+  const double minY = std::min(y, y + height);
+  return QString::number(pageIndex) + u'|' + roundedCoordinate(minX) + u'|' + roundedCoordinate(minY) + u'|' +
+         roundedCoordinate(std::abs(width)) + u'|' + contents;
+}
+
+core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
+                 const std::vector<FreeText>& freeTexts) {
+  std::map<QString, QString> named;
+  for (const auto& [name, value] : values)
+    if (!name.isEmpty()) named.emplace(name, value);
+  if (named.empty() && freeTexts.empty()) return templateBytes;
+
+  objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes);
+  if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
+
+  SaveState state(graph);
+  FormFieldTree tree(graph);
+  std::vector<std::string> missing;
+  // std::map orders the names by UTF-16 code units, which is plain string order.
+  for (const auto& [name, value] : named) {
+    const std::vector<std::int64_t> ids = tree.fieldObjects(name);
+    if (ids.empty()) {
+      missing.push_back(name.toStdString());
+      continue;
+    }
+    for (std::int64_t id : ids) {
+      const std::string type = inheritedFieldType(graph, id);
+      if (type == "Sig") continue;
+      if (type == "Btn")
+        writeButtonValue(state, id, value, inheritedFieldFlags(graph, id));
+      else
+        writeTextValue(state, tree, id, value);
+    }
+  }
+  if (!missing.empty()) throw OriginalFormSaveError::fieldsNotFound(std::move(missing));
+
+  writeFreeTexts(state, freeTexts);
+  if (state.needsAppearances) setNeedAppearances(graph, state.table);
+  if (state.table.empty()) return templateBytes;
+  return appendIncrementalUpdate(graph.data(), state.table, graph);
+}
+
+}  // namespace document::OriginalFormSave

@@ -1,0 +1,44 @@
+#pragma once
+// The first way a document is saved: the user's original bytes stay exactly as they are, and one
+// incremental update carries the filled field values and the text boxes added since opening. Runs on a
+// background thread with value copies only.
+
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "objects/OriginalFormSaveError.h"
+#include "platform/core/Bytes.h"
+
+namespace document {
+
+using objects::OriginalFormSaveError;
+
+namespace OriginalFormSave {
+
+// A text box (FreeText annotation) to add.
+struct FreeText {
+  int pageIndex = 0;  // from 0
+  double x = 0, y = 0, width = 0, height = 0;  // page space
+  QString contents;
+  QString fontName;
+  double fontSize = 0;
+  double red = 0, green = 0, blue = 0;
+  int quadding = 0;  // 0 left, 1 centre, 2 right
+
+  // "page|x|y|width|contents" of the standardised bounds rounded to integers, halves away from zero; the
+  // height plays no part. Coordinates that are not finite or do not fit an integer are written "nan".
+  QString identity() const;
+  bool operator==(const FreeText&) const = default;
+};
+
+// The template followed by one update, or the template unchanged when there is nothing to write. Throws
+// OriginalFormSaveError (fieldsNotFound, or what the object layer reports), or UpdateFormatError when the
+// file's cross-reference format cannot hold the update's offsets; nothing is then returned.
+core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
+                 const std::vector<FreeText>& freeTexts);
+
+}  // namespace OriginalFormSave
+}  // namespace document

@@ -1,0 +1,32 @@
+#pragma once
+// The working state of one incremental save, dropped when the save returns.
+
+#include <cstdint>
+#include <map>
+
+#include "document/UpdateFormat.h"
+#include "objects/PDFGraph.h"
+
+namespace document {
+
+struct SaveState {
+  explicit SaveState(objects::PDFGraph& g) : graph(g), next(g.maxID() + 1) {}
+
+  objects::PDFGraph& graph;
+  NewObjectTable table;
+  // The next free object number; only ever counts up.
+  std::int64_t next;
+  bool needsAppearances = false;
+  // Dictionaries (or arrays) this save already rewrote, by object number, so that a second edit of the same
+  // object builds on the first.
+  std::map<std::int64_t, Bytes> rewritten;
+
+  std::int64_t take() { return next++; }
+
+  // The object's dictionary as this save last wrote it, or as the file has it (ready to be written back).
+  Bytes currentDictionary(const objects::PDFObject& object) const;
+  // Puts the object, with this dictionary and no stream, into the update.
+  void put(const objects::PDFObject& object, Bytes dictionary);
+};
+
+}  // namespace document
