@@ -1,0 +1,98 @@
+#include "forms/WidgetAppearance.h"
+
+#include <variant>
+
+#include "forms/AppearanceStreams.h"
+#include "forms/DefaultAppearance.h"
+#include "forms/FieldDictionaryAppearance.h"
+#include "forms/PdfObjects.h"
+#include "forms/PlatformAnnotations.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/Document.h"
+
+namespace forms::DocumentFont {
+
+namespace po = pdfobjects;
+
+std::optional<AppearanceCacheKey> appearanceCacheKey(const pdf::Annotation& annotation) {
+  const auto placement = platform::placementOf(annotation);
+  if (!placement) return std::nullopt;
+  return makeAppearanceCacheKey(placement->document->stableID(), placement->pageIndex, platform::bounds(annotation));
+}
+
+void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
+  if (const auto key = appearanceCacheKey(annotation)) forgetAppearance(*key);
+}
+
+std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation) {
+  const auto placement = platform::placementOf(annotation);
+  if (!placement) return std::nullopt;
+  pdf_obj* annots = po::get(placement->pageDictionary, "Annots");
+  if (!po::isArray(annots)) return std::nullopt;
+  const gfx::Rect bounds = platform::bounds(annotation);
+  for (int i = 0, n = po::length(annots); i < n; ++i) {
+    pdf_obj* entry = po::item(annots, i);
+    if (!po::isDictionary(entry)) continue;
+    const auto rect = AppearanceReplay::rectValue(entry, "Rect");
+    if (!rect || !AppearanceReplay::rectMatchesBounds(*rect, bounds)) continue;
+    return fieldDictionaryAppearance(entry, platform::catalog(*placement->document));
+  }
+  return std::nullopt;
+}
+
+Appearance annotationKeyAppearance(const pdf::Annotation& annotation) {
+  Appearance a;
+  for (const char* key : {"Q", "/Q"}) {
+    const auto value = annotation.value(key);
+    if (!value) continue;
+    if (const auto* i = std::get_if<std::int64_t>(&value->value)) {
+      a.alignment = alignmentFromInteger(*i);
+      break;
+    }
+    if (const auto* d = std::get_if<double>(&value->value)) {
+      a.alignment = alignmentFromInteger(static_cast<long long>(*d));
+      break;
+    }
+  }
+  for (const char* key : {"DA", "/DA"}) {
+    const auto value = annotation.value(key);
+    if (!value) continue;
+    if (const auto* text = std::get_if<std::string>(&value->value)) {
+      a.overlay(parseDefaultAppearance(QString::fromStdString(*text)));
+      break;
+    }
+  }
+  return a;
+}
+
+Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
+  if (!a.alignment) {
+    const pdf::TextAlignment alignment = annotation.alignment();
+    if (alignment == pdf::TextAlignment::center) a.alignment = Alignment::center;
+    if (alignment == pdf::TextAlignment::right) a.alignment = Alignment::right;
+  }
+  if (!a.name || (!a.size && !a.explicitAutoSize)) {
+    if (const auto font = annotation.font()) {
+      if (!a.name && !font->postScriptName.empty()) a.name = QString::fromStdString(font->postScriptName);
+      if (!a.size && !a.explicitAutoSize && font->size > 0) a.size = font->size;
+    }
+  }
+  return a;
+}
+
+Appearance widgetAppearance(const pdf::Annotation& annotation) {
+  if (pdf::isWidget(annotation)) {
+    if (const auto key = appearanceCacheKey(annotation)) {
+      if (auto hit = cachedAppearance(*key)) return *hit;
+      if (auto reading = pdfWidgetAppearance(annotation)) {
+        reading->fillGaps(annotationKeyAppearance(annotation));
+        const Appearance result = fillFromAnnotation(*reading, annotation);
+        storeAppearance(result, *key);
+        return result;
+      }
+    }
+  }
+  return fillFromAnnotation(annotationKeyAppearance(annotation), annotation);
+}
+
+}  // namespace forms::DocumentFont
