@@ -198,6 +198,15 @@ bool Widget::setStringValue(std::string_view value) {
     pdf_update_annot(ctx, live);
     return ok;
   });
+  // MuPDF takes a widget without /Parent for a field of its own; the value belongs to the field that lists it.
+  if (accepted && listingField_) {
+    pdf_obj* field = listingField_.get();
+    pdf_obj* self = object();
+    mupdf::guarded([&](fz_context* ctx) {
+      pdf_dict_put_text_string(ctx, field, PDF_NAME(V), text.c_str());
+      pdf_dict_del(ctx, pdf_resolve_indirect(ctx, self), PDF_NAME(V));
+    });
+  }
   return accepted != 0;
 }
 
@@ -220,7 +229,9 @@ std::vector<pdf_obj*> Widget::widgetsOfField() const {
     }
     for (int i = kids - 1; i >= 0; --i) {
       pdf_obj* kid = mupdf::guarded([&](fz_context* ctx) {
-        return pdf_resolve_indirect(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), i));
+        pdf_obj* k = pdf_resolve_indirect(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), i));
+        // A kid with a name of its own is a field of its own, not one more widget of this field.
+        return k && pdf_dict_get(ctx, k, PDF_NAME(T)) ? nullptr : k;
       });
       if (kid) pending.emplace_back(kid, depth + 1);
     }
