@@ -3,8 +3,6 @@
 #include <cmath>
 #include <functional>
 
-#include "forms/DrawingFonts.h"
-#include "forms/GlyphCoverage.h"
 #include "platform/text/Unicode.h"
 
 extern "C" {
@@ -244,28 +242,6 @@ class Interpreter {
 };
 
 }  // namespace
-
-double fallbackCharacterWidth(const QString& character, const QString& fontName, double fontSize) {
-  const double s = std::max(1.0, fontSize);
-  const std::string name = fontName.toStdString();
-  std::optional<text::Font> font = DocumentFont::drawingFont(name, character, s);
-  if (!font) {
-    auto candidates = DocumentFont::candidateFonts(name, s);
-    if (candidates.empty()) return double(text::graphemeCount(character)) * fontSize * 0.5;
-    font = candidates.front();
-  }
-  // Measured at the size asked for: the lookup size is only kept at 1 or more.
-  const double scale = fontSize / s;
-  std::vector<text::GlyphId> glyphs;
-  if (DocumentFont::coversText(character, *font)) {
-    glyphs = font->glyphsForUnits(character);
-  } else if (auto mapped = DocumentFont::glyphs(character, *font)) {
-    glyphs = *mapped;
-  }
-  double width = 0;
-  for (double a : font->advances(glyphs)) width += a;
-  return width * scale;
-}
 
 std::vector<Run> replay(core::ByteView source, const FontTables& fonts) {
   auto width = [&fonts](const QString& character, const std::vector<std::uint32_t>& codes, const QString& fontName,
