@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "forms/PdfObjects.h"
+#include "platform/mupdf/Guard.h"
 
 namespace forms::AppearanceReplay {
 
@@ -10,15 +11,31 @@ namespace po = pdfobjects;
 
 namespace {
 
+// The first `count` (at most 6) elements of an array, all numbers; one guarded read for the lot.
 std::optional<std::vector<double>> leadingNumbers(pdf_obj* array, int count) {
-  if (!po::isArray(array) || po::length(array) < count) return std::nullopt;
-  std::vector<double> values;
-  for (int i = 0; i < count; ++i) {
-    const auto v = po::number(po::item(array, i));
-    if (!v) return std::nullopt;
-    values.push_back(*v);
-  }
-  return values;
+  struct Read {
+    bool ok;
+    double values[6];
+  };
+  const Read read = [&] {
+    try {
+      return mupdf::guarded([&](fz_context* ctx) {
+        Read r{false, {}};
+        if (!pdf_is_array(ctx, array) || pdf_array_len(ctx, array) < count) return r;
+        for (int i = 0; i < count; ++i) {
+          pdf_obj* item = pdf_array_get(ctx, array, i);
+          if (!pdf_is_number(ctx, item)) return r;
+          r.values[i] = pdf_to_real(ctx, item);
+        }
+        r.ok = true;
+        return r;
+      });
+    } catch (const mupdf::Error&) {
+      return Read{false, {}};
+    }
+  }();
+  if (!read.ok) return std::nullopt;
+  return std::vector<double>(read.values, read.values + count);
 }
 
 }  // namespace

@@ -147,20 +147,24 @@ std::optional<double> baselineFraction(const StreamGeometry& g) {
   return fraction;
 }
 
-Appearance ownEntries(pdf_obj* d) {
+Appearance ownEntries(pdf_obj* d) { return ownEntries(d, nullptr); }
+
+Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
   Appearance a;
   if (const auto q = po::integer(po::get(d, "Q"))) a.alignment = alignmentFromInteger(*q);
   if (const auto da = po::textString(po::get(d, "DA"))) a.overlay(parseDefaultAppearance(*da));
   std::optional<Appearance> streamReading;
   auto stream = [&]() -> const Appearance& {
     if (!streamReading) {
-      const auto g = streamGeometry(d);
+      const std::optional<StreamGeometry> read = known ? std::nullopt : streamGeometry(d);
+      const std::optional<StreamGeometry>& g = known ? *known : read;
       streamReading = parseDefaultAppearance(g ? latin1(g->text) : QString());
     }
     return *streamReading;
   };
   if (!a.size && stream().size) a.size = stream().size;
-  if (!a.name && AppearanceReplay::normalAppearanceStream(d) && stream().name) a.name = stream().name;
+  const bool hasStream = known ? known->has_value() : AppearanceReplay::normalAppearanceStream(d) != nullptr;
+  if (!a.name && hasStream && stream().name) a.name = stream().name;
   readFieldFlags(a, d);
   readCharacteristics(a, d);
   return a;
@@ -174,12 +178,23 @@ std::optional<QString> resolveFontResource(const QString& resourceName, pdf_obj*
   return std::nullopt;
 }
 
+Appearance formDefaultsAppearance(pdf_obj* catalog) {
+  pdf_obj* form = acroForm(catalog);
+  return form ? ownEntries(form) : Appearance();
+}
+
 Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog) {
+  return fieldDictionaryAppearance(dictionary, catalog, formDefaultsAppearance(catalog));
+}
+
+Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog, const Appearance& formDefaults) {
   Appearance a;
-  if (pdf_obj* form = acroForm(catalog)) a.overlay(ownEntries(form));
+  a.overlay(formDefaults);
   const std::vector<pdf_obj*> chain = fieldChain(dictionary);
-  for (auto d = chain.rbegin(); d != chain.rend(); ++d) a.overlay(ownEntries(*d));
-  if (const auto g = streamGeometry(dictionary)) a.baselineFraction = baselineFraction(*g);
+  // The dictionary's own stream is read once, for its font operator and its baseline.
+  const std::optional<StreamGeometry> own = streamGeometry(dictionary);
+  for (auto d = chain.rbegin(); d != chain.rend(); ++d) a.overlay(*d == dictionary ? ownEntries(*d, &own) : ownEntries(*d));
+  if (own) a.baselineFraction = baselineFraction(*own);
   if (a.name) {
     if (auto resolved = resolveFontResource(*a.name, dictionary, catalog)) a.name = *resolved;
     a.name = QString::fromStdString(normalizedFontName(a.name->toStdString()));

@@ -24,6 +24,10 @@ inline constexpr int kMaxFieldAncestors = 7;
 inline constexpr int kMaxResourceDepth = 32;
 
 Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog);
+// The same with the form's own entries read already (formDefaultsAppearance), for callers reading many.
+Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog, const Appearance& formDefaults);
+// The own entries of the catalog's /AcroForm; empty without one.
+Appearance formDefaultsAppearance(pdf_obj* catalog);
 
 // The entries of one dictionary alone: /Q, /DA (its size and font name, else those of the last font
 // operator of its own normal appearance stream), /Ff comb, /MaxLen and /MK.
@@ -37,6 +41,8 @@ struct StreamGeometry {
   gfx::Affine matrix;
 };
 std::optional<StreamGeometry> streamGeometry(pdf_obj* annotation);
+// ownEntries with the dictionary's stream geometry read already (`known` holds nothing when it has none).
+Appearance ownEntries(pdf_obj* dictionary, const std::optional<StreamGeometry>* known);
 
 // The origin of the first text run of the stream, through its matrix; nothing when there is no run or the
 // box or point is not finite.

@@ -20,14 +20,11 @@ Key orderKey(const QString& name) {
 
 }  // namespace
 
-bool fieldNameOrder(const QString& a, const QString& b) {
-  const Key ka = orderKey(a);
-  const Key kb = orderKey(b);
-  if (ka != kb) return ka < kb;
-  const QList<uint> sa = a.normalized(QString::NormalizationForm_C).toUcs4();
-  const QList<uint> sb = b.normalized(QString::NormalizationForm_C).toUcs4();
-  return std::lexicographical_compare(sa.begin(), sa.end(), sb.begin(), sb.end());
+FieldOrderKey fieldOrderKey(const QString& name) {
+  return {orderKey(name), name.normalized(QString::NormalizationForm_C).toUcs4()};
 }
+
+bool fieldNameOrder(const QString& a, const QString& b) { return fieldOrderKey(a) < fieldOrderKey(b); }
 
 bool fieldOrder(const FormFieldItem& a, const FormFieldItem& b) { return fieldNameOrder(a.name, b.name); }
 

@@ -50,8 +50,9 @@ FormFieldItem::Kind fieldKind(const pdf::Widget& widget) {
   return Kind::unknown;
 }
 
-FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex) {
-  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget);
+FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
+                  const DocumentFont::PageReading* page) {
+  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page);
   FormSlot slot;
   slot.name = name;
   slot.pageIndex = pageIndex;
@@ -81,10 +82,12 @@ FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex)
 FormIndex buildFormIndex(pdf::Document& document) {
   FormIndex index;
   if (document.isLocked()) return index;
+  pdf_obj* catalog = platform::catalog(document);
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
     const auto page = document.page(p);
     if (!page) continue;
     int number = 0;
+    std::optional<DocumentFont::PageReading> reading;  // made once per page, when it has a widget
     for (const auto& annotation : page->annotations().all()) {
       ++number;
       auto widget = std::dynamic_pointer_cast<pdf::Widget>(annotation);
@@ -92,11 +95,18 @@ FormIndex buildFormIndex(pdf::Document& document) {
       const QString name = indexedName(*widget, p, number);
       auto& list = index.widgetsByName[name];
       list.push_back(widget);
-      index.formSlots.push_back(formSlot(*widget, name, p));
+      if (!reading) reading = DocumentFont::pageReading(catalog, page->object());
+      index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
       if (list.size() == 1) index.items.push_back(itemFor(*widget, name, p));
     }
   }
-  std::stable_sort(index.items.begin(), index.items.end(), fieldOrder);
+  // Each name's order key is made once; comparing normalised names on every step would dominate big forms.
+  std::vector<std::pair<FieldOrderKey, FormFieldItem>> keyed;
+  keyed.reserve(index.items.size());
+  for (auto& item : index.items) keyed.emplace_back(fieldOrderKey(item.name), std::move(item));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  index.items.clear();
+  for (auto& [key, item] : keyed) index.items.push_back(std::move(item));
   return index;
 }
 

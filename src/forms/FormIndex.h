@@ -15,6 +15,7 @@
 
 #include "forms/FieldValues.h"
 #include "forms/FormFieldItem.h"
+#include "forms/WidgetAppearance.h"
 
 namespace pdf {
 class Document;
@@ -43,7 +44,8 @@ std::set<int> pagesForFieldNames(const std::vector<QString>& names, const Widget
 // One slot per widget of the map that lies on a page of the document, read afresh (names in map order).
 std::vector<FormSlot> rebuildFormSlots(const pdf::Document& document, const WidgetsByName& widgets);
 
-// The slot of one widget under a name.
-FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex);
+// The slot of one widget under a name; `page` (WidgetAppearance.h), when given, is that of its page.
+FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
+                  const DocumentFont::PageReading* page = nullptr);
 
 }  // namespace forms

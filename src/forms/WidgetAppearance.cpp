@@ -24,18 +24,29 @@ void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
   if (const auto key = appearanceCacheKey(annotation)) forgetAppearance(*key);
 }
 
-std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation) {
-  const auto placement = platform::placementOf(annotation);
-  if (!placement) return std::nullopt;
-  pdf_obj* annots = po::get(placement->pageDictionary, "Annots");
-  if (!po::isArray(annots)) return std::nullopt;
-  const gfx::Rect bounds = platform::bounds(annotation);
-  for (int i = 0, n = po::length(annots); i < n; ++i) {
+PageReading pageReading(pdf_obj* catalog, pdf_obj* pageDictionary) {
+  PageReading page{catalog, formDefaultsAppearance(catalog), {}};
+  pdf_obj* annots = po::get(pageDictionary, "Annots");
+  for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
     pdf_obj* entry = po::item(annots, i);
     if (!po::isDictionary(entry)) continue;
-    const auto rect = AppearanceReplay::rectValue(entry, "Rect");
-    if (!rect || !AppearanceReplay::rectMatchesBounds(*rect, bounds)) continue;
-    return fieldDictionaryAppearance(entry, platform::catalog(*placement->document));
+    if (const auto rect = AppearanceReplay::rectValue(entry, "Rect")) page.rects.emplace_back(entry, *rect);
+  }
+  return page;
+}
+
+std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  const auto placement = platform::placementOf(annotation);
+  if (!placement) return std::nullopt;
+  PageReading own;
+  if (!page) {
+    own = pageReading(platform::catalog(*placement->document), placement->pageDictionary);
+    page = &own;
+  }
+  const gfx::Rect bounds = platform::bounds(annotation);
+  for (const auto& [entry, rect] : page->rects) {
+    if (AppearanceReplay::rectMatchesBounds(rect, bounds))
+      return fieldDictionaryAppearance(entry, page->catalog, page->formDefaults);
   }
   return std::nullopt;
 }
@@ -80,11 +91,11 @@ Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
   return a;
 }
 
-Appearance widgetAppearance(const pdf::Annotation& annotation) {
+Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
   if (pdf::isWidget(annotation)) {
     if (const auto key = appearanceCacheKey(annotation)) {
       if (auto hit = cachedAppearance(*key)) return *hit;
-      if (auto reading = pdfWidgetAppearance(annotation)) {
+      if (auto reading = pdfWidgetAppearance(annotation, page)) {
         reading->fillGaps(annotationKeyAppearance(annotation));
         const Appearance result = fillFromAnnotation(*reading, annotation);
         storeAppearance(result, *key);
