@@ -47,9 +47,12 @@ const char* onStateOf(fz_context* ctx, pdf_obj* widget) {
 
 Widget::Widget(mupdf::DocumentRef owner, mupdf::PdfObjRef object) : Annotation(std::move(owner), std::move(object)) {
   pdf_obj* self = this->object();
-  const bool hasParent =
-      mupdf::guarded([&](fz_context* ctx) { return pdf_dict_get(ctx, self, PDF_NAME(Parent)) != nullptr; });
-  if (!hasParent) listingField_ = findListingField();
+  // Only a widget that is neither in a field tree nor a field itself (no /T) can be a listed kid; searching
+  // the form's fields for every merged field-widget would make reading a form quadratic.
+  const bool standsAlone = mupdf::guarded([&](fz_context* ctx) {
+    return !pdf_dict_get(ctx, self, PDF_NAME(Parent)) && !pdf_dict_get(ctx, self, PDF_NAME(T));
+  });
+  if (standsAlone) listingField_ = findListingField();
 }
 
 mupdf::PdfObjRef Widget::findListingField() const {
