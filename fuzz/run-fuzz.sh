@@ -30,7 +30,16 @@ if command -v qpdf > /dev/null && [[ -f "$base" ]]; then
   qpdf --allow-weak-crypto --object-streams=generate --encrypt "" owner 40 -- "$base" "$corpus/seed-rc4-objstm.pdf" || true
 fi
 
+# The appearance replay reads content streams, not files: seed it with small streams of its own.
+DICT=fuzz/pdf.dict
+if [[ "$TARGET" == appearance_replay_fuzzer ]]; then
+  DICT=fuzz/appearance.dict
+  printf 'BT /F1 12 Tf 0 g 10 5 Td (Hi) Tj ET' > "$corpus/seed-show"
+  printf 'q 1 0 0 rg 10 10 100 20 re W n BT /Helv 0 Tf [(A) -500 (B)] TJ 0 -14 TD (x) \x27 T* <FEFF00410042> Tj ET Q' > "$corpus/seed-ops"
+  printf 'BT /C 9 Tf <00030004> Tj 1 0 0 12 5 6 Tm 50 Tz 2 Tc 3 Tw (a\\(b\\)c\\101) Tj ET' > "$corpus/seed-strings"
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 exec "$BUILD_DIR/fuzz/$TARGET" -max_total_time="$RUN_SECONDS" -max_len=20000 -rss_limit_mb=4096 \
-  -dict=fuzz/pdf.dict -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"
+  -dict="$DICT" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"

@@ -83,6 +83,68 @@ std::optional<std::string> nameOrText(pdf_obj* object) {
   return std::nullopt;
 }
 
+pdf_obj* key(pdf_obj* dictionary, int index) {
+  return readOr(static_cast<pdf_obj*>(nullptr),
+                [&](fz_context* ctx) { return pdf_dict_get_key(ctx, dictionary, index); });
+}
+
+std::optional<long long> integer(pdf_obj* object) {
+  struct R {
+    bool ok;
+    long long value;
+  };
+  const R r = readOr(R{false, 0}, [&](fz_context* ctx) {
+    return pdf_is_int(ctx, object) ? R{true, pdf_to_int64(ctx, object)} : R{false, 0};
+  });
+  if (!r.ok) return std::nullopt;
+  return r.value;
+}
+
+std::optional<double> number(pdf_obj* object) {
+  struct R {
+    bool ok;
+    double value;
+  };
+  const R r = readOr(R{false, 0}, [&](fz_context* ctx) {
+    if (pdf_is_int(ctx, object)) return R{true, double(pdf_to_int64(ctx, object))};
+    if (pdf_is_real(ctx, object)) return R{true, double(pdf_to_real(ctx, object))};
+    return R{false, 0};
+  });
+  if (!r.ok) return std::nullopt;
+  return r.value;
+}
+
+std::optional<std::string> name(pdf_obj* object) {
+  const char* text = readOr(static_cast<const char*>(nullptr), [&](fz_context* ctx) -> const char* {
+    return pdf_is_name(ctx, object) ? pdf_to_name(ctx, object) : nullptr;
+  });
+  if (!text) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::string> stringBytes(pdf_obj* object) {
+  struct Raw {
+    const char* data;
+    std::size_t size;
+  };
+  const Raw raw = readOr(Raw{nullptr, 0}, [&](fz_context* ctx) {
+    if (!pdf_is_string(ctx, object)) return Raw{nullptr, 0};
+    std::size_t size = 0;
+    const char* data = pdf_to_string(ctx, object, &size);
+    return Raw{data, size};
+  });
+  if (!raw.data) return std::nullopt;
+  return std::string(raw.data, raw.size);
+}
+
+std::optional<QString> textString(pdf_obj* object) {
+  const char* text = readOr(static_cast<const char*>(nullptr), [&](fz_context* ctx) -> const char* {
+    return pdf_is_string(ctx, object) ? pdf_to_text_string(ctx, object) : nullptr;
+  });
+  if (!text) return std::nullopt;
+  return QString::fromUtf8(text);
+}
+
 std::optional<core::Bytes> streamData(pdf_obj* stream) {
   if (!isStream(stream)) return std::nullopt;
   const auto buffer = mupdf::BufferRef::adopt(

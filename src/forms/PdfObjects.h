@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <QString>
+
 extern "C" {
 #include <mupdf/pdf.h>
 }
@@ -21,9 +23,20 @@ bool isStream(pdf_obj* object);
 int length(pdf_obj* arrayOrDictionary);  // 0 for anything else
 pdf_obj* item(pdf_obj* array, int index);
 pdf_obj* value(pdf_obj* dictionary, int index);
+pdf_obj* key(pdf_obj* dictionary, int index);
 
 // A name (its bytes as Latin-1) or else a string (UTF-16 after a FE FF mark, else Latin-1), as UTF-8.
 std::optional<std::string> nameOrText(pdf_obj* object);
+
+// Numbers: integer() only for integer objects; number() for integers and reals alike.
+std::optional<long long> integer(pdf_obj* object);
+std::optional<double> number(pdf_obj* object);
+// A name's bytes (Latin-1), without slash.
+std::optional<std::string> name(pdf_obj* object);
+// A string decoded as a PDF text string (UTF-16 after FE FF, else PDFDocEncoding).
+std::optional<QString> textString(pdf_obj* object);
+// A string's bytes as they stand.
+std::optional<std::string> stringBytes(pdf_obj* object);
 
 // The decoded data of a stream; nothing when it is no stream or cannot be decoded.
 std::optional<core::Bytes> streamData(pdf_obj* stream);

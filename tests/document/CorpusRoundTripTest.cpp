@@ -14,6 +14,7 @@
 #include "objects/Dictionary.h"
 #include "objects/PDFGraph.h"
 #include "objects/XRefSections.h"
+#include "platform/core/InputLimits.h"
 #include "support/TestSupport.h"
 
 namespace document {
@@ -186,7 +187,7 @@ TEST(CorpusRoundTrip, FilledFormsReadBackInEveryReader) {
     } catch (const OriginalFormSaveError& error) {
       // AES-256 (revision 6) is not among the handler's revisions, and fields defined only in sections
       // older than the newest eight are out of the object layer's reach: the save falls back.
-      const bool olderSections = sectionCount(row.at("xref_sections_newest_first(scan)")) > objects::kMaxSections;
+      const bool olderSections = sectionCount(row.at("xref_sections_newest_first(scan)")) > core::limits::kMaxXRefSections;
       EXPECT_EQ(error.kind(), olderSections ? OriginalFormSaveError::Kind::fieldsNotFound
                                             : OriginalFormSaveError::Kind::unsupportedEncryption)
           << error.what();

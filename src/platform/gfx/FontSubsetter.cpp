@@ -194,7 +194,10 @@ void subsetOne(pdf_document* doc, fz_font* font, const std::map<int, int>& glyph
     qCWarning(lcGfx) << "font could not be cut down, embedded whole:" << found.baseName;
     return;
   }
-  const std::string subsetName = subsetTag(found.baseName, glyphs) + "+" + found.baseName;
+  // A font cut before (a form value added later in the session) is named from its untagged name again.
+  std::string baseName = found.baseName;
+  if (baseName.size() > 7 && baseName[6] == '+') baseName.erase(0, 7);
+  const std::string subsetName = subsetTag(baseName, glyphs) + "+" + baseName;
   const std::string toUnicode = toUnicodeCMap(glyphs);
   const std::string gidMap = subset->newGlyphByOld.empty() ? std::string() : cidToGidMap(subset->newGlyphByOld);
   const std::string& fontBytes = subset->bytes;

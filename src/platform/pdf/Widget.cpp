@@ -48,9 +48,12 @@ const char* onStateOf(fz_context* ctx, pdf_obj* widget) {
 
 Widget::Widget(mupdf::DocumentRef owner, mupdf::PdfObjRef object) : Annotation(std::move(owner), std::move(object)) {
   pdf_obj* self = this->object();
-  const bool hasParent =
-      mupdf::guarded([&](fz_context* ctx) { return pdf_dict_get(ctx, self, PDF_NAME(Parent)) != nullptr; });
-  if (!hasParent) listingField_ = findListingField();
+  // Only a widget that is neither in a field tree nor a field itself (no /T) can be a listed kid; searching
+  // the form's fields for every merged field-widget would make reading a form quadratic.
+  const bool standsAlone = mupdf::guarded([&](fz_context* ctx) {
+    return !pdf_dict_get(ctx, self, PDF_NAME(Parent)) && !pdf_dict_get(ctx, self, PDF_NAME(T));
+  });
+  if (standsAlone) listingField_ = findListingField();
 }
 
 mupdf::PdfObjRef Widget::findListingField() const {
@@ -199,6 +202,15 @@ bool Widget::setStringValue(std::string_view value) {
     pdf_update_annot(ctx, live);
     return ok;
   });
+  // MuPDF takes a widget without /Parent for a field of its own; the value belongs to the field that lists it.
+  if (accepted && listingField_) {
+    pdf_obj* field = listingField_.get();
+    pdf_obj* self = object();
+    mupdf::guarded([&](fz_context* ctx) {
+      pdf_dict_put_text_string(ctx, field, PDF_NAME(V), text.c_str());
+      pdf_dict_del(ctx, pdf_resolve_indirect(ctx, self), PDF_NAME(V));
+    });
+  }
   return accepted != 0;
 }
 
@@ -221,7 +233,9 @@ std::vector<pdf_obj*> Widget::widgetsOfField() const {
     }
     for (int i = kids - 1; i >= 0; --i) {
       pdf_obj* kid = mupdf::guarded([&](fz_context* ctx) {
-        return pdf_resolve_indirect(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), i));
+        pdf_obj* k = pdf_resolve_indirect(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)), i));
+        // A kid with a name of its own is a field of its own, not one more widget of this field.
+        return k && pdf_dict_get(ctx, k, PDF_NAME(T)) ? nullptr : k;
       });
       if (kid) pending.emplace_back(kid, depth + 1);
     }

@@ -1,0 +1,270 @@
+#include "forms/AppearanceReplay.h"
+
+#include <cmath>
+#include <functional>
+
+#include "platform/text/Unicode.h"
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+namespace forms::AppearanceReplay {
+namespace {
+
+struct TextState {
+  double x = 0, y = 0, lineX = 0, lineY = 0;
+  QString fontName;
+  double fontSize = 0;
+  double textScale = 1;  // vertical scale of the text matrix
+  double red = 0, green = 0, blue = 0;
+  std::optional<gfx::Rect> clip;
+  double charSpace = 0, wordSpace = 0, horizontalScale = 1, leading = 0;
+};
+
+// One code of a shown string: the code the widths are indexed by, and its characters.
+struct CodeUnit {
+  std::uint32_t code;
+  QString text;
+};
+
+QString fromUcs4(const std::u32string& s) { return QString::fromUcs4(s.data(), qsizetype(s.size())); }
+
+QString winAnsiCharacter(std::uint8_t byte) {
+  const char32_t c = fz_unicode_from_windows_1252[byte];
+  return c ? QString::fromUcs4(&c, 1) : QString(QChar(byte));
+}
+
+std::vector<CodeUnit> decode(const std::string& bytes, const ReplayFont* font) {
+  std::vector<CodeUnit> units;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF && !(font && font->twoByte)) {
+    std::u16string units16;
+    for (std::size_t i = 2; i + 1 < n; i += 2) units16.push_back(char16_t((b[i] << 8) | b[i + 1]));
+    const QString decoded = QString::fromUtf16(units16.data(), qsizetype(units16.size()));
+    for (qsizetype i = 0; i < decoded.size();) {
+      const char32_t c = text::codePointAt(decoded, i);
+      const qsizetype width = c > 0xFFFF ? 2 : 1;
+      units.push_back({std::uint32_t(c), decoded.mid(i, width)});
+      i += width;
+    }
+    return units;
+  }
+  if (font && font->twoByte) {
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+      const std::uint32_t code = (std::uint32_t(b[i]) << 8) | b[i + 1];
+      const auto found = font->twoByteCharacters.find(code);
+      units.push_back({code, found != font->twoByteCharacters.end() ? fromUcs4(found->second) : QString(QChar(0xFFFD))});
+    }
+    return units;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::u32string* mapped = font ? &font->byteCharacters[b[i]] : nullptr;
+    units.push_back({b[i], mapped && !mapped->empty() ? fromUcs4(*mapped) : winAnsiCharacter(b[i])});
+  }
+  return units;
+}
+
+using WidthRule = std::function<double(const QString& character, const std::vector<std::uint32_t>& codes,
+                                       const QString& fontName, double fontSize)>;
+
+class Interpreter {
+ public:
+  explicit Interpreter(const FontTables* fonts, WidthRule width) : fonts_(fonts), width_(std::move(width)) {}
+
+  std::vector<Run> run(core::ByteView source) {
+    for (Token& token : tokenize(source)) {
+      if (token.kind != Token::Kind::op)
+        operands_.push_back(std::move(token));
+      else
+        execute(token.text);
+    }
+    return std::move(runs_);
+  }
+
+ private:
+  std::optional<double> number() {
+    if (operands_.empty()) return std::nullopt;
+    Token t = std::move(operands_.back());
+    operands_.pop_back();
+    if (t.kind != Token::Kind::number) return std::nullopt;
+    return t.number;
+  }
+  std::optional<Token> take(Token::Kind kind) {
+    if (operands_.empty()) return std::nullopt;
+    Token t = std::move(operands_.back());
+    operands_.pop_back();
+    if (t.kind != kind) return std::nullopt;
+    return t;
+  }
+  // Takes `count` numbers, the last pushed first; nothing when any is missing or no number.
+  std::optional<std::vector<double>> numbers(int count) {
+    std::vector<double> values(count);
+    for (int i = count - 1; i >= 0; --i) {
+      const auto v = number();
+      if (!v) return std::nullopt;
+      values[i] = *v;
+    }
+    return values;
+  }
+
+  void moveLine(double tx, double ty) {
+    s_.lineX += tx;
+    s_.lineY += ty;
+    s_.x = s_.lineX;
+    s_.y = s_.lineY;
+  }
+  void nextLine() {
+    s_.lineY -= s_.leading;
+    s_.x = s_.lineX;
+    s_.y = s_.lineY;
+  }
+  double size() const { return s_.fontSize * s_.textScale; }
+
+  void execute(const std::string& op) {
+    if (op == "q") {
+      saved_.push_back(s_);
+    } else if (op == "Q") {
+      if (!saved_.empty()) {
+        s_ = saved_.back();
+        saved_.pop_back();
+      }
+    } else if (op == "BT") {
+      s_.x = s_.y = s_.lineX = s_.lineY = 0;
+      s_.textScale = 1;
+    } else if (op == "re") {
+      if (const auto v = numbers(4)) pending_ = gfx::Rect{(*v)[0], (*v)[1], (*v)[2], (*v)[3]}.standardized();
+    } else if (op == "W" || op == "W*") {
+      if (pending_) {
+        if (!s_.clip)
+          s_.clip = pending_;
+        else
+          s_.clip = s_.clip->intersection(*pending_).value_or(gfx::Rect{pending_->x, pending_->y, 0, 0});
+      }
+    } else if (op == "n") {
+      pending_.reset();
+    } else if (op == "g") {
+      if (const auto v = number()) s_.red = s_.green = s_.blue = *v;
+    } else if (op == "rg") {
+      if (const auto v = numbers(3)) {
+        s_.red = (*v)[0];
+        s_.green = (*v)[1];
+        s_.blue = (*v)[2];
+      }
+    } else if (op == "Tf") {
+      const auto fontSize = number();
+      if (!fontSize) return;
+      const auto name = take(Token::Kind::name);
+      if (!name) return;
+      s_.fontName = QString::fromLatin1(name->text.data(), qsizetype(name->text.size()));
+      s_.fontSize = *fontSize;
+    } else if (op == "Td" || op == "TD") {
+      if (const auto v = numbers(2)) {
+        if (op == "TD") s_.leading = -(*v)[1];
+        moveLine((*v)[0], (*v)[1]);
+      }
+    } else if (op == "T*") {
+      nextLine();
+    } else if (op == "Tm") {
+      if (const auto v = numbers(6)) {
+        s_.lineX = s_.x = (*v)[4];
+        s_.lineY = s_.y = (*v)[5];
+        const double scale = std::hypot((*v)[2], (*v)[3]);
+        s_.textScale = std::isfinite(scale) && scale > 0 ? scale : 1;
+      }
+    } else if (op == "Tc") {
+      if (const auto v = number()) s_.charSpace = *v;
+    } else if (op == "Tw") {
+      if (const auto v = number()) s_.wordSpace = *v;
+    } else if (op == "Tz") {
+      if (const auto v = number(); v && *v > 0) s_.horizontalScale = *v / 100;
+    } else if (op == "Tj") {
+      if (const auto t = take(Token::Kind::string)) show(t->text);
+    } else if (op == "TJ") {
+      const auto array = take(Token::Kind::array);
+      if (!array) return;
+      for (const Token& e : array->elements) {
+        if (e.kind == Token::Kind::number)
+          s_.x += (-e.number / 1000) * size() * s_.horizontalScale;
+        else if (e.kind == Token::Kind::string)
+          show(e.text);
+      }
+    } else if (op == "'") {
+      if (const auto t = take(Token::Kind::string)) {
+        nextLine();
+        show(t->text);
+      }
+    }
+  }
+
+  void show(const std::string& bytes) {
+    const double fontSize = size();
+    if (bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
+    const ReplayFont* font = nullptr;
+    if (fonts_) {
+      const auto found = fonts_->find(s_.fontName);
+      if (found != fonts_->end()) font = &found->second;
+    }
+    const std::vector<CodeUnit> units = decode(bytes, font);
+    QString text;
+    std::vector<qsizetype> unitStarts;
+    for (const CodeUnit& u : units) {
+      unitStarts.push_back(text.size());
+      text += u.text;
+    }
+    if (text.isEmpty()) return;
+    const std::vector<qsizetype> bounds = text::graphemeBoundaries(text);
+    Run run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}};
+    std::size_t unit = 0;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+      std::vector<std::uint32_t> codes;
+      while (unit < units.size() && unitStarts[unit] < bounds[i + 1]) codes.push_back(units[unit++].code);
+      const QString character = text.mid(bounds[i], bounds[i + 1] - bounds[i]);
+      double w = width_(character, codes, s_.fontName, fontSize) * s_.horizontalScale;
+      if (i + 2 < bounds.size()) w += s_.charSpace;
+      if (character == QStringLiteral(" ")) w += s_.wordSpace;
+      run.advances.push_back(w);
+    }
+    double total = 0;
+    for (double a : run.advances) total += a;
+    s_.x += total;
+    runs_.push_back(std::move(run));
+  }
+
+  const FontTables* fonts_;
+  WidthRule width_;
+  TextState s_;
+  std::vector<TextState> saved_;
+  std::vector<Token> operands_;
+  std::optional<gfx::Rect> pending_;
+  std::vector<Run> runs_;
+};
+
+}  // namespace
+
+std::vector<Run> replay(core::ByteView source, const FontTables& fonts) {
+  auto width = [&fonts](const QString& character, const std::vector<std::uint32_t>& codes, const QString& fontName,
+                        double fontSize) {
+    const auto found = fonts.find(fontName);
+    if (found != fonts.end() && !found->second.widths.empty()) {
+      const ReplayFont& table = found->second;
+      double w = 0;
+      for (std::uint32_t code : codes) {
+        const std::int64_t index = std::int64_t(code) - table.first;
+        if (index >= 0 && index < std::int64_t(table.widths.size())) w += table.widths[std::size_t(index)] / 1000 * fontSize;
+      }
+      return w;
+    }
+    return fallbackCharacterWidth(character, fontName, fontSize);
+  };
+  return Interpreter(&fonts, width).run(source);
+}
+
+std::vector<Run> replayContent(core::ByteView source) {
+  return Interpreter(nullptr, [](const QString&, const std::vector<std::uint32_t>&, const QString&, double) {
+           return 0.0;
+         }).run(source);
+}
+
+}  // namespace forms::AppearanceReplay

@@ -1,0 +1,91 @@
+#include "forms/AppearanceStreams.h"
+
+#include <cmath>
+
+#include "forms/PdfObjects.h"
+#include "platform/mupdf/Guard.h"
+
+namespace forms::AppearanceReplay {
+
+namespace po = pdfobjects;
+
+namespace {
+
+// The first `count` (at most 6) elements of an array, all numbers; one guarded read for the lot.
+std::optional<std::vector<double>> leadingNumbers(pdf_obj* array, int count) {
+  struct Read {
+    bool ok;
+    double values[6];
+  };
+  const Read read = [&] {
+    try {
+      return mupdf::guarded([&](fz_context* ctx) {
+        Read r{false, {}};
+        if (!pdf_is_array(ctx, array) || pdf_array_len(ctx, array) < count) return r;
+        for (int i = 0; i < count; ++i) {
+          pdf_obj* item = pdf_array_get(ctx, array, i);
+          if (!pdf_is_number(ctx, item)) return r;
+          r.values[i] = pdf_to_real(ctx, item);
+        }
+        r.ok = true;
+        return r;
+      });
+    } catch (const mupdf::Error&) {
+      return Read{false, {}};
+    }
+  }();
+  if (!read.ok) return std::nullopt;
+  return std::vector<double>(read.values, read.values + count);
+}
+
+}  // namespace
+
+std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, const char* key) {
+  const auto v = leadingNumbers(po::get(dictionary, key), 4);
+  if (!v) return std::nullopt;
+  const auto& n = *v;
+  return gfx::Rect{std::min(n[0], n[2]), std::min(n[1], n[3]), std::abs(n[2] - n[0]), std::abs(n[3] - n[1])};
+}
+
+std::optional<gfx::Affine> matrixValue(pdf_obj* dictionary) {
+  const auto v = leadingNumbers(po::get(dictionary, "Matrix"), 6);
+  if (!v) return std::nullopt;
+  const auto& n = *v;
+  return gfx::Affine{n[0], n[1], n[2], n[3], n[4], n[5]};
+}
+
+pdf_obj* normalAppearanceStream(pdf_obj* annotation) {
+  pdf_obj* ap = po::get(annotation, "AP");
+  if (!po::isDictionary(ap)) return nullptr;
+  pdf_obj* normal = po::get(ap, "N");
+  return po::isStream(normal) ? normal : nullptr;
+}
+
+bool rectMatchesBounds(const gfx::Rect& rect, const gfx::Rect& boundsIn) {
+  const gfx::Rect bounds = boundsIn.standardized();
+  return std::abs(rect.midX() - bounds.midX()) < 2.0 && std::abs(rect.midY() - bounds.midY()) < 2.0 &&
+         std::abs(rect.width - bounds.width) < 2.0 && std::abs(rect.height - bounds.height) < 2.0;
+}
+
+std::optional<AppearanceStream> appearanceStream(pdf_obj* annots, const gfx::Rect& bounds) {
+  if (!po::isArray(annots)) return std::nullopt;
+  for (int i = 0, n = po::length(annots); i < n; ++i) {
+    pdf_obj* entry = po::item(annots, i);
+    if (!po::isDictionary(entry)) continue;
+    const auto rect = rectValue(entry, "Rect");
+    if (!rect || !rectMatchesBounds(*rect, bounds)) continue;
+    pdf_obj* stream = normalAppearanceStream(entry);
+    if (!stream) continue;
+    auto data = po::streamData(stream);
+    if (!data) continue;
+    const gfx::Rect standard = bounds.standardized();
+    AppearanceStream found{std::move(*data), rectValue(stream, "BBox").value_or(gfx::Rect{0, 0, standard.width, standard.height}),
+                           matrixValue(stream).value_or(gfx::Affine::identity()), nullptr};
+    pdf_obj* resources = po::get(stream, "Resources");
+    if (po::isDictionary(resources)) found.resources = resources;
+    return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace forms::AppearanceReplay

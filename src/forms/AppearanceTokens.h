@@ -1,0 +1,30 @@
+#pragma once
+// The tokens of a content stream as the appearance replay reads them: numbers, names, strings, arrays and
+// operators. Strings stay the bytes the stream holds; they are decoded once, later, in the encoding of the
+// font that shows them. Pure; any thread.
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Bytes.h"
+
+namespace forms::AppearanceReplay {
+
+struct Token {
+  enum class Kind { number, name, string, array, op };
+  Kind kind = Kind::op;
+  double number = 0;
+  std::string text;             // name (without slash, bytes as written), string bytes, or operator
+  std::vector<Token> elements;  // array elements; operators never occur inside
+
+  friend bool operator==(const Token&, const Token&) = default;
+};
+
+// Arrays nested deeper than this read as empty arrays.
+inline constexpr int kMaxArrayDepth = 32;
+
+// Malformed input never stops the scan: an unterminated string, hex string or array ends at the end of the
+// source, and a number that does not read is 0. Literal strings nest balanced parentheses.
+std::vector<Token> tokenize(core::ByteView source);
+
+}  // namespace forms::AppearanceReplay

@@ -1,0 +1,205 @@
+#include "forms/FieldDictionaryAppearance.h"
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "forms/AppearanceReplay.h"
+#include "forms/AppearanceStreams.h"
+#include "forms/DefaultAppearance.h"
+#include "forms/FontNames.h"
+#include "forms/PdfObjects.h"
+
+namespace forms::DocumentFont {
+
+namespace po = pdfobjects;
+
+namespace {
+
+constexpr long long kCombFlag = 1LL << 24;
+constexpr long long kMultilineFlag = 1LL << 12;
+constexpr long long kPasswordFlag = 1LL << 13;
+
+std::vector<pdf_obj*> fieldChain(pdf_obj* dictionary) {
+  std::vector<pdf_obj*> chain;
+  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, "Parent"))
+    chain.push_back(d);
+  return chain;
+}
+
+// Stream bytes as single-byte text: one character per byte, whatever the encoding of its strings.
+QString latin1(const core::Bytes& bytes) {
+  return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+pdf_obj* acroForm(pdf_obj* catalog) {
+  pdf_obj* form = po::get(catalog, "AcroForm");
+  return po::isDictionary(form) ? form : nullptr;
+}
+
+void readFieldFlags(Appearance& a, pdf_obj* dictionary) {
+  if (const auto flags = po::integer(po::get(dictionary, "Ff")))
+    a.comb = (*flags & kCombFlag) && !(*flags & kMultilineFlag) && !(*flags & kPasswordFlag);
+  if (const auto maxLength = po::integer(po::get(dictionary, "MaxLen")); maxLength && *maxLength > 0)
+    a.maxLength = int(std::min<long long>(*maxLength, INT32_MAX));
+}
+
+void readCharacteristics(Appearance& a, pdf_obj* dictionary) {
+  pdf_obj* mk = po::get(dictionary, "MK");
+  if (!po::isDictionary(mk)) return;
+  if (const auto r = po::integer(po::get(mk, "R"))) {
+    long long degrees = *r % 360;
+    if (degrees < 0) degrees += 360;
+    a.rotation = degrees == 90 || degrees == 180 || degrees == 270 ? int(degrees) : 0;
+  }
+  if (const auto bg = colourArray(po::get(mk, "BG"))) {
+    a.backgroundRed = bg->red;
+    a.backgroundGreen = bg->green;
+    a.backgroundBlue = bg->blue;
+  }
+  if (const auto bc = colourArray(po::get(mk, "BC"))) {
+    a.borderRed = bc->red;
+    a.borderGreen = bc->green;
+    a.borderBlue = bc->blue;
+  }
+}
+
+std::optional<QString> fontNameIn(pdf_obj* fontDictionary) {
+  for (const char* key : {"BaseFont", "FontName"}) {
+    pdf_obj* value = po::get(fontDictionary, key);
+    if (const auto name = po::name(value)) return QString::fromLatin1(name->data(), qsizetype(name->size()));
+    if (const auto text = po::textString(value)) return text;
+  }
+  return std::nullopt;
+}
+
+class ResourceSearch {
+ public:
+  explicit ResourceSearch(const QString& resourceName) : key_(resourceName.toLatin1().toStdString()) {}
+
+  std::optional<QString> in(pdf_obj* d, int depth) {
+    if (!po::isDictionary(d) || depth > kMaxResourceDepth || !visited_.insert(d).second) return std::nullopt;
+    for (const char* nested : {"DR", "Resources"}) {
+      pdf_obj* resources = po::get(d, nested);
+      if (po::isDictionary(resources))
+        if (auto found = in(resources, depth + 1)) return found;
+    }
+    pdf_obj* fonts = po::get(d, "Font");
+    if (po::isDictionary(fonts)) {
+      pdf_obj* font = po::get(fonts, key_.c_str());
+      if (po::isDictionary(font))
+        if (auto found = fontNameIn(font)) return found;
+    }
+    if (pdf_obj* stream = AppearanceReplay::normalAppearanceStream(d)) {
+      pdf_obj* resources = po::get(stream, "Resources");
+      if (po::isDictionary(resources)) return in(resources, depth + 1);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string key_;
+  std::set<pdf_obj*> visited_;
+};
+
+}  // namespace
+
+std::optional<Rgb> colourArray(pdf_obj* array) {
+  if (!po::isArray(array)) return std::nullopt;
+  std::vector<double> c;
+  for (int i = 0, n = po::length(array); i < n; ++i) {
+    const auto v = po::number(po::item(array, i));
+    if (!v) return std::nullopt;
+    c.push_back(*v);
+  }
+  switch (c.size()) {
+    case 1: return Rgb{c[0], c[0], c[0]};
+    case 3: return Rgb{c[0], c[1], c[2]};
+    case 4: return Rgb{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3])};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<StreamGeometry> streamGeometry(pdf_obj* annotation) {
+  pdf_obj* stream = AppearanceReplay::normalAppearanceStream(annotation);
+  if (!stream) return std::nullopt;
+  auto data = po::streamData(stream);
+  if (!data) return std::nullopt;
+  return StreamGeometry{std::move(*data), AppearanceReplay::rectValue(stream, "BBox").value_or(gfx::Rect{0, 0, 1, 1}),
+                        AppearanceReplay::matrixValue(stream).value_or(gfx::Affine::identity())};
+}
+
+std::optional<gfx::Point> firstRunOrigin(core::ByteView text, const gfx::Affine& matrix, const gfx::Rect& box) {
+  if (!std::isfinite(box.width) || !std::isfinite(box.height)) return std::nullopt;
+  const auto runs = AppearanceReplay::replayContent(text);
+  if (runs.empty()) return std::nullopt;
+  const gfx::Point p = matrix.apply(runs.front().origin);
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  return p;
+}
+
+std::optional<double> baselineFraction(const StreamGeometry& g) {
+  const auto origin = firstRunOrigin(g.text, g.matrix, g.bbox);
+  const gfx::Rect box = g.matrix.apply(g.bbox);
+  if (!origin || !(box.height > 1)) return std::nullopt;
+  const double fraction = (origin->y - box.minY()) / box.height;
+  if (!std::isfinite(fraction)) return std::nullopt;
+  return fraction;
+}
+
+Appearance ownEntries(pdf_obj* d) { return ownEntries(d, nullptr); }
+
+Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
+  Appearance a;
+  if (const auto q = po::integer(po::get(d, "Q"))) a.alignment = alignmentFromInteger(*q);
+  if (const auto da = po::textString(po::get(d, "DA"))) a.overlay(parseDefaultAppearance(*da));
+  std::optional<Appearance> streamReading;
+  auto stream = [&]() -> const Appearance& {
+    if (!streamReading) {
+      const std::optional<StreamGeometry> read = known ? std::nullopt : streamGeometry(d);
+      const std::optional<StreamGeometry>& g = known ? *known : read;
+      streamReading = parseDefaultAppearance(g ? latin1(g->text) : QString());
+    }
+    return *streamReading;
+  };
+  if (!a.size && stream().size) a.size = stream().size;
+  const bool hasStream = known ? known->has_value() : AppearanceReplay::normalAppearanceStream(d) != nullptr;
+  if (!a.name && hasStream && stream().name) a.name = stream().name;
+  readFieldFlags(a, d);
+  readCharacteristics(a, d);
+  return a;
+}
+
+std::optional<QString> resolveFontResource(const QString& resourceName, pdf_obj* dictionary, pdf_obj* catalog) {
+  for (pdf_obj* d : fieldChain(dictionary)) {
+    if (auto found = ResourceSearch(resourceName).in(d, 0)) return found;
+  }
+  if (pdf_obj* form = acroForm(catalog)) return ResourceSearch(resourceName).in(form, 0);
+  return std::nullopt;
+}
+
+Appearance formDefaultsAppearance(pdf_obj* catalog) {
+  pdf_obj* form = acroForm(catalog);
+  return form ? ownEntries(form) : Appearance();
+}
+
+Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog) {
+  return fieldDictionaryAppearance(dictionary, catalog, formDefaultsAppearance(catalog));
+}
+
+Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog, const Appearance& formDefaults) {
+  Appearance a;
+  a.overlay(formDefaults);
+  const std::vector<pdf_obj*> chain = fieldChain(dictionary);
+  // The dictionary's own stream is read once, for its font operator and its baseline.
+  const std::optional<StreamGeometry> own = streamGeometry(dictionary);
+  for (auto d = chain.rbegin(); d != chain.rend(); ++d) a.overlay(*d == dictionary ? ownEntries(*d, &own) : ownEntries(*d));
+  if (own) a.baselineFraction = baselineFraction(*own);
+  if (a.name) {
+    if (auto resolved = resolveFontResource(*a.name, dictionary, catalog)) a.name = *resolved;
+    a.name = QString::fromStdString(normalizedFontName(a.name->toStdString()));
+  }
+  return a;
+}
+
+}  // namespace forms::DocumentFont

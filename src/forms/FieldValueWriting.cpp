@@ -1,0 +1,74 @@
+#include "forms/FieldValueWriting.h"
+
+#include "forms/UnicodeFieldAppearance.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/Widget.h"
+
+namespace forms {
+namespace {
+
+bool isOnValue(const QString& value) { return value == QStringLiteral("1") || value.toLower() == QStringLiteral("on"); }
+
+void writeRadioGroup(const QString& value, const std::vector<std::shared_ptr<pdf::Widget>>& group) {
+  std::vector<pdf::Widget*> writable;
+  for (const auto& widget : group)
+    if (!widget->isReadOnly()) writable.push_back(widget.get());
+  if (!isOnValue(value)) {
+    for (pdf::Widget* widget : writable) widget->setButtonState(false);
+    return;
+  }
+  if (writable.empty()) return;
+  // Only the first writable widget goes on. Widgets of the name that are fields of their own (a group
+  // made by giving several fields one name) do not follow it, so they are turned off here.
+  pdf::Widget* first = writable.front();
+  first->setButtonState(true);
+  const std::string on = first->onStateName();
+  for (pdf::Widget* widget : writable)
+    if (widget != first && widget->onStateName() != on && widget->buttonState()) widget->setButtonState(false);
+}
+
+}  // namespace
+
+void applyFieldValues(const FieldValues& values, const WidgetsByName& widgets) {
+  pdf::Document* unicodeDocument = nullptr;
+  for (const auto& [name, value] : values) {
+    const auto found = widgets.find(name);
+    if (found == widgets.end()) continue;
+    const auto& list = found->second;
+    if (!list.empty() && list.front()->controlType() == pdf::Widget::ControlType::radioButton) {
+      writeRadioGroup(value, list);
+      continue;
+    }
+    bool textWritten = false;
+    bool ownAppearance = false;
+    for (const auto& widget : list) {
+      if (widget->isReadOnly()) continue;
+      switch (widget->fieldType()) {
+        case pdf::Widget::FieldType::button:
+          widget->setButtonState(isOnValue(value));
+          break;
+        case pdf::Widget::FieldType::signature:
+          break;
+        default: {
+          const std::string text = value.toStdString();
+          if (widget->stringValue().value_or(std::string()) != text && widget->setStringValue(text) &&
+              widget->fieldType() == pdf::Widget::FieldType::text) {
+            textWritten = true;
+            ownAppearance = ownAppearance || needsUnicodeAppearance(*widget, value);
+          }
+        }
+      }
+    }
+    // The platform draws the value in the field's font only, which shows dots for what it cannot encode.
+    if (textWritten && ownAppearance) {
+      for (const auto& widget : list) {
+        if (widget->isReadOnly() || widget->fieldType() != pdf::Widget::FieldType::text) continue;
+        writeUnicodeAppearance(*widget);
+        if (const auto page = widget->page()) unicodeDocument = page->document();
+      }
+    }
+  }
+  if (unicodeDocument) settleNeedAppearances(*unicodeDocument);
+}
+
+}  // namespace forms

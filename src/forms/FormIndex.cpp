@@ -1,0 +1,141 @@
+#include "forms/FormIndex.h"
+
+#include <algorithm>
+
+#include "forms/FieldOrder.h"
+#include "forms/OwnOverlays.h"
+#include "forms/PlatformAnnotations.h"
+#include "forms/WidgetAppearance.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/Widget.h"
+
+namespace forms {
+namespace {
+
+QString indexedName(const pdf::Widget& widget, int pageIndex, int annotationNumber) {
+  const auto name = widget.fieldName();
+  const QString trimmed = name ? QString::fromStdString(*name).trimmed() : QString();
+  if (!trimmed.isEmpty()) return trimmed;
+  return QStringLiteral("Field %1.%2").arg(pageIndex + 1).arg(annotationNumber);
+}
+
+FormFieldItem itemFor(const pdf::Widget& widget, const QString& name, int pageIndex) {
+  FormFieldItem item;
+  item.id = item.name = name;
+  item.kind = fieldKind(widget);
+  item.pageIndex = pageIndex;
+  item.readOnly = widget.isReadOnly();
+  if (item.kind == FormFieldItem::Kind::checkbox || item.kind == FormFieldItem::Kind::radio) {
+    item.value = widget.buttonState() ? QStringLiteral("1") : QStringLiteral("0");
+  } else {
+    item.value = QString::fromStdString(widget.stringValue().value_or(std::string()));
+  }
+  for (const std::string& choice : widget.choices()) item.choices.push_back(QString::fromStdString(choice));
+  return item;
+}
+
+}  // namespace
+
+FormFieldItem::Kind fieldKind(const pdf::Widget& widget) {
+  using Kind = FormFieldItem::Kind;
+  switch (widget.fieldType()) {
+    case pdf::Widget::FieldType::text: return Kind::text;
+    case pdf::Widget::FieldType::choice: return Kind::choice;
+    case pdf::Widget::FieldType::signature: return Kind::signature;
+    case pdf::Widget::FieldType::button:
+      return widget.controlType() == pdf::Widget::ControlType::radioButton ? Kind::radio : Kind::checkbox;
+    case pdf::Widget::FieldType::unknown: break;
+  }
+  return Kind::unknown;
+}
+
+FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
+                  const DocumentFont::PageReading* page) {
+  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page);
+  FormSlot slot;
+  slot.name = name;
+  slot.pageIndex = pageIndex;
+  slot.bounds = platform::bounds(widget);
+  slot.alignmentCentered = a.alignment == DocumentFont::Alignment::center ||
+                           (!a.alignment && widget.alignment() == pdf::TextAlignment::center);
+  slot.fontName = a.name;
+  slot.fontSize = a.size;
+  slot.fieldAlignment = a.alignment;
+  slot.colorRed = a.red;
+  slot.colorGreen = a.green;
+  slot.colorBlue = a.blue;
+  slot.autoSize = a.explicitAutoSize;
+  slot.comb = a.comb.value_or(false) && a.maxLength.value_or(0) >= 2;
+  slot.maxLength = a.maxLength;
+  slot.rotation = a.rotation.value_or(0);
+  slot.backgroundRed = a.backgroundRed;
+  slot.backgroundGreen = a.backgroundGreen;
+  slot.backgroundBlue = a.backgroundBlue;
+  slot.borderRed = a.borderRed;
+  slot.borderGreen = a.borderGreen;
+  slot.borderBlue = a.borderBlue;
+  slot.baselineFraction = a.baselineFraction;
+  return slot;
+}
+
+FormIndex buildFormIndex(pdf::Document& document) {
+  FormIndex index;
+  if (document.isLocked()) return index;
+  pdf_obj* catalog = platform::catalog(document);
+  for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
+    const auto page = document.page(p);
+    if (!page) continue;
+    int number = 0;
+    std::optional<DocumentFont::PageReading> reading;  // made once per page, when it has a widget
+    for (const auto& annotation : page->annotations().all()) {
+      ++number;
+      auto widget = std::dynamic_pointer_cast<pdf::Widget>(annotation);
+      if (!widget || !pdf::isWidget(*widget) || isOwnOverlay(*widget)) continue;
+      const QString name = indexedName(*widget, p, number);
+      auto& list = index.widgetsByName[name];
+      list.push_back(widget);
+      if (!reading) reading = DocumentFont::pageReading(catalog, page->object());
+      index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
+      if (list.size() == 1) index.items.push_back(itemFor(*widget, name, p));
+    }
+  }
+  // Each name's order key is made once; comparing normalised names on every step would dominate big forms.
+  std::vector<std::pair<FieldOrderKey, FormFieldItem>> keyed;
+  keyed.reserve(index.items.size());
+  for (auto& item : index.items) keyed.emplace_back(fieldOrderKey(item.name), std::move(item));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  index.items.clear();
+  for (auto& [key, item] : keyed) index.items.push_back(std::move(item));
+  return index;
+}
+
+std::set<int> pagesForFieldNames(const std::vector<QString>& names, const WidgetsByName& widgets,
+                                 const pdf::Document& document) {
+  std::set<int> pages;
+  for (const QString& name : names) {
+    const auto found = widgets.find(name);
+    if (found == widgets.end()) continue;
+    for (const auto& widget : found->second) {
+      const auto page = widget->page();
+      if (!page) continue;
+      const int index = document.indexOf(*page);
+      if (index >= 0) pages.insert(index);
+    }
+  }
+  return pages;
+}
+
+std::vector<FormSlot> rebuildFormSlots(const pdf::Document& document, const WidgetsByName& widgets) {
+  std::vector<FormSlot> result;
+  for (const auto& [name, list] : widgets) {
+    for (const auto& widget : list) {
+      const auto page = widget->page();
+      if (!page) continue;
+      result.push_back(formSlot(*widget, name, document.indexOf(*page)));
+    }
+  }
+  return result;
+}
+
+}  // namespace forms

@@ -1,0 +1,109 @@
+#include "forms/WidgetAppearance.h"
+
+#include <variant>
+
+#include "forms/AppearanceStreams.h"
+#include "forms/DefaultAppearance.h"
+#include "forms/FieldDictionaryAppearance.h"
+#include "forms/PdfObjects.h"
+#include "forms/PlatformAnnotations.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/Document.h"
+
+namespace forms::DocumentFont {
+
+namespace po = pdfobjects;
+
+std::optional<AppearanceCacheKey> appearanceCacheKey(const pdf::Annotation& annotation) {
+  const auto placement = platform::placementOf(annotation);
+  if (!placement) return std::nullopt;
+  return makeAppearanceCacheKey(placement->document->stableID(), placement->pageIndex, platform::bounds(annotation));
+}
+
+void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
+  if (const auto key = appearanceCacheKey(annotation)) forgetAppearance(*key);
+}
+
+PageReading pageReading(pdf_obj* catalog, pdf_obj* pageDictionary) {
+  PageReading page{catalog, formDefaultsAppearance(catalog), {}};
+  pdf_obj* annots = po::get(pageDictionary, "Annots");
+  for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
+    pdf_obj* entry = po::item(annots, i);
+    if (!po::isDictionary(entry)) continue;
+    if (const auto rect = AppearanceReplay::rectValue(entry, "Rect")) page.rects.emplace_back(entry, *rect);
+  }
+  return page;
+}
+
+std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  const auto placement = platform::placementOf(annotation);
+  if (!placement) return std::nullopt;
+  PageReading own;
+  if (!page) {
+    own = pageReading(platform::catalog(*placement->document), placement->pageDictionary);
+    page = &own;
+  }
+  const gfx::Rect bounds = platform::bounds(annotation);
+  for (const auto& [entry, rect] : page->rects) {
+    if (AppearanceReplay::rectMatchesBounds(rect, bounds))
+      return fieldDictionaryAppearance(entry, page->catalog, page->formDefaults);
+  }
+  return std::nullopt;
+}
+
+Appearance annotationKeyAppearance(const pdf::Annotation& annotation) {
+  Appearance a;
+  for (const char* key : {"Q", "/Q"}) {
+    const auto value = annotation.value(key);
+    if (!value) continue;
+    if (const auto* i = std::get_if<std::int64_t>(&value->value)) {
+      a.alignment = alignmentFromInteger(*i);
+      break;
+    }
+    if (const auto* d = std::get_if<double>(&value->value)) {
+      a.alignment = alignmentFromInteger(static_cast<long long>(*d));
+      break;
+    }
+  }
+  for (const char* key : {"DA", "/DA"}) {
+    const auto value = annotation.value(key);
+    if (!value) continue;
+    if (const auto* text = std::get_if<std::string>(&value->value)) {
+      a.overlay(parseDefaultAppearance(QString::fromStdString(*text)));
+      break;
+    }
+  }
+  return a;
+}
+
+Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
+  if (!a.alignment) {
+    const pdf::TextAlignment alignment = annotation.alignment();
+    if (alignment == pdf::TextAlignment::center) a.alignment = Alignment::center;
+    if (alignment == pdf::TextAlignment::right) a.alignment = Alignment::right;
+  }
+  if (!a.name || (!a.size && !a.explicitAutoSize)) {
+    if (const auto font = annotation.font()) {
+      if (!a.name && !font->postScriptName.empty()) a.name = QString::fromStdString(font->postScriptName);
+      if (!a.size && !a.explicitAutoSize && font->size > 0) a.size = font->size;
+    }
+  }
+  return a;
+}
+
+Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  if (pdf::isWidget(annotation)) {
+    if (const auto key = appearanceCacheKey(annotation)) {
+      if (auto hit = cachedAppearance(*key)) return *hit;
+      if (auto reading = pdfWidgetAppearance(annotation, page)) {
+        reading->fillGaps(annotationKeyAppearance(annotation));
+        const Appearance result = fillFromAnnotation(*reading, annotation);
+        storeAppearance(result, *key);
+        return result;
+      }
+    }
+  }
+  return fillFromAnnotation(annotationKeyAppearance(annotation), annotation);
+}
+
+}  // namespace forms::DocumentFont

@@ -1,0 +1,87 @@
+// Reading /DA strings: only the last font operator counts, an rg colour beats any g, and nothing but Tf, rg
+// and g is understood.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "forms/DefaultAppearance.h"
+
+namespace forms::DocumentFont {
+namespace {
+
+struct Colour {
+  double red, green, blue;
+};
+
+struct Case {
+  const char* da;
+  std::optional<QString> name;
+  std::optional<double> size;
+  bool autoSize;
+  std::optional<Colour> colour;
+};
+
+TEST(DefaultAppearance, CasesTable) {
+  const std::vector<Case> cases = {
+      {"/Helv 12 Tf 0 0 1 rg", "Helv", 12, false, Colour{0, 0, 1}},
+      {"/F1 10 Tf 1 0 0 rg /F2 12 Tf 0.5 g", "F2", 12, false, Colour{1, 0, 0}},
+      {"0.5 g /F1 10 Tf 1 0 0 rg", "F1", 10, false, Colour{1, 0, 0}},
+      {"/Helv 0 Tf 0 g", "Helv", std::nullopt, true, Colour{0, 0, 0}},
+      {"0 0 0 1 k /Helv 10 Tf", "Helv", 10, false, std::nullopt},
+      {"/Helv 10 Tf -1 g", "Helv", 10, false, Colour{1, 1, 1}},
+      {"/Helv 9.5 Tf .25 g", "Helv", 9.5, false, Colour{0.25, 0.25, 0.25}},
+      {"0 0 0 rg /He 8 Tf", "He", 8, false, Colour{0, 0, 0}},
+      {"/ABCDEF+Arial,Bold 7 Tf", "ABCDEF+Arial,Bold", 7, false, std::nullopt},
+      {"0.2 gs /Helv 10 Tf", "Helv", 10, false, std::nullopt},  // "gs" is no grey: \b fails after g
+      {"/Helv Tf 0 g", std::nullopt, std::nullopt, false, Colour{0, 0, 0}},
+      {"", std::nullopt, std::nullopt, false, std::nullopt},
+      {"/Helv 12 Tf 1 2 rg", "Helv", 12, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.da);
+    const Appearance a = parseDefaultAppearance(QString::fromLatin1(c.da));
+    EXPECT_EQ(a.name, c.name);
+    EXPECT_EQ(a.size, c.size);
+    EXPECT_EQ(a.explicitAutoSize, c.autoSize);
+    ASSERT_EQ(a.red.has_value(), c.colour.has_value());
+    if (c.colour) {
+      EXPECT_DOUBLE_EQ(*a.red, c.colour->red);
+      EXPECT_DOUBLE_EQ(*a.green, c.colour->green);
+      EXPECT_DOUBLE_EQ(*a.blue, c.colour->blue);
+    }
+    EXPECT_FALSE(a.alignment || a.comb || a.maxLength || a.rotation || a.backgroundRed || a.borderRed ||
+                 a.baselineFraction);
+  }
+}
+
+TEST(DefaultAppearance, LongInputDoesNotExhaustTheStack) {
+  QString da;
+  for (int i = 0; i < 200000; ++i) da += QStringLiteral("0 ");
+  da += QStringLiteral("/Helv 11 Tf 0.5 g");
+  const Appearance a = parseDefaultAppearance(da);
+  EXPECT_EQ(a.name, QStringLiteral("Helv"));
+  EXPECT_EQ(a.size, 11);
+  EXPECT_EQ(a.red, 0.5);
+}
+
+// The incremental writer parses on its own thread while the main thread does the same.
+TEST(DefaultAppearance, ParsesOnManyThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 500; ++i) {
+        const Appearance a = parseDefaultAppearance(QStringLiteral("/F%1 %2 Tf 0 0 1 rg").arg(t).arg(i + 1));
+        if (a.name != QStringLiteral("F%1").arg(t) || a.size != i + 1 || a.blue != 1) ++failures[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+}
+
+}  // namespace
+}  // namespace forms::DocumentFont
