@@ -7,7 +7,7 @@
 #include <QTimeZone>
 
 #include "LogCapture.h"
-#include "support/ScopedEnv.h"
+#include "support/TestSupport.h"
 #include "support/TestSupport.h"
 #include "watchdog/HangReportWriter.h"
 
@@ -37,7 +37,7 @@ void writeText(const std::string& path, const std::string& text) {
 class HangReportWriter : public ::testing::Test {
  protected:
   testsupport::TempDir stateHome_;
-  testsupport::ScopedEnv env_{"XDG_STATE_HOME", stateHome_.path().c_str()};
+  testsupport::ScopedEnvironment env_{"XDG_STATE_HOME", stateHome_.path()};
   const std::string folder_ = stateHome_.path() + "/RAVAvidir";
   const std::string firstName_ = folder_ + "/RAVAvidir-hang-2026-12-15T10-26-59Z.txt";
 };

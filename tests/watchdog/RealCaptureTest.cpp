@@ -14,7 +14,7 @@
 #include "LogCapture.h"
 #include "WatchdogProcess.h"
 #include "platform/core/Numbers.h"
-#include "support/ScopedEnv.h"
+#include "support/TestSupport.h"
 #include "support/TestSupport.h"
 #include "watchdog/MainThreadWatchdog.h"
 
@@ -55,7 +55,7 @@ std::ptrdiff_t indexOfFrame(const std::vector<std::string>& frames, const std::s
 
 TEST(RealStall, TheReportNamesTheFunctionThatBlocksTheMainThread) {
   testsupport::TempDir stateHome;
-  testsupport::ScopedEnv env("XDG_STATE_HOME", stateHome.path().c_str());
+  testsupport::ScopedEnvironment env("XDG_STATE_HOME", stateHome.path());
   const std::string folder = stateHome.path() + "/RAVAvidir";
   watchdogtest::LogCapture log;
   watchdog::MainThreadWatchdog::startWatchdog();

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "WatchdogProcess.h"
-#include "support/ScopedEnv.h"
+#include "support/TestSupport.h"
 #include "support/TestSupport.h"
 #include "watchdog/MainThreadWatchdog.h"
 #include "watchdog/Watcher.h"
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 TEST(StartWatchdog, StartsOneWatcherThreadHoweverOftenCalled) {
   testsupport::TempDir stateHome;
-  testsupport::ScopedEnv env("XDG_STATE_HOME", stateHome.path().c_str());
+  testsupport::ScopedEnvironment env("XDG_STATE_HOME", stateHome.path());
   if (watchdogtest::countThreadsNamed(::getpid(), "hangwatchdog") > 0) GTEST_SKIP() << "started by an earlier test";
   std::thread other([] { MainThreadWatchdog::startWatchdog(); });
   other.join();

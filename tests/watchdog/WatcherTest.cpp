@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LogCapture.h"
-#include "support/ScopedEnv.h"
+#include "support/TestSupport.h"
 #include "support/TestSupport.h"
 #include "watchdog/Watcher.h"
 
@@ -210,7 +210,7 @@ TEST(StallDetection, AStaleAnswerLeavesTheNewerPingInFlight) {
 TEST(StallDetection, AReportThatCannotBeWrittenIsLoggedAndTheWatcherGoesOn) {
   testsupport::TempDir temp;
   testsupport::writeBytes(temp.file("not-a-folder"), {'x'});
-  testsupport::ScopedEnv state("XDG_STATE_HOME", temp.file("not-a-folder").c_str());
+  testsupport::ScopedEnvironment state("XDG_STATE_HOME", temp.file("not-a-folder"));
   watchdogtest::LogCapture log;
   VirtualMain main(/*realReporter=*/true);
   main.run(45, holdFor(5.1875, 100));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/core/StateFolder.h"
-#include "support/ScopedEnv.h"
+#include "support/TestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -15,11 +15,11 @@ mode_t modeOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-using testsupport::ScopedEnv;
+using testsupport::ScopedEnvironment;
 
 TEST(StateFolder, FollowsAnAbsoluteStateHomeAndIgnoresAnythingElse) {
   testsupport::TempDir home;
-  ScopedEnv homeEnv("HOME", home.path().c_str());
+  ScopedEnvironment homeEnv("HOME", home.path());
   const std::string fallback = home.path() + "/.local/state/RAVAvidir";
   struct Case {
     const char* value;
@@ -33,15 +33,15 @@ TEST(StateFolder, FollowsAnAbsoluteStateHomeAndIgnoresAnythingElse) {
       {"./state", fallback},
   };
   for (const Case& c : cases) {
-    ScopedEnv state("XDG_STATE_HOME", c.value);
+    ScopedEnvironment state("XDG_STATE_HOME", c.value ? std::optional<std::string>(c.value) : std::nullopt);
     EXPECT_EQ(core::stateFolderPath(), c.expected) << (c.value ? c.value : "(unset)");
   }
 }
 
 TEST(StateFolder, IsMadeWithMissingParentsForThisUserOnly) {
   testsupport::TempDir home;
-  ScopedEnv homeEnv("HOME", home.path().c_str());
-  ScopedEnv state("XDG_STATE_HOME", nullptr);
+  ScopedEnvironment homeEnv("HOME", home.path());
+  ScopedEnvironment state("XDG_STATE_HOME", std::nullopt);
   ::umask(022);
   const auto folder = core::stateFolder();
   ASSERT_TRUE(folder);
@@ -68,14 +68,14 @@ TEST(StateFolder, SaysWhyWhenTheFolderCannotBeMade) {
       {temp.file("plain-file/below"), temp.file("plain-file/below")},  // so would its parent
   };
   for (const Case& c : cases) {
-    ScopedEnv state("XDG_STATE_HOME", c.stateHome.c_str());
+    ScopedEnvironment state("XDG_STATE_HOME", c.stateHome);
     std::string error;
     EXPECT_FALSE(core::stateFolder(&error)) << c.stateHome;
     EXPECT_NE(error.find(c.pathInError), std::string::npos) << error;
   }
 
   // The folder's own name taken by a file.
-  ScopedEnv state("XDG_STATE_HOME", temp.path().c_str());
+  ScopedEnvironment state("XDG_STATE_HOME", temp.path());
   testsupport::writeBytes(temp.file("RAVAvidir"), {'x'});
   std::string error;
   EXPECT_FALSE(core::stateFolder(&error));
