@@ -78,18 +78,17 @@ void coverageWorker(std::size_t index, const CoverageJob& job) {
       cursor.fail();
       return;
     }
-    // Only the band's own rows are drawn: the centre-of-sample rule makes every sample independent of its
-    // neighbours, so the overlap the buffer has room for would change nothing.
     const BandSampleRows rows = bandSampleRows(band->firstRow, band->endRow, job.height);
     try {
-      drawBand(job, buffer, rows.first, rows.ownEnd - rows.first);
+      drawBand(job, buffer, rows.top, rows.bottom - rows.top);
     } catch (const std::exception& error) {
       qCInfo(lcRasterMemory, "coverage band at row %lld failed: %s", static_cast<long long>(band->firstRow),
              error.what());
       cursor.fail();
       return;
     }
-    reduceDarkestSamples(buffer, job.sampleRowBytes, job.width, band->endRow - band->firstRow,
+    reduceDarkestSamples(buffer + static_cast<std::size_t>(rows.first - rows.top) * job.sampleRowBytes,
+                         job.sampleRowBytes, job.width, band->endRow - band->firstRow,
                          job.output + static_cast<std::size_t>(band->firstRow * job.width * 4),
                          static_cast<std::size_t>(job.width * 4));
     if (job.isCancelled()) {
