@@ -29,13 +29,17 @@ QImage RasterImage::image() const {
 
 namespace RasterOwnedImage {
 
+bool fitsImage(std::size_t byteCount, std::int64_t width, std::int64_t height) {
+  const std::optional<std::size_t> needed = pixelByteCount(width, height);
+  constexpr std::int64_t maxSide = std::numeric_limits<int>::max() / 4;  // QImage's row bytes are ints
+  return width >= 1 && height >= 1 && width <= maxSide && height <= maxSide && needed && byteCount >= *needed &&
+         byteCount <= static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+}
+
 std::optional<RasterImage> wrapPixels(std::uint8_t* address, std::size_t byteCount, std::int64_t width,
                                       std::int64_t height, gfx::PixelOrder order) {
   if (!address) return std::nullopt;
-  const std::optional<std::size_t> needed = pixelByteCount(width, height);
-  constexpr std::int64_t maxSide = std::numeric_limits<int>::max() / 4;  // QImage's row bytes are ints
-  if (width < 1 || height < 1 || width > maxSide || height > maxSide || !needed || byteCount < *needed ||
-      byteCount > static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (!fitsImage(byteCount, width, height)) {
     freePixels(address, byteCount);
     return std::nullopt;
   }

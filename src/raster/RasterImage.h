@@ -20,6 +20,10 @@ struct OwnedPixels;
 std::optional<RasterImage> wrapPixels(std::uint8_t* address, std::size_t byteCount, std::int64_t width,
                                       std::int64_t height, gfx::PixelOrder order);
 }  // namespace RasterOwnedImage
+namespace PageRasterizer {
+class CoveragePixels;
+std::optional<RasterImage> coverageImage(CoveragePixels pixels, std::int64_t width, std::int64_t height);
+}  // namespace PageRasterizer
 
 class RasterImage {
  public:
@@ -41,6 +45,8 @@ class RasterImage {
  private:
   friend std::optional<RasterImage> RasterOwnedImage::wrapPixels(std::uint8_t*, std::size_t, std::int64_t,
                                                                  std::int64_t, gfx::PixelOrder);
+  friend std::optional<RasterImage> PageRasterizer::coverageImage(PageRasterizer::CoveragePixels, std::int64_t,
+                                                                  std::int64_t);
   std::shared_ptr<const RasterOwnedImage::OwnedPixels> pixels_;
   int width_ = 0;
   int height_ = 0;

@@ -56,6 +56,8 @@ void giveScratch(Scratch scratch);
 // Frees the cached scratch buffer, if any, leaving none.
 void releaseScratch();
 
+// Whether byteCount bytes hold width x height pixels that an image can show.
+bool fitsImage(std::size_t byteCount, std::int64_t width, std::int64_t height);
 // Wraps a filled buffer of width x height pixels, rows packed (width x 4 bytes), as an image that owns it.
 // The buffer must come from allocatePixels or the size rule. When it cannot be wrapped (a side below 1 or too
 // large for an image, or fewer than width x height x 4 bytes) it is freed and nothing is given: the caller

@@ -1,0 +1,87 @@
+// The coverage step of a matched render against a plain MuPDF render of the same page at the same scale,
+// both measured in the same run: an A4 page of about 3,000 glyphs in embedded TrueType, on 2 workers, at
+// 1.41, 2, 2.83 and 4 pixels per point (each step doubles the area). Counters: both times, their ratio,
+// and the peak resident memory one coverage render adds (VmHWM reset through /proc/self/clear_refs).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/PageDrawing.h"
+#include "platform/gfx/Pixmap.h"
+#include "platform/pdf/Reader.h"
+#include "raster/CoverageFixtures.h"
+#include "raster/PageRasterizer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const raster::RasterPageSnapshot& textPage() {
+  static const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(3000), true);
+  return snapshot;
+}
+
+double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::int64_t residentKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(std::string(field).size()));
+  return -1;
+}
+
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void renderCoverage(double scale) {
+  raster::PageRasterizer::RenderRequest request;
+  request.dpi = scale * 72;
+  raster::CancelFlag cancel;
+  const raster::PageRasterizer::RenderTuning twoWorkers{raster::PageRasterizer::kBandBudget, 2};
+  auto image = raster::PageRasterizer::render(textPage(), request, cancel, twoWorkers);
+  benchmark::DoNotOptimize(image);
+}
+
+void renderPlain(double scale) {
+  const gfx::Rect bounds = textPage().bounds;
+  gfx::Pixmap pixmap = gfx::Pixmap::opaque(static_cast<int>(bounds.width * scale + 0.5),
+                                           static_cast<int>(bounds.height * scale + 0.5), gfx::Rgba::white(),
+                                           gfx::PixelOrder::rgba);
+  gfx::Context context = gfx::Context::forPixmap(pixmap, scale);
+  gfx::PageDrawOptions options;
+  gfx::drawPage(context, *textPage().document->pdf, 0, options);
+  context.finish();
+  benchmark::DoNotOptimize(pixmap.samples());
+}
+
+void BM_CoverageAgainstPlain(benchmark::State& state) {
+  const double scale = static_cast<double>(state.range(0)) / 100;
+  double coverage = 0, plain = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    renderCoverage(scale);
+    coverage += secondsOf(start);
+    start = Clock::now();
+    renderPlain(scale);
+    plain += secondsOf(start);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["coverage_ms"] = coverage / n * 1000;
+  state.counters["plain_ms"] = plain / n * 1000;
+  state.counters["ratio"] = coverage / plain;
+
+  const std::int64_t before = residentKiB("VmRSS:");
+  resetPeak();
+  renderCoverage(scale);
+  state.counters["peak_above_MB"] = static_cast<double>(residentKiB("VmHWM:") - before) / 1024;
+}
+BENCHMARK(BM_CoverageAgainstPlain)->Arg(141)->Arg(200)->Arg(283)->Arg(400)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+#pragma once
+// A band worker of the coverage step: claims bands until none is left or the render failed, draws each
+// band's page content without antialiasing into its own sample buffer, and reduces the band's rows into the
+// output. Failures and cancellation are reported through the cursor; nothing is thrown.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <mupdf/fitz.h>
+}
+
+#include "platform/core/Uuid.h"
+#include "raster/CoverageCursor.h"
+
+namespace raster::PageRasterizer {
+
+// Draws the page into `device` under `userToSamples`; `bandSamples` is the band's area in sample space, for
+// culling. Runs on the worker's thread; MuPDF's errors come out as mupdf::Error.
+using BandDrawer = std::function<void(fz_device* device, const fz_matrix& userToSamples, const fz_rect& bandSamples)>;
+
+struct CoverageJob {
+  std::function<bool()> isCancelled;
+  CoverageCursor* cursor = nullptr;
+  std::int64_t bandRows = 0;
+  std::int64_t width = 0;   // output pixels
+  std::int64_t height = 0;
+  std::vector<std::uint8_t*> bandBuffers;  // one per worker, each of the plan's band bytes
+  std::size_t sampleRowBytes = 0;
+  fz_matrix userToSamples{};
+  BandDrawer drawer;
+  std::optional<core::Uuid> fontOwner;  // named on the worker's thread while it draws
+  std::uint8_t* output = nullptr;  // width x height RGBA pixels, rows packed
+};
+
+void coverageWorker(std::size_t index, const CoverageJob& job);
+
+}  // namespace raster::PageRasterizer

@@ -1,0 +1,172 @@
+#include "raster/PageRasterizer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "forms/FontDocumentScope.h"
+#include "platform/core/Clock.h"
+#include "platform/core/ParallelFor.h"
+#include "raster/BandPage.h"
+#include "raster/BandTarget.h"
+#include "raster/CoveragePixels.h"
+#include "raster/CoverageWorker.h"
+#include "raster/MemoryDiagnostics.h"
+#include "raster/RasterOwnedImage.h"
+
+namespace raster::PageRasterizer {
+namespace {
+
+// Sides of the render the driver accepts: the sample rows and columns must fit MuPDF's int coordinates.
+constexpr std::int64_t kMaxPixelSide = INT_MAX / kSupersampling;
+
+// Anything of 1 point or less (or not a number) is too small to render.
+bool largerThanOnePoint(double length) { return length > 1; }
+
+// What steps 2 to 6 settle before anything is logged or allocated.
+struct Geometry {
+  gfx::Rect rect;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t count = 0;
+};
+
+std::optional<Geometry> renderGeometry(const RasterPageSnapshot& snapshot, const RenderRequest& request,
+                                       const CancelFlag& cancelFlag) {
+  const gfx::Rect bounds = snapshot.bounds.standardized();
+  if (!largerThanOnePoint(bounds.width) || !largerThanOnePoint(bounds.height) || !(request.dpi > 1))
+    return std::nullopt;
+  Geometry geometry;
+  geometry.rect = bounds;
+  if (request.renderRect) {
+    const gfx::Rect renderRect = request.renderRect->standardized();
+    const std::optional<gfx::Rect> overlap = renderRect.intersection(bounds);
+    if (!overlap || !largerThanOnePoint(overlap->width) || !largerThanOnePoint(overlap->height)) return std::nullopt;
+    geometry.rect = renderRect;
+  }
+  if (cancelFlag.isCancelled()) return std::nullopt;
+  const std::optional<std::int64_t> width = pixelExtent(request.pixelWidth, geometry.rect.width, request.dpi);
+  const std::optional<std::int64_t> height = pixelExtent(request.pixelHeight, geometry.rect.height, request.dpi);
+  if (!width || !height || *width > kMaxPixelSide || *height > kMaxPixelSide) return std::nullopt;
+  geometry.width = *width;
+  geometry.height = *height;
+  geometry.count = *width * *height;  // both below 2^28: no overflow
+  return geometry;
+}
+
+std::uint8_t* allocateOutput(std::size_t byteCount) {
+  std::uint8_t* output = RasterOwnedImage::allocateBySizeRule(byteCount);
+  if (output) std::memset(output, 255, byteCount);
+  return output;
+}
+
+std::string planDetail(int workers, const MemoryProjection& projection, bool primedWorker) {
+  return "workers " + std::to_string(workers) + " footprint " + std::to_string(projection.footprint / kMiB) +
+         " MB projected " + std::to_string(projection.projected / kMiB) + " MB primed " +
+         std::to_string(primedWorker ? 1 : 0);
+}
+
+}  // namespace
+
+void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt) {
+  for (std::uint8_t*& buffer : buffers) {
+    if (buffer) RasterOwnedImage::freePixels(buffer, bandBytes);
+    buffer = nullptr;
+  }
+  if (logIt) logMemoryFootprint("phase coverage-released");
+}
+
+void logPageDone(std::int64_t width, std::int64_t height, double startSeconds) {
+  if (width * height < kLargeRenderPixels) return;
+  RasterOwnedImage::releaseScratch();
+  logRasterPass("page", width, height, core::uptimeSeconds() - startSeconds, "total");
+  logMemoryFootprint("phase page-done");
+}
+
+std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,
+                                  const CancelFlag& cancelFlag, const RenderTuning& tuning) {
+  if (!snapshot.document || !snapshot.document->pdf) return std::nullopt;
+  const RasterDocumentSnapshot& document = *snapshot.document;
+  forms::DocumentFont::FontDocumentScope fontOwner(document.fontOwner);
+
+  if (!hasPage(*document.pdf, snapshot.pageNumber)) return std::nullopt;
+  const std::optional<Geometry> geometry = renderGeometry(snapshot, request, cancelFlag);
+  if (!geometry) return std::nullopt;
+  const auto [rect, width, height, count] = *geometry;
+  const std::optional<CoveragePlan> plan = coveragePlan(width, height, tuning.bandBudget);
+  if (!plan) return std::nullopt;
+
+  const double startSeconds = core::uptimeSeconds();
+  if (count >= kLargeRenderPixels) logMemoryFootprint("phase before-coverage");
+  // Every way out from here on logs the end of a large render.
+  struct PageDone {
+    std::int64_t width, height;
+    double start;
+    ~PageDone() { logPageDone(width, height, start); }
+  } pageDone{width, height, startSeconds};
+
+  const bool workerPage = request.allowWorkerDocument && document.workerPDF &&
+                          hasPage(*document.workerPDF, snapshot.pageNumber);
+  const bool primed = document.workerGate && document.workerGate->isPrimed();
+  const bool primedWorker = primed && workerPage;
+  const MemoryProjection projection = projectMemoryFootprint(primedWorker, 0, true);
+  const int workers = tuning.workers.value_or(workerCount(count, workerPage, projection.ok));
+  logRasterPass("coverage-plan", width, height, 0, planDetail(workers, projection, primedWorker));
+  if (count >= kTwoWorkerPixels) logMemoryFootprint("phase coverage-open");
+  const bool logBuffers = count >= kTwoWorkerPixels;
+
+  // One recording of the page serves both workers; it is read under the document's draw lock.
+  const std::optional<BandPage> page = recordBandPage(*document.pdf, snapshot.pageNumber);
+  if (!page) return std::nullopt;
+
+  const std::size_t bandBytes = static_cast<std::size_t>(plan->bandBytes);
+  const std::size_t outputBytes = static_cast<std::size_t>(count) * 4;
+  std::vector<std::uint8_t*> buffers(static_cast<std::size_t>(workers), nullptr);
+  for (std::uint8_t*& buffer : buffers) buffer = RasterOwnedImage::allocatePixels(bandBytes);
+  std::uint8_t* output = allocateOutput(outputBytes);
+  if (!output || std::find(buffers.begin(), buffers.end(), nullptr) != buffers.end()) {
+    if (output) RasterOwnedImage::freePixels(output, outputBytes);
+    releaseBandBuffers(buffers, bandBytes, logBuffers);
+    return std::nullopt;
+  }
+  const double coverageStart = core::uptimeSeconds();
+
+  CoverageCursor cursor;
+  CoverageJob job;
+  job.isCancelled = [&cancelFlag] { return cancelFlag.isCancelled(); };
+  job.cursor = &cursor;
+  job.bandRows = plan->bandRows;
+  job.width = width;
+  job.height = height;
+  job.bandBuffers = buffers;
+  job.sampleRowBytes = static_cast<std::size_t>(plan->sampleRowBytes);
+  job.userToSamples = userToSamples(rect, width, height);
+  job.drawer = [&page, rect](fz_device* device, const fz_matrix& matrix, const fz_rect& bandSamples) {
+    drawBandPage(device, matrix, bandSamples, *page, rect);
+  };
+  job.fontOwner = document.fontOwner;
+  job.output = output;
+  core::parallelFor(static_cast<std::size_t>(workers), [&job](std::size_t index) { coverageWorker(index, job); });
+
+  if (cursor.failed()) {
+    RasterOwnedImage::freePixels(output, outputBytes);
+    releaseBandBuffers(buffers, bandBytes, logBuffers);
+    return std::nullopt;
+  }
+  if (workers == 2 && workerPage && document.workerGate) document.workerGate->setPrimed();
+  logRasterPass("coverage-bands", width, height, core::uptimeSeconds() - coverageStart,
+                "bands " + std::to_string(cursor.bands()) + " rows " + std::to_string(plan->bandRows) +
+                    " workers " + std::to_string(workers));
+
+  std::optional<RasterImage> image = coverageImage(CoveragePixels(output, outputBytes), width, height);
+  releaseBandBuffers(buffers, bandBytes, logBuffers);
+  if (!image) return std::nullopt;
+
+  // The corrective passes ("print", "text", "tracing", "unhinted", "frame") follow here, each polling the
+  // cancel flag before it runs.
+  if (cancelFlag.isCancelled()) return std::nullopt;
+  return image;
+}
+
+}  // namespace raster::PageRasterizer

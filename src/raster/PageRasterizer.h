@@ -1,0 +1,61 @@
+#pragma once
+// The matched render of one page, or of one rectangle of it: the page drawn without antialiasing at 8 x 8
+// samples per pixel in bands on one or two workers, each block reduced to a pixel by the darkest-sample rule,
+// then the corrective passes in a fixed order. Runs on the render queue, never on the main thread.
+//
+// Nothing is given (no image, no error) when the page cannot be fetched or read, the sizes are not meaningful,
+// the job is cancelled at one of its polls, or a band fails. Every step is timed into the RasterMemory log;
+// large pages also log the process's memory footprint at each phase.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/Rect.h"
+#include "raster/CancelFlag.h"
+#include "raster/CoveragePlan.h"
+#include "raster/RasterImage.h"
+#include "raster/RasterSnapshots.h"
+
+namespace raster::PageRasterizer {
+
+struct RenderRequest {
+  std::optional<gfx::Rect> renderRect;  // page space; nothing: the snapshot's bounds
+  std::optional<std::int64_t> pixelWidth;  // nothing: from the rectangle and the dpi
+  std::optional<std::int64_t> pixelHeight;
+  double dpi = 72;                 // pixels per point x 72
+  std::int64_t edges = 15;         // the page edges inside this render, for the frame pass
+  bool allowWorkerDocument = true;  // false for thumbnails
+  bool isThumbnail = false;
+};
+
+// Settings the command-line tool and the tests change; a render from the cache uses the defaults.
+struct RenderTuning {
+  std::int64_t bandBudget = kBandBudget;
+  std::optional<int> workers;  // 1 or 2 regardless of the page's size, memory and worker document
+};
+
+std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,
+                                  const CancelFlag& cancelFlag, const RenderTuning& tuning = {});
+
+// The entry points of the raster cache (whole pages, strip-plan tiles) and the thumbnail store.
+inline std::optional<RasterImage> renderPage(const RasterPageSnapshot& snapshot, const RenderRequest& request,
+                                             const CancelFlag& cancelFlag) {
+  return render(snapshot, request, cancelFlag);
+}
+inline std::optional<RasterImage> renderTile(const RasterPageSnapshot& snapshot, const RenderRequest& request,
+                                             const CancelFlag& cancelFlag) {
+  return render(snapshot, request, cancelFlag);
+}
+inline std::optional<RasterImage> renderThumbnail(const RasterPageSnapshot& snapshot, const RenderRequest& request,
+                                                  const CancelFlag& cancelFlag) {
+  return render(snapshot, request, cancelFlag);
+}
+
+// Frees the band buffers, each of bandBytes, then logs the footprint when asked.
+void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt);
+// For renders of 1,000,000 pixels and more: frees the kept scratch buffer and logs the render's total time
+// (from startSeconds, uptime) and the footprint.
+void logPageDone(std::int64_t width, std::int64_t height, double startSeconds);
+
+}  // namespace raster::PageRasterizer

@@ -1,0 +1,43 @@
+#pragma once
+// Pages for the coverage step, written at test time, and the snapshots a render takes of them. Kept free of
+// GoogleTest: the benchmark and the command-line checks use them too.
+
+#include <memory>
+#include <string>
+
+#include "raster/RasterSnapshots.h"
+
+namespace pdf {
+class Reader;
+}
+
+namespace rastertest {
+
+enum class CoveragePage {
+  white,
+  rectangles,  // black squares on whole pixels at 2 pixels per point, and edges at 3 and 4 of 8 sample columns
+  hairlines,   // lines of width 0 and 0.05 pt at ten sub-pixel phases, across and down
+  text,        // DejaVu Sans embedded as TrueType, 6 to 48 pt
+  fills,       // large grey and coloured fills
+  image,       // an RGB image scaled up
+  rotated,     // /Rotate 90 over a square and text
+  cropped,     // a crop box inside the media box, ink on both sides of it
+};
+inline constexpr CoveragePage kAllCoveragePages[] = {CoveragePage::white,  CoveragePage::rectangles,
+                                                     CoveragePage::hairlines, CoveragePage::text,
+                                                     CoveragePage::fills,  CoveragePage::image,
+                                                     CoveragePage::rotated, CoveragePage::cropped};
+// Where the hairline fixture draws its line of `width` at `phase` (0 to 9): x of the line down (from y 100 to
+// 300), or y of the line across (from x 40 to 560), in points.
+double hairlineAt(int phase, double width, bool across);
+
+const char* coveragePageName(CoveragePage page);
+std::string coveragePagePdf(CoveragePage page);
+
+// An A4 page of body text in DejaVu Sans at 9 pt: about `glyphs` glyphs.
+std::string textPagePdf(int glyphs);
+
+// A snapshot of page 1 over the bytes: bounds the crop box; a worker copy when asked.
+raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWorkerDocument = false);
+
+}  // namespace rastertest

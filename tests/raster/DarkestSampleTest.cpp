@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "raster/DarkestSample.h"
+
+namespace raster::PageRasterizer {
+namespace {
+
+using Sample = std::array<std::uint8_t, 3>;
+constexpr Sample kWhite{255, 255, 255};
+
+// One output pixel's 8 x 8 samples, white but for the given ones.
+struct Block {
+  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(8 * 8 * 4, 255);
+  void set(int x, int y, Sample s) {
+    std::uint8_t* p = &bytes[static_cast<std::size_t>(y * 8 + x) * 4];
+    p[0] = s[0];
+    p[1] = s[1];
+    p[2] = s[2];
+  }
+  Sample reduce() const {
+    std::uint8_t out[4] = {};
+    reduceDarkestSamples(bytes.data(), 32, 1, 1, out, 4);
+    EXPECT_EQ(out[3], 255);
+    return {out[0], out[1], out[2]};
+  }
+};
+
+TEST(DarkestSampleTest, OneInkedCellAgainstWhite) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, Sample>> cell;  // sample index in the cell's scan order, value
+    Sample expected;
+  };
+  const Case cases[] = {
+      {"all white", {}, {255, 255, 255}},
+      // A grey darkest sample counts whole: (15 x 255 + 10) / 16, where a plain mean would give 251.
+      {"grey speck", {{3, {10, 10, 10}}}, {239, 239, 239}},
+      // A coloured one leaves the cell its mean (241, 196, 196), the block (15 x 255 + that) / 16.
+      {"coloured speck", {{0, {200, 20, 20}}}, {(15 * 255 + 241) / 16, (15 * 255 + 196) / 16, (15 * 255 + 196) / 16}},
+      // Spread 18 is still grey, 19 is colour.
+      {"spread 18", {{1, {100, 118, 100}}}, {(15 * 255 + 100) / 16, (15 * 255 + 118) / 16, (15 * 255 + 100) / 16}},
+      {"spread 19",
+       {{1, {100, 119, 100}}},
+       {(15 * 255 + (3 * 255 + 100) / 4) / 16, (15 * 255 + (3 * 255 + 119) / 4) / 16,
+        (15 * 255 + (3 * 255 + 100) / 4) / 16}},
+      // Equal luminance (30 R + 59 G + 11 B = 6000): the first in scan order decides, grey here ...
+      {"tie, grey first", {{0, {60, 60, 60}}, {2, {200, 0, 0}}}, {(15 * 255 + 60) / 16, (15 * 255 + 60) / 16, (15 * 255 + 60) / 16}},
+      // ... and colour here, so the cell is its mean: ((60 + 200 + 510) / 4, (60 + 510) / 4, (60 + 510) / 4).
+      {"tie, colour first",
+       {{0, {200, 0, 0}}, {2, {60, 60, 60}}},
+       {(15 * 255 + 192) / 16, (15 * 255 + 142) / 16, (15 * 255 + 142) / 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The cell in the middle of the block (cell row 2, cell column 1); its order in the block does not matter.
+    Block block;
+    for (const auto& [index, value] : c.cell) block.set(2 + index % 2, 4 + index / 2, value);
+    EXPECT_EQ(block.reduce(), c.expected);
+  }
+}
+
+TEST(DarkestSampleTest, CoveredColumnsGiveTheirShare) {
+  struct Case {
+    int blackColumns;
+    std::uint8_t expected;
+  };
+  // Black sample columns from the left: every cell holds its darkest sample whole, so half of the columns
+  // (4) or 3 of 8 (cells of 2 columns: 1.5 cells black per cell row, 2 cells dark) both give 127.
+  const Case cases[] = {{0, 255}, {3, 127}, {4, 127}, {8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blackColumns);
+    Block block;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < c.blackColumns; ++x) block.set(x, y, {0, 0, 0});
+    EXPECT_EQ(block.reduce(), (Sample{c.expected, c.expected, c.expected}));
+  }
+}
+
+TEST(DarkestSampleTest, RowsAndColumnsLandAtTheirOwnPixels) {
+  // 3 x 2 pixels over padded sample rows; only pixel (2, 1) holds ink.
+  constexpr int width = 3, rows = 2;
+  constexpr std::size_t sampleStride = width * 32 + 16;
+  std::vector<std::uint8_t> samples(sampleStride * rows * 8, 255);
+  for (int y = 8; y < 16; ++y)
+    for (int x = 16; x < 24; ++x) std::fill_n(&samples[y * sampleStride + x * 4], 3, 0);
+  std::vector<std::uint8_t> out(width * rows * 4, 7);
+  reduceDarkestSamples(samples.data(), sampleStride, width, rows, out.data(), width * 4);
+  for (int r = 0; r < rows; ++r)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t expected = r == 1 && x == 2 ? 0 : 255;
+      const std::uint8_t* p = &out[(r * width + x) * 4];
+      EXPECT_EQ(p[0], expected) << x << "," << r;
+      EXPECT_EQ(p[3], 255);
+    }
+}
+
+}  // namespace
+}  // namespace raster::PageRasterizer
