@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/gfx/Context.h"
-#include "platform/gfx/PageDrawing.h"
+#include "platform/pdf/PageDrawing.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/pdf/Reader.h"
 #include "raster/CoverageFixtures.h"
@@ -52,8 +52,8 @@ void renderPlain(double scale) {
                                            static_cast<int>(bounds.height * scale + 0.5), gfx::Rgba::white(),
                                            gfx::PixelOrder::rgba);
   gfx::Context context = gfx::Context::forPixmap(pixmap, scale);
-  gfx::PageDrawOptions options;
-  gfx::drawPage(context, *textPage().document->pdf, 0, options);
+  pdf::PageDrawOptions options;
+  pdf::drawPage(context, *textPage().document->pdf, 0, options);
   context.finish();
   benchmark::DoNotOptimize(pixmap.samples());
 }

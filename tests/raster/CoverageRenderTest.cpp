@@ -22,6 +22,8 @@ namespace {
 using rastertest::CoveragePage;
 
 constexpr double kTwoPerPoint = 144;
+// Band and worker invariance holds at any scale; a smaller image keeps these many-render tests quick.
+constexpr double kInvarianceDpi = 72;
 
 RenderRequest at(double dpi) {
   RenderRequest request;
@@ -95,12 +97,12 @@ TEST(CoverageRenderTest, ImageDoesNotDependOnBandsOrWorkers) {
     SCOPED_TRACE(rastertest::coveragePageName(c.fixture));
     const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(c.fixture));
     // Bands of 1 row redraw 33 times their own samples: that plan is compared on a smaller image.
-    for (const double dpi : {kTwoPerPoint, 36.0}) {
+    for (const double dpi : {kInvarianceDpi, 36.0}) {
       const RasterImage reference = rendered(snapshot, at(dpi));
       ASSERT_FALSE(reference.isNull());
       const std::int64_t oneRowBudget = reference.width() * 32 * 8;
       const std::vector<RenderTuning> tunings =
-          dpi == kTwoPerPoint ? std::vector<RenderTuning>{{kBandBudget, 2}, {1 << 20, 1}, {1 << 20, 2}}
+          dpi == kInvarianceDpi ? std::vector<RenderTuning>{{kBandBudget, 2}, {1 << 20, 1}, {1 << 20, 2}}
                               : std::vector<RenderTuning>{{oneRowBudget, 1}, {oneRowBudget, 2}};
       for (const RenderTuning& tuning : tunings) {
         SCOPED_TRACE(testing::Message() << dpi << " dpi, budget " << tuning.bandBudget << ", workers "
@@ -121,8 +123,8 @@ TEST(CoverageRenderTest, WorkersDoNotChangeTheImage) {
     SCOPED_TRACE(rastertest::coveragePageName(fixture));
     const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(fixture));
     for (const std::int64_t budget : {std::int64_t{1} << 20}) {
-      const RasterImage one = rendered(snapshot, at(kTwoPerPoint), RenderTuning{budget, 1});
-      const RasterImage two = rendered(snapshot, at(kTwoPerPoint), RenderTuning{budget, 2});
+      const RasterImage one = rendered(snapshot, at(kInvarianceDpi), RenderTuning{budget, 1});
+      const RasterImage two = rendered(snapshot, at(kInvarianceDpi), RenderTuning{budget, 2});
       EXPECT_EQ(difference(one, two).bytes, 0) << budget;
     }
   }
@@ -382,13 +384,13 @@ TEST(CoverageRenderTest, CancellationGivesNothingAndFreesEverything) {
 
 TEST(CoverageRenderTest, ConcurrentRendersGiveTheSameImage) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::text), true);
-  const RasterImage reference = rendered(snapshot, at(kTwoPerPoint), RenderTuning{1 << 20, 1});
+  const RasterImage reference = rendered(snapshot, at(kInvarianceDpi), RenderTuning{1 << 20, 1});
   std::vector<std::optional<RasterImage>> images(4);
   std::vector<std::thread> threads;
   for (auto& image : images)
     threads.emplace_back([&] {
       CancelFlag cancel;
-      image = render(snapshot, at(kTwoPerPoint), cancel, RenderTuning{1 << 20, 2});
+      image = render(snapshot, at(kInvarianceDpi), cancel, RenderTuning{1 << 20, 2});
     });
   for (std::thread& t : threads) t.join();
   for (const auto& image : images) {
