@@ -23,7 +23,7 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
                               : std::make_unique<core::SerialQueue>(std::string(core::applicationId()) + ".raster")),
       clock_(environment.clock ? environment.clock : &core::Clock::system()),
       figures_(environment.figures ? environment.figures : &core::MemoryFigures::system()),
-      stripPlan_(std::move(environment.stripPlan)) {
+      stripPlan_(environment.stripPlan ? std::move(environment.stripPlan) : StripPlan(raster::VisibleDeviceRaster::pieces)) {
   if (!environment.pressure)
     environment.pressure = std::make_unique<core::MemoryPressureSource>(core::MemoryPressureSource::Watch::system);
   memorySource = environment.pressure.release();
@@ -69,8 +69,8 @@ void MatchedRasterCache::dropEntriesLocked(const std::vector<Key>& keys) {
   }
 }
 
-std::optional<QImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
-                                                       int pixelHeight) const {
+std::optional<raster::RasterImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox,
+                                                                   int pixelWidth, int pixelHeight) const {
   const int code = displayBoxCode(displayBox);
   std::lock_guard guard(lock);
   const std::uint64_t revision = ledger.revisionOf(pageID);

@@ -10,10 +10,13 @@
 //   `idleRelease` and `pinnedFit`; requestPage must be called there, the other entry points hop there.
 // - `lock` guards `ledger`, `images`, `retryAt`, `retryDelay` and `serving`, which drawing threads read too.
 //   It is held for short reads and writes only, never across a render or a draw: readers copy an image out
-//   (QImage copies share pixels) and draw after unlocking.
+//   (copies share pixels) and draw after unlocking.
+// - `images` holds the rasteriser's own RasterImage, the display copy made at store time: its pixels are
+//   already in screen order and in memory the image owns (large ones mapped, so dropping one gives the
+//   memory straight back), and drawDeviceAligned draws it as it stands. A QImage is made from it without a
+//   copy only when drawing.
 // - Cancel flags take no lock, so checking one under `lock` is always safe.
 
-#include <QImage>
 #include <QObject>
 
 #include <cstdint>
@@ -33,9 +36,12 @@
 #include "platform/gfx/Rect.h"
 #include "platform/pdf/PageBoxes.h"
 #include "raster/CancelFlag.h"
+#include "raster/FrameEdges.h"
+#include "raster/RasterImage.h"
+#include "raster/RasterScale.h"
 #include "raster/RasterSnapshots.h"
 #include "rastercache/RasterCacheLedger.h"
-#include "rastercache/RequestGrid.h"
+#include "rastercache/StripPlan.h"
 
 namespace pdf {
 class Page;
@@ -72,7 +78,7 @@ class MatchedRasterCache : public QObject {
     gfx::Rect renderBounds;  // what the bitmap covers, page space
     int phaseX = 0;
     int phaseY = 0;
-    int edges = kAllFrameEdges;
+    raster::FrameEdgeCoverage::Edges edges = raster::FrameEdgeCoverage::Edges::all();
     std::function<DrawOps()> ops;  // the name draw operations to paint over the page
   };
 
@@ -124,7 +130,7 @@ class MatchedRasterCache : public QObject {
     std::unique_ptr<core::SerialQueue> queue;               // a new "<app id>.raster" queue when null
     std::unique_ptr<core::MemoryPressureSource> pressure;   // the system's when null
     core::MemoryFigures* figures = nullptr;                 // not owned; the process's when null
-    StripPlan stripPlan;                                    // no cells when empty
+    StripPlan stripPlan;                                    // the rasteriser's visible pieces when empty
   };
 
   explicit MatchedRasterCache(Environment environment, QObject* parent = nullptr);
@@ -135,12 +141,12 @@ class MatchedRasterCache : public QObject {
 
   // Main thread. Queues the page's whole raster (up to 6,000,000 pixels) or its visible strip-plan cells at
   // the front of `high`, cancelling older work of other pages and of cells outside the new plan.
-  void requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID, const RequestGrid& grid,
+  void requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID, const raster::RasterScale::DeviceGrid& grid,
                    pdf::Box displayBox, DrawOps ops, const gfx::Rect& pageBounds, const gfx::Rect& visibleBounds);
   // Any thread. A current whole-page raster of the page in the display box at another pixel size, newest first,
   // to draw scaled while the exact one renders.
-  std::optional<QImage> interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
-                                     int pixelHeight) const;
+  std::optional<raster::RasterImage> interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
+                                                 int pixelHeight) const;
   // Any thread; runs on the main thread. Cancels every queued job and the running one, drops queued page
   // jobs (cancelled thumbnail jobs stay queued so that they still report back) and clears `serving`.
   void cancelPageRequests();
@@ -167,7 +173,7 @@ class MatchedRasterCache : public QObject {
   // Guarded by `lock` (any thread).
   mutable std::mutex lock;
   Ledger ledger{kBudgetBytes};
-  std::unordered_map<Key, QImage, KeyHash> images;
+  std::unordered_map<Key, raster::RasterImage, KeyHash> images;
   std::unordered_map<Key, double, KeyHash> retryAt;     // uptime before which a failed key is not asked again
   std::unordered_map<Key, double, KeyHash> retryDelay;  // the back-off last used for the key
   std::optional<Serving> serving;

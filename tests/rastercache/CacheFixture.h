@@ -2,8 +2,6 @@
 // A raster cache on a manual clock, fixed memory figures, a pressure source fed by the test and a strip plan
 // of full-width 256-pixel strips, plus helpers that store rasters the way a finished render does.
 
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,10 +24,12 @@ class FixedFigures : public core::MemoryFigures {
 };
 
 // Full-width strips of 256 device pixels from the top of the page, those meeting the visible rectangle.
-std::vector<PlanCell> fakeStripPlan(const RequestGrid& grid, const gfx::Rect& pageBounds, const gfx::Rect& visible);
+// Cells are numbered by row (tileX 0, tileY the row) rather than by device offset.
+std::vector<raster::VisibleDeviceRaster::Piece> fakeStripPlan(const raster::RasterScale::DeviceGrid& grid,
+                                                              const gfx::Rect& pageBounds, const gfx::Rect& visible);
 
 // A grid of the given pixel size for a 600 x 800 point page.
-RequestGrid gridOf(int pixelWidth, int pixelHeight, int phaseX = 0, int phaseY = 0);
+raster::RasterScale::DeviceGrid gridOf(int pixelWidth, int pixelHeight, int phaseX = 0, int phaseY = 0);
 constexpr gfx::Rect kPageBounds{0, 0, 600, 800};
 
 // Collects the lines written on any logging category while alive, with every info line switched on.
@@ -40,6 +40,8 @@ class LoggedLines {
   LoggedLines(const LoggedLines&) = delete;
   LoggedLines& operator=(const LoggedLines&) = delete;
   std::vector<std::string> lines;
+  // The lines without the pixel memory's notes of images made and freed.
+  std::vector<std::string> cacheLines() const;
 
  private:
   QtMessageHandler previous_;
@@ -51,8 +53,10 @@ class CacheTest : public ::testing::Test {
   ~CacheTest() override;
 
   // Asks for the whole visible page (or the rows of the strip plan that meet `visible`).
-  void request(const core::Uuid& page, const RequestGrid& grid, pdf::Box box = pdf::Box::crop,
+  void request(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, pdf::Box box = pdf::Box::crop,
                const gfx::Rect& visible = kPageBounds);
+  // An image of the given size in pixel memory of its own, as the rasteriser's display copies are.
+  static raster::RasterImage imageOf(int pixelWidth, int pixelHeight);
   // Stores a raster under the key as a finished render does: charged, the evicted ones dropped.
   void store(const Key& key, std::int64_t cost);
   // A current key of the page as the cache builds it.
