@@ -40,10 +40,12 @@
 #include "raster/RasterImage.h"
 #include "raster/RasterScale.h"
 #include "raster/RasterSnapshots.h"
+#include "rastercache/PageRenderer.h"
 #include "rastercache/RasterCacheLedger.h"
 #include "rastercache/StripPlan.h"
 
 namespace pdf {
+class Document;
 class Page;
 class Reader;
 }  // namespace pdf
@@ -71,7 +73,7 @@ class MatchedRasterCache : public QObject {
   // Everything a page render needs.
   struct PageRequest {
     Key key;  // where the result is stored
-    std::shared_ptr<pdf::Page> page;
+    std::weak_ptr<pdf::Page> page;  // a closed document's pages are not kept alive by queued work
     gfx::Rect pageBounds;  // the page's bounds in the display box, page space
     pdf::Box displayBox = pdf::Box::crop;
     double pixelsPerPoint = 1;
@@ -131,7 +133,12 @@ class MatchedRasterCache : public QObject {
     std::unique_ptr<core::MemoryPressureSource> pressure;   // the system's when null
     core::MemoryFigures* figures = nullptr;                 // not owned; the process's when null
     StripPlan stripPlan;                                    // the rasteriser's visible pieces when empty
+    std::shared_ptr<PageRenderer> renderer;                 // every render fails without one
   };
+
+  static constexpr std::int64_t kLargePixels = 800000;   // footprint lines and the worker document from here on
+  static constexpr double kIdleReleaseSeconds = 60;
+  static constexpr double kServingGraceSeconds = 0.5;
 
   explicit MatchedRasterCache(Environment environment, QObject* parent = nullptr);
   ~MatchedRasterCache() override;
@@ -155,6 +162,21 @@ class MatchedRasterCache : public QObject {
   // Any thread. Whether the key's render failed and its retry time lies ahead.
   bool isRetryPending(const Key& key) const;
 
+  // Any thread; runs on the main thread. Drops every raster, retry entry, cached document and snapshot.
+  void purgeAll();
+  // Any thread; runs on the main thread. Forgets everything held of the document and its pages.
+  void forgetDocument(std::shared_ptr<pdf::Document> document);
+  // Any thread; runs on the main thread. Raises the document's raster revision and drops the pages' rasters;
+  // indices the document has no page for are skipped, and nothing at all happens when none is left.
+  void invalidatePages(const std::vector<int>& pageIndices, std::shared_ptr<pdf::Document> document);
+  // invalidatePages over every page of the document: for changes that move or replace pages.
+  void purgeDocument(std::shared_ptr<pdf::Document> document);
+
+  // Main thread. Cancels and unqueues one page's work; its thumbnail jobs stay queued, cancelled.
+  void cancelPageJobs(const core::Uuid& pageID);
+  // Main thread. Before a page renders: keeps only its newest whole-page raster and the pinned one.
+  void renderTrim(const std::optional<core::Uuid>& pageID);
+
   void handleMemoryPressure(core::MemoryPressure level);
   // Trims the ledger to 12 MiB (critical) or 24 MiB and drops the evicted images and retry entries.
   void trimForPressure(bool critical);
@@ -168,6 +190,15 @@ class MatchedRasterCache : public QObject {
   void dropEntriesLocked(const std::vector<Key>& keys);
 
   core::Clock& clock() const { return *clock_; }
+  // Main thread. A snapshot of the document's current state, shared by every render of this revision;
+  // nothing for a locked document or one that cannot be written.
+  std::shared_ptr<raster::RasterDocumentSnapshot> documentSnapshot(const pdf::Document& document);
+
+ signals:
+  // A raster was stored; its page may be drawn matched now.
+  void matchedRasterReady();
+
+ public:
   core::MemoryFigures& figures() const { return *figures_; }
 
   // Guarded by `lock` (any thread).
@@ -203,12 +234,38 @@ class MatchedRasterCache : public QObject {
   void promoteQueued(const Key& key);
   void schedulePump();
   void pump();
+  bool startSlot(Slot slot);
+  void runBlockSlot(std::function<void()> work, bool large);
+  void slotFinished();
+  void resetRunning();
+  std::shared_ptr<const raster::RasterPageSnapshot> preparePageSnapshot(const PageRequest& request, const DrawOps& ops);
+  void openWorkerGate(raster::RasterDocumentSnapshot& snapshot, const core::Uuid& documentID, std::int64_t pixels);
+  void renderJob(const std::shared_ptr<raster::CancelFlag>& flag, const Key& key, bool large,
+                 std::shared_ptr<const raster::RasterPageSnapshot> snapshot, const PageRequest& request);
+  void finishRender(const Key& key, std::optional<raster::RasterImage> image, const std::shared_ptr<raster::CancelFlag>& flag);
+  std::optional<raster::RasterImage> displayReady(const std::optional<raster::RasterImage>& image, const Key& key, bool large);
+  void scheduleRetryLocked(const Key& key);
+
+  void forgetPages(const core::Uuid& documentID, const std::vector<core::Uuid>& pageIDs);
+  void forgetDocumentData(const core::Uuid& documentID);
+  void dropPageImages(const core::Uuid& pageID);
+  void invalidatePagesOnMain(pdf::Document& document, const std::vector<std::shared_ptr<pdf::Page>>& pages);
+  void purgeAllOnMain();
+  void cancelIdleRelease();
+
+  void queueDrained();
+  void settleServing();
+  void armIdleRelease();
+  void idleTimerFired();
+  void releaseIdleMemory();
+  void keepPinnedFitOnly();
   // Runs fn now on the main thread, else on its next turn; dropped when the cache is gone by then.
   void onMain(std::function<void()> fn);
 
   core::Clock* clock_;
   core::MemoryFigures* figures_;
   StripPlan stripPlan_;
+  std::shared_ptr<PageRenderer> renderer_;
 };
 
 }  // namespace rastercache
