@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
+#include <thread>
 #include <unordered_set>
 
 #include "raster/RasterOwnedImage.h"
@@ -63,6 +65,44 @@ LoggedLines::~LoggedLines() {
   QLoggingCategory::setFilterRules(QString());
 }
 
+std::optional<raster::RasterImage> FakeRenderer::renderPage(const RenderCall& call) {
+  {
+    std::unique_lock guard(mutex);
+    calls.push_back(call);
+    ++started;
+    changed.notify_all();
+    changed.wait(guard, [&] { return !holding; });
+  }
+  if (const int most = maxSleepMs.load(); most > 0) {
+    thread_local std::mt19937 random(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % (most + 1)));
+  }
+  if (fail) return std::nullopt;
+  return imageOf(call.pixelWidth - (narrower ? 1 : 0), call.pixelHeight);
+}
+
+void FakeRenderer::hold() {
+  std::lock_guard guard(mutex);
+  holding = true;
+}
+
+void FakeRenderer::release() {
+  std::lock_guard guard(mutex);
+  holding = false;
+  changed.notify_all();
+}
+
+bool FakeRenderer::waitForStart() {
+  std::unique_lock guard(mutex);
+  const int before = started;
+  // The main thread's events must run for the pump to start the job.
+  guard.unlock();
+  return waitUntil([&] {
+    std::lock_guard again(mutex);
+    return started > before;
+  });
+}
+
 std::vector<std::string> LoggedLines::cacheLines() const {
   std::vector<std::string> kept;
   std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept),
@@ -79,10 +119,12 @@ CacheTest::CacheTest() {
   environment.pressure = std::move(source);
   environment.figures = &figures;
   environment.stripPlan = fakeStripPlan;
+  environment.renderer = renderer;
   cache = std::make_unique<MatchedRasterCache>(std::move(environment));
 }
 
 CacheTest::~CacheTest() {
+  renderer->release();
   cache.reset();
   QCoreApplication::processEvents();  // posted pumps of a gone cache are dropped
 }
@@ -91,7 +133,7 @@ void CacheTest::request(const core::Uuid& page, const raster::RasterScale::Devic
   cache->requestPage(nullptr, page, grid, box, nullptr, kPageBounds, visible);
 }
 
-raster::RasterImage CacheTest::imageOf(int pixelWidth, int pixelHeight) {
+raster::RasterImage imageOf(int pixelWidth, int pixelHeight) {
   namespace owned = raster::RasterOwnedImage;
   const std::size_t bytes = *owned::pixelByteCount(pixelWidth, pixelHeight);
   std::uint8_t* pixels = owned::allocateBySizeRule(bytes);
@@ -127,6 +169,15 @@ std::shared_ptr<raster::CancelFlag> CacheTest::startRunning(const core::Uuid& pa
   cache->runningKey = key;
   cache->runningIsThumbnail = !key;
   return flag;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+  const double giveUp = core::uptimeSeconds() + 20;
+  while (!condition()) {
+    if (core::uptimeSeconds() > giveUp) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
 }
 
 std::vector<Key> CacheTest::highKeys() const {

@@ -221,20 +221,12 @@ TEST_F(PageRequests, CancelPageRequestsLeavesOnlyCancelledThumbnails) {
 }
 
 TEST_F(PageRequests, ThumbnailsQueueFirstInFirstOutFromAnyThread) {
-  std::vector<int> order;
+  std::vector<int> order;  // written on the queue thread, read after the queue drained
   cache->enqueueThumbnail(pageA, nullptr, [&] { order.push_back(1); });
   std::thread([&] { cache->enqueueThumbnail(pageB, nullptr, [&] { order.push_back(2); }); }).join();
   EXPECT_EQ(cache->low.size(), 1u);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(cache->low.size(), 2u);
-  for (auto& slot : cache->low) {
-    EXPECT_TRUE(slot.thumbnail);
-    EXPECT_FALSE(slot.isPageSlot());
-    EXPECT_NE(slot.flag, nullptr);
-    slot.block();
-  }
+  ASSERT_TRUE(rastercache::testing::waitUntil([&] { return cache->low.empty() && !cache->running && order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_EQ(cache->low[1].pageID, pageB);
 }
 
 TEST_F(PageRequests, InterimImageExclusions) {
