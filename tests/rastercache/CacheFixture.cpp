@@ -81,6 +81,13 @@ std::optional<raster::RasterImage> FakeRenderer::renderPage(const RenderCall& ca
   return imageOf(call.pixelWidth - (narrower ? 1 : 0), call.pixelHeight);
 }
 
+std::function<void()> FakeRenderer::heldJob() {
+  return [this] {
+    std::unique_lock guard(mutex);
+    changed.wait(guard, [&] { return !holding; });
+  };
+}
+
 void FakeRenderer::hold() {
   std::lock_guard guard(mutex);
   holding = true;

@@ -42,6 +42,8 @@ class FakeRenderer : public PageRenderer {
 
   void hold();     // renders started from now on wait for release()
   void release();  // lets held renders finish
+  // A thumbnail job that waits like a held render.
+  std::function<void()> heldJob();
   // Blocks until a render has started (and is held when hold() was called).
   bool waitForStart();
 

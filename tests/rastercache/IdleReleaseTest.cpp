@@ -80,7 +80,7 @@ TEST_F(IdleRelease, ASnapshotOrARunningThumbnailHoldsItOff) {
       ASSERT_NE(cache->documentSnapshot(*document), nullptr);
     } else {
       renderer->hold();
-      cache->enqueueThumbnail(pages[1]->stableID(), nullptr, [] {});
+      cache->enqueueThumbnail(pages[1]->stableID(), nullptr, renderer->heldJob());
       ASSERT_TRUE(rastercache::testing::waitUntil([&] { return cache->running; }));
     }
     clock.advance(100);

@@ -34,7 +34,11 @@ TEST_F(RenderScheduling, ARequestRendersOnTheQueueIsStoredAndSignalledOnce) {
 TEST_F(RenderScheduling, PagesBeforeThumbnailsAndCancelledThumbnailsStillRun) {
   std::vector<std::string> order;  // written on the queue thread only
   renderer->hold();
-  cache->enqueueThumbnail(pages[2]->stableID(), nullptr, [&] { order.push_back("busy"); });
+  auto wait = renderer->heldJob();
+  cache->enqueueThumbnail(pages[2]->stableID(), nullptr, [&, wait] {
+    wait();
+    order.push_back("busy");
+  });
   ASSERT_TRUE(waitUntil([&] { return cache->running; }));
   // The running thumbnail is cancelled by the page request but its closure already runs.
   auto cancelled = std::make_shared<raster::CancelFlag>();
@@ -215,7 +219,7 @@ TEST_F(RenderScheduling, TheWorkerDocumentOpensOnlyWhenTheProjectionAllowsIt) {
 
 TEST_F(RenderScheduling, QueuedRequestsDoNotKeepAClosedDocumentsPagesAlive) {
   renderer->hold();
-  cache->enqueueThumbnail(pages[2]->stableID(), nullptr, [] {});
+  cache->enqueueThumbnail(pages[2]->stableID(), nullptr, renderer->heldJob());
   ASSERT_TRUE(waitUntil([&] { return cache->running; }));
   ask(0, 600, 800);
   const std::weak_ptr<pdf::Page> watched = pages[0];
