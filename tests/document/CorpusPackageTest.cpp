@@ -79,10 +79,10 @@ TEST(CorpusPackage, EveryReaderOpensThePackageAndOursReadsBothPartsBack) {
     EXPECT_TRUE(*result.templateBytes == templateBytes);
     ASSERT_TRUE(result.payload);
     EXPECT_EQ(*encodeFormPayload(*result.payload), json);
-    if (package->size() < visible.size() + templateBytes.size()) ++packed;
+    if (pack(templateBytes).flate) ++packed;
     ++checked;
   }
-  std::cout << checked << " corpus forms packaged, " << packed << " of them with packed parts\n";
+  std::cout << checked << " corpus forms packaged, " << packed << " of them with a packed template\n";
   EXPECT_GE(checked, 20);
   EXPECT_GT(packed, 0);  // some templates are packed, so both kinds of part are read back
 }
