@@ -39,7 +39,17 @@ if [[ "$TARGET" == appearance_replay_fuzzer ]]; then
   printf 'BT /C 9 Tf <00030004> Tj 1 0 0 12 5 6 Tm 50 Tz 2 Tc 3 Tw (a\\(b\\)c\\101) Tj ET' > "$corpus/seed-strings"
 fi
 
+# The package reader: a seed of each shape, and a malloc cap above what 20,000 bytes may inflate to
+# (1032 x 20,000 + 64 KiB, about 21 MB) but far below what a claimed size could ask for.
+LIMITS="-rss_limit_mb=4096"
+if [[ "$TARGET" == fallback_package_fuzzer ]]; then
+  LIMITS="-rss_limit_mb=2048 -malloc_limit_mb=64"
+  printf '%%PDF-1.4\n1 0 obj<<>>endobj\n%%%%EOF\n\nRAVAVIDIR1\n\0\0\0\0\0\0\0\2{}\0\0\0\0\0\0\0\3abc' > "$corpus/seed-legacy"
+  printf '<< /Type /RAVAvidirPackage /TemplateLength 3 /Template <00616263> /FormLength 2 /Form <007B7D> >>' > "$corpus/seed-inline"
+  if [[ -f tests/document/data/package-seed.pdf ]]; then cp -n tests/document/data/package-seed.pdf "$corpus/"; fi
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-exec "$BUILD_DIR/fuzz/$TARGET" -max_total_time="$RUN_SECONDS" -max_len=20000 -rss_limit_mb=4096 \
+exec "$BUILD_DIR/fuzz/$TARGET" -max_total_time="$RUN_SECONDS" -max_len=20000 $LIMITS \
   -dict="$DICT" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"

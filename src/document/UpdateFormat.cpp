@@ -34,6 +34,13 @@ void appendText(Bytes& bytes, std::string_view text) {
   bytes.insert(bytes.end(), text.begin(), text.end());
 }
 
+std::string classicRow(std::int64_t offset, std::int64_t generation, bool inUse) {
+  char line[48];
+  std::snprintf(line, sizeof line, "%010lld %05lld %c \n", static_cast<long long>(offset),
+                static_cast<long long>(generation), inUse ? 'n' : 'f');
+  return line;
+}
+
 Bytes serializeObject(std::int64_t number, std::int64_t generation, ByteView dictionary,
                       std::optional<ByteView> stream) {
   Bytes out;

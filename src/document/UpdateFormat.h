@@ -31,4 +31,12 @@ std::int64_t generationFromHeader(ByteView object);
 
 void appendText(Bytes& bytes, std::string_view text);
 
+// A classic cross-reference row holds ten digits of offset and five of generation.
+inline constexpr std::int64_t kMaxClassicOffset = 9'999'999'999;
+inline constexpr std::int64_t kMaxClassicGeneration = 99'999;
+
+// One 20-byte classic row, "0000000017 00000 n \n" ("f" when not in use). The caller keeps the offset
+// and generation within the limits above.
+std::string classicRow(std::int64_t offset, std::int64_t generation, bool inUse);
+
 }  // namespace document

@@ -1,7 +1,6 @@
 #include "document/UpdateSections.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace document {
@@ -13,9 +12,6 @@ struct Row {
   std::int64_t generation = 0;
 };
 
-// A classic row has ten digits for the offset and five for the generation.
-constexpr std::int64_t kMaxClassicOffset = 9'999'999'999;
-constexpr std::int64_t kMaxClassicGeneration = 99'999;
 // A stream row has four bytes for the offset and two for the generation.
 constexpr std::int64_t kMaxStreamOffset = (std::int64_t{1} << 32) - 1;
 constexpr std::int64_t kMaxStreamGeneration = (std::int64_t{1} << 16) - 1;
@@ -47,12 +43,8 @@ void appendClassicSection(Bytes& out, const std::vector<Row>& rows, const object
   std::size_t next = 0;
   for (const auto& [first, count] : runsOf(rows)) {
     appendText(out, std::to_string(first) + " " + std::to_string(count) + "\n");
-    for (std::int64_t k = 0; k < count; ++k, ++next) {
-      char line[24];
-      std::snprintf(line, sizeof line, "%010lld %05lld n \n", static_cast<long long>(rows[next].offset),
-                    static_cast<long long>(rows[next].generation));
-      appendText(out, line);
-    }
+    for (std::int64_t k = 0; k < count; ++k, ++next)
+      appendText(out, classicRow(rows[next].offset, rows[next].generation, true));
   }
   appendText(out, "trailer\n<< " + trailerEntries(graph, size) + " >>\nstartxref\n" +
                       std::to_string(sectionOffset) + "\n%%EOF\n");
