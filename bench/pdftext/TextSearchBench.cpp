@@ -125,8 +125,10 @@ void BM_PdftotextGrep(benchmark::State& state) {
 BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond);
 
 // The first search of a 2,000-page document and pdftotext | grep on the same file, timed in turn in every
-// iteration so that both see the same machine.
+// iteration so that both see the same machine. The argument caps the text workers (0: one per core, as the
+// application runs it).
 void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
+  const auto maxWorkers = static_cast<std::size_t>(state.range(0));
   longBytes();
   const std::string command = "pdftotext '" + longFile() + "' - | grep -ci needle > /dev/null";
   std::system(command.c_str());
@@ -136,6 +138,7 @@ void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = Clock::now();
     auto document = pdf::Document::open(longBytes());
+    document->readPageTexts(maxWorkers);
     matches = pdf::findString(*document, "NEEDLE").size();
     const auto middle = Clock::now();
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext or grep failed");
@@ -149,7 +152,15 @@ void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
   state.counters["pdftotext_ms"] = theirs / runs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
-BENCHMARK(BM_FirstSearchAgainstPdftotext)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstSearchAgainstPdftotext)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -1,8 +1,11 @@
 #include "platform/mupdf/Context.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/mupdf/AllocationCap.h"
@@ -10,19 +13,20 @@
 namespace mupdf {
 namespace {
 
-std::array<std::mutex, FZ_LOCK_MAX> gLocks;
+using Locks = std::array<std::mutex, FZ_LOCK_MAX>;
 
-void lockFn(void*, int lock) { gLocks[size_t(lock)].lock(); }
-void unlockFn(void*, int lock) { gLocks[size_t(lock)].unlock(); }
+void lockFn(void* locks, int lock) { (*static_cast<Locks*>(locks))[size_t(lock)].lock(); }
+void unlockFn(void* locks, int lock) { (*static_cast<Locks*>(locks))[size_t(lock)].unlock(); }
 
 // MuPDF reports every thrown error here as well; the guarded call turns it into an exception, so the log
 // only needs it for diagnosis.
 void errorFn(void*, const char* message) { qCDebug(lcDocument, "mupdf error: %s", message); }
 void warningFn(void*, const char* message) { qCDebug(lcDocument, "mupdf warning: %s", message); }
 
-fz_context* makeRoot() {
-  static fz_locks_context locks{nullptr, lockFn, unlockFn};
-  fz_context* ctx = fz_new_context(cappedAllocator(), &locks, FZ_STORE_DEFAULT);
+// `locks` must outlive the context (MuPDF copies the struct, not what it points to).
+fz_context* makeRoot(Locks& locks, std::size_t store) {
+  fz_locks_context callbacks{&locks, lockFn, unlockFn};
+  fz_context* ctx = fz_new_context(cappedAllocator(), &callbacks, store);
   if (!ctx) {
     qCCritical(lcDocument, "cannot create the MuPDF context");
     std::abort();
@@ -37,6 +41,18 @@ fz_context* makeRoot() {
   return ctx;
 }
 
+// A separate root holds the document copies of one worker: a quarter of the default store is plenty.
+constexpr std::size_t kSeparateRootStore = FZ_STORE_DEFAULT / 4;
+
+// MuPDF frees and allocates again a few hundred KiB for every page it reads. By default glibc gives the top of
+// a heap back to the kernel whenever 128 KiB are free there, so each page costs page faults, and with several
+// workers the kernel's memory map lock and TLB flushes on every core: 8 workers ran slower than 1 (a third of
+// their time in the kernel). Keeping up to this much free memory per heap ends that.
+constexpr int kHeapTrimThreshold = 32 << 20;
+
+// Set while the thread holds a SeparateRoot.
+thread_local fz_context* tBorrowed = nullptr;
+
 struct ThreadContext {
   fz_context* ctx = nullptr;
   ~ThreadContext() {
@@ -48,11 +64,13 @@ struct ThreadContext {
 
 fz_context* rootContext() {
   // Never dropped: objects kept by static caches may still refer to it at exit.
-  static fz_context* root = makeRoot();
+  static Locks locks;
+  static fz_context* root = makeRoot(locks, FZ_STORE_DEFAULT);
   return root;
 }
 
 fz_context* context() {
+  if (tBorrowed) return tBorrowed;
   thread_local ThreadContext local;
   if (!local.ctx) {
     local.ctx = fz_clone_context(rootContext());
@@ -62,6 +80,42 @@ fz_context* context() {
     }
   }
   return local.ctx;
+}
+
+struct detail::PooledRoot {
+  Locks locks;
+  fz_context* ctx = nullptr;
+};
+
+namespace {
+std::mutex gPoolLock;
+// Never dropped, like the main root; as many as were ever held at once.
+std::vector<detail::PooledRoot*> gIdleRoots;
+}  // namespace
+
+SeparateRoot::SeparateRoot() : root_(nullptr), previous_(tBorrowed) {
+  {
+    std::lock_guard hold(gPoolLock);
+    if (!gIdleRoots.empty()) {
+      root_ = gIdleRoots.back();
+      gIdleRoots.pop_back();
+    }
+  }
+  if (!root_) {
+    static const bool trimLess = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) == 1;
+    if (!trimLess) qCWarning(lcDocument, "cannot raise the heap trim threshold");
+    root_ = new detail::PooledRoot;
+    root_->ctx = makeRoot(root_->locks, kSeparateRootStore);
+  }
+  tBorrowed = root_->ctx;
+}
+
+SeparateRoot::~SeparateRoot() {
+  tBorrowed = previous_;
+  // What this worker loaded stays out of the next one's way.
+  fz_empty_store(root_->ctx);
+  std::lock_guard hold(gPoolLock);
+  gIdleRoots.push_back(root_);
 }
 
 }  // namespace mupdf

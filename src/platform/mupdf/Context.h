@@ -1,6 +1,7 @@
 #pragma once
 // MuPDF contexts: one root context with real locks, and one clone of it per thread that uses MuPDF.
-// MuPDF's own error and warning output goes to our log.
+// MuPDF's own error and warning output goes to our log. Workers that would otherwise queue on the locks every
+// clone shares (FreeType's, taken for each glyph) borrow a separate root of their own.
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -8,10 +9,32 @@ extern "C" {
 
 namespace mupdf {
 
+namespace detail {
+struct PooledRoot;
+}
+
 // The root context, made on first use (thread-safe). Only used to clone from.
 fz_context* rootContext();
 
-// The calling thread's own context, cloned from the root on first use and dropped when the thread ends.
+// The calling thread's own context, cloned from the root on first use and dropped when the thread ends;
+// while the thread holds a SeparateRoot, that one.
 fz_context* context();
+
+// Lends the calling thread a root context of its own (its own locks, fonts, FreeType library and store),
+// taken from a small pool that keeps them for the life of the process. While it is held, context() and
+// everything built on it use it. Whatever it makes must be dropped before it is returned, and nothing may
+// pass between it and other contexts but plain memory that outlives it (fz_open_memory over bytes, never a
+// kept fz_buffer: reference counts are guarded by each root's own lock).
+class SeparateRoot {
+ public:
+  SeparateRoot();
+  ~SeparateRoot();
+  SeparateRoot(const SeparateRoot&) = delete;
+  SeparateRoot& operator=(const SeparateRoot&) = delete;
+
+ private:
+  detail::PooledRoot* root_;
+  fz_context* previous_;
+};
 
 }  // namespace mupdf

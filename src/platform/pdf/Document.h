@@ -103,8 +103,9 @@ class Document {
   // --- pages ---
   int pageCount() const;
   // Reads the text of every page that has none yet (Page::text()). A document as it was opened is read on
-  // all cores, each worker from its own MuPDF copy of the opened bytes; an edited one page after another.
-  void readPageTexts();
+  // all cores (or at most `maxWorkers` of them, 0 for no limit), each worker from its own MuPDF copy of the
+  // opened bytes; an edited one page after another. Either way the texts are the same.
+  void readPageTexts(std::size_t maxWorkers = 0);
   // The page at an index, or nullptr when out of range. The same Page object comes back for the same page
   // object of the file while it stays in the document.
   std::shared_ptr<Page> page(int index);

@@ -34,6 +34,16 @@ std::shared_ptr<const PageText> PageText::extract(fz_page* page, fz_matrix toUse
     qCWarning(lcDocument, "the text of a page cannot be read: %s", error.what());
     return result;
   }
+  // Sized once: growing by doubling frees and allocates most of the page's text several times over.
+  std::size_t characters = 0;
+  std::size_t lines = 0;
+  for (fz_stext_block* block = text.get()->first_block; block; block = block->next) {
+    if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
+    for (fz_stext_line* line = block->u.t.first_line; line; line = line->next, ++lines)
+      for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) ++characters;
+  }
+  result->characters_.reserve(characters);
+  result->lines_.reserve(lines);
   for (fz_stext_block* block = text.get()->first_block; block; block = block->next) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {

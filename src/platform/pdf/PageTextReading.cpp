@@ -15,14 +15,14 @@ namespace {
 
 // Fewer pages than this per worker are not worth opening another copy of the document for.
 constexpr std::size_t kPagesPerWorker = 16;
-// MuPDF 1.21 takes one process-wide FreeType lock for every glyph advance the text device asks for; past
-// two workers they mostly wait on it (measured with bench/pdftext: 2 workers fastest, 4 and 8 slower
-// than 1).
-constexpr std::size_t kMaxWorkers = 2;
 
-// A private MuPDF document over the same opened bytes, unlocked like the live one. Worker threads only.
-mupdf::DocumentRef openCopy(fz_buffer* bytes, const std::string& password) {
-  auto stream = mupdf::StreamRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_open_buffer(ctx, bytes); }));
+// A private MuPDF document over the same opened bytes, unlocked like the live one. Worker threads only, each
+// under a separate root: MuPDF 1.21 takes its FreeType lock for every glyph advance the text device asks for,
+// and workers on clones of one root (one lock) mostly wait on it past two. The bytes are read in place,
+// not kept: their reference count belongs to the main root's lock.
+mupdf::DocumentRef openCopy(const fz_buffer* bytes, const std::string& password) {
+  auto stream = mupdf::StreamRef::adopt(
+      mupdf::guarded([&](fz_context* ctx) { return fz_open_memory(ctx, bytes->data, bytes->len); }));
   fz_stream* file = stream.get();
   auto copy = mupdf::DocumentRef::adopt(
       &mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); })->super);
@@ -33,6 +33,27 @@ mupdf::DocumentRef openCopy(fz_buffer* bytes, const std::string& password) {
   });
   return copy;
 }
+
+// Keeps a copy's page tree mapped for the scope: without the map every page lookup walks /Kids from the
+// top, which made reading a 2,000-page file quadratic.
+class PageTreeMap {
+ public:
+  explicit PageTreeMap(fz_document* doc) : doc_(pdf_document_from_fz_document(mupdf::context(), doc)) {
+    mupdf::guarded([&](fz_context* ctx) { pdf_load_page_tree(ctx, doc_); });
+  }
+  ~PageTreeMap() {
+    try {
+      mupdf::guarded([&](fz_context* ctx) { pdf_drop_page_tree(ctx, doc_); });
+    } catch (const mupdf::Error&) {
+      // Only frees memory; the document goes next anyway.
+    }
+  }
+  PageTreeMap(const PageTreeMap&) = delete;
+  PageTreeMap& operator=(const PageTreeMap&) = delete;
+
+ private:
+  pdf_document* doc_;
+};
 
 std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
   auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, index); }));
@@ -48,7 +69,7 @@ std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
 
 }  // namespace
 
-void Document::readPageTexts() {
+void Document::readPageTexts(std::size_t maxWorkers) {
   const int count = pageCount();
   // Every page made and read already (the usual case for a search after the first): nothing to look up.
   if (pagesByObject_.size() >= std::size_t(count) &&
@@ -58,17 +79,19 @@ void Document::readPageTexts() {
   for (int i = 0; i < count; ++i)
     if (!page(i)->text_) pending.push_back(i);
   const bool asOpened = openedBytes_ && !mupdf::guarded([&](fz_context* ctx) { return pdf_has_unsaved_changes(ctx, pdf_); });
-  const std::size_t workers =
-      std::min({std::size_t(std::max(1u, std::thread::hardware_concurrency())), kMaxWorkers, pending.size() / kPagesPerWorker});
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = std::min({cores, maxWorkers == 0 ? cores : maxWorkers, pending.size() / kPagesPerWorker});
 
   std::vector<std::shared_ptr<const PageText>> texts(pending.size());
   if (asOpened && workers > 1) {
-    fz_buffer* bytes = openedBytes_.get();
+    const fz_buffer* bytes = openedBytes_.get();
     std::atomic<std::size_t> next{0};
     // Pages are handed out one at a time, so a slow page holds up one worker only; results keep page order.
     auto work = [&] {
       try {
+        const mupdf::SeparateRoot root;
         const auto copy = openCopy(bytes, unlockPassword_);
+        const PageTreeMap pageTree(copy.get());
         for (std::size_t k; (k = next++) < pending.size();) texts[k] = textOfPage(copy.get(), pending[k]);
       } catch (const std::exception& error) {
         qCWarning(lcDocument, "a text worker stopped: %s", error.what());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "AnnotationFixtures.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -135,6 +137,42 @@ TEST(TextSearchTest, TheFirstSearchOfALongDocumentKeepsPageOrderOnEveryThread) {
   const auto moved = findString(*edited, "page 150 marker");
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].pages()[0]->index(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where and what each match is, in the order found.
+std::vector<std::tuple<int, int, int, std::string>> placed(const std::vector<pdf::TextSelection>& matches) {
+  std::vector<std::tuple<int, int, int, std::string>> out;
+  for (const auto& match : matches) {
+    const auto& run = match.runs().at(0);
+    out.emplace_back(run.page->index(), run.begin, run.end, match.string());
+  }
+  return out;
+}
+
+TEST(TextSearchTest, ReadingOnAllCoresFindsWhatOneWorkerFinds) {
+  // Text on every page, several matches on some, so that pages read out of turn would show.
+  std::vector<std::vector<std::string>> pages;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<std::string> lines{"sheet " + std::to_string(i) + " of the ledger"};
+    for (int k = 0; k < i % 4; ++k) lines.push_back("ledger entry " + std::to_string(k));
+    pages.push_back(lines);
+  }
+  const auto bytes = annotest::textPdf(pages);
+  auto alone = annotest::open(bytes);
+  alone->readPageTexts(1);
+  for (const std::size_t workers : {2u, 4u, 8u, 0u}) {
+    auto together = annotest::open(bytes);
+    together->readPageTexts(workers);
+    for (const char* query : {"ledger", "sheet 29", "ENTRY 2", "of the"}) {
+      const auto expected = placed(findString(*alone, query));
+      ASSERT_FALSE(expected.empty()) << query;
+      EXPECT_EQ(placed(findString(*together, query)), expected) << workers << " workers, " << query;
+    }
+  }
 }
 
 }  // namespace
