@@ -95,7 +95,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
       const QString name = indexedName(*widget, p, number);
       auto& list = index.widgetsByName[name];
       list.push_back(widget);
-      if (!reading) reading = DocumentFont::pageReading(catalog, page->object());
+      if (!reading) reading = DocumentFont::pageReading(catalog, {&document, p, page->object()});
       index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
       if (list.size() == 1) index.items.push_back(itemFor(*widget, name, p));
     }

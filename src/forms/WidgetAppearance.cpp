@@ -17,16 +17,20 @@ namespace po = pdfobjects;
 std::optional<AppearanceCacheKey> appearanceCacheKey(const pdf::Annotation& annotation) {
   const auto placement = platform::placementOf(annotation);
   if (!placement) return std::nullopt;
-  return makeAppearanceCacheKey(placement->document->stableID(), placement->pageIndex, platform::bounds(annotation));
+  return appearanceCacheKey(annotation, *placement);
+}
+
+AppearanceCacheKey appearanceCacheKey(const pdf::Annotation& annotation, const platform::Placement& placement) {
+  return makeAppearanceCacheKey(placement.document->stableID(), placement.pageIndex, platform::bounds(annotation));
 }
 
 void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
   if (const auto key = appearanceCacheKey(annotation)) forgetAppearance(*key);
 }
 
-PageReading pageReading(pdf_obj* catalog, pdf_obj* pageDictionary) {
-  PageReading page{catalog, formDefaultsAppearance(catalog), {}};
-  pdf_obj* annots = po::get(pageDictionary, "Annots");
+PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement) {
+  PageReading page{placement, catalog, formDefaultsAppearance(catalog), {}};
+  pdf_obj* annots = po::get(placement.pageDictionary, "Annots");
   for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
     pdf_obj* entry = po::item(annots, i);
     if (!po::isDictionary(entry)) continue;
@@ -36,11 +40,11 @@ PageReading pageReading(pdf_obj* catalog, pdf_obj* pageDictionary) {
 }
 
 std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
-  const auto placement = platform::placementOf(annotation);
-  if (!placement) return std::nullopt;
   PageReading own;
   if (!page) {
-    own = pageReading(platform::catalog(*placement->document), placement->pageDictionary);
+    const auto placement = platform::placementOf(annotation);
+    if (!placement) return std::nullopt;
+    own = pageReading(platform::catalog(*placement->document), *placement);
     page = &own;
   }
   const gfx::Rect bounds = platform::bounds(annotation);
@@ -93,7 +97,7 @@ Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
 
 Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
   if (pdf::isWidget(annotation)) {
-    if (const auto key = appearanceCacheKey(annotation)) {
+    if (const auto key = page ? appearanceCacheKey(annotation, page->placement) : appearanceCacheKey(annotation)) {
       if (auto hit = cachedAppearance(*key)) return *hit;
       if (auto reading = pdfWidgetAppearance(annotation, page)) {
         reading->fillGaps(annotationKeyAppearance(annotation));

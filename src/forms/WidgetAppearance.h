@@ -14,6 +14,7 @@ extern "C" {
 
 #include "forms/AppearanceCache.h"
 #include "forms/Appearance.h"
+#include "forms/PlatformAnnotations.h"
 
 namespace pdf {
 class Annotation;
@@ -21,15 +22,17 @@ class Annotation;
 
 namespace forms::DocumentFont {
 
-// What reading the widgets of one page needs besides each widget: the catalog, the form's own entries, and
-// the dictionaries of the page's /Annots that have a readable /Rect, in order, with that rectangle. A
-// caller that reads many widgets of a page makes it once and passes it along.
+// What reading the widgets of one page needs besides each widget: where the page is, the catalog, the form's
+// own entries, and the dictionaries of the page's /Annots that have a readable /Rect, in order, with that
+// rectangle. A caller that reads many widgets of a page makes it once and passes it along; knowing the
+// page's place spares a search of the page tree per widget.
 struct PageReading {
+  platform::Placement placement{};
   pdf_obj* catalog = nullptr;
   Appearance formDefaults;
   std::vector<std::pair<pdf_obj*, gfx::Rect>> rects;
 };
-PageReading pageReading(pdf_obj* catalog, pdf_obj* pageDictionary);
+PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement);
 
 // Always a record, possibly empty. For a widget whose dictionary is found the reading is cached. `page`,
 // when given, is that of the widget's page.
@@ -45,6 +48,7 @@ Appearance fillFromAnnotation(Appearance appearance, const pdf::Annotation& anno
 
 // Nothing when the annotation is on no page of a document.
 std::optional<AppearanceCacheKey> appearanceCacheKey(const pdf::Annotation& annotation);
+AppearanceCacheKey appearanceCacheKey(const pdf::Annotation& annotation, const platform::Placement& placement);
 // Drops the cached reading of one widget, for a caller that has just changed its /DA, /Q or /MK.
 void invalidateWidgetAppearance(const pdf::Annotation& annotation);
 
