@@ -177,6 +177,13 @@ Bytes rewriteDictionaryValues(ByteView buffer, const ValueTransform& transform) 
   });
 }
 
+bool visitDictionaryEntries(ByteView buffer, const EntryVisitor& visit) {
+  std::int64_t open = -1;
+  return walkEntries(buffer, open, [&](const Entry& entry) {
+           visit(latin1View(slice(buffer, entry.slash + 1, entry.keyEnd)), slice(buffer, entry.start, entry.end));
+         }).has_value();
+}
+
 std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer) {
   std::optional<Bytes> found;
   std::int64_t open = -1;
