@@ -111,6 +111,11 @@ std::optional<std::int64_t> balancedEnd(ByteView buffer, std::int64_t index, std
   int unterminated = 0;
   while (j < n) {
     const std::uint8_t byte = at(buffer, j);
+    // Most bytes are none of the few that open or close something: step over them at once.
+    if (byte != '(' && byte != '<' && byte != '>' && byte != '[' && byte != ']') {
+      ++j;
+      continue;
+    }
     if (byte == '(') {
       if (const auto end = literalStringEnd(buffer, j)) {
         j = *end;
