@@ -8,7 +8,7 @@
 #include "document/StandardAppearanceFonts.h"
 #include "document/TextOperands.h"
 #include "document/TextTokens.h"
-#include "document/WriterDefaultAppearance.h"
+#include "forms/DefaultAppearance.h"
 #include "objects/Dictionary.h"
 #include "objects/XRefSections.h"
 
@@ -73,7 +73,7 @@ std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dicti
   const auto parentObject = parent ? state.graph.object(*parent) : std::nullopt;
   const Bytes parentDictionary = parentObject && parentObject->dictionary ? *parentObject->dictionary : Bytes{};
   if (!da && parent) da = state.graph.textValue("DA", *parent);
-  const WriterDefaultAppearance parsed = readDefaultAppearance(da.value_or(QString()).toStdString());
+  const auto parsed = forms::DocumentFont::parseDefaultAppearance(da.value_or(QString()));
 
   const auto rect = rectValue("Rect", dictionary);
   if (!rect) return std::nullopt;
@@ -83,10 +83,12 @@ std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dicti
 
   NewAppearanceRequest request;
   request.text = value;
-  const std::string fontName = parsed.fontName.value_or("Helvetica");
+  // Font names go out as UTF-8 bytes, escaped where a name needs it.
+  const std::string fontName = parsed.name ? parsed.name->toStdString() : std::string("Helvetica");
   request.style.fontResource = pdfFontName(fontName);
   request.style.size = std::max(1.0, parsed.size.value_or(12));
-  request.style.colour = parsed.colour.value_or(std::array<double, 3>{0, 0, 0});
+  request.style.colour = parsed.red ? std::array<double, 3>{*parsed.red, *parsed.green, *parsed.blue}
+                                    : std::array<double, 3>{0, 0, 0};
   const auto quadding = objects::integerValue("Q", dictionary);
   request.style.alignment = static_cast<int>(quadding ? *quadding : objects::integerValue("Q", parentDictionary).value_or(0));
   request.style.combCells = combCells(dictionary, parentDictionary);

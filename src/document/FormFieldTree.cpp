@@ -49,16 +49,14 @@ FormFieldTree::FormFieldTree(objects::PDFGraph& graph) : graph_(graph) {
 
 void FormFieldTree::walk(std::int64_t id, int depth) {
   if (depth >= kMaxDepth || !visited_.insert(id).second) return;
-  const auto object = graph_.object(id);
+  // Read in place: a large form has thousands of nodes, and the walk needs three of each one's keys.
+  const objects::PDFObject* object = graph_.objectInPlace(id);
   if (!object || !object->dictionary) return;
-  // One walk over the node's entries finds the three keys (a large form has thousands of nodes).
-  std::optional<core::Bytes> title, appearance, kids;
-  objects::rewriteDictionary(*object->dictionary,
-                             [&](const std::string& key, std::int64_t start, std::int64_t end, core::ByteView buffer) {
-                               auto* slot = key == "T" ? &title : key == "AP" ? &appearance : key == "Kids" ? &kids : nullptr;
-                               if (slot) slot->emplace(buffer.begin() + start, buffer.begin() + end);
-                               return std::optional<core::Bytes>();
-                             });
+  std::optional<core::ByteView> title, appearance, kids;
+  objects::visitDictionaryEntries(*object->dictionary, [&](std::string_view key, core::ByteView value) {
+    auto* slot = key == "T" ? &title : key == "AP" ? &appearance : key == "Kids" ? &kids : nullptr;
+    if (slot) *slot = value;
+  });
   if (title) {
     // Strings of an unencrypted file are read as they stand; the graph decrypts the others.
     const auto name = graph_.security() ? graph_.textValue("T", id) : objects::textStringValue(*title);

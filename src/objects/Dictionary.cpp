@@ -111,6 +111,11 @@ std::optional<std::int64_t> balancedEnd(ByteView buffer, std::int64_t index, std
   int unterminated = 0;
   while (j < n) {
     const std::uint8_t byte = at(buffer, j);
+    // Most bytes are none of the few that open or close something: step over them at once.
+    if (byte != '(' && byte != '<' && byte != '>' && byte != '[' && byte != ']') {
+      ++j;
+      continue;
+    }
     if (byte == '(') {
       if (const auto end = literalStringEnd(buffer, j)) {
         j = *end;
@@ -175,6 +180,13 @@ Bytes rewriteDictionaryValues(ByteView buffer, const ValueTransform& transform) 
     const ByteView value = slice(whole, start, end);
     return transform(Bytes(value.begin(), value.end()));
   });
+}
+
+bool visitDictionaryEntries(ByteView buffer, const EntryVisitor& visit) {
+  std::int64_t open = -1;
+  return walkEntries(buffer, open, [&](const Entry& entry) {
+           visit(latin1View(slice(buffer, entry.slash + 1, entry.keyEnd)), slice(buffer, entry.start, entry.end));
+         }).has_value();
 }
 
 std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer) {

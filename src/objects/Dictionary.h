@@ -1,7 +1,7 @@
 #pragma once
 // Values and dictionaries over raw PDF bytes: where one value ends, a walk of a dictionary's top-level
-// entries that can rebuild it, and key lookups. There is no parsed object tree: every lookup walks the
-// bytes of the first dictionary in the buffer it is given.
+// entries that can rebuild it or only read it, and key lookups. There is no parsed object tree: every
+// lookup walks the bytes of the first dictionary in the buffer it is given.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,8 @@ namespace objects {
 using DictionaryTransform =
     std::function<std::optional<Bytes>(const std::string& key, std::int64_t start, std::int64_t end, ByteView buffer)>;
 using ValueTransform = std::function<std::optional<Bytes>(const Bytes& value)>;
+// Receives a key (without "/") and its value's bytes, both views into the walked buffer.
+using EntryVisitor = std::function<void(std::string_view key, ByteView value)>;
 
 std::optional<std::int64_t> valueEnd(ByteView buffer, std::int64_t index);
 // `open` is "<<" or "[", `close` is ">>" or "]".
@@ -28,6 +30,10 @@ std::optional<std::int64_t> balancedEnd(ByteView buffer, std::int64_t index, std
 // The rebuilt buffer, or the input unchanged when the first dictionary is not walked to its ">>".
 Bytes rewriteDictionary(ByteView buffer, const DictionaryTransform& transform);
 Bytes rewriteDictionaryValues(ByteView buffer, const ValueTransform& transform);
+// Reads the top-level entries of the first dictionary in order without building anything, for a reader
+// that needs several keys of one dictionary. False when the walk stops before the closing ">>"; the
+// entries read until then have been visited.
+bool visitDictionaryEntries(ByteView buffer, const EntryVisitor& visit);
 
 // The raw bytes of a top-level key's value in the first dictionary of the buffer; the last one wins.
 std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer);

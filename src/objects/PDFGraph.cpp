@@ -108,6 +108,10 @@ std::optional<PDFObject> PDFGraph::object(std::int64_t id) {
   return *found;
 }
 
+const PDFObject* PDFGraph::objectInPlace(std::int64_t id) {
+  return fetch(id);
+}
+
 const PDFObject* PDFGraph::fetch(std::int64_t id) {
   if (const auto cached = cache_.find(id); cached != cache_.end()) return &cached->second;
   const Entry* entry = entries_.find(id);

@@ -56,6 +56,9 @@ class PDFGraph {
   // Nothing for a number without an entry or an object that cannot be read or decrypted. A failed
   // fetch is not remembered, so a later call tries again.
   std::optional<PDFObject> object(std::int64_t id);
+  // The same object without a copy, or null where object() gives nothing. The graph never lets go of an
+  // object it has read, so the pointer stays valid as long as the graph.
+  const PDFObject* objectInPlace(std::int64_t id);
   // The objects whose own /T equals `name` (canonically equivalent), in ascending object number.
   std::vector<std::int64_t> fieldObjects(const QString& name);
   // A top-level string value of one object's dictionary, decrypted and decoded as a text string.

@@ -6,8 +6,8 @@
 #include "document/SingleByteEncoding.h"
 #include "document/TextOperands.h"
 #include "document/TextTokens.h"
-#include "document/WriterDefaultAppearance.h"
 #include "document/WriterFixtures.h"
+#include "forms/DefaultAppearance.h"
 #include "objects/PdfTextString.h"
 
 namespace document {
@@ -148,18 +148,24 @@ TEST(NewAppearance, FontNamesAreEscaped) {
   for (const auto& [requested, expected] : cases) EXPECT_EQ(pdfFontName(requested), expected) << requested;
 }
 
+// What a new appearance takes from the /DA: the font resource, a size only above 0, and the last rg colour
+// before any grey.
 TEST(WriterDefaultAppearance, ReadsFontSizeAndColour) {
-  const auto plain = readDefaultAppearance("/Helv 0 Tf 0 g");
-  EXPECT_EQ(plain.fontName, "Helv");
+  using forms::DocumentFont::parseDefaultAppearance;
+  const auto colour = [](const forms::DocumentFont::Appearance& a) {
+    return std::array<double, 3>{a.red.value_or(-1), a.green.value_or(-1), a.blue.value_or(-1)};
+  };
+  const auto plain = parseDefaultAppearance(u"/Helv 0 Tf 0 g");
+  EXPECT_EQ(plain.name, QString("Helv"));
   EXPECT_FALSE(plain.size);
-  EXPECT_EQ(plain.colour, (std::array<double, 3>{0, 0, 0}));
-  const auto coloured = readDefaultAppearance("0.5 g /F1 9.5 Tf 1 0 0 rg /F2 11 Tf");
-  EXPECT_EQ(coloured.fontName, "F2");
+  EXPECT_EQ(colour(plain), (std::array<double, 3>{0, 0, 0}));
+  const auto coloured = parseDefaultAppearance(u"0.5 g /F1 9.5 Tf 1 0 0 rg /F2 11 Tf");
+  EXPECT_EQ(coloured.name, QString("F2"));
   EXPECT_EQ(coloured.size, 11);
-  EXPECT_EQ(coloured.colour, (std::array<double, 3>{1, 0, 0}));
-  const auto empty = readDefaultAppearance("");
-  EXPECT_FALSE(empty.fontName);
-  EXPECT_FALSE(empty.colour);
+  EXPECT_EQ(colour(coloured), (std::array<double, 3>{1, 0, 0}));
+  const auto empty = parseDefaultAppearance(u"");
+  EXPECT_FALSE(empty.name);
+  EXPECT_FALSE(empty.red);
 }
 
 }  // namespace

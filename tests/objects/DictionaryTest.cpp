@@ -109,6 +109,31 @@ TEST(Dictionary, RewriteDictionaryValuesNormalisesWhenEveryValueIsReturned) {
             "x << /A 1 /B [2  3] /C <</D 4>> >> y");
 }
 
+TEST(Dictionary, VisitDictionaryEntriesSeesEachEntryInOrder) {
+  struct Case {
+    std::string input;
+    std::vector<std::pair<std::string, std::string>> entries;
+    bool complete;
+  };
+  const std::vector<Case> cases = {
+      {"5 0 obj <</T(a)/Kids[1 0 R 2 0 R]/AP<</N 7 0 R>>/T (b)>> stream", {{"T", "(a)"}, {"Kids", "[1 0 R 2 0 R]"},
+                                                                          {"AP", "<</N 7 0 R>>"}, {"T", "(b)"}}, true},
+      {"<< /A 1 % note\n /B /Name >>", {{"A", "1"}, {"B", "/Name"}}, true},
+      {"<<>>", {}, true},
+      {"no dictionary", {}, false},
+      {"<< /A 1 2 >>", {{"A", "1"}}, false},
+      {"<< /A 1 /B (open >>", {{"A", "1"}}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> seen;
+    const bool complete = visitDictionaryEntries(b(c.input), [&](std::string_view key, ByteView value) {
+      seen.emplace_back(key, text(Bytes(value.begin(), value.end())));
+    });
+    EXPECT_EQ(complete, c.complete) << c.input;
+    EXPECT_EQ(seen, c.entries) << c.input;
+  }
+}
+
 TEST(Dictionary, KeyLookups) {
   struct Case {
     std::string key;
