@@ -3,7 +3,7 @@
 // two should stay close (goal: at most 1.5 times the copy).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
+#include "../ReusedHeapMain.h"
 
 #include <chrono>
 #include <cstring>
@@ -87,14 +87,4 @@ BENCHMARK(BM_SaveOneFieldAgainstCopy)->Arg(10)->Arg(100)->Arg(1000)->UseManualTi
 
 }  // namespace
 
-// Every copy and save runs on reused heap memory, not on fresh mappings whose first-touch faults would
-// dominate both sides (see the objects benchmark).
-int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksOnReusedHeap(argc, argv); }

@@ -2,7 +2,7 @@
 // three incremental updates that each rewrite a tenth of them, as classic tables or as compressed
 // cross-reference streams. The time per object should stay flat as the object count doubles.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include "../ReusedHeapMain.h"
 
 #include <string>
 
@@ -101,15 +101,4 @@ BENCHMARK(BM_CrossReferenceStreams)->Arg(250'000)->Arg(500'000)->Arg(1'000'000)-
 
 }  // namespace
 
-// glibc hands blocks over 32 MB out as fresh mappings on every iteration and smaller ones from its reused heap,
-// so without this only the largest sizes would pay for first-touch page faults (about 3 ms per MB on some
-// virtual machines) and the sizes would not be compared like for like. Every size runs on reused memory.
-int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksOnReusedHeap(argc, argv); }
