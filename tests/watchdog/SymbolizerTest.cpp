@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <cinttypes>
@@ -59,6 +61,13 @@ TEST(Symbolizer, AddressesNoFileHolds) {
   void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
   const auto address = reinterpret_cast<std::uint64_t>(page) + 16;
+  // The kernel may place the page in a gap of a library's reserved range, which the loader counts as that
+  // library's; the case is then not one of an address no file holds.
+  Dl_info info{};
+  if (dladdr(page, &info) != 0 && info.dli_fname) {
+    ::munmap(page, 4096);
+    GTEST_SKIP() << "the page landed inside " << info.dli_fname;
+  }
   EXPECT_EQ(symbolizer.symbolicateAddress(address), hex(address));
   ::munmap(page, 4096);
 }
