@@ -23,8 +23,7 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
                               : std::make_unique<core::SerialQueue>(std::string(core::applicationId()) + ".raster")),
       clock_(environment.clock ? environment.clock : &core::Clock::system()),
       figures_(environment.figures ? environment.figures : &core::MemoryFigures::system()),
-      stripPlan_(environment.stripPlan ? std::move(environment.stripPlan) : StripPlan(raster::VisibleDeviceRaster::pieces)),
-      renderer_(std::move(environment.renderer)) {
+      stripPlan_(std::move(environment.stripPlan)) {
   if (!environment.pressure)
     environment.pressure = std::make_unique<core::MemoryPressureSource>(core::MemoryPressureSource::Watch::system);
   memorySource = environment.pressure.release();
@@ -37,7 +36,6 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
 
 MatchedRasterCache::~MatchedRasterCache() {
   queue->stop();
-  cancelIdleRelease();
 }
 
 MatchedRasterCache& MatchedRasterCache::shared() {
@@ -71,8 +69,8 @@ void MatchedRasterCache::dropEntriesLocked(const std::vector<Key>& keys) {
   }
 }
 
-std::optional<raster::RasterImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox,
-                                                                   int pixelWidth, int pixelHeight) const {
+std::optional<QImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
+                                                       int pixelHeight) const {
   const int code = displayBoxCode(displayBox);
   std::lock_guard guard(lock);
   const std::uint64_t revision = ledger.revisionOf(pageID);
@@ -134,6 +132,8 @@ void MatchedRasterCache::trimForPressure(bool critical) {
 void MatchedRasterCache::schedulePump() {
   core::postToMain(this, [this] { pump(); });
 }
+
+void MatchedRasterCache::pump() {}
 
 void MatchedRasterCache::onMain(std::function<void()> fn) {
   if (core::isMainThread()) fn();

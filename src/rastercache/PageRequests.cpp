@@ -28,41 +28,34 @@ bool MatchedRasterCache::isWholePage(int pixelWidth, int pixelHeight) {
 }
 
 void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID,
-                                     const raster::RasterScale::DeviceGrid& grid, pdf::Box displayBox, DrawOps ops,
+                                     const RequestGrid& grid, pdf::Box displayBox, DrawOps ops,
                                      const gfx::Rect& pageBounds, const gfx::Rect& visibleBounds) {
-  using raster::VisibleDeviceRaster::Piece;
   const int code = displayBoxCode(displayBox);
-  // Grid sides are at most the largest raster side, far inside int.
-  const int width = static_cast<int>(grid.pixelWidth);
-  const int height = static_cast<int>(grid.pixelHeight);
-  const int phaseX = static_cast<int>(grid.phaseX);
-  const int phaseY = static_cast<int>(grid.phaseY);
+  const int width = grid.pixelWidth;
+  const int height = grid.pixelHeight;
   const bool whole = isWholePage(width, height);
 
   // The cells in plan order (one cell standing for the whole page), and the keys built for them.
-  std::vector<Piece> cells;
+  std::vector<PlanCell> cells;
   std::vector<Key> keys;
   if (whole) {
     raster::logMemoryFootprint("request full " + sizeText(width, height), *figures_);
-    cells.push_back({-1, -1, width, height, grid.deviceRect, grid.renderBounds, raster::FrameEdgeCoverage::Edges::all()});
+    cells.push_back({-1, -1, width, height, grid.renderBounds, kAllFrameEdges});
   } else {
     if (stripPlan_) cells = stripPlan_(grid, pageBounds, visibleBounds);
     raster::logMemoryFootprint(
         "strip-plan " + sizeText(width, height) + " pieces " + core::formatInteger(static_cast<std::int64_t>(cells.size())), *figures_);
   }
-  const auto cellKeyLocked = [&](const Piece& cell) {
-    return currentKeyLocked(pageID, static_cast<int>(cell.pixelWidth), static_cast<int>(cell.pixelHeight), phaseX,
-                            phaseY, static_cast<int>(cell.tileX), static_cast<int>(cell.tileY), code);
-  };
-  for (const Piece& cell : cells) {
+  for (const PlanCell& cell : cells) {
     std::lock_guard guard(lock);
-    keys.push_back(cellKeyLocked(cell));
+    keys.push_back(currentKeyLocked(pageID, cell.pixelWidth, cell.pixelHeight, grid.phaseX, grid.phaseY, cell.tileX,
+                                    cell.tileY, code));
   }
 
   supersedeQueued(pageID, keys);
   if (!keys.empty()) {
     std::lock_guard guard(lock);
-    serving = Serving{pageID, width, height, phaseX, phaseY, kServingUntilDrained};
+    serving = Serving{pageID, width, height, grid.phaseX, grid.phaseY, kServingUntilDrained};
   }
 
   // Last cell first, each to the front: the request's cells end up first in plan order, ahead of older work.
@@ -71,7 +64,8 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
     bool held = false;
     {
       std::lock_guard guard(lock);
-      key = cellKeyLocked(*cell);
+      key = currentKeyLocked(pageID, cell->pixelWidth, cell->pixelHeight, grid.phaseX, grid.phaseY, cell->tileX,
+                             cell->tileY, code);
       held = images.contains(key);
     }
     if (held || isRetryPending(key)) continue;
@@ -79,8 +73,8 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
       promoteQueued(key);
       continue;
     }
-    PageRequest request{key,    page,   pageBounds,  displayBox,           grid.pixelsPerPoint, cell->renderBounds,
-                        phaseX, phaseY, cell->edges, [ops] { return ops; }};
+    PageRequest request{key,          page,        pageBounds,  displayBox,  grid.pixelsPerPoint, cell->renderBounds,
+                        grid.phaseX,  grid.phaseY, cell->edges, [ops] { return ops; }};
     Slot slot;
     slot.flag = std::make_shared<raster::CancelFlag>();
     slot.pageID = pageID;

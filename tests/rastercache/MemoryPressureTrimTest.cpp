@@ -33,8 +33,7 @@ TEST_P(MemoryPressureTrim, TrimsImagesAndRetryEntriesAndNothingElse) {
   {
     rastercache::testing::LoggedLines logged;
     pressure->feed(GetParam());
-    // The pixel memory notes each image it frees; the cache itself writes nothing.
-    EXPECT_TRUE(logged.cacheLines().empty());
+    EXPECT_TRUE(logged.lines.empty());
   }
 
   const std::size_t kept = static_cast<std::size_t>(limit / fourMiB);
