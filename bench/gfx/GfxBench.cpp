@@ -78,8 +78,7 @@ BENCHMARK(BM_PlainMuPdfRender)->Unit(benchmark::kMillisecond);
 
 void drawThroughContext(benchmark::State& state, gfx::Antialiasing antialiasing) {
   Fixture& f = fixture();
-  const fz_rect crop = f.page->bounds(pdf::Box::crop);
-  const gfx::Affine upright = pdf::displayTransform(crop, f.page->rotation());
+  const gfx::Affine upright = pdf::displayTransform(f.page->bounds(pdf::Box::crop), f.page->rotation());
   for (auto _ : state) {
     mupdf::guarded([&](fz_context* ctx) { fz_clear_pixmap(ctx, f.pixmap.get()); });
     gfx::Context c = gfx::Context::forPixmap(f.pixmap, kScale, antialiasing);

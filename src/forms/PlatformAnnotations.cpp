@@ -8,8 +8,7 @@
 namespace forms::platform {
 
 gfx::Rect bounds(const pdf::Annotation& annotation) {
-  const fz_rect r = annotation.bounds();
-  return gfx::Rect::fromEdges(r.x0, r.y0, r.x1, r.y1).standardized();
+  return annotation.bounds();
 }
 
 std::optional<Placement> placementOf(const pdf::Annotation& annotation) {

@@ -184,12 +184,13 @@ std::string glyphString(const Face& face, const std::u32string& text, gfx::Glyph
 }
 
 // The box's own size turned by the widget's rotation, and the matrix that turns it back onto the /Rect.
-fz_matrix rotationMatrix(int rotation, double w, double h) {
+// The sizes are rounded to single precision as the /Rect they came from.
+gfx::Affine rotationMatrix(int rotation, double w, double h) {
   switch (rotation) {
     case 90: return {0, 1, -1, 0, float(h), 0};
     case 180: return {-1, 0, 0, -1, float(w), float(h)};
     case 270: return {0, -1, 1, 0, 0, float(w)};
-    default: return fz_identity;
+    default: return gfx::Affine::identity();
   }
 }
 

@@ -16,9 +16,9 @@ bool hasPage(const pdf::Reader& document, std::int64_t pageNumber) {
 std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t pageNumber) {
   if (!hasPage(document, pageNumber)) return std::nullopt;
   const int index = static_cast<int>(pageNumber - 1);
-  const std::optional<fz_rect> crop = document.pageBox(index, pdf::Box::crop);
+  const std::optional<gfx::Rect> crop = document.pageBox(index, pdf::Box::crop);
   if (!crop) return std::nullopt;
-  BandPage page{document.recordContents(index), gfx::Rect::fromEdges(crop->x0, crop->y0, crop->x1, crop->y1)};
+  BandPage page{document.recordContents(index), *crop};
   if (!page.contents) return std::nullopt;
   return page;
 }

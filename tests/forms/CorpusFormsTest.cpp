@@ -23,6 +23,7 @@
 #include "forms/PlatformAnnotations.h"
 #include "forms/ReplayFonts.h"
 #include "forms/WidgetAppearance.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -336,7 +337,7 @@ TEST(CorpusForms, ReplayGivesTheValueWhereMuPdfDrawsIt) {
         // Where the stream's point lands on the page: its box through its matrix, fitted to the widget.
         const gfx::Rect t = stream->matrix.apply(stream->bbox);
         const double sx = t.width > 1 ? bounds.width / t.width : 1, sy = t.height > 1 ? bounds.height / t.height : 1;
-        const fz_matrix toPage = page->userToPage();
+        const fz_matrix toPage = gfx::toFz(page->userToPage());
         for (const auto& run : runs) {
           const gfx::Point p = stream->matrix.apply(run.origin);
           const fz_point user{float(bounds.minX() + (p.x - t.minX()) * sx), float(bounds.minY() + (p.y - t.minY()) * sy)};
@@ -386,7 +387,8 @@ TEST(ReplayAgainstMuPdf, AccentedValuesInWinAnsiAndHex) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].text.toStdString(), "Jos\u00e9");
     EXPECT_EQ(widget->stringValue(), "Jos\u00e9");
-    const fz_point expected = fz_transform_point(fz_point{float(bounds.x + 2), float(bounds.y + 5)}, page->userToPage());
+    const fz_point expected = fz_transform_point(fz_point{float(bounds.x + 2), float(bounds.y + 5)},
+                                                    gfx::toFz(page->userToPage()));
     const auto glyphs = mupdfGlyphs(*page, widget->objectNumber());
     ASSERT_EQ(glyphs.size(), 4u);
     EXPECT_EQ(glyphs[3].character, U'\u00e9');
@@ -394,7 +396,7 @@ TEST(ReplayAgainstMuPdf, AccentedValuesInWinAnsiAndHex) {
     EXPECT_NEAR(glyphs[0].origin.y, expected.y, 0.5);
     // The advances put the last letter where MuPDF puts it.
     const double x = bounds.x + 2 + runs[0].advances[0] + runs[0].advances[1] + runs[0].advances[2];
-    EXPECT_NEAR(glyphs[3].origin.x, fz_transform_point(fz_point{float(x), 0}, page->userToPage()).x, 0.5);
+    EXPECT_NEAR(glyphs[3].origin.x, fz_transform_point(fz_point{float(x), 0}, gfx::toFz(page->userToPage())).x, 0.5);
   }
 }
 

@@ -40,12 +40,12 @@ namespace forms {
 namespace {
 
 TEST(IsOwnOverlayAnnotation, ReadsTheAnnotationsName) {
-  auto named = pdf::Annotation::create("FreeText", {72, 640, 272, 660});
+  auto named = pdf::Annotation::create("FreeText", gfx::Rect::fromEdges(72, 640, 272, 660));
   named->setName("ravavidir.visible.Student 1@72x640");
   EXPECT_TRUE(isOwnOverlay(*named));
   named->setName("Student 1");
   EXPECT_FALSE(isOwnOverlay(*named));
-  EXPECT_FALSE(isOwnOverlay(*pdf::Annotation::create("FreeText", {0, 0, 10, 10})));
+  EXPECT_FALSE(isOwnOverlay(*pdf::Annotation::create("FreeText", gfx::Rect::fromEdges(0, 0, 10, 10))));
 }
 
 }  // namespace

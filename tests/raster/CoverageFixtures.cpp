@@ -138,10 +138,9 @@ raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWo
   if (withWorkerDocument) document->workerPDF = pdf::Reader::open(*document->bytes);
   document->workerGate = std::make_shared<raster::RasterWorkerGate>();
   raster::RasterPageSnapshot snapshot;
-  const fz_rect crop = document->pdf->pageBox(0, pdf::Box::crop).value_or(fz_rect{0, 0, 612, 792});
   snapshot.document = document;
   snapshot.pageNumber = 1;
-  snapshot.bounds = gfx::Rect::fromEdges(crop.x0, crop.y0, crop.x1, crop.y1);
+  snapshot.bounds = document->pdf->pageBox(0, pdf::Box::crop).value_or(gfx::Rect{0, 0, 612, 792});
   return snapshot;
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include "platform/gfx/Affine.h"
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Path.h"
+#include "platform/gfx/Quad.h"
 #include "platform/gfx/Rect.h"
 
 namespace gfx {
@@ -22,7 +23,18 @@ inline fz_rect toFz(const Rect& r) {
   return {static_cast<float>(r.minX()), static_cast<float>(r.minY()), static_cast<float>(r.maxX()),
           static_cast<float>(r.maxY())};
 }
-inline Rect fromFz(const fz_rect& r) { return Rect::fromEdges(r.x0, r.y0, r.x1, r.y1); }
+// MuPDF marks an empty rectangle with a minimum edge past its maximum (fz_empty_rect): that becomes the zero
+// rectangle, which goes back as an empty one. fz_infinite_rect keeps its edges and goes back unchanged.
+inline Rect fromFz(const fz_rect& r) {
+  if (r.x0 > r.x1 || r.y0 > r.y1) return {};
+  return Rect::fromEdges(r.x0, r.y0, r.x1, r.y1);
+}
+
+inline fz_point toFz(Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+inline Point fromFz(fz_point p) { return {p.x, p.y}; }
+
+inline fz_quad toFz(const Quad& q) { return {toFz(q.ul), toFz(q.ur), toFz(q.ll), toFz(q.lr)}; }
+inline Quad fromFz(const fz_quad& q) { return {fromFz(q.ul), fromFz(q.ur), fromFz(q.ll), fromFz(q.lr)}; }
 
 // Call inside mupdf::guarded; the caller owns the result.
 fz_path* newFzPath(fz_context* ctx, const Path& path);

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/core/InputLimits.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AnnotationAppearance.h"
 #include "platform/pdf/AppearanceStream.h"
@@ -34,10 +35,6 @@ bool changesAppearance(std::string_view key) {
   return std::find(kNotDrawn.begin(), kNotDrawn.end(), key) == kNotDrawn.end();
 }
 
-fz_rect normalised(fz_rect r) {
-  return {std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
-}
-
 std::optional<std::string> textOf(pdf_obj* dict, pdf_obj* key) {
   const char* text = mupdf::guarded([&](fz_context* ctx) -> const char* {
     pdf_obj* value = pdf_dict_get(ctx, dict, key);
@@ -58,9 +55,9 @@ Annotation::~Annotation() {
   owner_.reset();
 }
 
-std::shared_ptr<Annotation> Annotation::create(std::string_view subtype, fz_rect bounds) {
+std::shared_ptr<Annotation> Annotation::create(std::string_view subtype, const gfx::Rect& bounds) {
   const std::string type = keyWithoutSlash(subtype);
-  const fz_rect rect = normalised(bounds);
+  const fz_rect rect = gfx::toFz(bounds);
   // Note icons keep their size and stay upright on turned pages, as readers show notes anyway (poppler
   // does so whatever the flags say); with the flags set every reader puts them in the same place.
   const int flags = type == "Text" ? kPrintFlag | kNoZoomFlag | kNoRotateFlag : kPrintFlag;
@@ -177,17 +174,18 @@ void Annotation::appearanceChanged() { refreshAppearance(); }
 
 // --- geometry ---
 
-fz_rect Annotation::bounds() const {
-  return mupdf::guarded([&](fz_context* ctx) { return pdf_dict_get_rect(ctx, dictionary(ctx), PDF_NAME(Rect)); });
+gfx::Rect Annotation::bounds() const {
+  return gfx::fromFz(
+      mupdf::guarded([&](fz_context* ctx) { return pdf_dict_get_rect(ctx, dictionary(ctx), PDF_NAME(Rect)); }));
 }
 
 void Annotation::writeRect(fz_rect rect) {
   mupdf::guarded([&](fz_context* ctx) { pdf_dict_put_rect(ctx, dictionary(ctx), PDF_NAME(Rect), rect); });
 }
 
-void Annotation::setBounds(fz_rect newBounds) {
-  const fz_rect old = bounds();
-  const fz_rect rect = normalised(newBounds);
+void Annotation::setBounds(const gfx::Rect& newBounds) {
+  const fz_rect old = gfx::toFz(bounds());
+  const fz_rect rect = gfx::toFz(newBounds);
   writeRect(rect);
   translateGeometry(rect.x0 - old.x0, rect.y0 - old.y0);
   appearanceChanged();
@@ -226,7 +224,7 @@ void Annotation::translateGeometry(float dx, float dy) {
 }
 
 std::vector<InkPath> Annotation::inkPaths() const {
-  const fz_rect origin = bounds();
+  const fz_rect origin = gfx::toFz(bounds());
   const int strokes = mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* ink = pdf_dict_get(ctx, dictionary(ctx), PDF_NAME(InkList));
     return pdf_is_array(ctx, ink) ? pdf_array_len(ctx, ink) : 0;
@@ -237,12 +235,12 @@ std::vector<InkPath> Annotation::inkPaths() const {
       return pdf_array_len(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, dictionary(ctx), PDF_NAME(InkList)), s)) / 2;
     });
     paths[s].resize(count);
-    fz_point* out = paths[s].data();
+    gfx::Point* out = paths[s].data();
     mupdf::guarded([&](fz_context* ctx) {
       pdf_obj* stroke = pdf_array_get(ctx, pdf_dict_get(ctx, dictionary(ctx), PDF_NAME(InkList)), s);
       for (int i = 0; i < count; ++i) {
-        out[i] = {pdf_array_get_real(ctx, stroke, 2 * i) - origin.x0,
-                  pdf_array_get_real(ctx, stroke, 2 * i + 1) - origin.y0};
+        out[i] = gfx::fromFz(fz_make_point(pdf_array_get_real(ctx, stroke, 2 * i) - origin.x0,
+                                           pdf_array_get_real(ctx, stroke, 2 * i + 1) - origin.y0));
       }
     });
   }
@@ -250,17 +248,18 @@ std::vector<InkPath> Annotation::inkPaths() const {
 }
 
 void Annotation::setInkPaths(const std::vector<InkPath>& paths) {
-  const fz_rect origin = bounds();
+  const fz_rect origin = gfx::toFz(bounds());
   const int strokes = static_cast<int>(paths.size());
   mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* ink = pdf_dict_put_array(ctx, dictionary(ctx), PDF_NAME(InkList), strokes);
     for (int s = 0; s < strokes; ++s) {
-      const fz_point* points = paths[s].data();
+      const gfx::Point* points = paths[s].data();
       const int count = static_cast<int>(paths[s].size());
       pdf_obj* stroke = pdf_array_push_array(ctx, ink, 2 * count);
       for (int i = 0; i < count; ++i) {
-        pdf_array_push_real(ctx, stroke, points[i].x + origin.x0);
-        pdf_array_push_real(ctx, stroke, points[i].y + origin.y0);
+        const fz_point p = gfx::toFz(points[i]);
+        pdf_array_push_real(ctx, stroke, p.x + origin.x0);
+        pdf_array_push_real(ctx, stroke, p.y + origin.y0);
       }
     }
   });
@@ -273,25 +272,26 @@ void Annotation::addInkPath(const InkPath& path) {
   setInkPaths(paths);
 }
 
-std::vector<fz_quad> Annotation::quadPoints() const {
-  const fz_rect origin = bounds();
+std::vector<gfx::Quad> Annotation::quadPoints() const {
+  const fz_rect origin = gfx::toFz(bounds());
   const std::vector<float> v = numbers(PDF_NAME(QuadPoints));
-  std::vector<fz_quad> quads;
+  std::vector<gfx::Quad> quads;
   for (std::size_t i = 0; i + 8 <= v.size(); i += 8) {
     auto at = [&](std::size_t k) { return fz_point{v[i + k] - origin.x0, v[i + k + 1] - origin.y0}; };
-    quads.push_back({at(0), at(2), at(4), at(6)});
+    quads.push_back(gfx::fromFz(fz_quad{at(0), at(2), at(4), at(6)}));
   }
   return quads;
 }
 
-void Annotation::setQuadPoints(const std::vector<fz_quad>& quads) {
-  const fz_rect origin = bounds();
+void Annotation::setQuadPoints(const std::vector<gfx::Quad>& quads) {
+  const fz_rect origin = gfx::toFz(bounds());
   const int count = static_cast<int>(quads.size());
-  const fz_quad* q = quads.data();
+  const gfx::Quad* q = quads.data();
   mupdf::guarded([&](fz_context* ctx) {
     pdf_obj* array = pdf_dict_put_array(ctx, dictionary(ctx), PDF_NAME(QuadPoints), 8 * count);
     for (int i = 0; i < count; ++i) {
-      for (fz_point p : {q[i].ul, q[i].ur, q[i].ll, q[i].lr}) {
+      const fz_quad quad = gfx::toFz(q[i]);
+      for (fz_point p : {quad.ul, quad.ur, quad.ll, quad.lr}) {
         pdf_array_push_real(ctx, array, p.x + origin.x0);
         pdf_array_push_real(ctx, array, p.y + origin.y0);
       }

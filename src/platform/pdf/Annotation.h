@@ -24,6 +24,8 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "platform/gfx/Quad.h"
+#include "platform/gfx/Rect.h"
 #include "platform/gfx/Rgba.h"
 #include "platform/mupdf/Handles.h"
 #include "platform/pdf/AnnotationTypes.h"
@@ -38,7 +40,7 @@ class Annotation : public std::enable_shared_from_this<Annotation> {
  public:
   // A new annotation of a subtype ("Highlight", "Underline", "StrikeOut", "Ink", "FreeText", "Text"...),
   // printable, on no page yet. Text notes also get the NoZoom and NoRotate flags.
-  static std::shared_ptr<Annotation> create(std::string_view subtype, fz_rect bounds);
+  static std::shared_ptr<Annotation> create(std::string_view subtype, const gfx::Rect& bounds);
 
   virtual ~Annotation();
   Annotation(const Annotation&) = delete;
@@ -53,8 +55,9 @@ class Annotation : public std::enable_shared_from_this<Annotation> {
   // Its object number in the file; 0 when it is on no page (or written into /Annots directly, not as an object).
   int objectNumber() const;
 
-  fz_rect bounds() const;
-  void setBounds(fz_rect bounds);
+  // A dictionary without a usable /Rect has the zero rectangle.
+  gfx::Rect bounds() const;
+  void setBounds(const gfx::Rect& bounds);
 
   std::optional<std::string> contents() const;
   void setContents(std::string_view text);
@@ -81,8 +84,8 @@ class Annotation : public std::enable_shared_from_this<Annotation> {
   void addInkPath(const InkPath& path);
 
   // Quadrilaterals of text markup, relative to the origin of bounds(); in each, ul and ur are the top edge.
-  std::vector<fz_quad> quadPoints() const;
-  void setQuadPoints(const std::vector<fz_quad>& quads);
+  std::vector<gfx::Quad> quadPoints() const;
+  void setQuadPoints(const std::vector<gfx::Quad>& quads);
 
   // The icon of a text note (/Name): "Comment", "Note"...
   std::optional<std::string> iconName() const;

@@ -1,5 +1,6 @@
 #include "platform/pdf/AnnotationAppearance.h"
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/AppearanceBuilders.h"
 
@@ -13,14 +14,17 @@ constexpr gfx::Rgba kBlack{0, 0, 0};
 constexpr float kUnderlineHeight = 0.12f;
 constexpr float kStrikeOutHeight = 0.45f;
 
-std::vector<fz_quad> quadsInUserSpace(const Annotation& annotation, fz_rect rect) {
-  std::vector<fz_quad> quads = annotation.quadPoints();
-  if (quads.empty()) return {fz_quad_from_rect(fz_make_rect(rect.x0, rect.y1, rect.x1, rect.y0))};
-  for (fz_quad& q : quads) {
-    for (fz_point* p : {&q.ul, &q.ur, &q.ll, &q.lr}) {
-      p->x += rect.x0;
-      p->y += rect.y0;
-    }
+// Points relative to the /Rect's origin moved to user space, in MuPDF's single precision as they are stored.
+gfx::Point inUserSpace(gfx::Point relative, fz_rect rect) {
+  const fz_point p = gfx::toFz(relative);
+  return gfx::fromFz(fz_make_point(p.x + rect.x0, p.y + rect.y0));
+}
+
+std::vector<gfx::Quad> quadsInUserSpace(const Annotation& annotation, fz_rect rect) {
+  std::vector<gfx::Quad> quads = annotation.quadPoints();
+  if (quads.empty()) return {gfx::fromFz(fz_quad_from_rect(fz_make_rect(rect.x0, rect.y1, rect.x1, rect.y0)))};
+  for (gfx::Quad& q : quads) {
+    for (gfx::Point* p : {&q.ul, &q.ur, &q.ll, &q.lr}) *p = inUserSpace(*p, rect);
   }
   return quads;
 }
@@ -28,10 +32,7 @@ std::vector<fz_quad> quadsInUserSpace(const Annotation& annotation, fz_rect rect
 std::vector<InkPath> pathsInUserSpace(const Annotation& annotation, fz_rect rect) {
   std::vector<InkPath> paths = annotation.inkPaths();
   for (InkPath& path : paths) {
-    for (fz_point& p : path) {
-      p.x += rect.x0;
-      p.y += rect.y0;
-    }
+    for (gfx::Point& p : path) p = inUserSpace(p, rect);
   }
   return paths;
 }
@@ -48,21 +49,22 @@ int rotationOf(const Annotation& annotation) {
 
 std::optional<AppearanceForm> appearanceFor(const Annotation& annotation, pdf_document* document) {
   const std::string type = annotation.type();
-  const fz_rect rect = annotation.bounds();
+  const gfx::Rect bounds = annotation.bounds();
+  const fz_rect rect = gfx::toFz(bounds);
   if (type == "Highlight")
-    return highlightAppearance(rect, quadsInUserSpace(annotation, rect), annotation.color().value_or(kYellow));
+    return highlightAppearance(bounds, quadsInUserSpace(annotation, rect), annotation.color().value_or(kYellow));
   if (type == "Underline" || type == "StrikeOut") {
-    return textLineAppearance(rect, quadsInUserSpace(annotation, rect), annotation.color().value_or(kBlack),
+    return textLineAppearance(bounds, quadsInUserSpace(annotation, rect), annotation.color().value_or(kBlack),
                               type == "Underline" ? kUnderlineHeight : kStrikeOutHeight);
   }
   if (type == "Ink") {
-    return inkAppearance(rect, pathsInUserSpace(annotation, rect), annotation.color().value_or(kBlack),
+    return inkAppearance(bounds, pathsInUserSpace(annotation, rect), annotation.color().value_or(kBlack),
                          annotation.borderWidth());
   }
-  if (type == "Text") return noteAppearance(rect, annotation.color().value_or(kYellow));
+  if (type == "Text") return noteAppearance(bounds, annotation.color().value_or(kYellow));
   if (type == "FreeText") {
     FreeTextLook look;
-    look.rect = rect;
+    look.rect = bounds;
     look.rotation = rotationOf(annotation);
     look.contents = annotation.contents().value_or("");
     look.font = annotation.font().value_or(AnnotationFont{"Helvetica", 0});

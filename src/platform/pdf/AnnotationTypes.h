@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <mupdf/fitz.h>
-}
+#include "platform/gfx/Rect.h"
 
 namespace pdf {
 
@@ -21,6 +19,6 @@ struct AnnotationFont {
 };
 
 // One stroke of an ink annotation: a polyline.
-using InkPath = std::vector<fz_point>;
+using InkPath = std::vector<gfx::Point>;
 
 }  // namespace pdf

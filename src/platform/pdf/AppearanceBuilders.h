@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Quad.h"
+#include "platform/gfx/Rect.h"
 #include "platform/gfx/Rgba.h"
 #include "platform/pdf/AnnotationTypes.h"
 #include "platform/pdf/AppearanceStream.h"
@@ -13,20 +15,21 @@
 namespace pdf {
 
 // Each quad filled, multiplied onto the page.
-AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color);
+AppearanceForm highlightAppearance(const gfx::Rect& rect, const std::vector<gfx::Quad>& quads, const gfx::Rgba& color);
 
 // A line along each quad at a fraction of its height above the bottom edge (underline, strike-out).
-AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color,
+AppearanceForm textLineAppearance(const gfx::Rect& rect, const std::vector<gfx::Quad>& quads, const gfx::Rgba& color,
                                   float heightFraction);
 
 // Each path stroked with round caps and joins.
-AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const gfx::Rgba& color, float width);
+AppearanceForm inkAppearance(const gfx::Rect& rect, const std::vector<InkPath>& paths, const gfx::Rgba& color,
+                             float width);
 
 // A speech-bubble icon filling the box.
-AppearanceForm noteAppearance(fz_rect rect, const gfx::Rgba& color);
+AppearanceForm noteAppearance(const gfx::Rect& rect, const gfx::Rgba& color);
 
 struct FreeTextLook {
-  fz_rect rect{};
+  gfx::Rect rect;
   int rotation = 0;  // the annotation's /Rotate: the text runs turned by that many degrees
   std::string contents;
   AnnotationFont font;

@@ -1,5 +1,6 @@
 #include "platform/pdf/AppearanceStream.h"
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 
 namespace pdf {
@@ -25,8 +26,8 @@ void setNormalAppearance(pdf_document* document, pdf_obj* annotation, const Appe
       dict = pdf_new_dict(ctx, document, 6);
       pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
       pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Form));
-      pdf_dict_put_rect(ctx, dict, PDF_NAME(BBox), form.box);
-      pdf_dict_put_matrix(ctx, dict, PDF_NAME(Matrix), form.matrix);
+      pdf_dict_put_rect(ctx, dict, PDF_NAME(BBox), gfx::toFz(form.box));
+      pdf_dict_put_matrix(ctx, dict, PDF_NAME(Matrix), gfx::toFz(form.matrix));
       pdf_obj* resources = pdf_dict_put_dict(ctx, dict, PDF_NAME(Resources), 2);
       if (needsState) {
         pdf_obj* states = pdf_dict_put_dict(ctx, resources, PDF_NAME(ExtGState), 1);

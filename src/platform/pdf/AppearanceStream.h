@@ -9,13 +9,15 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "platform/gfx/Affine.h"
+#include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
 
 namespace pdf {
 
 struct AppearanceForm {
-  fz_rect box{};                                                // /BBox
-  fz_matrix matrix = fz_identity;                               // /Matrix
+  gfx::Rect box;                                                // /BBox
+  gfx::Affine matrix;                                           // /Matrix
   std::string operators;                                        // content stream, in the box's space
   float opacity = 1;                                            // below 1: drawn with that constant alpha
   bool multiply = false;                                        // drawn with the Multiply blend mode

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/LoadedPages.h"
@@ -102,7 +103,7 @@ std::shared_ptr<Document> Document::createEmpty() {
 std::shared_ptr<Document> Document::createBlank() {
   // Opened from its own bytes again, so that the page is part of what the document was opened from.
   auto document = createEmpty();
-  document->insertBlankPage(0, mupdf::kUsLetter);
+  document->insertBlankPage(0, gfx::fromFz(mupdf::kUsLetter));
   return open(document->write());
 }
 
@@ -200,16 +201,17 @@ void Document::movePage(int from, int to) {
   renumberLoadedPages();
 }
 
-std::shared_ptr<Page> Document::insertBlankPage(int index, fz_rect mediaBox) {
+std::shared_ptr<Page> Document::insertBlankPage(int index, const gfx::Rect& mediaBox) {
   auto resources = mupdf::PdfObjRef::adopt(mupdf::guarded([&](fz_context* ctx) { return pdf_new_dict(ctx, pdf_, 0); }));
   auto contents = mupdf::BufferRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_buffer(ctx, 0); }));
   return insertNewPage(index, mediaBox, resources.get(), contents.get());
 }
 
-std::shared_ptr<Page> Document::insertNewPage(int index, fz_rect mediaBox, pdf_obj* resources, fz_buffer* contents) {
+std::shared_ptr<Page> Document::insertNewPage(int index, const gfx::Rect& mediaBox, pdf_obj* resources,
+                                              fz_buffer* contents) {
   const int at = std::clamp(index, 0, pageCount());
   mupdf::guarded([&](fz_context* ctx) {
-    pdf_obj* object = pdf_add_page(ctx, pdf_, mediaBox, 0, resources, contents);
+    pdf_obj* object = pdf_add_page(ctx, pdf_, gfx::toFz(mediaBox), 0, resources, contents);
     fz_try(ctx) pdf_insert_page(ctx, pdf_, at, object);
     fz_always(ctx) pdf_drop_obj(ctx, object);
     fz_catch(ctx) fz_rethrow(ctx);

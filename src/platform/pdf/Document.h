@@ -27,6 +27,7 @@ extern "C" {
 
 #include "platform/core/Bytes.h"
 #include "platform/core/Uuid.h"
+#include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
 #include "platform/pdf/Permissions.h"
 #include "platform/pdf/StableIdentity.h"
@@ -118,7 +119,7 @@ class Document {
   // Moves a page: after the call it is at index `to` (0 ... pageCount()-1). Out-of-range indices do nothing.
   void movePage(int from, int to);
   // Inserts a blank page of the given media box at index (clamped to 0 ... pageCount()).
-  std::shared_ptr<Page> insertBlankPage(int index, fz_rect mediaBox = {0, 0, 612, 792});
+  std::shared_ptr<Page> insertBlankPage(int index, const gfx::Rect& mediaBox = {0, 0, 612, 792});
   // Inserts a page showing the image at its pixel size, one pixel per point. JPEG data is embedded as it is;
   // other formats are decoded. Throws std::runtime_error when the image cannot be read.
   std::shared_ptr<Page> insertImagePage(int index, core::ByteView imageBytes);
@@ -143,7 +144,7 @@ class Document {
 
   // Adds a page object of the given media box, resources and contents (both borrowed) and puts it in the
   // page tree at index (clamped).
-  std::shared_ptr<Page> insertNewPage(int index, fz_rect mediaBox, pdf_obj* resources, fz_buffer* contents);
+  std::shared_ptr<Page> insertNewPage(int index, const gfx::Rect& mediaBox, pdf_obj* resources, fz_buffer* contents);
   // Makes the page numbers of MuPDF's loaded pages match the page tree again.
   void renumberLoadedPages();
   void forgetPage(int objectNumber);

@@ -5,6 +5,7 @@
 
 #include "platform/core/Bytes.h"
 #include "platform/core/Numbers.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AppearanceBuilders.h"
 #include "platform/pdf/AppearanceFonts.h"
@@ -168,8 +169,9 @@ AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& lo
                  [size](float a) { return a * size; });
 
   const int rotation = normalisedRotation(look.rotation);
-  const float rectWidth = look.rect.x1 - look.rect.x0;
-  const float rectHeight = look.rect.y1 - look.rect.y0;
+  const fz_rect rect = gfx::toFz(look.rect);
+  const float rectWidth = rect.x1 - rect.x0;
+  const float rectHeight = rect.y1 - rect.y0;
   const bool turned = rotation == 90 || rotation == 270;
   const float w = turned ? rectHeight : rectWidth;
   const float h = turned ? rectWidth : rectHeight;
@@ -178,7 +180,7 @@ AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& lo
 
   AppearanceForm form;
   form.box = {0, 0, w, h};
-  form.matrix = frameMatrix(rotation, w, h);
+  form.matrix = gfx::fromFz(frameMatrix(rotation, w, h));
   std::string& ops = form.operators;
   if (look.background) {
     const gfx::Rgba& c = *look.background;

@@ -72,7 +72,7 @@ std::shared_ptr<Page> Document::insertImagePage(int index, core::ByteView imageB
   auto contents = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
     return fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(drawing.data()), drawing.size());
   }));
-  return insertNewPage(index, fz_make_rect(0, 0, float(width), float(height)), resources.get(), contents.get());
+  return insertNewPage(index, gfx::Rect{0, 0, double(width), double(height)}, resources.get(), contents.get());
 }
 
 }  // namespace pdf

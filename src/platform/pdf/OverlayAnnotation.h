@@ -10,28 +10,31 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "platform/gfx/Affine.h"
+#include "platform/gfx/Rect.h"
+
 namespace pdf {
 
 class OverlayAnnotation {
  public:
   // Draws the overlay on `device`; `userToDevice` maps the page's user space (y up) to the device. Called on
   // the main thread outside any guarded call; it may record into a display list for other threads.
-  using Draw = std::function<void(fz_device* device, fz_matrix userToDevice)>;
+  using Draw = std::function<void(fz_device* device, const gfx::Affine& userToDevice)>;
 
-  OverlayAnnotation(std::string name, fz_rect bounds, Draw draw);
+  OverlayAnnotation(std::string name, const gfx::Rect& bounds, Draw draw);
 
   const std::string& name() const { return name_; }
-  fz_rect bounds() const { return bounds_; }
-  void setBounds(fz_rect bounds) { bounds_ = bounds; }
+  const gfx::Rect& bounds() const { return bounds_; }
+  void setBounds(const gfx::Rect& bounds) { bounds_ = bounds; }
   // The text it shows, for whoever lists it (the drawing is the callback's).
   const std::string& contents() const { return contents_; }
   void setContents(std::string_view text) { contents_ = text; }
 
-  void draw(fz_device* device, fz_matrix userToDevice) const;
+  void draw(fz_device* device, const gfx::Affine& userToDevice) const;
 
  private:
   std::string name_;
-  fz_rect bounds_;
+  gfx::Rect bounds_;
   std::string contents_;
   Draw draw_;
 };

@@ -1,5 +1,6 @@
 #include "platform/pdf/Page.h"
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 
@@ -37,9 +38,9 @@ pdf_page* Page::livePage() {
   return reinterpret_cast<pdf_page*>(loaded_.get());
 }
 
-fz_rect Page::bounds(Box box) const {
+gfx::Rect Page::bounds(Box box) const {
   pdf_obj* page = object();
-  return mupdf::guarded([&](fz_context* ctx) { return mupdf::readPageBox(ctx, page, box); });
+  return gfx::fromFz(mupdf::guarded([&](fz_context* ctx) { return mupdf::readPageBox(ctx, page, box); }));
 }
 
 int Page::rotation() const {
@@ -54,8 +55,9 @@ void Page::setRotation(int degrees) {
   mupdf::guarded([&](fz_context* ctx) { pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), normalised); });
 }
 
-fz_matrix Page::userToPage() const {
-  pdf_obj* page = object();
+namespace {
+
+fz_matrix userToPageSpace(pdf_obj* page) {
   return mupdf::guarded([&](fz_context* ctx) {
     fz_rect mediabox;
     fz_matrix ctm;
@@ -63,5 +65,12 @@ fz_matrix Page::userToPage() const {
     return ctm;
   });
 }
+
+}  // namespace
+
+gfx::Affine Page::userToPage() const { return gfx::fromFz(userToPageSpace(object())); }
+
+// Inverted in MuPDF's single precision, as MuPDF itself undoes the page transform.
+gfx::Affine Page::pageToUser() const { return gfx::fromFz(fz_invert_matrix(userToPageSpace(object()))); }
 
 }  // namespace pdf

@@ -21,6 +21,8 @@ extern "C" {
 }
 
 #include "platform/core/Uuid.h"
+#include "platform/gfx/Affine.h"
+#include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
 #include "platform/pdf/PageAnnotations.h"
 #include "platform/pdf/PageBoxes.h"
@@ -54,12 +56,12 @@ class Page : public std::enable_shared_from_this<Page> {
   core::Uuid stableID() const { return identity_.get(); }
   std::optional<core::Uuid> existingStableID() const { return identity_.existing(); }
 
-  fz_rect bounds(Box box) const;
+  gfx::Rect bounds(Box box) const;
   int rotation() const;               // 0, 90, 180 or 270
   void setRotation(int degrees);      // any multiple of 90, normalised; other values are ignored
   // Maps PDF user space to MuPDF page space (and back).
-  fz_matrix userToPage() const;
-  fz_matrix pageToUser() const { return fz_invert_matrix(userToPage()); }
+  gfx::Affine userToPage() const;
+  gfx::Affine pageToUser() const;
 
   // The annotations of the page and the program's own overlays (PageAnnotations.h).
   PageAnnotations& annotations() { return annotations_; }

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Reader.h"
@@ -85,8 +86,8 @@ void drawPage(gfx::Context& context, Page& page, const PageDrawOptions& options)
   LoadedPage loaded;
   loaded.page = page.livePage();
   if (!loaded.page) return;
-  loaded.displayBox = page.bounds(options.displayBox);
-  loaded.pageToUser = page.pageToUser();
+  loaded.displayBox = gfx::toFz(page.bounds(options.displayBox));
+  loaded.pageToUser = gfx::toFz(page.pageToUser());
   drawLoadedPage(context, loaded, options);
 }
 
@@ -115,9 +116,9 @@ void drawPage(gfx::Context& context, const Reader& reader, int pageIndex, const 
   drawLoadedPage(context, loaded, options);
 }
 
-gfx::Affine displayTransform(const fz_rect& box, int rotation) {
-  const double w = box.x1 - box.x0, h = box.y1 - box.y0;
-  const gfx::Affine toOrigin = gfx::Affine::translation(-box.x0, -box.y0);
+gfx::Affine displayTransform(const gfx::Rect& box, int rotation) {
+  const double w = box.maxX() - box.minX(), h = box.maxY() - box.minY();
+  const gfx::Affine toOrigin = gfx::Affine::translation(-box.minX(), -box.minY());
   switch (((rotation % 360) + 360) % 360) {
     case 90: return toOrigin.concatenating({0, -1, 1, 0, 0, w});
     case 180: return toOrigin.concatenating({-1, 0, 0, -1, w, h});

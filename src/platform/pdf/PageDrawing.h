@@ -11,6 +11,7 @@ extern "C" {
 
 #include "platform/gfx/Affine.h"
 #include "platform/gfx/Context.h"
+#include "platform/gfx/Rect.h"
 #include "platform/pdf/PageBoxes.h"
 
 namespace pdf {
@@ -37,6 +38,6 @@ void drawPage(gfx::Context& context, const Reader& reader, int pageIndex, const 
 // Maps a page's user space onto a target of the displayed size (the box turned by the page's /Rotate,
 // clockwise as shown), with the box's lower-left corner at the origin, y up: the transform that shows the
 // page upright in a context whose user space is the target's.
-gfx::Affine displayTransform(const fz_rect& box, int rotation);
+gfx::Affine displayTransform(const gfx::Rect& box, int rotation);
 
 }  // namespace pdf

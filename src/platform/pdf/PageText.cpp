@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/PageRun.h"
 #include "platform/pdf/Page.h"
@@ -25,7 +26,8 @@ std::shared_ptr<const PageText> PageText::extract(Page& page) {
   return extract(live, page.pageToUser());
 }
 
-std::shared_ptr<const PageText> PageText::extract(fz_page* page, fz_matrix toUser) {
+std::shared_ptr<const PageText> PageText::extract(fz_page* page, const gfx::Affine& pageToUser) {
+  const fz_matrix toUser = gfx::toFz(pageToUser);
   auto result = std::make_shared<PageText>();
   mupdf::StextPageRef text;
   try {
@@ -49,13 +51,14 @@ std::shared_ptr<const PageText> PageText::extract(fz_page* page, fz_matrix toUse
     for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
       TextLine textLine;
       textLine.begin = static_cast<int>(result->characters_.size());
-      textLine.bounds = fz_empty_rect;
+      fz_rect lineBounds = fz_empty_rect;
       const int lineIndex = static_cast<int>(result->lines_.size());
       for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
         const fz_rect box = fz_rect_from_quad(fz_transform_quad(ch->quad, toUser));
-        result->characters_.push_back({static_cast<char32_t>(ch->c), box, lineIndex});
-        textLine.bounds = fz_union_rect(textLine.bounds, box);
+        result->characters_.push_back({static_cast<char32_t>(ch->c), gfx::fromFz(box), lineIndex});
+        lineBounds = fz_union_rect(lineBounds, box);
       }
+      textLine.bounds = gfx::fromFz(lineBounds);
       textLine.end = static_cast<int>(result->characters_.size());
       if (textLine.end > textLine.begin) result->lines_.push_back(textLine);
     }

@@ -11,20 +11,23 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "platform/gfx/Affine.h"
+#include "platform/gfx/Rect.h"
+
 namespace pdf {
 
 class Page;
 
 struct TextCharacter {
   char32_t code = 0;
-  fz_rect box{};  // user space
+  gfx::Rect box;  // user space
   int line = 0;   // index into PageText::lines()
 };
 
 struct TextLine {
   int begin = 0;  // range of characters
   int end = 0;
-  fz_rect bounds{};  // union of its characters' boxes
+  gfx::Rect bounds;  // union of its characters' boxes
 };
 
 class PageText {
@@ -33,7 +36,7 @@ class PageText {
   // cannot be read (logged).
   static std::shared_ptr<const PageText> extract(Page& page);
   // The same from a MuPDF page, on any thread whose context may use it; `pageToUser` undoes MuPDF's page space.
-  static std::shared_ptr<const PageText> extract(fz_page* page, fz_matrix pageToUser);
+  static std::shared_ptr<const PageText> extract(fz_page* page, const gfx::Affine& pageToUser);
 
   const std::vector<TextCharacter>& characters() const { return characters_; }
   const std::vector<TextLine>& lines() const { return lines_; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -64,7 +65,7 @@ std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
     pdf_page_transform(ctx, loaded, &mediabox, &userToPage);
     return fz_invert_matrix(userToPage);
   });
-  return PageText::extract(page.get(), pageToUser);
+  return PageText::extract(page.get(), gfx::fromFz(pageToUser));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/pdf/Reader.h"
 
 #include "platform/core/Log.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/PageRun.h"
 #include "platform/pdf/OpenBytes.h"
@@ -71,11 +72,11 @@ int Reader::pageCount() const {
   }
 }
 
-std::optional<fz_rect> Reader::pageBox(int index, Box box) const {
+std::optional<gfx::Rect> Reader::pageBox(int index, Box box) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
-    return withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); });
+    return gfx::fromFz(withDocument(
+        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); }));
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }

@@ -19,6 +19,7 @@ extern "C" {
 }
 
 #include "platform/core/Bytes.h"
+#include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
 #include "platform/pdf/PageBoxes.h"
 
@@ -40,7 +41,7 @@ class Reader {
   bool unlockWithEmptyPassword();
 
   int pageCount() const;  // 0 while locked or when the page tree is unreadable
-  std::optional<fz_rect> pageBox(int index, Box box) const;  // PDF user space; nothing for a bad index
+  std::optional<gfx::Rect> pageBox(int index, Box box) const;  // PDF user space; nothing for a bad index
   std::optional<int> pageRotation(int index) const;
   // The page's content streams, decoded and joined by a newline as one stream; nothing for a bad index.
   std::optional<core::Bytes> pageContents(int index) const;

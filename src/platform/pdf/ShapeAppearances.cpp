@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Numbers.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/pdf/AppearanceBuilders.h"
 
 namespace pdf {
@@ -20,7 +21,7 @@ std::string strokeColor(const gfx::Rgba& c) { return num(c.r) + " " + num(c.g) +
 fz_point lerp(fz_point a, fz_point b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 float distance(fz_point a, fz_point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-AppearanceForm formFor(fz_rect rect, const gfx::Rgba& color) {
+AppearanceForm formFor(const gfx::Rect& rect, const gfx::Rgba& color) {
   AppearanceForm form;
   form.box = rect;
   form.opacity = color.a;
@@ -29,22 +30,25 @@ AppearanceForm formFor(fz_rect rect, const gfx::Rgba& color) {
 
 }  // namespace
 
-AppearanceForm highlightAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color) {
+AppearanceForm highlightAppearance(const gfx::Rect& rect, const std::vector<gfx::Quad>& quads,
+                                   const gfx::Rgba& color) {
   AppearanceForm form = formFor(rect, color);
   form.multiply = true;
   form.operators = fillColor(color);
-  for (const fz_quad& q : quads) {
+  for (const gfx::Quad& quad : quads) {
+    const fz_quad q = gfx::toFz(quad);
     form.operators += point(q.ll) + " m " + point(q.lr) + " l " + point(q.ur) + " l " + point(q.ul) + " l h\n";
   }
   form.operators += "f\n";
   return form;
 }
 
-AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quads, const gfx::Rgba& color,
-                                  float heightFraction) {
+AppearanceForm textLineAppearance(const gfx::Rect& rect, const std::vector<gfx::Quad>& quads,
+                                  const gfx::Rgba& color, float heightFraction) {
   AppearanceForm form = formFor(rect, color);
   form.operators = strokeColor(color);
-  for (const fz_quad& q : quads) {
+  for (const gfx::Quad& quad : quads) {
+    const fz_quad q = gfx::toFz(quad);
     const float height = std::max(distance(q.ll, q.ul), distance(q.lr, q.ur));
     const float width = std::max(0.5f, height / 14);
     // The line keeps its whole width inside the quad even at the bottom edge.
@@ -54,22 +58,24 @@ AppearanceForm textLineAppearance(fz_rect rect, const std::vector<fz_quad>& quad
   return form;
 }
 
-AppearanceForm inkAppearance(fz_rect rect, const std::vector<InkPath>& paths, const gfx::Rgba& color, float width) {
+AppearanceForm inkAppearance(const gfx::Rect& rect, const std::vector<InkPath>& paths, const gfx::Rgba& color,
+                             float width) {
   AppearanceForm form = formFor(rect, color);
   form.operators = "1 J 1 j " + num(width) + " w\n" + strokeColor(color);
   for (const InkPath& path : paths) {
     if (path.empty()) continue;
-    form.operators += point(path.front()) + " m";
+    form.operators += point(gfx::toFz(path.front())) + " m";
     // A single point still shows as a dot: a zero-length segment with round caps.
-    if (path.size() == 1) form.operators += " " + point(path.front()) + " l";
-    for (std::size_t i = 1; i < path.size(); ++i) form.operators += " " + point(path[i]) + " l";
+    if (path.size() == 1) form.operators += " " + point(gfx::toFz(path.front())) + " l";
+    for (std::size_t i = 1; i < path.size(); ++i) form.operators += " " + point(gfx::toFz(path[i])) + " l";
     form.operators += " S\n";
   }
   return form;
 }
 
-AppearanceForm noteAppearance(fz_rect rect, const gfx::Rgba& color) {
-  AppearanceForm form = formFor(rect, color);
+AppearanceForm noteAppearance(const gfx::Rect& box, const gfx::Rgba& color) {
+  AppearanceForm form = formFor(box, color);
+  const fz_rect rect = gfx::toFz(box);
   const float w = rect.x1 - rect.x0;
   const float h = rect.y1 - rect.y0;
   auto at = [&](float fx, float fy) { return point({rect.x0 + w * fx, rect.y0 + h * fy}); };

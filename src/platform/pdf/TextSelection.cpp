@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
 
@@ -17,7 +18,8 @@ TextSelection::TextSelection(std::vector<Run> runs) {
   }
 }
 
-TextSelection TextSelection::inRect(const std::shared_ptr<Page>& page, fz_rect rect) {
+TextSelection TextSelection::inRect(const std::shared_ptr<Page>& page, const gfx::Rect& area) {
+  const fz_rect rect = gfx::toFz(area);
   if (!page) return {};
   const auto text = page->text();
   const auto& characters = text->characters();
@@ -26,7 +28,7 @@ TextSelection TextSelection::inRect(const std::shared_ptr<Page>& page, fz_rect r
   for (int i = 0; i <= static_cast<int>(characters.size()); ++i) {
     bool inside = false;
     if (i < static_cast<int>(characters.size())) {
-      const fz_rect& box = characters[i].box;
+      const fz_rect box = gfx::toFz(characters[i].box);
       const fz_point centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
       inside = centre.x >= rect.x0 && centre.x <= rect.x1 && centre.y >= rect.y0 && centre.y <= rect.y1;
     }
@@ -47,18 +49,18 @@ std::vector<std::shared_ptr<Page>> TextSelection::pages() const {
   return result;
 }
 
-fz_rect TextSelection::boundsForPage(const Page& page) const {
+gfx::Rect TextSelection::boundsForPage(const Page& page) const {
   fz_rect bounds = fz_empty_rect;
   bool any = false;
   for (const auto& run : runs_) {
     if (run.page.get() != &page) continue;
     for (int i = run.begin; i < run.end; ++i) {
-      const fz_rect& box = run.text->characters()[i].box;
+      const fz_rect box = gfx::toFz(run.text->characters()[i].box);
       bounds = any ? fz_union_rect(bounds, box) : box;
       any = true;
     }
   }
-  return any ? bounds : fz_make_rect(0, 0, 0, 0);
+  return any ? gfx::fromFz(bounds) : gfx::Rect{};
 }
 
 std::vector<TextSelection> TextSelection::selectionsByLine() const {

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <mupdf/fitz.h>
-}
+#include "platform/gfx/Rect.h"
 
 namespace pdf {
 
@@ -30,7 +28,7 @@ class TextSelection {
 
   // The characters of the page whose boxes' centres lie inside `rect` (user space), as one run per stretch
   // of consecutive characters.
-  static TextSelection inRect(const std::shared_ptr<Page>& page, fz_rect rect);
+  static TextSelection inRect(const std::shared_ptr<Page>& page, const gfx::Rect& rect);
 
   bool isEmpty() const { return runs_.empty(); }
   const std::vector<Run>& runs() const { return runs_; }
@@ -38,7 +36,7 @@ class TextSelection {
   // The pages it touches, in order, each once.
   std::vector<std::shared_ptr<Page>> pages() const;
   // The union of the boxes of its characters on that page (user space); an empty rectangle when none.
-  fz_rect boundsForPage(const Page& page) const;
+  gfx::Rect boundsForPage(const Page& page) const;
   // One selection for each line it touches, in order.
   std::vector<TextSelection> selectionsByLine() const;
   // Its text as UTF-8, a line feed between lines and between pages.

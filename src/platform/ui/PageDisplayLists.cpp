@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/PageRun.h"
 #include "platform/pdf/Annotation.h"
@@ -26,7 +27,7 @@ mupdf::DisplayListRef recordOverlay(const pdf::OverlayAnnotation& overlay, fz_re
   auto device = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* ctx) { return fz_new_list_device(ctx, target); }));
   try {
-    overlay.draw(device.get(), fz_identity);
+    overlay.draw(device.get(), gfx::Affine::identity());
   } catch (const std::exception& error) {
     qCWarning(lcDocument, "an overlay could not be drawn: %s", error.what());
   }
@@ -40,12 +41,12 @@ mupdf::DisplayListRef recordOverlay(const pdf::OverlayAnnotation& overlay, fz_re
 std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
   auto recording = std::make_shared<PageRecording>();
   pdf_page* live = page.livePage();
-  const fz_rect bounds = page.bounds(pdf::Box::media);
+  const fz_rect bounds = gfx::toFz(page.bounds(pdf::Box::media));
   if (!live) {
     recording->contents = emptyList(bounds);
     return recording;
   }
-  const fz_matrix pageToUser = page.pageToUser();
+  const fz_matrix pageToUser = gfx::toFz(page.pageToUser());
   try {
     // MuPDF runs pages in its own page space; the inverse of the page transform undoes that.
     recording->contents = mupdf::recordPagePart(live, nullptr, pageToUser, bounds);

@@ -7,13 +7,11 @@
 namespace ui {
 
 PageGeometry pageGeometry(const pdf::Page& page, pdf::Box box) {
-  const fz_rect media = page.bounds(pdf::Box::media);
-  fz_rect shown = page.bounds(box);
-  if (box != pdf::Box::media) {
-    shown = fz_intersect_rect(shown, media);
-    if (fz_is_empty_rect(shown)) shown = media;
-  }
-  return {gfx::Rect::fromEdges(shown.x0, shown.y0, shown.x1, shown.y1), page.rotation()};
+  const gfx::Rect media = page.bounds(pdf::Box::media);
+  gfx::Rect shown = page.bounds(box);
+  // A box outside the media box, or one that only touches it, shows the media box.
+  if (box != pdf::Box::media) shown = shown.intersection(media).value_or(media);
+  return {shown, page.rotation()};
 }
 
 gfx::Size PageGeometry::displaySize() const {

@@ -225,9 +225,7 @@ void PageView::paintSelections(QPainter& painter, const std::vector<int>& shown)
       for (const auto& page : line.pages()) {
         const auto placed = placement(slotIndex(*page));
         if (!placed) continue;
-        const fz_rect box = line.boundsForPage(*page);
-        painter.drawRect(
-            placed->toView(gfx::Rect::fromEdges(box.x0, box.y0, box.x1, box.y1)).intersected(placed->viewRect()));
+        painter.drawRect(placed->toView(line.boundsForPage(*page)).intersected(placed->viewRect()));
       }
     }
   };

@@ -10,13 +10,13 @@ namespace ui {
 
 namespace {
 
-double distanceTo(const fz_rect& box, gfx::Point p) {
-  const double dx = std::max({double(box.x0) - p.x, 0.0, p.x - double(box.x1)});
-  const double dy = std::max({double(box.y0) - p.y, 0.0, p.y - double(box.y1)});
+double distanceTo(const gfx::Rect& box, gfx::Point p) {
+  const double dx = std::max({box.minX() - p.x, 0.0, p.x - box.maxX()});
+  const double dy = std::max({box.minY() - p.y, 0.0, p.y - box.maxY()});
   return std::hypot(dx, dy);
 }
 
-gfx::Point centreOf(const fz_rect& box) { return {(box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0}; }
+gfx::Point centreOf(const gfx::Rect& box) { return {(box.minX() + box.maxX()) / 2, (box.minY() + box.maxY()) / 2}; }
 
 bool isSpace(char32_t code) {
   return code <= 0x20 || code == 0xA0 || (code >= 0x2000 && code <= 0x200B) || code == 0x3000;

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   }
   document->workerPDF = pdf::Reader::open(*bytes);
   document->workerGate = std::make_shared<raster::RasterWorkerGate>();
-  const std::optional<fz_rect> crop =
+  const std::optional<gfx::Rect> crop =
       pageNumber >= 1 && pageNumber <= document->pdf->pageCount()
           ? document->pdf->pageBox(static_cast<int>(pageNumber - 1), pdf::Box::crop)
           : std::nullopt;
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   raster::RasterPageSnapshot snapshot;
   snapshot.document = document;
   snapshot.pageNumber = pageNumber;
-  snapshot.bounds = gfx::Rect::fromEdges(crop->x0, crop->y0, crop->x1, crop->y1);
+  snapshot.bounds = *crop;
   snapshot.pixelsPerPoint = dpi / 72;
 
   raster::PageRasterizer::RenderRequest request;

@@ -4,7 +4,6 @@
 
 #include "GfxFixtures.h"
 #include "platform/gfx/Context.h"
-#include "platform/gfx/FzGeometry.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
@@ -62,7 +61,7 @@ Pixmap contextRender(pdf::Page& page, float scale, const fz_irect& area) {
   Pixmap pixmap(area.x1 - area.x0, area.y1 - area.y0);
   Context c = Context::forPixmap(pixmap);
   // user space -> MuPDF page space -> pixels (y down) -> the context's y-up pixel space
-  const Affine toPixels = gfx::fromFz(page.userToPage())
+  const Affine toPixels = page.userToPage()
                               .concatenating(Affine::scale(scale, scale))
                               .concatenating(Affine::translation(-area.x0, -area.y0))
                               .concatenating({1, 0, 0, -1, 0, static_cast<double>(area.y1 - area.y0)});
@@ -199,11 +198,10 @@ TEST(PageDrawingTest, DisplayTransformMatchesMuPdfPageSpace) {
   for (int rotate : {0, 90, 180, 270}) {
     const auto doc = pdf::Document::open(gfxtest::makePdf({{300, 500, {10, 20, 290, 470}, rotate, "x"}}));
     auto page = doc->page(0);
-    const fz_rect crop = page->bounds(pdf::Box::crop);
-    const Affine ours = pdf::displayTransform(crop, page->rotation());
+    const Affine ours = pdf::displayTransform(page->bounds(pdf::Box::crop), page->rotation());
     const fz_rect shown = mupdf::guarded([&](fz_context* ctx) { return fz_bound_page(ctx, page->liveFzPage()); });
     const Affine flip{1, 0, 0, -1, 0, static_cast<double>(shown.y1 - shown.y0)};
-    const Affine mupdfs = gfx::fromFz(page->userToPage()).concatenating(flip);
+    const Affine mupdfs = page->userToPage().concatenating(flip);
     for (gfx::Point p : {gfx::Point{10, 20}, gfx::Point{290, 20}, gfx::Point{100, 400}}) {
       EXPECT_NEAR(ours.apply(p).x, mupdfs.apply(p).x, 1e-3) << rotate;
       EXPECT_NEAR(ours.apply(p).y, mupdfs.apply(p).y, 1e-3) << rotate;

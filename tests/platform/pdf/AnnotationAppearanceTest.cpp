@@ -35,11 +35,11 @@ TEST_P(AnnotationAppearanceTest, MutoolAndPopplerDrawItWhereWeDo) {
   ASSERT_TRUE(here) << "nothing drawn";
   if (rotation == 0) {
     // Inside the annotation's rectangle (y down from the top of the 792-point page).
-    const fz_rect r = annotation->bounds();
-    EXPECT_GE(here->x0, r.x0 - 1);
-    EXPECT_LE(here->x1, r.x1 + 1);
-    EXPECT_GE(here->y0, 792 - r.y1 - 1);
-    EXPECT_LE(here->y1, 792 - r.y0 + 1);
+    const gfx::Rect r = annotation->bounds();
+    EXPECT_GE(here->x0, r.minX() - 1);
+    EXPECT_LE(here->x1, r.maxX() + 1);
+    EXPECT_GE(here->y0, 792 - r.maxY() - 1);
+    EXPECT_LE(here->y1, 792 - r.minY() + 1);
   }
   const auto mutool = annotest::drawnByMutool(saved, kDpi);
   const auto poppler = annotest::drawnByPoppler(saved, kDpi);

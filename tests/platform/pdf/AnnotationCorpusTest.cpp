@@ -74,11 +74,11 @@ TEST_P(AnnotationCorpusTest, TypesBoundsContentsAndFontsAreWhatQpdfReports) {
 
       const QJsonArray rect = dict.value("/Rect").toArray();
       const double x0 = rect[0].toDouble(), y0 = rect[1].toDouble(), x1 = rect[2].toDouble(), y1 = rect[3].toDouble();
-      const fz_rect bounds = annotation->bounds();
-      EXPECT_NEAR(bounds.x0, std::min(x0, x1), 1e-3);
-      EXPECT_NEAR(bounds.y0, std::min(y0, y1), 1e-3);
-      EXPECT_NEAR(bounds.x1, std::max(x0, x1), 1e-3);
-      EXPECT_NEAR(bounds.y1, std::max(y0, y1), 1e-3);
+      const gfx::Rect bounds = annotation->bounds();
+      EXPECT_NEAR(bounds.minX(), std::min(x0, x1), 1e-3);
+      EXPECT_NEAR(bounds.minY(), std::min(y0, y1), 1e-3);
+      EXPECT_NEAR(bounds.maxX(), std::max(x0, x1), 1e-3);
+      EXPECT_NEAR(bounds.maxY(), std::max(y0, y1), 1e-3);
 
       if (dict.contains("/Contents"))
         EXPECT_EQ(annotation->contents(), textOf(dict.value("/Contents")));

@@ -44,9 +44,9 @@ std::shared_ptr<pdf::Document> open(const core::Bytes& bytes) { return pdf::Docu
 namespace {
 
 std::shared_ptr<pdf::Annotation> markup(const char* subtype, gfx::Rgba color) {
-  auto a = pdf::Annotation::create(subtype, {100, 600, 300, 620});
+  auto a = pdf::Annotation::create(subtype, gfx::Rect::fromEdges(100, 600, 300, 620));
   a->setColor(color);
-  a->setQuadPoints({fz_quad{{0, 20}, {200, 20}, {0, 0}, {200, 0}}});
+  a->setQuadPoints({gfx::Quad{{0, 20}, {200, 20}, {0, 0}, {200, 0}}});
   return a;
 }
 
@@ -73,7 +73,7 @@ const std::vector<Creator>& editorToolAnnotations() {
        gfx::Rgba{1, 0, 0}},
       {"Ink",
        [] {
-         auto a = Annotation::create("Ink", {96, 396, 224, 474});
+         auto a = Annotation::create("Ink", gfx::Rect::fromEdges(96, 396, 224, 474));
          a->setColor(gfx::Rgba{0, 0.5f, 0});
          a->setBorderWidth(2);
          a->addInkPath({{4, 4}, {64, 70}, {124, 8}});
@@ -82,7 +82,7 @@ const std::vector<Creator>& editorToolAnnotations() {
        gfx::Rgba{0, 0.5f, 0}},
       {"FreeText",
        [] {
-         auto a = Annotation::create("FreeText", {72, 200, 232, 228});
+         auto a = Annotation::create("FreeText", gfx::Rect::fromEdges(72, 200, 232, 228));
          a->setFont({"Helvetica", 14});
          a->setFontColor({0.8f, 0, 0});
          a->setAlignment(pdf::TextAlignment::left);
@@ -93,7 +93,7 @@ const std::vector<Creator>& editorToolAnnotations() {
        std::nullopt},
       {"Text",
        [] {
-         auto a = Annotation::create("Text", {400, 700, 422, 722});
+         auto a = Annotation::create("Text", gfx::Rect::fromEdges(400, 700, 422, 722));
          a->setColor(gfx::Rgba{1, 0.8f, 0});
          a->setIconName("Comment");
          a->setContents("");

@@ -17,11 +17,11 @@ using pdf::AnnotationFont;
 using gfx::Rgba;
 using pdf::TextAlignment;
 
-void expectRect(fz_rect actual, fz_rect expected) {
-  EXPECT_NEAR(actual.x0, expected.x0, 0.01);
-  EXPECT_NEAR(actual.y0, expected.y0, 0.01);
-  EXPECT_NEAR(actual.x1, expected.x1, 0.01);
-  EXPECT_NEAR(actual.y1, expected.y1, 0.01);
+void expectRect(const gfx::Rect& actual, const gfx::Rect& expected) {
+  EXPECT_NEAR(actual.minX(), expected.minX(), 0.01);
+  EXPECT_NEAR(actual.minY(), expected.minY(), 0.01);
+  EXPECT_NEAR(actual.maxX(), expected.maxX(), 0.01);
+  EXPECT_NEAR(actual.maxY(), expected.maxY(), 0.01);
 }
 
 void expectColor(const std::optional<gfx::Rgba>& actual, const std::optional<gfx::Rgba>& expected) {
@@ -42,7 +42,7 @@ TEST_P(AnnotationCreatorTest, SurvivesWholeAndIncrementalSavesWithTypeBoundsCont
   auto document = annotest::blankDocument();
   auto page = document->page(0);
   auto made = creator.make();
-  const fz_rect bounds = made->bounds();
+  const gfx::Rect bounds = made->bounds();
   const auto contents = made->contents();
   page->annotations().add(made);
   ASSERT_EQ(made->page(), page);
@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(EditorTools, AnnotationCreatorTest, ::testing::ValuesIn
 
 TEST(AnnotationTest, QuadPointsAndInkAreRelativeToTheBoundsAndStoredInUserSpace) {
   auto document = annotest::blankDocument();
-  auto highlight = Annotation::create("Highlight", {100, 600, 300, 620});
-  const fz_quad quad{{0, 20}, {200, 20}, {0, 0}, {200, 0}};
+  auto highlight = Annotation::create("Highlight", gfx::Rect::fromEdges(100, 600, 300, 620));
+  const gfx::Quad quad{{0, 20}, {200, 20}, {0, 0}, {200, 0}};
   highlight->setQuadPoints({quad});
   document->page(0)->annotations().add(highlight);
 
@@ -88,9 +88,9 @@ TEST(AnnotationTest, QuadPointsAndInkAreRelativeToTheBoundsAndStoredInUserSpace)
   EXPECT_FLOAT_EQ(back[0].ul.y, 20);
   EXPECT_FLOAT_EQ(back[0].lr.x, 200);
 
-  auto ink = Annotation::create("Ink", {10, 10, 110, 60});
+  auto ink = Annotation::create("Ink", gfx::Rect::fromEdges(10, 10, 110, 60));
   ink->addInkPath({{5, 5}, {50, 40}});
-  ink->setBounds({30, 20, 130, 70});
+  ink->setBounds(gfx::Rect::fromEdges(30, 20, 130, 70));
   const auto paths = ink->inkPaths();
   ASSERT_EQ(paths.size(), 1u);
   EXPECT_FLOAT_EQ(paths[0][1].x, 50);
@@ -127,7 +127,7 @@ TEST(AnnotationTest, RemovingAndAddingBackRestoresTheSameAnnotation) {
   ASSERT_EQ(remaining.size(), 3u);
   for (const auto& a : remaining) EXPECT_NE(a, square);
   EXPECT_EQ(square->contents(), "kept");
-  expectRect(square->bounds(), {50, 50, 150, 150});
+  expectRect(square->bounds(), gfx::Rect::fromEdges(50, 50, 150, 150));
 
   page->annotations().add(square);
   EXPECT_EQ(square->page(), page);
@@ -145,13 +145,13 @@ TEST(AnnotationTest, RemovingAndAddingBackRestoresTheSameAnnotation) {
 
 TEST(AnnotationTest, AnAnnotationOnAPageCannotBeAddedTwice) {
   auto document = annotest::blankDocument(2);
-  auto note = Annotation::create("Text", {0, 0, 22, 22});
+  auto note = Annotation::create("Text", gfx::Rect::fromEdges(0, 0, 22, 22));
   document->page(0)->annotations().add(note);
   EXPECT_THROW(document->page(1)->annotations().add(note), std::logic_error);
 }
 
 TEST(AnnotationTest, FlagsNameAndRawEntries) {
-  auto note = Annotation::create("Text", {0, 0, 22, 22});
+  auto note = Annotation::create("Text", gfx::Rect::fromEdges(0, 0, 22, 22));
   EXPECT_TRUE(note->shouldDisplay());
   EXPECT_TRUE(note->shouldPrint());
   note->setShouldDisplay(false);
@@ -188,7 +188,7 @@ TEST(AnnotationTest, TextBoxFontComesFromTheDefaultAppearance) {
       {"0 0 0 1 k", std::nullopt, gfx::Rgba{0, 0, 0}},
   };
   for (const auto& c : cases) {
-    auto box = Annotation::create("FreeText", {0, 0, 100, 20});
+    auto box = Annotation::create("FreeText", gfx::Rect::fromEdges(0, 0, 100, 20));
     box->setValue("DA", pdf::ObjectValue{std::string(c.da)});
     EXPECT_EQ(box->font(), c.font) << c.da;
     expectColor(box->fontColor(), c.color);
@@ -196,7 +196,7 @@ TEST(AnnotationTest, TextBoxFontComesFromTheDefaultAppearance) {
 }
 
 TEST(AnnotationTest, SettingTheFontKeepsTheColourAndUsesTheStandardAbbreviations) {
-  auto box = Annotation::create("FreeText", {0, 0, 100, 20});
+  auto box = Annotation::create("FreeText", gfx::Rect::fromEdges(0, 0, 100, 20));
   box->setValue("DA", pdf::ObjectValue{std::string("/Helv 12 Tf 0 0 1 rg")});
   box->setFont({"Times-Roman", 9});
   EXPECT_EQ(std::get<std::string>(box->value("DA")->value), "/TiRo 9 Tf 0 0 1 rg");
@@ -212,7 +212,7 @@ TEST(AnnotationTest, TextBoxInAnotherFontEmbedsItInTheAppearance) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "DejaVu Sans not installed";
   ASSERT_TRUE(text::FontService::registerFontFile(path));
   auto document = annotest::blankDocument();
-  auto box = Annotation::create("FreeText", {72, 600, 300, 640});
+  auto box = Annotation::create("FreeText", gfx::Rect::fromEdges(72, 600, 300, 640));
   box->setFont({"DejaVuSans", 16});
   box->setContents("Grüße αβγ");
   document->page(0)->annotations().add(box);

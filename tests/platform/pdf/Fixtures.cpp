@@ -13,7 +13,7 @@ core::Bytes buildPdf(const std::vector<std::string>& objects, const std::string&
 std::shared_ptr<pdf::Document> documentWithPageSizes(const std::vector<std::pair<int, int>>& sizes) {
   auto made = pdf::Document::createEmpty();
   for (const auto& [width, height] : sizes)
-    made->insertBlankPage(made->pageCount(), fz_make_rect(0, 0, float(width), float(height)));
+    made->insertBlankPage(made->pageCount(), gfx::Rect::fromEdges(0, 0, float(width), float(height)));
   return pdf::Document::open(made->write());
 }
 
@@ -41,7 +41,7 @@ core::Bytes annotatedFormPdf() {
   });
 }
 
-std::pair<float, float> sizeOf(fz_rect box) { return {box.x1 - box.x0, box.y1 - box.y0}; }
+std::pair<float, float> sizeOf(const gfx::Rect& box) { return {float(box.width), float(box.height)}; }
 
 namespace {
 std::string toFile(const testsupport::TempDir& dir, const core::Bytes& bytes) {

@@ -29,7 +29,7 @@ std::shared_ptr<pdf::Document> documentWithPageSizes(const std::vector<std::pair
 core::Bytes annotatedFormPdf();
 
 // Width and height of a box.
-std::pair<float, float> sizeOf(fz_rect box);
+std::pair<float, float> sizeOf(const gfx::Rect& box);
 
 struct Check {
   bool passed = false;

@@ -17,9 +17,10 @@ bool contains(const core::Bytes& bytes, const std::string& text) {
 
 std::shared_ptr<OverlayAnnotation> overlay(const std::string& name, int* draws = nullptr) {
   auto made =
-      std::make_shared<OverlayAnnotation>(name, fz_make_rect(20, 200, 200, 220), [draws](fz_device*, fz_matrix) {
-        if (draws) ++*draws;
-      });
+      std::make_shared<OverlayAnnotation>(name, gfx::Rect::fromEdges(20, 200, 200, 220),
+                                          [draws](fz_device*, const gfx::Affine&) {
+                                            if (draws) ++*draws;
+                                          });
   made->setContents("Ada Lovelace");
   return made;
 }
@@ -28,7 +29,7 @@ TEST(OverlayAnnotationTest, OverlaysLiveOnlyInThePageModelAndAreNeverWritten) {
   auto document = annotest::blankDocument(2);
   auto page = document->page(0);
   page->annotations().addOverlay(overlay("ravavidir.visible.Name@20x200"));
-  page->annotations().add(pdf::Annotation::create("Text", {400, 700, 422, 722}));
+  page->annotations().add(pdf::Annotation::create("Text", gfx::Rect::fromEdges(400, 700, 422, 722)));
   ASSERT_EQ(page->annotations().overlays().size(), 1u);
   ASSERT_EQ(page->annotations().all().size(), 1u);
 
@@ -48,15 +49,16 @@ TEST(OverlayAnnotationTest, OverlaysLiveOnlyInThePageModelAndAreNeverWritten) {
 TEST(OverlayAnnotationTest, DrawsThroughItsCallback) {
   int draws = 0;
   auto made = overlay("ravavidir.visible.Name@20x200", &draws);
-  fz_matrix seen{};
-  OverlayAnnotation spy("spy", fz_make_rect(0, 0, 10, 10), [&](fz_device*, fz_matrix ctm) { seen = ctm; });
-  const fz_matrix ctm = fz_scale(2, -2);
+  gfx::Affine seen;
+  OverlayAnnotation spy("spy", gfx::Rect::fromEdges(0, 0, 10, 10),
+                        [&](fz_device*, const gfx::Affine& ctm) { seen = ctm; });
+  const gfx::Affine ctm = gfx::Affine::scale(2, -2);
   made->draw(nullptr, ctm);
   spy.draw(nullptr, ctm);
   EXPECT_EQ(draws, 1);
   EXPECT_EQ(seen.a, 2);
   EXPECT_EQ(seen.d, -2);
-  OverlayAnnotation silent("silent", fz_make_rect(0, 0, 1, 1), nullptr);
+  OverlayAnnotation silent("silent", gfx::Rect::fromEdges(0, 0, 1, 1), nullptr);
   silent.draw(nullptr, ctm);  // no callback: nothing happens
 }
 

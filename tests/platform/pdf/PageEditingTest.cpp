@@ -70,9 +70,9 @@ TEST(PageEditingTest, RemovedPageLeavesTheDocumentButKeepsItsIdentity) {
 TEST(PageEditingTest, InsertedBlankPagesGoWhereAskedWithNewIdentities) {
   auto document = fivePages();
   const auto before = identities(*document);
-  auto first = document->insertBlankPage(-3, fz_make_rect(0, 0, 50, 60));
+  auto first = document->insertBlankPage(-3, gfx::Rect::fromEdges(0, 0, 50, 60));
   auto last = document->insertBlankPage(99);
-  auto middle = document->insertBlankPage(3, fz_make_rect(0, 0, 70, 80));
+  auto middle = document->insertBlankPage(3, gfx::Rect::fromEdges(0, 0, 70, 80));
   EXPECT_EQ(widths(*document), (std::vector<int>{50, 100, 101, 70, 102, 103, 104, 612}));
   EXPECT_EQ(first->index(), 0);
   EXPECT_EQ(middle->index(), 3);
@@ -125,7 +125,7 @@ TEST(PageEditingTest, EditsSurviveAnIncrementalSave) {
   auto document = fivePages();
   document->movePage(4, 0);
   document->removePage(2);
-  document->insertBlankPage(1, fz_make_rect(0, 0, 42, 42));
+  document->insertBlankPage(1, gfx::Rect::fromEdges(0, 0, 42, 42));
   const auto expected = widths(*document);
   auto reopened = pdf::Document::open(document->writeIncremental());
   EXPECT_EQ(widths(*reopened), expected);

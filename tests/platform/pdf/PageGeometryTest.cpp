@@ -5,7 +5,8 @@
 
 namespace {
 
-bool sameRect(fz_rect a, fz_rect b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; }
+// Boxes here are written by their edges, as in the file.
+gfx::Rect edges(double x0, double y0, double x1, double y1) { return gfx::Rect::fromEdges(x0, y0, x1, y1); }
 
 // Page 1 inherits its media box, crop box and rotation from the tree and writes its trim box reversed;
 // page 2 has only its own media box; page 3 has no media box anywhere.
@@ -27,23 +28,24 @@ TEST(PageBoxesTest, InheritedDefaultedAndStandardised) {
   struct Case {
     int page;
     pdf::Box box;
-    fz_rect expected;
+    gfx::Rect expected;
   };
-  const fz_rect media0{100, 200, 712, 992}, crop0{110, 210, 700, 980}, media1{-306, -396, 306, 396};
+  const gfx::Rect media0 = edges(100, 200, 712, 992), crop0 = edges(110, 210, 700, 980),
+                  media1 = edges(-306, -396, 306, 396);
   const Case cases[] = {
       {0, pdf::Box::media, media0},
       {0, pdf::Box::crop, crop0},
-      {0, pdf::Box::bleed, {105, 205, 705, 985}},
-      {0, pdf::Box::trim, {120, 220, 690, 970}},  // written reversed
-      {0, pdf::Box::art, crop0},                  // malformed: falls back to the crop box
+      {0, pdf::Box::bleed, edges(105, 205, 705, 985)},
+      {0, pdf::Box::trim, edges(120, 220, 690, 970)},  // written reversed
+      {0, pdf::Box::art, crop0},                        // malformed: falls back to the crop box
       {1, pdf::Box::media, media1},
       {1, pdf::Box::crop, media1},
       {1, pdf::Box::trim, media1},
-      {2, pdf::Box::media, {0, 0, 612, 792}},  // none anywhere: US Letter
+      {2, pdf::Box::media, edges(0, 0, 612, 792)},  // none anywhere: US Letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "page " << c.page << " box " << int(c.box));
-    EXPECT_TRUE(sameRect(document->page(c.page)->bounds(c.box), c.expected));
+    EXPECT_EQ(document->page(c.page)->bounds(c.box), c.expected);
   }
 }
 
@@ -71,7 +73,7 @@ TEST(PageTransformTest, MapsUserSpaceCornersToPageSpace) {
   auto page = document->page(0);
   struct Case {
     int rotation;
-    fz_point user, expected;
+    gfx::Point user, expected;
   };
   const Case cases[] = {
       {0, {10, 70}, {0, 0}},      // crop box top left
@@ -83,10 +85,10 @@ TEST(PageTransformTest, MapsUserSpaceCornersToPageSpace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rotation);
     page->setRotation(c.rotation);
-    const fz_point mapped = fz_transform_point(c.user, page->userToPage());
+    const gfx::Point mapped = page->userToPage().apply(c.user);
     EXPECT_NEAR(mapped.x, c.expected.x, 1e-3);
     EXPECT_NEAR(mapped.y, c.expected.y, 1e-3);
-    const fz_point back = fz_transform_point(mapped, page->pageToUser());
+    const gfx::Point back = page->pageToUser().apply(mapped);
     EXPECT_NEAR(back.x, c.user.x, 1e-3);
     EXPECT_NEAR(back.y, c.user.y, 1e-3);
   }
@@ -95,11 +97,11 @@ TEST(PageTransformTest, MapsUserSpaceCornersToPageSpace) {
 TEST(PageBoxesCorpusTest, OffsetOriginsAsWritten) {
   RAV_REQUIRE_CORPUS();
   auto document = pdf::Document::open(testsupport::readBytes(testsupport::corpusFile("gen-mu-boxes-offset-origin.pdf")));
-  std::vector<fz_rect> media;
+  std::vector<gfx::Rect> media;
   for (int i = 0; i < document->pageCount(); ++i) media.push_back(document->page(i)->bounds(pdf::Box::media));
-  auto has = [&](fz_rect r) { return std::any_of(media.begin(), media.end(), [&](fz_rect m) { return sameRect(m, r); }); };
-  EXPECT_TRUE(has({100, 200, 712, 992}));
-  EXPECT_TRUE(has({-306, -396, 306, 396}));
+  auto has = [&](const gfx::Rect& r) { return std::find(media.begin(), media.end(), r) != media.end(); };
+  EXPECT_TRUE(has(edges(100, 200, 712, 992)));
+  EXPECT_TRUE(has(edges(-306, -396, 306, 396)));
 }
 
 }  // namespace

@@ -17,14 +17,14 @@ TEST_P(PageTextTest, CharactersAndLinesInReadingOrderWithBoxesInUserSpace) {
 
   const auto& first = text->characters().front();
   EXPECT_EQ(first.code, U'H');
-  EXPECT_NEAR(first.box.x0, 72, 0.5);
-  EXPECT_LT(first.box.y0, 720);
-  EXPECT_GT(first.box.y1, 727);
-  EXPECT_LT(first.box.y1, 735);
+  EXPECT_NEAR(first.box.minX(), 72, 0.5);
+  EXPECT_LT(first.box.minY(), 720);
+  EXPECT_GT(first.box.maxY(), 727);
+  EXPECT_LT(first.box.maxY(), 735);
   const auto& secondLine = text->lines()[1];
-  EXPECT_NEAR(secondLine.bounds.x0, 72, 0.5);
-  EXPECT_LT(secondLine.bounds.y0, 706);
-  EXPECT_GT(secondLine.bounds.y1, 706);
+  EXPECT_NEAR(secondLine.bounds.minX(), 72, 0.5);
+  EXPECT_LT(secondLine.bounds.minY(), 706);
+  EXPECT_GT(secondLine.bounds.maxY(), 706);
   EXPECT_EQ(text->characters()[secondLine.begin].line, 1);
 }
 
@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Rotations, PageTextTest, ::testing::Values(0, 90, 180, 
 
 TEST(PageTextTest, AnnotationsAreNotPageText) {
   auto document = annotest::open(annotest::textPdf({{"Body"}}));
-  auto box = pdf::Annotation::create("FreeText", {72, 500, 200, 530});
+  auto box = pdf::Annotation::create("FreeText", gfx::Rect::fromEdges(72, 500, 200, 530));
   box->setContents("Box text");
   document->page(0)->annotations().add(box);
   auto reopened = annotest::open(document->write());

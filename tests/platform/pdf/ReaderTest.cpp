@@ -46,9 +46,9 @@ TEST(ReaderTest, ReadsPagesOfItsOwnCopy) {
   EXPECT_FALSE(reader->isEncrypted());
   EXPECT_FALSE(reader->isLocked());
   EXPECT_EQ(reader->pageCount(), 2);
-  const fz_rect crop = *reader->pageBox(0, pdf::Box::crop);
-  EXPECT_EQ(crop.x0, 5);
-  EXPECT_EQ(crop.y1, 95);
+  const gfx::Rect crop = *reader->pageBox(0, pdf::Box::crop);
+  EXPECT_EQ(crop.minX(), 5);
+  EXPECT_EQ(crop.maxY(), 95);
   EXPECT_EQ(reader->pageRotation(0), 90);
   EXPECT_EQ(reader->pageRotation(1), 0);
   EXPECT_FALSE(reader->pageBox(2, pdf::Box::media).has_value());

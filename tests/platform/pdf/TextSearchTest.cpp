@@ -26,10 +26,10 @@ TEST(TextSearchTest, IgnoresCaseAndFindsInPageThenReadingOrder) {
   EXPECT_EQ(matches[1].pages()[0]->index(), 0);
   EXPECT_EQ(matches[2].pages()[0]->index(), 1);
   // Each match knows where it is on its page.
-  const fz_rect second = matches[1].boundsForPage(*document->page(0));
-  EXPECT_NEAR(second.x0, 72, 0.5);
-  EXPECT_LT(second.y0, 706);
-  EXPECT_GT(second.y1, 706);
+  const gfx::Rect second = matches[1].boundsForPage(*document->page(0));
+  EXPECT_NEAR(second.minX(), 72, 0.5);
+  EXPECT_LT(second.minY(), 706);
+  EXPECT_GT(second.maxY(), 706);
   EXPECT_EQ(strings(findString(*document, "ÄPFEL")), std::vector<std::string>{});
 }
 
@@ -127,8 +127,8 @@ TEST(TextSearchTest, TheFirstSearchOfALongDocumentKeepsPageOrderOnEveryThread) {
     ASSERT_EQ(mine->characters().size(), own->characters().size()) << i;
     for (size_t c = 0; c < own->characters().size(); ++c) {
       EXPECT_EQ(mine->characters()[c].code, own->characters()[c].code);
-      EXPECT_NEAR(mine->characters()[c].box.x0, own->characters()[c].box.x0, 1e-3);
-      EXPECT_NEAR(mine->characters()[c].box.y1, own->characters()[c].box.y1, 1e-3);
+      EXPECT_NEAR(mine->characters()[c].box.minX(), own->characters()[c].box.minX(), 1e-3);
+      EXPECT_NEAR(mine->characters()[c].box.maxY(), own->characters()[c].box.maxY(), 1e-3);
     }
   }
   // An edited document is read from its live pages: a page moved to the front is found first.

@@ -17,36 +17,36 @@ TEST(TextSelectionTest, ARectangleSelectsTheCharactersWhoseCentresItHolds) {
   auto document = twoPages();
   auto page = document->page(0);
   // The first two lines: baselines at 720 and 706.
-  const auto selection = TextSelection::inRect(page, {60, 700, 400, 735});
+  const auto selection = TextSelection::inRect(page, gfx::Rect::fromEdges(60, 700, 400, 735));
   EXPECT_EQ(selection.string(), "First line here\nSecond line");
   ASSERT_EQ(selection.pages().size(), 1u);
   EXPECT_EQ(selection.pages()[0], page);
 
-  const fz_rect bounds = selection.boundsForPage(*page);
-  EXPECT_NEAR(bounds.x0, 72, 0.5);
-  EXPECT_LT(bounds.y0, 706);
-  EXPECT_GT(bounds.y1, 727);
+  const gfx::Rect bounds = selection.boundsForPage(*page);
+  EXPECT_NEAR(bounds.minX(), 72, 0.5);
+  EXPECT_LT(bounds.minY(), 706);
+  EXPECT_GT(bounds.maxY(), 727);
 
   const auto lines = selection.selectionsByLine();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].string(), "First line here");
   EXPECT_EQ(lines[1].string(), "Second line");
-  EXPECT_LT(lines[1].boundsForPage(*page).y1, lines[0].boundsForPage(*page).y0 + 4);
+  EXPECT_LT(lines[1].boundsForPage(*page).maxY(), lines[0].boundsForPage(*page).minY() + 4);
 
   // Part of a line: only the word "line" of the first line (x from 98.7 to 117.3, the space after it to 120.6).
-  const auto word = TextSelection::inRect(page, {97, 715, 118, 730});
+  const auto word = TextSelection::inRect(page, gfx::Rect::fromEdges(97, 715, 118, 730));
   EXPECT_EQ(word.string(), "line");
 }
 
 TEST(TextSelectionTest, NothingSelectedHasNoPagesAndEmptyBounds) {
   auto document = twoPages();
   auto page = document->page(0);
-  const auto none = TextSelection::inRect(page, {500, 10, 600, 20});
+  const auto none = TextSelection::inRect(page, gfx::Rect::fromEdges(500, 10, 600, 20));
   EXPECT_TRUE(none.isEmpty());
   EXPECT_TRUE(none.pages().empty());
   EXPECT_EQ(none.string(), "");
-  const fz_rect bounds = none.boundsForPage(*page);
-  EXPECT_EQ(bounds.x1 - bounds.x0, 0);
+  const gfx::Rect bounds = none.boundsForPage(*page);
+  EXPECT_EQ(bounds.width, 0);
   EXPECT_TRUE(none.selectionsByLine().empty());
 }
 
@@ -61,7 +61,7 @@ TEST(TextSelectionTest, RunsOnSeveralPagesKeepTheirOrder) {
   ASSERT_EQ(selection.pages().size(), 2u);
   EXPECT_EQ(selection.pages()[0], second);
   EXPECT_EQ(selection.string(), "Other\nFirst");
-  EXPECT_EQ(selection.boundsForPage(*second).x0, second->text()->characters()[0].box.x0);
+  EXPECT_EQ(selection.boundsForPage(*second).minX(), second->text()->characters()[0].box.minX());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(IncrementalWriteTest, KeepsTheOpenedBytesAsPrefixAndCarriesTheEdits) {
 TEST(IncrementalWriteTest, TwoSavesInARowAreBothValidAndCumulative) {
   auto document = pdftest::documentWithPageSizes({{200, 300}, {400, 500}});
   const core::Bytes before = original(*document);
-  document->insertBlankPage(2, fz_make_rect(0, 0, 111, 222));
+  document->insertBlankPage(2, gfx::Rect::fromEdges(0, 0, 111, 222));
   const core::Bytes first = document->writeIncremental();
   document->removePage(0);
   document->setAttributes({{"Subject", "second"}});
@@ -168,7 +168,7 @@ TEST(WholeWriteTest, LeavesTheLiveDocumentAsItWas) {
   auto document = pdftest::documentWithPageSizes({{200, 300}, {400, 500}});
   const int version = document->pdfDocument()->version;
   document->movePage(1, 0);
-  auto removed = document->insertBlankPage(2, fz_make_rect(0, 0, 77, 77));
+  auto removed = document->insertBlankPage(2, gfx::Rect::fromEdges(0, 0, 77, 77));
   document->removePage(2);
   const core::Bytes whole = document->write();
   EXPECT_EQ(pdftest::sizeOf(removed->bounds(pdf::Box::media)), std::make_pair(77.f, 77.f));

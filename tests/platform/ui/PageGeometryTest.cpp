@@ -93,16 +93,15 @@ TEST(PageGeometry, CropBoxDisplaySpaceIsMuPdfPageSpace) {
   auto document = uitest::makeDocument(fixturePages);
   for (int i = 0; i < document->pageCount(); ++i) {
     auto page = document->page(i);
-    const fz_rect crop = page->bounds(pdf::Box::crop);
-    const PageGeometry geometry{gfx::Rect::fromEdges(crop.x0, crop.y0, crop.x1, crop.y1), page->rotation()};
+    const PageGeometry geometry{page->bounds(pdf::Box::crop), page->rotation()};
     const gfx::Affine ours = geometry.userToDisplay();
-    const fz_matrix theirs = page->userToPage();
+    const gfx::Affine theirs = page->userToPage();
     EXPECT_NEAR(ours.a, theirs.a, 1e-6) << "page " << i;
     EXPECT_NEAR(ours.b, theirs.b, 1e-6) << "page " << i;
     EXPECT_NEAR(ours.c, theirs.c, 1e-6) << "page " << i;
     EXPECT_NEAR(ours.d, theirs.d, 1e-6) << "page " << i;
-    EXPECT_NEAR(ours.tx, theirs.e, 1e-3) << "page " << i;
-    EXPECT_NEAR(ours.ty, theirs.f, 1e-3) << "page " << i;
+    EXPECT_NEAR(ours.tx, theirs.tx, 1e-3) << "page " << i;
+    EXPECT_NEAR(ours.ty, theirs.ty, 1e-3) << "page " << i;
   }
 }
 

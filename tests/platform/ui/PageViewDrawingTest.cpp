@@ -7,6 +7,7 @@
 
 #include "TestDocuments.h"
 #include "ViewFixtures.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/gfx/Path.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
@@ -237,17 +238,18 @@ TEST(PageViewDrawing, AnnotationsAndOverlaysDrawUnlessLeftOut) {
   uitest::showAt(view, 400, 500);
   auto document = uitest::makeDocument({uitest::FixturePage{}});
   auto page = document->page(0);
-  auto square = pdf::Annotation::create("Square", fz_make_rect(100, 500, 300, 700));
+  auto square = pdf::Annotation::create("Square", gfx::Rect::fromEdges(100, 500, 300, 700));
   page->annotations().add(square);
   square->setColor(gfx::Rgba{1, 0, 0, 1});
   square->setBorderWidth(8);
   page->annotations().addOverlay(std::make_shared<pdf::OverlayAnnotation>(
-      "test", fz_make_rect(100, 100, 300, 200), [](fz_device* device, fz_matrix userToDevice) {
+      "test", gfx::Rect::fromEdges(100, 100, 300, 200), [](fz_device* device, const gfx::Affine& userToDevice) {
         mupdf::guarded([&](fz_context* ctx) {
           fz_path* path = fz_new_path(ctx);
           fz_rectto(ctx, path, 100, 100, 300, 200);
           const float green[3] = {0, 1, 0};
-          fz_fill_path(ctx, device, path, 0, userToDevice, fz_device_rgb(ctx), green, 1, fz_default_color_params);
+          fz_fill_path(ctx, device, path, 0, gfx::toFz(userToDevice), fz_device_rgb(ctx), green, 1,
+                       fz_default_color_params);
           fz_drop_path(ctx, path);
         });
       }));

@@ -19,8 +19,8 @@ struct TextHitFixture : ::testing::Test {
   }
   // The centre of character i, moved along x by a fraction of its width.
   gfx::Point at(int i, double fraction = 0) const {
-    const fz_rect box = text->characters()[size_t(i)].box;
-    return {(box.x0 + box.x1) / 2 + fraction * (box.x1 - box.x0), (box.y0 + box.y1) / 2};
+    const gfx::Rect& box = text->characters()[size_t(i)].box;
+    return {box.midX() + fraction * box.width, box.midY()};
   }
   std::string range(std::pair<int, int> r) const { return text->text(r.first, r.second); }
 
