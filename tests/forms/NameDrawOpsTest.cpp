@@ -90,6 +90,8 @@ TEST(NameFitting, PreferredSizeInAFieldTooLowForItStaysAtMostTheCap) {
   const double size = fittedFontSize(u"Jo", {0, 0, 200, 14}, 8, style);
   // A = 8 and the start size 6.88 fits at once: returned unchanged although below 8.
   EXPECT_DOUBLE_EQ(size, 0.86 * 8);
+  // Too wide at 6.88: the halvings run between 8 and 6.88, where nothing fits either, and give 8.
+  EXPECT_DOUBLE_EQ(fittedFontSize(u"Jo Jo Jo Jo Jo Jo Jo Jo Jo", {0, 0, 60, 14}, 8, style), 8);
 }
 
 TEST(NameFitting, LongValueInANarrowFieldEndsAtEight) {
