@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/PageTreeMap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
@@ -35,27 +36,6 @@ mupdf::DocumentRef openCopy(const fz_buffer* bytes, const std::string& password)
   return copy;
 }
 
-// Keeps a copy's page tree mapped for the scope: without the map every page lookup walks /Kids from the
-// top, which made reading a 2,000-page file quadratic.
-class PageTreeMap {
- public:
-  explicit PageTreeMap(fz_document* doc) : doc_(pdf_document_from_fz_document(mupdf::context(), doc)) {
-    mupdf::guarded([&](fz_context* ctx) { pdf_load_page_tree(ctx, doc_); });
-  }
-  ~PageTreeMap() {
-    try {
-      mupdf::guarded([&](fz_context* ctx) { pdf_drop_page_tree(ctx, doc_); });
-    } catch (const mupdf::Error&) {
-      // Only frees memory; the document goes next anyway.
-    }
-  }
-  PageTreeMap(const PageTreeMap&) = delete;
-  PageTreeMap& operator=(const PageTreeMap&) = delete;
-
- private:
-  pdf_document* doc_;
-};
-
 std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
   auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, index); }));
   pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
@@ -72,6 +52,8 @@ std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
 
 void Document::readPageTexts(std::size_t maxWorkers) {
   const int count = pageCount();
+  // Every page is looked up below, and again by the caller.
+  const mupdf::PageTreeMap pageTree(pdf_);
   // Every page made and read already (the usual case for a search after the first): nothing to look up.
   if (pagesByObject_.size() >= std::size_t(count) &&
       std::all_of(pagesByObject_.begin(), pagesByObject_.end(), [](const auto& entry) { return entry.second->text_ != nullptr; }))
@@ -92,7 +74,7 @@ void Document::readPageTexts(std::size_t maxWorkers) {
       try {
         const mupdf::SeparateRoot root;
         const auto copy = openCopy(bytes, unlockPassword_);
-        const PageTreeMap pageTree(copy.get());
+        const mupdf::PageTreeMap copyTree(pdf_document_from_fz_document(mupdf::context(), copy.get()));
         for (std::size_t k; (k = next++) < pending.size();) texts[k] = textOfPage(copy.get(), pending[k]);
       } catch (const std::exception& error) {
         qCWarning(lcDocument, "a text worker stopped: %s", error.what());
