@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,13 @@ void BM_PdftotextGrep(benchmark::State& state) {
 }
 BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond);
 
+// CPU time of all our threads: on a busy machine the workers may wait for a core, which this shows.
+double processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The first search of a 2,000-page document and pdftotext | grep on the same file, timed in turn in every
 // iteration so that both see the same machine. The argument caps the text workers (0: one per core, as the
 // application runs it).
@@ -133,14 +141,16 @@ void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
   const std::string command = "pdftotext '" + longFile() + "' - | grep -ci needle > /dev/null";
   std::system(command.c_str());
   using Clock = std::chrono::steady_clock;
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, oursCpu = 0;
   std::size_t matches = 0;
   for (auto _ : state) {
+    const double cpuStart = processCpuMs();
     const auto start = Clock::now();
     auto document = pdf::Document::open(longBytes());
     document->readPageTexts(maxWorkers);
     matches = pdf::findString(*document, "NEEDLE").size();
     const auto middle = Clock::now();
+    oursCpu += processCpuMs() - cpuStart;
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext or grep failed");
     const auto end = Clock::now();
     ours += std::chrono::duration<double, std::milli>(middle - start).count();
@@ -149,6 +159,7 @@ void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
   const double runs = static_cast<double>(state.iterations());
   state.counters["matches"] = static_cast<double>(matches);
   state.counters["ours_ms"] = ours / runs;
+  state.counters["ours_cpu_ms"] = oursCpu / runs;
   state.counters["pdftotext_ms"] = theirs / runs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
