@@ -23,10 +23,11 @@ void unlockFn(void* locks, int lock) { (*static_cast<Locks*>(locks))[size_t(lock
 void errorFn(void*, const char* message) { qCDebug(lcDocument, "mupdf error: %s", message); }
 void warningFn(void*, const char* message) { qCDebug(lcDocument, "mupdf warning: %s", message); }
 
-// `locks` must outlive the context (MuPDF copies the struct, not what it points to).
-fz_context* makeRoot(Locks& locks, std::size_t store) {
-  fz_locks_context callbacks{&locks, lockFn, unlockFn};
-  fz_context* ctx = fz_new_context(cappedAllocator(), &callbacks, store);
+// `locks` must outlive the context (MuPDF copies the struct, not what it points to); without them the
+// context and anything cloned from it may only be used by one thread at a time.
+fz_context* makeRoot(Locks* locks, std::size_t store) {
+  fz_locks_context callbacks{locks, lockFn, unlockFn};
+  fz_context* ctx = fz_new_context(cappedAllocator(), locks ? &callbacks : nullptr, store);
   if (!ctx) {
     qCCritical(lcDocument, "cannot create the MuPDF context");
     std::abort();
@@ -65,7 +66,7 @@ struct ThreadContext {
 fz_context* rootContext() {
   // Never dropped: objects kept by static caches may still refer to it at exit.
   static Locks locks;
-  static fz_context* root = makeRoot(locks, FZ_STORE_DEFAULT);
+  static fz_context* root = makeRoot(&locks, FZ_STORE_DEFAULT);
   return root;
 }
 
@@ -82,8 +83,9 @@ fz_context* context() {
   return local.ctx;
 }
 
+// Lent to one thread at a time (the pool's lock orders the hand-overs), so it runs without locks: MuPDF takes
+// one for every allocation, free and glyph advance, and those calls were a tenth of a text worker's time.
 struct detail::PooledRoot {
-  Locks locks;
   fz_context* ctx = nullptr;
 };
 
@@ -105,7 +107,7 @@ SeparateRoot::SeparateRoot() : root_(nullptr), previous_(tBorrowed) {
     static const bool trimLess = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) == 1;
     if (!trimLess) qCWarning(lcDocument, "cannot raise the heap trim threshold");
     root_ = new detail::PooledRoot;
-    root_->ctx = makeRoot(root_->locks, kSeparateRootStore);
+    root_->ctx = makeRoot(nullptr, kSeparateRootStore);
   }
   tBorrowed = root_->ctx;
 }
