@@ -1,7 +1,5 @@
 #include "platform/mupdf/Context.h"
 
-#include <malloc.h>
-
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -44,12 +42,6 @@ fz_context* makeRoot(Locks* locks, std::size_t store) {
 
 // A separate root holds the document copies of one worker: a quarter of the default store is plenty.
 constexpr std::size_t kSeparateRootStore = FZ_STORE_DEFAULT / 4;
-
-// MuPDF frees and allocates again a few hundred KiB for every page it reads. By default glibc gives the top of
-// a heap back to the kernel whenever 128 KiB are free there, so each page costs page faults, and with several
-// workers the kernel's memory map lock and TLB flushes on every core: 8 workers ran slower than 1 (a third of
-// their time in the kernel). Keeping up to this much free memory per heap ends that.
-constexpr int kHeapTrimThreshold = 32 << 20;
 
 // Set while the thread holds a SeparateRoot.
 thread_local fz_context* tBorrowed = nullptr;
@@ -104,8 +96,6 @@ SeparateRoot::SeparateRoot() : root_(nullptr), previous_(tBorrowed) {
     }
   }
   if (!root_) {
-    static const bool trimLess = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) == 1;
-    if (!trimLess) qCWarning(lcDocument, "cannot raise the heap trim threshold");
     root_ = new detail::PooledRoot;
     root_->ctx = makeRoot(nullptr, kSeparateRootStore);
   }
