@@ -5,15 +5,18 @@
 //   ./build/test/bench/pdftext/pdftext_bench --benchmark_repetitions=3
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/core/Bytes.h"
+#include "platform/core/ProcessHeap.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -124,6 +127,21 @@ void BM_PdftotextGrep(benchmark::State& state) {
 }
 BENCHMARK(BM_PdftotextGrep)->Unit(benchmark::kMillisecond);
 
+// CPU time of all our threads, and of the finished child processes: on a busy machine the workers may wait
+// for a core, which wall times alone do not show.
+double processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // The first search of a 2,000-page document and pdftotext | grep on the same file, timed in turn in every
 // iteration so that both see the same machine. The argument caps the text workers (0: one per core, as the
 // application runs it).
@@ -133,23 +151,29 @@ void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
   const std::string command = "pdftotext '" + longFile() + "' - | grep -ci needle > /dev/null";
   std::system(command.c_str());
   using Clock = std::chrono::steady_clock;
-  double ours = 0, theirs = 0;
+  double ours = 0, theirs = 0, oursCpu = 0, theirsCpu = 0;
   std::size_t matches = 0;
   for (auto _ : state) {
+    const double cpuStart = processCpuMs();
     const auto start = Clock::now();
     auto document = pdf::Document::open(longBytes());
     document->readPageTexts(maxWorkers);
     matches = pdf::findString(*document, "NEEDLE").size();
     const auto middle = Clock::now();
+    oursCpu += processCpuMs() - cpuStart;
+    const double childrenBefore = childrenCpuMs();
     if (std::system(command.c_str()) != 0) state.SkipWithError("pdftotext or grep failed");
     const auto end = Clock::now();
+    theirsCpu += childrenCpuMs() - childrenBefore;
     ours += std::chrono::duration<double, std::milli>(middle - start).count();
     theirs += std::chrono::duration<double, std::milli>(end - middle).count();
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["matches"] = static_cast<double>(matches);
   state.counters["ours_ms"] = ours / runs;
+  state.counters["ours_cpu_ms"] = oursCpu / runs;
   state.counters["pdftotext_ms"] = theirs / runs;
+  state.counters["pdftotext_cpu_ms"] = theirsCpu / runs;
   state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 BENCHMARK(BM_FirstSearchAgainstPdftotext)
@@ -165,6 +189,7 @@ BENCHMARK(BM_FirstSearchAgainstPdftotext)
 }  // namespace
 
 int main(int argc, char** argv) {
+  core::keepFreedHeapMemory();  // as the application's main() does
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,9 +6,11 @@
 
 #include "app/ViewerWindow.h"
 #include "platform/core/Log.h"
+#include "platform/core/ProcessHeap.h"
 #include "watchdog/MainThreadWatchdog.h"
 
 int main(int argc, char** argv) {
+  core::keepFreedHeapMemory();
   QApplication application(argc, argv);
   QApplication::setApplicationName("RAV Avidir");
   QApplication::setOrganizationName("RAVAvidir");

@@ -1,7 +1,5 @@
 #include "platform/mupdf/Context.h"
 
-#include <malloc.h>
-
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -23,10 +21,11 @@ void unlockFn(void* locks, int lock) { (*static_cast<Locks*>(locks))[size_t(lock
 void errorFn(void*, const char* message) { qCDebug(lcDocument, "mupdf error: %s", message); }
 void warningFn(void*, const char* message) { qCDebug(lcDocument, "mupdf warning: %s", message); }
 
-// `locks` must outlive the context (MuPDF copies the struct, not what it points to).
-fz_context* makeRoot(Locks& locks, std::size_t store) {
-  fz_locks_context callbacks{&locks, lockFn, unlockFn};
-  fz_context* ctx = fz_new_context(cappedAllocator(), &callbacks, store);
+// `locks` must outlive the context (MuPDF copies the struct, not what it points to); without them the
+// context and anything cloned from it may only be used by one thread at a time.
+fz_context* makeRoot(Locks* locks, std::size_t store) {
+  fz_locks_context callbacks{locks, lockFn, unlockFn};
+  fz_context* ctx = fz_new_context(cappedAllocator(), locks ? &callbacks : nullptr, store);
   if (!ctx) {
     qCCritical(lcDocument, "cannot create the MuPDF context");
     std::abort();
@@ -44,12 +43,6 @@ fz_context* makeRoot(Locks& locks, std::size_t store) {
 // A separate root holds the document copies of one worker: a quarter of the default store is plenty.
 constexpr std::size_t kSeparateRootStore = FZ_STORE_DEFAULT / 4;
 
-// MuPDF frees and allocates again a few hundred KiB for every page it reads. By default glibc gives the top of
-// a heap back to the kernel whenever 128 KiB are free there, so each page costs page faults, and with several
-// workers the kernel's memory map lock and TLB flushes on every core: 8 workers ran slower than 1 (a third of
-// their time in the kernel). Keeping up to this much free memory per heap ends that.
-constexpr int kHeapTrimThreshold = 32 << 20;
-
 // Set while the thread holds a SeparateRoot.
 thread_local fz_context* tBorrowed = nullptr;
 
@@ -65,7 +58,7 @@ struct ThreadContext {
 fz_context* rootContext() {
   // Never dropped: objects kept by static caches may still refer to it at exit.
   static Locks locks;
-  static fz_context* root = makeRoot(locks, FZ_STORE_DEFAULT);
+  static fz_context* root = makeRoot(&locks, FZ_STORE_DEFAULT);
   return root;
 }
 
@@ -82,8 +75,9 @@ fz_context* context() {
   return local.ctx;
 }
 
+// Lent to one thread at a time (the pool's lock orders the hand-overs), so it runs without locks: MuPDF takes
+// one for every allocation, free and glyph advance, and those calls were a tenth of a text worker's time.
 struct detail::PooledRoot {
-  Locks locks;
   fz_context* ctx = nullptr;
 };
 
@@ -102,10 +96,8 @@ SeparateRoot::SeparateRoot() : root_(nullptr), previous_(tBorrowed) {
     }
   }
   if (!root_) {
-    static const bool trimLess = mallopt(M_TRIM_THRESHOLD, kHeapTrimThreshold) == 1;
-    if (!trimLess) qCWarning(lcDocument, "cannot raise the heap trim threshold");
     root_ = new detail::PooledRoot;
-    root_->ctx = makeRoot(root_->locks, kSeparateRootStore);
+    root_->ctx = makeRoot(nullptr, kSeparateRootStore);
   }
   tBorrowed = root_->ctx;
 }

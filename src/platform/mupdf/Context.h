@@ -20,11 +20,12 @@ fz_context* rootContext();
 // while the thread holds a SeparateRoot, that one.
 fz_context* context();
 
-// Lends the calling thread a root context of its own (its own locks, fonts, FreeType library and store),
-// taken from a small pool that keeps them for the life of the process. While it is held, context() and
-// everything built on it use it. Whatever it makes must be dropped before it is returned, and nothing may
-// pass between it and other contexts but plain memory that outlives it (fz_open_memory over bytes, never a
-// kept fz_buffer: reference counts are guarded by each root's own lock).
+// Lends the calling thread a root context of its own (its own fonts, FreeType library and store, and no
+// locks: only the holder may use it, and it must not be cloned for another thread), taken from a small pool
+// that keeps them for the life of the process. While it is held, context() and everything built on it use
+// it. Whatever it makes must be dropped before it is returned, and nothing may pass between it and other
+// contexts but plain memory that outlives it (fz_open_memory over bytes, never a kept fz_buffer: reference
+// counts are guarded by each root's own lock, and this one has none).
 class SeparateRoot {
  public:
   SeparateRoot();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -35,6 +36,7 @@ extern "C" {
 namespace pdf {
 
 class Page;
+class PageText;
 struct OpenedPdf;
 
 // The bytes are not a PDF MuPDF can open; the caller shows "This file is not a valid PDF.".
@@ -103,10 +105,14 @@ class Document {
 
   // --- pages ---
   int pageCount() const;
+  // Called once for every page's text with the page's index, as soon as the text is there: on the worker
+  // that read it, or on the calling thread. Calls may run on several threads at once.
+  using PageTextVisitor = std::function<void(int index, const PageText& text)>;
   // Reads the text of every page that has none yet (Page::text()). A document as it was opened is read on
   // all cores (or at most `maxWorkers` of them, 0 for no limit), each worker from its own MuPDF copy of the
-  // opened bytes; an edited one page after another. Either way the texts are the same.
-  void readPageTexts(std::size_t maxWorkers = 0);
+  // opened bytes; an edited one page after another. Either way the texts are the same. `visit`, when given,
+  // sees every page's text, read now or before, so that work on it is done on the workers too.
+  void readPageTexts(std::size_t maxWorkers = 0, const PageTextVisitor& visit = {});
   // The page at an index, or nullptr when out of range. The same Page object comes back for the same page
   // object of the file while it stays in the document.
   std::shared_ptr<Page> page(int index);

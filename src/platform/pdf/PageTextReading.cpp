@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/PageTreeMap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
@@ -35,27 +36,6 @@ mupdf::DocumentRef openCopy(const fz_buffer* bytes, const std::string& password)
   return copy;
 }
 
-// Keeps a copy's page tree mapped for the scope: without the map every page lookup walks /Kids from the
-// top, which made reading a 2,000-page file quadratic.
-class PageTreeMap {
- public:
-  explicit PageTreeMap(fz_document* doc) : doc_(pdf_document_from_fz_document(mupdf::context(), doc)) {
-    mupdf::guarded([&](fz_context* ctx) { pdf_load_page_tree(ctx, doc_); });
-  }
-  ~PageTreeMap() {
-    try {
-      mupdf::guarded([&](fz_context* ctx) { pdf_drop_page_tree(ctx, doc_); });
-    } catch (const mupdf::Error&) {
-      // Only frees memory; the document goes next anyway.
-    }
-  }
-  PageTreeMap(const PageTreeMap&) = delete;
-  PageTreeMap& operator=(const PageTreeMap&) = delete;
-
- private:
-  pdf_document* doc_;
-};
-
 std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
   auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, index); }));
   pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
@@ -70,15 +50,20 @@ std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
 
 }  // namespace
 
-void Document::readPageTexts(std::size_t maxWorkers) {
+void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visit) {
   const int count = pageCount();
-  // Every page made and read already (the usual case for a search after the first): nothing to look up.
-  if (pagesByObject_.size() >= std::size_t(count) &&
-      std::all_of(pagesByObject_.begin(), pagesByObject_.end(), [](const auto& entry) { return entry.second->text_ != nullptr; }))
-    return;
+  if (count == 0) return;
+  // Every page is looked up below, and again by the caller's visits.
+  const mupdf::PageTreeMap pageTree(pdf_);
   std::vector<int> pending;
-  for (int i = 0; i < count; ++i)
-    if (!page(i)->text_) pending.push_back(i);
+  for (int i = 0; i < count; ++i) {
+    const auto known = page(i);
+    if (!known->text_)
+      pending.push_back(i);
+    else if (visit)
+      visit(i, *known->text_);
+  }
+  if (pending.empty()) return;
   const bool asOpened = openedBytes_ && !mupdf::guarded([&](fz_context* ctx) { return pdf_has_unsaved_changes(ctx, pdf_); });
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t workers = std::min({cores, maxWorkers == 0 ? cores : maxWorkers, pending.size() / kPagesPerWorker});
@@ -88,12 +73,17 @@ void Document::readPageTexts(std::size_t maxWorkers) {
     const fz_buffer* bytes = openedBytes_.get();
     std::atomic<std::size_t> next{0};
     // Pages are handed out one at a time, so a slow page holds up one worker only; results keep page order.
+    // A text is kept only once visited, so a page whose visit failed is read and visited again below.
     auto work = [&] {
       try {
         const mupdf::SeparateRoot root;
         const auto copy = openCopy(bytes, unlockPassword_);
-        const PageTreeMap pageTree(copy.get());
-        for (std::size_t k; (k = next++) < pending.size();) texts[k] = textOfPage(copy.get(), pending[k]);
+        const mupdf::PageTreeMap copyTree(pdf_document_from_fz_document(mupdf::context(), copy.get()));
+        for (std::size_t k; (k = next++) < pending.size();) {
+          auto text = textOfPage(copy.get(), pending[k]);
+          if (visit) visit(pending[k], *text);
+          texts[k] = std::move(text);
+        }
       } catch (const std::exception& error) {
         qCWarning(lcDocument, "a text worker stopped: %s", error.what());
       }
@@ -106,7 +96,12 @@ void Document::readPageTexts(std::size_t maxWorkers) {
   // Pages a worker did not read (an edited document, or a worker that stopped) are read here.
   for (std::size_t k = 0; k < pending.size(); ++k) {
     auto target = page(pending[k]);
-    target->text_ = texts[k] ? texts[k] : PageText::extract(*target);
+    if (texts[k]) {
+      target->text_ = std::move(texts[k]);
+    } else {
+      target->text_ = PageText::extract(*target);
+      if (visit) visit(pending[k], *target->text_);
+    }
   }
 }
 

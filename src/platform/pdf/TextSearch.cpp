@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "platform/mupdf/PageTreeMap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
@@ -54,12 +55,17 @@ FoldedText foldedPage(const PageText& page) {
   return result;
 }
 
-std::vector<TextSelection> findOnPage(const std::shared_ptr<Page>& page, const std::u32string& needle) {
-  std::vector<TextSelection> matches;
-  if (needle.empty() || !page) return matches;
-  const auto text = page->text();
-  const FoldedText haystack = foldedPage(*text);
-  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+// A match's first and one past its last character in the page text.
+struct Found {
+  int begin;
+  int end;
+};
+
+using Searcher = std::boyer_moore_horspool_searcher<std::u32string::const_iterator>;
+
+std::vector<Found> findInText(const PageText& text, const Searcher& searcher) {
+  std::vector<Found> found;
+  const FoldedText haystack = foldedPage(text);
   auto from = haystack.text.begin();
   for (;;) {
     const auto [first, last] = searcher(from, haystack.text.end());
@@ -73,28 +79,42 @@ std::vector<TextSelection> findOnPage(const std::shared_ptr<Page>& page, const s
       if (firstCharacter < 0) firstCharacter = haystack.source[k];
       lastCharacter = haystack.source[k];
     }
-    if (firstCharacter >= 0) matches.push_back(TextSelection({{page, text, firstCharacter, lastCharacter + 1}}));
+    if (firstCharacter >= 0) found.push_back({firstCharacter, lastCharacter + 1});
     from = last;
   }
-  return matches;
+  return found;
+}
+
+void appendSelections(std::vector<TextSelection>& matches, const std::shared_ptr<Page>& page,
+                      const std::vector<Found>& found) {
+  if (found.empty()) return;
+  const auto text = page->text();
+  for (const Found& f : found) matches.push_back(TextSelection({{page, text, f.begin, f.end}}));
 }
 
 }  // namespace
 
 std::vector<TextSelection> findString(const std::shared_ptr<Page>& page, std::string_view query) {
-  return findOnPage(page, foldedQuery(query));
+  std::vector<TextSelection> matches;
+  const std::u32string needle = foldedQuery(query);
+  if (needle.empty() || !page) return matches;
+  appendSelections(matches, page, findInText(*page->text(), Searcher(needle.begin(), needle.end())));
+  return matches;
 }
 
 std::vector<TextSelection> findString(Document& document, std::string_view query) {
   const std::u32string needle = foldedQuery(query);
   std::vector<TextSelection> matches;
   if (needle.empty()) return matches;
-  document.readPageTexts();
   const int count = document.pageCount();
-  for (int i = 0; i < count; ++i) {
-    auto found = findOnPage(document.page(i), needle);
-    matches.insert(matches.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-  }
+  if (count == 0) return matches;
+  // Each page is searched where its text is read, on the workers for a first search.
+  const Searcher searcher(needle.begin(), needle.end());
+  std::vector<std::vector<Found>> found(static_cast<std::size_t>(count));
+  const mupdf::PageTreeMap pageTree(document.pdfDocument());
+  document.readPageTexts(0, [&](int index, const PageText& text) { found[std::size_t(index)] = findInText(text, searcher); });
+  for (int i = 0; i < count; ++i)
+    if (!found[std::size_t(i)].empty()) appendSelections(matches, document.page(i), found[std::size_t(i)]);
   return matches;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <tuple>
 
 #include "AnnotationFixtures.h"
@@ -153,15 +154,19 @@ std::vector<std::tuple<int, int, int, std::string>> placed(const std::vector<pdf
   return out;
 }
 
-TEST(TextSearchTest, ReadingOnAllCoresFindsWhatOneWorkerFinds) {
-  // Text on every page, several matches on some, so that pages read out of turn would show.
+// Text on every page, several matches on some, so that pages read or searched out of turn would show.
+core::Bytes ledger() {
   std::vector<std::vector<std::string>> pages;
   for (int i = 0; i < 300; ++i) {
     std::vector<std::string> lines{"sheet " + std::to_string(i) + " of the ledger"};
     for (int k = 0; k < i % 4; ++k) lines.push_back("ledger entry " + std::to_string(k));
     pages.push_back(lines);
   }
-  const auto bytes = annotest::textPdf(pages);
+  return annotest::textPdf(pages);
+}
+
+TEST(TextSearchTest, ReadingOnAllCoresFindsWhatOneWorkerFinds) {
+  const auto bytes = ledger();
   auto alone = annotest::open(bytes);
   alone->readPageTexts(1);
   for (const std::size_t workers : {2u, 4u, 8u, 0u}) {
@@ -171,6 +176,49 @@ TEST(TextSearchTest, ReadingOnAllCoresFindsWhatOneWorkerFinds) {
       const auto expected = placed(findString(*alone, query));
       ASSERT_FALSE(expected.empty()) << query;
       EXPECT_EQ(placed(findString(*together, query)), expected) << workers << " workers, " << query;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A first search finds each page's matches where the page is read; the result is the same as searching
+// pages read before.
+TEST(TextSearchTest, TheFirstSearchFindsWhatASearchOfReadPagesFinds) {
+  const auto bytes = ledger();
+  auto read = annotest::open(bytes);
+  read->readPageTexts(1);
+  for (const char* query : {"ledger", "sheet 29", "ENTRY 2", "of the"}) {
+    auto first = annotest::open(bytes);
+    const auto expected = placed(findString(*read, query));
+    EXPECT_EQ(placed(findString(*first, query)), expected) << query;
+    // Some pages read already, the rest on the workers.
+    auto partly = annotest::open(bytes);
+    for (int i = 0; i < 300; i += 7) partly->page(i)->text();
+    EXPECT_EQ(placed(findString(*partly, query)), expected) << query;
+  }
+}
+
+// Every page is visited once, with the text it keeps, whether it was read before, on a worker, or (edited
+// documents) on the calling thread.
+TEST(TextSearchTest, ReadingVisitsEveryPageOnceWithTheTextItKeeps) {
+  const auto bytes = ledger();
+  auto opened = annotest::open(bytes);
+  auto edited = annotest::open(bytes);
+  edited->movePage(299, 0);
+  for (auto* document : {opened.get(), edited.get()}) {
+    for (int i = 0; i < 300; i += 11) document->page(i)->text();
+    std::mutex lock;
+    std::vector<std::vector<const pdf::PageText*>> visits(300);
+    document->readPageTexts(0, [&](int index, const pdf::PageText& text) {
+      const std::lock_guard hold(lock);
+      visits.at(std::size_t(index)).push_back(&text);
+    });
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_EQ(visits[std::size_t(i)].size(), 1u) << i;
+      EXPECT_EQ(visits[std::size_t(i)][0], document->page(i)->text().get()) << i;
     }
   }
 }

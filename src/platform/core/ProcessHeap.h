@@ -1,0 +1,14 @@
+#pragma once
+// Settings of the process's heap. They hold for every thread and library, so only a program's main() makes
+// them, before it starts threads.
+
+namespace core {
+
+// MuPDF frees and allocates again a few hundred KiB for every page it reads. By default glibc gives the top
+// of a heap back to the kernel whenever 128 KiB are free there, so each page costs page faults, and with
+// several text workers the kernel's memory map lock and TLB flushes on every core: 8 workers ran slower than
+// 1 (a third of their time in the kernel). This keeps up to 32 MiB free per heap instead, and serves blocks
+// up to 32 MiB from the heaps. False (and a log line) when the C library refuses.
+bool keepFreedHeapMemory();
+
+}  // namespace core
