@@ -217,8 +217,9 @@ std::optional<std::int64_t> referenceValue(std::string_view key, ByteView buffer
 }
 
 std::vector<std::int64_t> referenceIDs(ByteView arrayBytes) {
-  const auto pieces = splitArrayTokens(latin1View(arrayBytes));
-  const auto isNumberCharacters = [](const std::string& piece) {
+  // Views, not copies: a form's /Fields or a page tree's /Kids can hold thousands of references.
+  const auto pieces = arrayTokenPieces(latin1View(arrayBytes));
+  const auto isNumberCharacters = [](std::string_view piece) {
     // Unicode number characters as they occur in Latin-1: the digits and ² ³ ¹ ¼ ½ ¾.
     return std::all_of(piece.begin(), piece.end(), [](char c) {
       const auto byte = static_cast<std::uint8_t>(c);

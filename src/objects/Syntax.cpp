@@ -1,12 +1,15 @@
 #include "objects/Syntax.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace objects {
 namespace {
 
 constexpr std::uint8_t kPercent = 0x25;
+constexpr std::string_view kWhitespaceSeparators = " \n\r\t";
+constexpr std::string_view kArrayTokenSeparators = " \n\r\t[]";
 
 std::int64_t byteCount(ByteView buffer) {
   return static_cast<std::int64_t>(buffer.size());
@@ -33,15 +36,6 @@ bool isDigit(char c) {
 }
 
 }  // namespace
-
-bool isWhitespace(std::uint8_t byte) {
-  return byte == 0x09 || byte == 0x0A || byte == 0x0D || byte == 0x20;
-}
-
-bool isDelimiter(std::uint8_t byte) {
-  return isWhitespace(byte) || byte == '(' || byte == '/' || byte == '<' || byte == '>' || byte == '[' ||
-         byte == ']';
-}
 
 std::int64_t skipWhitespaceAndComments(ByteView buffer, std::int64_t index) {
   const std::int64_t n = byteCount(buffer);
@@ -209,18 +203,27 @@ std::string joinedHex(ByteView bytes) {
   return text;
 }
 
-std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators) {
-  std::vector<std::string> pieces;
+std::vector<std::string_view> piecesSplitOnAnyOf(std::string_view text, std::string_view separators) {
+  // A table of the separators, so that each character costs one look-up instead of a search.
+  std::array<bool, 256> separates{};
+  for (char c : separators) separates[static_cast<std::uint8_t>(c)] = true;
+  const auto isSeparator = [&](char c) { return separates[static_cast<std::uint8_t>(c)]; };
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
   const std::size_t n = text.size();
   while (start < n) {
-    while (start < n && separators.find(text[start]) != std::string_view::npos) ++start;
+    while (start < n && isSeparator(text[start])) ++start;
     std::size_t end = start;
-    while (end < n && separators.find(text[end]) == std::string_view::npos) ++end;
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
+    while (end < n && !isSeparator(text[end])) ++end;
+    if (end > start) pieces.push_back(text.substr(start, end - start));
     start = end;
   }
   return pieces;
+}
+
+std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators) {
+  const auto views = piecesSplitOnAnyOf(text, separators);
+  return {views.begin(), views.end()};
 }
 
 std::vector<std::string> splitOnSpacesAndTabs(std::string_view text) {
@@ -228,11 +231,19 @@ std::vector<std::string> splitOnSpacesAndTabs(std::string_view text) {
 }
 
 std::vector<std::string> splitOnWhitespace(std::string_view text) {
-  return splitOnAnyOf(text, " \n\r\t");
+  return splitOnAnyOf(text, kWhitespaceSeparators);
+}
+
+std::vector<std::string_view> whitespacePieces(std::string_view text) {
+  return piecesSplitOnAnyOf(text, kWhitespaceSeparators);
 }
 
 std::vector<std::string> splitArrayTokens(std::string_view text) {
-  return splitOnAnyOf(text, " \n\r\t[]");
+  return splitOnAnyOf(text, kArrayTokenSeparators);
+}
+
+std::vector<std::string_view> arrayTokenPieces(std::string_view text) {
+  return piecesSplitOnAnyOf(text, kArrayTokenSeparators);
 }
 
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text) {
@@ -267,13 +278,16 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
     ++i;
   }
   if (i == text.size()) return std::nullopt;
-  // Accumulated as a negative number, whose range is one larger, so that INT64_MIN reads too.
+  // Accumulated as a negative number, whose range is one larger, so that INT64_MIN reads too. The
+  // overflow test needs no division: cross-reference tables parse millions of these.
   std::int64_t value = 0;
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kLimit = kMin / 10;
+  constexpr int kLastDigit = -static_cast<int>(kMin % 10);
   for (; i < text.size(); ++i) {
     if (!isDigit(text[i])) return std::nullopt;
     const int digit = text[i] - '0';
-    if (value < (kMin + digit) / 10) return std::nullopt;
+    if (value < kLimit || (value == kLimit && digit > kLastDigit)) return std::nullopt;
     value = value * 10 - digit;
   }
   if (negative) return value;
