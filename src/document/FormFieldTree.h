@@ -3,11 +3,12 @@
 // show each appearance stream. Walking /AcroForm /Fields and /Kids reads only the form's own objects, so a
 // save of one field in a large file does not read every object of it.
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,10 +28,17 @@ class FormFieldTree {
 
  private:
   void walk(std::int64_t id, int depth);
+  void walkAll(const std::vector<std::int64_t>& ids, int depth);
+
+  struct NameHash {
+    std::size_t operator()(const QString& name) const noexcept { return qHash(name); }
+  };
 
   objects::PDFGraph& graph_;
-  std::multimap<QString, std::int64_t> byName_;
-  std::map<std::int64_t, int> appearanceUsers_;
+  // Hashed: a form of thousands of fields is looked up a few times, and ordered names would cost a
+  // string comparison per tree level for each one.
+  std::unordered_multimap<QString, std::int64_t, NameHash> byName_;
+  std::unordered_map<std::int64_t, int> appearanceUsers_;
   std::unordered_set<std::int64_t> visited_;
 };
 

@@ -5,7 +5,8 @@
 namespace document {
 
 std::optional<std::int64_t> referencedObject(core::ByteView value) {
-  const auto pieces = objects::splitOnWhitespace(objects::latin1View(value));
+  // Views, not copies: the form walk asks this of every widget's /AP /N.
+  const auto pieces = objects::whitespacePieces(objects::latin1View(value));
   if (pieces.size() != 3 || pieces[2] != "R" || !objects::decimalInteger(pieces[1])) return std::nullopt;
   return objects::decimalInteger(pieces[0]);
 }
