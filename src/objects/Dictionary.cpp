@@ -1,6 +1,7 @@
 #include "objects/Dictionary.h"
 
 #include <algorithm>
+#include <array>
 
 namespace objects {
 namespace {
@@ -32,6 +33,13 @@ bool endsKey(std::uint8_t byte) {
 // costs a scan to the end of the buffer; past this many the value is taken as unterminated, so that a
 // crafted run of "(" cannot make one walk quadratic in the file size.
 constexpr int kMaxUnterminatedStrings = 8;
+
+// The bytes that open or close a string, dictionary or array.
+constexpr std::array<bool, 256> kOpensOrCloses = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("(<>[]")) table[static_cast<std::uint8_t>(c)] = true;
+  return table;
+}();
 
 struct Entry {
   std::int64_t slash;     // the "/" that starts the key
@@ -110,12 +118,11 @@ std::optional<std::int64_t> balancedEnd(ByteView buffer, std::int64_t index, std
   std::int64_t j = index < 0 ? 0 : index;
   int unterminated = 0;
   while (j < n) {
+    // Most bytes are none of the few that open or close something: step over them at once, one table
+    // look-up each.
+    while (j < n && !kOpensOrCloses[at(buffer, j)]) ++j;
+    if (j == n) break;
     const std::uint8_t byte = at(buffer, j);
-    // Most bytes are none of the few that open or close something: step over them at once.
-    if (byte != '(' && byte != '<' && byte != '>' && byte != '[' && byte != ']') {
-      ++j;
-      continue;
-    }
     if (byte == '(') {
       if (const auto end = literalStringEnd(buffer, j)) {
         j = *end;

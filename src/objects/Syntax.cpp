@@ -8,8 +8,33 @@ namespace objects {
 namespace {
 
 constexpr std::uint8_t kPercent = 0x25;
+// A set of separator bytes as a table, so that each character costs one look-up instead of a search.
+struct Separators {
+  std::array<bool, 256> contains{};
+  constexpr explicit Separators(std::string_view bytes) {
+    for (char c : bytes) contains[static_cast<std::uint8_t>(c)] = true;
+  }
+  bool operator()(char c) const { return contains[static_cast<std::uint8_t>(c)]; }
+};
+
 constexpr std::string_view kWhitespaceSeparators = " \n\r\t";
 constexpr std::string_view kArrayTokenSeparators = " \n\r\t[]";
+constexpr Separators kWhitespaceSet(kWhitespaceSeparators);
+constexpr Separators kArrayTokenSet(kArrayTokenSeparators);
+
+std::vector<std::string_view> piecesSplitOn(std::string_view text, const Separators& isSeparator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  while (start < n) {
+    while (start < n && isSeparator(text[start])) ++start;
+    std::size_t end = start;
+    while (end < n && !isSeparator(text[end])) ++end;
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return pieces;
+}
 
 std::int64_t byteCount(ByteView buffer) {
   return static_cast<std::int64_t>(buffer.size());
@@ -204,21 +229,7 @@ std::string joinedHex(ByteView bytes) {
 }
 
 std::vector<std::string_view> piecesSplitOnAnyOf(std::string_view text, std::string_view separators) {
-  // A table of the separators, so that each character costs one look-up instead of a search.
-  std::array<bool, 256> separates{};
-  for (char c : separators) separates[static_cast<std::uint8_t>(c)] = true;
-  const auto isSeparator = [&](char c) { return separates[static_cast<std::uint8_t>(c)]; };
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  while (start < n) {
-    while (start < n && isSeparator(text[start])) ++start;
-    std::size_t end = start;
-    while (end < n && !isSeparator(text[end])) ++end;
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return pieces;
+  return piecesSplitOn(text, Separators(separators));
 }
 
 std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators) {
@@ -235,7 +246,7 @@ std::vector<std::string> splitOnWhitespace(std::string_view text) {
 }
 
 std::vector<std::string_view> whitespacePieces(std::string_view text) {
-  return piecesSplitOnAnyOf(text, kWhitespaceSeparators);
+  return piecesSplitOn(text, kWhitespaceSet);
 }
 
 std::vector<std::string> splitArrayTokens(std::string_view text) {
@@ -243,7 +254,7 @@ std::vector<std::string> splitArrayTokens(std::string_view text) {
 }
 
 std::vector<std::string_view> arrayTokenPieces(std::string_view text) {
-  return piecesSplitOnAnyOf(text, kArrayTokenSeparators);
+  return piecesSplitOn(text, kArrayTokenSet);
 }
 
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text) {
@@ -278,6 +289,15 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
     ++i;
   }
   if (i == text.size()) return std::nullopt;
+  // Eighteen digits or fewer cannot leave the range, so the common number needs no overflow test.
+  if (text.size() - i <= 18) {
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      if (!isDigit(text[i])) return std::nullopt;
+      magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    return negative ? -magnitude : magnitude;
+  }
   // Accumulated as a negative number, whose range is one larger, so that INT64_MIN reads too. The
   // overflow test needs no division: cross-reference tables parse millions of these.
   std::int64_t value = 0;

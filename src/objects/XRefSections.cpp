@@ -82,6 +82,13 @@ void rowCharacters(ByteView row, RowCharacters& characters) {
   }
 }
 
+// Up to the type letter, a row of plain ASCII without a CR is its own characters: the common row,
+// read without decoding.
+bool isPlainRowStart(ByteView row) {
+  return std::none_of(row.begin(), row.begin() + kRowTypePosition + 1,
+                      [](std::uint8_t byte) { return byte >= 0x80 || byte == 0x0D; });
+}
+
 std::optional<std::int64_t> rowField(std::string_view field) {
   std::size_t start = 0;
   std::size_t end = field.size();
@@ -173,14 +180,20 @@ std::optional<XRefSection> readXRefTable(ByteView data, std::int64_t offset) {
     section.entries.reserveMore(static_cast<std::size_t>(std::min(*count, (n - position) / kRowBytes)));
     for (std::int64_t k = 0; k < *count; ++k) {
       if (n - position < kRowBytes) return std::nullopt;
-      rowCharacters(data.subspan(static_cast<std::size_t>(position), kRowBytes), row);
+      const ByteView bytes = data.subspan(static_cast<std::size_t>(position), kRowBytes);
       position += kRowBytes;
-      if (row.size() < kRowTypePosition + 1) return std::nullopt;
-      const std::string_view characters = row;
+      std::string_view characters;
+      if (isPlainRowStart(bytes)) {
+        characters = latin1View(bytes.first(kRowTypePosition + 1));
+      } else {
+        rowCharacters(bytes, row);
+        if (row.size() < kRowTypePosition + 1) return std::nullopt;
+        characters = row;
+      }
       const auto rowOffset = rowField(characters.substr(0, 10));
       const auto generation = rowField(characters.substr(11, 5));
       if (!rowOffset || !generation) return std::nullopt;
-      if (row[kRowTypePosition] == 'n')
+      if (characters[kRowTypePosition] == 'n')
         section.entries.add(*firstNumber + k, XRefEntry{XRefEntry::Uncompressed{*rowOffset, *generation}});
     }
   }
