@@ -78,7 +78,7 @@ void FormFieldTree::walk(std::int64_t id, int depth) {
     if (name) byName_.emplace(canonical(*name), id);
   }
   if (appearance)
-    if (const auto normal = objects::dictionaryValue("N", *appearance))
+    if (const auto normal = objects::dictionaryValueInPlace("N", *appearance))
       if (const auto stream = referencedObject(*normal)) ++appearanceUsers_[*stream];
   if (kids)
     walkAll(objects::referenceIDs(*kids), depth + 1);

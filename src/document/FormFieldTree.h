@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,11 +36,14 @@ class FormFieldTree {
   };
 
   objects::PDFGraph& graph_;
+  // The walk adds an entry per node to each table and the save drops them all at once, so their nodes
+  // come from one arena instead of one allocation each.
+  std::pmr::monotonic_buffer_resource arena_;
   // Hashed: a form of thousands of fields is looked up a few times, and ordered names would cost a
   // string comparison per tree level for each one.
-  std::unordered_multimap<QString, std::int64_t, NameHash> byName_;
-  std::unordered_map<std::int64_t, int> appearanceUsers_;
-  std::unordered_set<std::int64_t> visited_;
+  std::pmr::unordered_multimap<QString, std::int64_t, NameHash> byName_{&arena_};
+  std::pmr::unordered_map<std::int64_t, int> appearanceUsers_{&arena_};
+  std::pmr::unordered_set<std::int64_t> visited_{&arena_};
 };
 
 // A field's /FT or /Ff, from the field itself or the nearest /Parent that has it.

@@ -196,15 +196,19 @@ bool visitDictionaryEntries(ByteView buffer, const EntryVisitor& visit) {
          }).has_value();
 }
 
-std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer) {
-  std::optional<Bytes> found;
+std::optional<ByteView> dictionaryValueInPlace(std::string_view key, ByteView buffer) {
+  std::optional<ByteView> found;
   std::int64_t open = -1;
   walkEntries(buffer, open, [&](const Entry& entry) {
-    if (latin1View(slice(buffer, entry.slash + 1, entry.keyEnd)) != key) return;
-    const ByteView value = slice(buffer, entry.start, entry.end);
-    found.emplace(value.begin(), value.end());
+    if (latin1View(slice(buffer, entry.slash + 1, entry.keyEnd)) == key) found = slice(buffer, entry.start, entry.end);
   });
   return found;
+}
+
+std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer) {
+  const auto value = dictionaryValueInPlace(key, buffer);
+  if (!value) return std::nullopt;
+  return Bytes(value->begin(), value->end());
 }
 
 std::optional<std::int64_t> integerValue(std::string_view key, ByteView buffer) {

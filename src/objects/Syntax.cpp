@@ -22,17 +22,26 @@ constexpr std::string_view kArrayTokenSeparators = " \n\r\t[]";
 constexpr Separators kWhitespaceSet(kWhitespaceSeparators);
 constexpr Separators kArrayTokenSet(kArrayTokenSeparators);
 
-std::vector<std::string_view> piecesSplitOn(std::string_view text, const Separators& isSeparator) {
-  std::vector<std::string_view> pieces;
+// Hands each maximal run of non-separators to `take` in order, until it returns false.
+template <typename Take>
+void forEachPiece(std::string_view text, const Separators& isSeparator, Take&& take) {
   std::size_t start = 0;
   const std::size_t n = text.size();
   while (start < n) {
     while (start < n && isSeparator(text[start])) ++start;
     std::size_t end = start;
     while (end < n && !isSeparator(text[end])) ++end;
-    if (end > start) pieces.push_back(text.substr(start, end - start));
+    if (end > start && !take(text.substr(start, end - start))) return;
     start = end;
   }
+}
+
+std::vector<std::string_view> piecesSplitOn(std::string_view text, const Separators& isSeparator) {
+  std::vector<std::string_view> pieces;
+  forEachPiece(text, isSeparator, [&](std::string_view piece) {
+    pieces.push_back(piece);
+    return true;
+  });
   return pieces;
 }
 
@@ -228,12 +237,8 @@ std::string joinedHex(ByteView bytes) {
   return text;
 }
 
-std::vector<std::string_view> piecesSplitOnAnyOf(std::string_view text, std::string_view separators) {
-  return piecesSplitOn(text, Separators(separators));
-}
-
 std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators) {
-  const auto views = piecesSplitOnAnyOf(text, separators);
+  const auto views = piecesSplitOn(text, Separators(separators));
   return {views.begin(), views.end()};
 }
 
@@ -245,8 +250,13 @@ std::vector<std::string> splitOnWhitespace(std::string_view text) {
   return splitOnAnyOf(text, kWhitespaceSeparators);
 }
 
-std::vector<std::string_view> whitespacePieces(std::string_view text) {
-  return piecesSplitOn(text, kWhitespaceSet);
+std::size_t firstWhitespacePieces(std::string_view text, std::string_view* pieces, std::size_t count) {
+  std::size_t found = 0;
+  forEachPiece(text, kWhitespaceSet, [&](std::string_view piece) {
+    if (found < count) pieces[found] = piece;
+    return ++found <= count;
+  });
+  return found;
 }
 
 std::vector<std::string> splitArrayTokens(std::string_view text) {

@@ -55,12 +55,13 @@ std::string joinedHex(ByteView bytes);
 
 // Maximal runs of non-separator characters, in order.
 std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators);
-// The same runs as views into `text`, for a reader of many pieces that keeps none of them.
-std::vector<std::string_view> piecesSplitOnAnyOf(std::string_view text, std::string_view separators);
 std::vector<std::string> splitOnSpacesAndTabs(std::string_view text);
 std::vector<std::string> splitOnWhitespace(std::string_view text);
-std::vector<std::string_view> whitespacePieces(std::string_view text);
+// Up to `count` white-space-separated pieces of `text` into `pieces`, without an allocation; how many
+// pieces the text has, counted up to count + 1.
+std::size_t firstWhitespacePieces(std::string_view text, std::string_view* pieces, std::size_t count);
 std::vector<std::string> splitArrayTokens(std::string_view text);
+// The same pieces as views into `text`, for a reader of many pieces that keeps none of them.
 std::vector<std::string_view> arrayTokenPieces(std::string_view text);
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text);
 
