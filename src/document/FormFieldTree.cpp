@@ -44,7 +44,22 @@ FormFieldTree::FormFieldTree(objects::PDFGraph& graph) : graph_(graph) {
   if (!form) return;
   const auto fields = objects::dictionaryValue("Fields", *form);
   if (!fields) return;
-  for (std::int64_t id : objects::referenceIDs(*fields)) walk(id, 0);
+  const std::vector<std::int64_t> ids = objects::referenceIDs(*fields);
+  // Most forms are one level deep: room for every field at once, rather than growing as the walk goes.
+  visited_.reserve(ids.size());
+  byName_.reserve(ids.size());
+  appearanceUsers_.reserve(ids.size());
+  walkAll(ids, 0);
+}
+
+void FormFieldTree::walkAll(const std::vector<std::int64_t>& ids, int depth) {
+  // Fields of a large file lie far apart in it: each one is asked for a few fields ahead of its reading.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < std::min(kAhead, ids.size()); ++k) graph_.prefetch(ids[k]);
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    if (k + kAhead < ids.size()) graph_.prefetch(ids[k + kAhead]);
+    walk(ids[k], depth);
+  }
 }
 
 void FormFieldTree::walk(std::int64_t id, int depth) {
@@ -63,10 +78,10 @@ void FormFieldTree::walk(std::int64_t id, int depth) {
     if (name) byName_.emplace(canonical(*name), id);
   }
   if (appearance)
-    if (const auto normal = objects::dictionaryValue("N", *appearance))
+    if (const auto normal = objects::dictionaryValueInPlace("N", *appearance))
       if (const auto stream = referencedObject(*normal)) ++appearanceUsers_[*stream];
   if (kids)
-    for (std::int64_t kid : objects::referenceIDs(*kids)) walk(kid, depth + 1);
+    walkAll(objects::referenceIDs(*kids), depth + 1);
 }
 
 std::vector<std::int64_t> FormFieldTree::fieldObjects(const QString& name) {

@@ -3,11 +3,13 @@
 // show each appearance stream. Walking /AcroForm /Fields and /Kids reads only the form's own objects, so a
 // save of one field in a large file does not read every object of it.
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
-#include <map>
+#include <memory_resource>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,11 +29,21 @@ class FormFieldTree {
 
  private:
   void walk(std::int64_t id, int depth);
+  void walkAll(const std::vector<std::int64_t>& ids, int depth);
+
+  struct NameHash {
+    std::size_t operator()(const QString& name) const noexcept { return qHash(name); }
+  };
 
   objects::PDFGraph& graph_;
-  std::multimap<QString, std::int64_t> byName_;
-  std::map<std::int64_t, int> appearanceUsers_;
-  std::unordered_set<std::int64_t> visited_;
+  // The walk adds an entry per node to each table and the save drops them all at once, so their nodes
+  // come from one arena instead of one allocation each.
+  std::pmr::monotonic_buffer_resource arena_;
+  // Hashed: a form of thousands of fields is looked up a few times, and ordered names would cost a
+  // string comparison per tree level for each one.
+  std::pmr::unordered_multimap<QString, std::int64_t, NameHash> byName_{&arena_};
+  std::pmr::unordered_map<std::int64_t, int> appearanceUsers_{&arena_};
+  std::pmr::unordered_set<std::int64_t> visited_{&arena_};
 };
 
 // A field's /FT or /Ff, from the field itself or the nearest /Parent that has it.

@@ -1,12 +1,17 @@
 #include "document/ResolvedValues.h"
 
+#include <array>
+
 #include "objects/Dictionary.h"
 
 namespace document {
 
 std::optional<std::int64_t> referencedObject(core::ByteView value) {
-  const auto pieces = objects::splitOnWhitespace(objects::latin1View(value));
-  if (pieces.size() != 3 || pieces[2] != "R" || !objects::decimalInteger(pieces[1])) return std::nullopt;
+  // Read in place: the form walk asks this of every widget's /AP /N.
+  std::array<std::string_view, 3> pieces;
+  if (objects::firstWhitespacePieces(objects::latin1View(value), pieces.data(), pieces.size()) != 3 ||
+      pieces[2] != "R" || !objects::decimalInteger(pieces[1]))
+    return std::nullopt;
   return objects::decimalInteger(pieces[0]);
 }
 

@@ -1,6 +1,7 @@
 #include "objects/Dictionary.h"
 
 #include <algorithm>
+#include <array>
 
 namespace objects {
 namespace {
@@ -32,6 +33,13 @@ bool endsKey(std::uint8_t byte) {
 // costs a scan to the end of the buffer; past this many the value is taken as unterminated, so that a
 // crafted run of "(" cannot make one walk quadratic in the file size.
 constexpr int kMaxUnterminatedStrings = 8;
+
+// The bytes that open or close a string, dictionary or array.
+constexpr std::array<bool, 256> kOpensOrCloses = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("(<>[]")) table[static_cast<std::uint8_t>(c)] = true;
+  return table;
+}();
 
 struct Entry {
   std::int64_t slash;     // the "/" that starts the key
@@ -110,12 +118,11 @@ std::optional<std::int64_t> balancedEnd(ByteView buffer, std::int64_t index, std
   std::int64_t j = index < 0 ? 0 : index;
   int unterminated = 0;
   while (j < n) {
+    // Most bytes are none of the few that open or close something: step over them at once, one table
+    // look-up each.
+    while (j < n && !kOpensOrCloses[at(buffer, j)]) ++j;
+    if (j == n) break;
     const std::uint8_t byte = at(buffer, j);
-    // Most bytes are none of the few that open or close something: step over them at once.
-    if (byte != '(' && byte != '<' && byte != '>' && byte != '[' && byte != ']') {
-      ++j;
-      continue;
-    }
     if (byte == '(') {
       if (const auto end = literalStringEnd(buffer, j)) {
         j = *end;
@@ -189,15 +196,19 @@ bool visitDictionaryEntries(ByteView buffer, const EntryVisitor& visit) {
          }).has_value();
 }
 
-std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer) {
-  std::optional<Bytes> found;
+std::optional<ByteView> dictionaryValueInPlace(std::string_view key, ByteView buffer) {
+  std::optional<ByteView> found;
   std::int64_t open = -1;
   walkEntries(buffer, open, [&](const Entry& entry) {
-    if (latin1View(slice(buffer, entry.slash + 1, entry.keyEnd)) != key) return;
-    const ByteView value = slice(buffer, entry.start, entry.end);
-    found.emplace(value.begin(), value.end());
+    if (latin1View(slice(buffer, entry.slash + 1, entry.keyEnd)) == key) found = slice(buffer, entry.start, entry.end);
   });
   return found;
+}
+
+std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer) {
+  const auto value = dictionaryValueInPlace(key, buffer);
+  if (!value) return std::nullopt;
+  return Bytes(value->begin(), value->end());
 }
 
 std::optional<std::int64_t> integerValue(std::string_view key, ByteView buffer) {
@@ -217,8 +228,9 @@ std::optional<std::int64_t> referenceValue(std::string_view key, ByteView buffer
 }
 
 std::vector<std::int64_t> referenceIDs(ByteView arrayBytes) {
-  const auto pieces = splitArrayTokens(latin1View(arrayBytes));
-  const auto isNumberCharacters = [](const std::string& piece) {
+  // Views, not copies: a form's /Fields or a page tree's /Kids can hold thousands of references.
+  const auto pieces = arrayTokenPieces(latin1View(arrayBytes));
+  const auto isNumberCharacters = [](std::string_view piece) {
     // Unicode number characters as they occur in Latin-1: the digits and ² ³ ¹ ¼ ½ ¾.
     return std::all_of(piece.begin(), piece.end(), [](char c) {
       const auto byte = static_cast<std::uint8_t>(c);

@@ -37,6 +37,8 @@ bool visitDictionaryEntries(ByteView buffer, const EntryVisitor& visit);
 
 // The raw bytes of a top-level key's value in the first dictionary of the buffer; the last one wins.
 std::optional<Bytes> dictionaryValue(std::string_view key, ByteView buffer);
+// The same value as a view into the buffer, for a reader that does not keep it.
+std::optional<ByteView> dictionaryValueInPlace(std::string_view key, ByteView buffer);
 // The whole value, trimmed, as one decimal integer ("12 0 R" gives nothing).
 std::optional<std::int64_t> integerValue(std::string_view key, ByteView buffer);
 // The first space- or line-break-separated piece of the value as a decimal integer ("12 0 R" gives 12).

@@ -112,6 +112,19 @@ const PDFObject* PDFGraph::objectInPlace(std::int64_t id) {
   return fetch(id);
 }
 
+void PDFGraph::prefetch(std::int64_t id) const {
+  // A field or widget dictionary usually fits in its first four cache lines.
+  constexpr std::size_t kPrefetchBytes = 256;
+  constexpr std::size_t kCacheLine = 64;
+  const Entry* entry = entries_.find(id);
+  const auto* uncompressed = entry ? std::get_if<Entry::Uncompressed>(&entry->kind) : nullptr;
+  if (!uncompressed || uncompressed->offset < 0 || uncompressed->offset >= static_cast<std::int64_t>(data_.size()))
+    return;
+  const auto offset = static_cast<std::size_t>(uncompressed->offset);
+  const std::size_t end = std::min(data_.size(), offset + kPrefetchBytes);
+  for (std::size_t at = offset; at < end; at += kCacheLine) __builtin_prefetch(data_.data() + at);
+}
+
 const PDFObject* PDFGraph::fetch(std::int64_t id) {
   if (const auto cached = cache_.find(id); cached != cache_.end()) return &cached->second;
   const Entry* entry = entries_.find(id);

@@ -59,6 +59,10 @@ class PDFGraph {
   // The same object without a copy, or null where object() gives nothing. The graph never lets go of an
   // object it has read, so the pointer stays valid as long as the graph.
   const PDFObject* objectInPlace(std::int64_t id);
+  // Starts loading the first bytes of an object stored at an offset, for a reader about to read many
+  // objects that lie far apart in a large file: their loads then overlap instead of each waiting for
+  // memory in turn. Reads nothing and changes nothing the graph gives.
+  void prefetch(std::int64_t id) const;
   // The objects whose own /T equals `name` (canonically equivalent), in ascending object number.
   std::vector<std::int64_t> fieldObjects(const QString& name);
   // A top-level string value of one object's dictionary, decrypted and decoded as a text string.

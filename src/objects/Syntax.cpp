@@ -1,12 +1,49 @@
 #include "objects/Syntax.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace objects {
 namespace {
 
 constexpr std::uint8_t kPercent = 0x25;
+// A set of separator bytes as a table, so that each character costs one look-up instead of a search.
+struct Separators {
+  std::array<bool, 256> contains{};
+  constexpr explicit Separators(std::string_view bytes) {
+    for (char c : bytes) contains[static_cast<std::uint8_t>(c)] = true;
+  }
+  bool operator()(char c) const { return contains[static_cast<std::uint8_t>(c)]; }
+};
+
+constexpr std::string_view kWhitespaceSeparators = " \n\r\t";
+constexpr std::string_view kArrayTokenSeparators = " \n\r\t[]";
+constexpr Separators kWhitespaceSet(kWhitespaceSeparators);
+constexpr Separators kArrayTokenSet(kArrayTokenSeparators);
+
+// Hands each maximal run of non-separators to `take` in order, until it returns false.
+template <typename Take>
+void forEachPiece(std::string_view text, const Separators& isSeparator, Take&& take) {
+  std::size_t start = 0;
+  const std::size_t n = text.size();
+  while (start < n) {
+    while (start < n && isSeparator(text[start])) ++start;
+    std::size_t end = start;
+    while (end < n && !isSeparator(text[end])) ++end;
+    if (end > start && !take(text.substr(start, end - start))) return;
+    start = end;
+  }
+}
+
+std::vector<std::string_view> piecesSplitOn(std::string_view text, const Separators& isSeparator) {
+  std::vector<std::string_view> pieces;
+  forEachPiece(text, isSeparator, [&](std::string_view piece) {
+    pieces.push_back(piece);
+    return true;
+  });
+  return pieces;
+}
 
 std::int64_t byteCount(ByteView buffer) {
   return static_cast<std::int64_t>(buffer.size());
@@ -33,15 +70,6 @@ bool isDigit(char c) {
 }
 
 }  // namespace
-
-bool isWhitespace(std::uint8_t byte) {
-  return byte == 0x09 || byte == 0x0A || byte == 0x0D || byte == 0x20;
-}
-
-bool isDelimiter(std::uint8_t byte) {
-  return isWhitespace(byte) || byte == '(' || byte == '/' || byte == '<' || byte == '>' || byte == '[' ||
-         byte == ']';
-}
 
 std::int64_t skipWhitespaceAndComments(ByteView buffer, std::int64_t index) {
   const std::int64_t n = byteCount(buffer);
@@ -210,17 +238,8 @@ std::string joinedHex(ByteView bytes) {
 }
 
 std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  const std::size_t n = text.size();
-  while (start < n) {
-    while (start < n && separators.find(text[start]) != std::string_view::npos) ++start;
-    std::size_t end = start;
-    while (end < n && separators.find(text[end]) == std::string_view::npos) ++end;
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
-    start = end;
-  }
-  return pieces;
+  const auto views = piecesSplitOn(text, Separators(separators));
+  return {views.begin(), views.end()};
 }
 
 std::vector<std::string> splitOnSpacesAndTabs(std::string_view text) {
@@ -228,11 +247,24 @@ std::vector<std::string> splitOnSpacesAndTabs(std::string_view text) {
 }
 
 std::vector<std::string> splitOnWhitespace(std::string_view text) {
-  return splitOnAnyOf(text, " \n\r\t");
+  return splitOnAnyOf(text, kWhitespaceSeparators);
+}
+
+std::size_t firstWhitespacePieces(std::string_view text, std::string_view* pieces, std::size_t count) {
+  std::size_t found = 0;
+  forEachPiece(text, kWhitespaceSet, [&](std::string_view piece) {
+    if (found < count) pieces[found] = piece;
+    return ++found <= count;
+  });
+  return found;
 }
 
 std::vector<std::string> splitArrayTokens(std::string_view text) {
-  return splitOnAnyOf(text, " \n\r\t[]");
+  return splitOnAnyOf(text, kArrayTokenSeparators);
+}
+
+std::vector<std::string_view> arrayTokenPieces(std::string_view text) {
+  return piecesSplitOn(text, kArrayTokenSet);
 }
 
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text) {
@@ -267,13 +299,25 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
     ++i;
   }
   if (i == text.size()) return std::nullopt;
-  // Accumulated as a negative number, whose range is one larger, so that INT64_MIN reads too.
+  // Eighteen digits or fewer cannot leave the range, so the common number needs no overflow test.
+  if (text.size() - i <= 18) {
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      if (!isDigit(text[i])) return std::nullopt;
+      magnitude = magnitude * 10 + (text[i] - '0');
+    }
+    return negative ? -magnitude : magnitude;
+  }
+  // Accumulated as a negative number, whose range is one larger, so that INT64_MIN reads too. The
+  // overflow test needs no division: cross-reference tables parse millions of these.
   std::int64_t value = 0;
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kLimit = kMin / 10;
+  constexpr int kLastDigit = -static_cast<int>(kMin % 10);
   for (; i < text.size(); ++i) {
     if (!isDigit(text[i])) return std::nullopt;
     const int digit = text[i] - '0';
-    if (value < (kMin + digit) / 10) return std::nullopt;
+    if (value < kLimit || (value == kLimit && digit > kLastDigit)) return std::nullopt;
     value = value * 10 - digit;
   }
   if (negative) return value;

@@ -22,10 +22,16 @@ namespace objects {
 using core::Bytes;
 using core::ByteView;
 
-// Tab, LF, CR and space only: form feed and NUL are ordinary bytes in this layer.
-bool isWhitespace(std::uint8_t byte);
+// Tab, LF, CR and space only: form feed and NUL are ordinary bytes in this layer. Both are asked of
+// nearly every byte a scan reads, so they are inline.
+inline bool isWhitespace(std::uint8_t byte) {
+  return byte == 0x09 || byte == 0x0A || byte == 0x0D || byte == 0x20;
+}
 // The four white space bytes and ( / < > [ ].
-bool isDelimiter(std::uint8_t byte);
+inline bool isDelimiter(std::uint8_t byte) {
+  return isWhitespace(byte) || byte == '(' || byte == '/' || byte == '<' || byte == '>' || byte == '[' ||
+         byte == ']';
+}
 
 std::int64_t skipWhitespaceAndComments(ByteView buffer, std::int64_t index);
 std::int64_t tokenEnd(ByteView buffer, std::int64_t index);
@@ -51,7 +57,12 @@ std::string joinedHex(ByteView bytes);
 std::vector<std::string> splitOnAnyOf(std::string_view text, std::string_view separators);
 std::vector<std::string> splitOnSpacesAndTabs(std::string_view text);
 std::vector<std::string> splitOnWhitespace(std::string_view text);
+// Up to `count` white-space-separated pieces of `text` into `pieces`, without an allocation; how many
+// pieces the text has, counted up to count + 1.
+std::size_t firstWhitespacePieces(std::string_view text, std::string_view* pieces, std::size_t count);
 std::vector<std::string> splitArrayTokens(std::string_view text);
+// The same pieces as views into `text`, for a reader of many pieces that keeps none of them.
+std::vector<std::string_view> arrayTokenPieces(std::string_view text);
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text);
 
 // Text made of bytes, and the number forms read from it.

@@ -64,6 +64,13 @@ void XRefEntryMap::overrideWith(const XRefEntryMap& newer) {
 
 const XRefEntry* XRefEntryMap::find(std::int64_t objectNumber) const {
   normalise();
+  // Most files number their objects 1, 2, 3 ... without gaps: the row then sits at its number's distance
+  // from the first, and a lookup needs no search.
+  if (!items_.empty() && objectNumber >= items_.front().first) {
+    const auto guess =
+        static_cast<std::uint64_t>(objectNumber) - static_cast<std::uint64_t>(items_.front().first);
+    if (guess < items_.size() && items_[guess].first == objectNumber) return &items_[guess].second;
+  }
   const auto it = std::lower_bound(items_.begin(), items_.end(), objectNumber,
                                    [](const Item& item, std::int64_t number) { return item.first < number; });
   if (it == items_.end() || it->first != objectNumber) return nullptr;

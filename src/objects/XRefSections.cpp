@@ -1,6 +1,7 @@
 #include "objects/XRefSections.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <set>
 
@@ -28,7 +29,22 @@ bool startsWith(ByteView data, std::int64_t index, std::string_view token) {
 // A classic row as characters: the 20 bytes decoded as UTF-8, an invalid sequence giving one
 // replacement character and CR LF counting as one character. Characters outside ASCII become a byte
 // that is neither a digit nor white space, except the two Latin-1 spaces, which trim like a space.
-void rowCharacters(ByteView row, std::string& characters) {
+// A row never gives more characters than it has bytes, so a fixed buffer holds them: a table of a
+// million rows is read without a heap append per byte.
+class RowCharacters {
+ public:
+  void clear() { size_ = 0; }
+  void push_back(char c) { characters_[size_++] = c; }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t index) const { return characters_[index]; }
+  operator std::string_view() const { return {characters_.data(), size_}; }
+
+ private:
+  std::array<char, kRowBytes> characters_{};
+  std::size_t size_ = 0;
+};
+
+void rowCharacters(ByteView row, RowCharacters& characters) {
   characters.clear();
   std::size_t i = 0;
   while (i < row.size()) {
@@ -64,6 +80,13 @@ void rowCharacters(ByteView row, std::string& characters) {
     characters.push_back(valid && (codePoint == 0xA0) ? ' ' : '\x80');
     i += used;
   }
+}
+
+// Up to the type letter, a row of plain ASCII without a CR is its own characters: the common row,
+// read without decoding.
+bool isPlainRowStart(ByteView row) {
+  return std::none_of(row.begin(), row.begin() + kRowTypePosition + 1,
+                      [](std::uint8_t byte) { return byte >= 0x80 || byte == 0x0D; });
 }
 
 std::optional<std::int64_t> rowField(std::string_view field) {
@@ -137,7 +160,7 @@ std::optional<XRefSection> readXRefTable(ByteView data, std::int64_t offset) {
 
   XRefSection section;
   std::int64_t trailerStart = n;
-  std::string row;  // one buffer for every row
+  RowCharacters row;
   for (;;) {
     const std::int64_t lineStart = position;
     if (position >= n) {
@@ -157,13 +180,20 @@ std::optional<XRefSection> readXRefTable(ByteView data, std::int64_t offset) {
     section.entries.reserveMore(static_cast<std::size_t>(std::min(*count, (n - position) / kRowBytes)));
     for (std::int64_t k = 0; k < *count; ++k) {
       if (n - position < kRowBytes) return std::nullopt;
-      rowCharacters(data.subspan(static_cast<std::size_t>(position), kRowBytes), row);
+      const ByteView bytes = data.subspan(static_cast<std::size_t>(position), kRowBytes);
       position += kRowBytes;
-      if (row.size() < kRowTypePosition + 1) return std::nullopt;
-      const auto rowOffset = rowField(std::string_view(row).substr(0, 10));
-      const auto generation = rowField(std::string_view(row).substr(11, 5));
+      std::string_view characters;
+      if (isPlainRowStart(bytes)) {
+        characters = latin1View(bytes.first(kRowTypePosition + 1));
+      } else {
+        rowCharacters(bytes, row);
+        if (row.size() < kRowTypePosition + 1) return std::nullopt;
+        characters = row;
+      }
+      const auto rowOffset = rowField(characters.substr(0, 10));
+      const auto generation = rowField(characters.substr(11, 5));
       if (!rowOffset || !generation) return std::nullopt;
-      if (row[kRowTypePosition] == 'n')
+      if (characters[kRowTypePosition] == 'n')
         section.entries.add(*firstNumber + k, XRefEntry{XRefEntry::Uncompressed{*rowOffset, *generation}});
     }
   }

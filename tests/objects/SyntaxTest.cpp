@@ -118,6 +118,9 @@ TEST(Syntax, DecimalIntegersAndNumberTexts) {
   EXPECT_EQ(decimalInteger("-1028"), -1028);
   EXPECT_EQ(decimalInteger("9223372036854775807"), INT64_MAX);
   EXPECT_EQ(decimalInteger("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(decimalInteger("-999999999999999999"), -999'999'999'999'999'999);  // the longest without range checks
+  EXPECT_EQ(decimalInteger("1000000000000000000"), 1'000'000'000'000'000'000);
+  EXPECT_EQ(decimalInteger("00000000000000000000025"), 25);
   for (const char* bad : {"", "-", "+", " 1", "1 ", "2.0", "1e3", "9223372036854775808", "0x10", "１"})
     EXPECT_EQ(decimalInteger(bad), std::nullopt) << bad;
   for (const char* number : {"0", "-1.5", "+.5", "5.", "1e10", "2E-3", "12"}) EXPECT_TRUE(isNumberText(number)) << number;

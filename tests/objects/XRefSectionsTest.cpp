@@ -125,6 +125,8 @@ TEST(XRefSections, ClassicTableEdgeCases) {
        std::vector<std::int64_t>{3}},
       {"UTF-8 in a row shifts its characters",
        "xref\n0 1\n0000000010\xC3\xA9" "00000 n\rtrailer<<>>", std::vector<std::int64_t>{0}},
+      {"CR LF before the type letter counts as one character, so the letter moves up",
+       "xref\n0 1\n0000000010 00000\r\nn\rtrailer<<>>", std::vector<std::int64_t>{0}},
       {"text after xref on the first line is ignored", "xref junk\n0 1\n0000000010 00000 n\r\n", std::vector<std::int64_t>{0}},
   };
   for (const auto& c : cases) {
