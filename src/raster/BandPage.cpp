@@ -1,5 +1,6 @@
 #include "raster/BandPage.h"
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Reader.h"
 #include "raster/BandTarget.h"
@@ -28,9 +29,7 @@ fz_irect bandPageClip(const BandPage& page, const gfx::Rect& rect, const fz_matr
                       const fz_rect& samples) {
   const std::optional<gfx::Rect> clip = rect.insetBy(-kClipMargin, -kClipMargin).intersection(page.cropBox);
   if (!clip) return fz_empty_irect;
-  const fz_rect user{static_cast<float>(clip->minX()), static_cast<float>(clip->minY()),
-                     static_cast<float>(clip->maxX()), static_cast<float>(clip->maxY())};
-  const fz_rect inside = fz_intersect_rect(fz_transform_rect(user, userToSamples), samples);
+  const fz_rect inside = fz_intersect_rect(fz_transform_rect(gfx::toFz(*clip), userToSamples), samples);
   if (fz_is_empty_rect(inside)) return fz_empty_irect;
   const fz_irect window = samplesWithCentresIn(inside);
   return fz_is_empty_irect(window) ? fz_empty_irect : window;

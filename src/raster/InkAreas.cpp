@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
 #include "raster/CoveragePlan.h"
@@ -73,9 +74,7 @@ void noteText(fz_context* ctx, InkDevice* ink, const fz_text* text, const fz_str
     for (int i = 0; i < span->len; ++i) {
       const fz_text_item& item = span->items[i];
       if (item.gid < 0) continue;
-      fz_matrix trm = span->trm;
-      trm.e = item.x;
-      trm.f = item.y;
+      const fz_matrix trm = gfx::glyphPlacement(*span, item);
       fz_rect box = fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm);
       if (stroke) box = fz_adjust_rect_for_stroke(ctx, box, stroke, ctm);
       note(ink, box, glyphMargin);
