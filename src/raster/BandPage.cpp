@@ -1,7 +1,9 @@
 #include "raster/BandPage.h"
 
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Reader.h"
+#include "raster/BandTarget.h"
 
 namespace raster::PageRasterizer {
 namespace {
@@ -23,30 +25,21 @@ std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t
   return page;
 }
 
-void drawBandPage(fz_device* device, const fz_matrix& userToSamples, const fz_rect& bandSamples, const BandPage& page,
-                  const gfx::Rect& rect) {
+fz_irect bandPageClip(const BandPage& page, const gfx::Rect& rect, const fz_matrix& userToSamples,
+                      const fz_rect& samples) {
   const std::optional<gfx::Rect> clip = rect.insetBy(-kClipMargin, -kClipMargin).intersection(page.cropBox);
-  if (!clip) return;
-  mupdf::PathRef path = mupdf::PathRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    fz_path* p = fz_new_path(ctx);
-    return p;
-  }));
+  if (!clip) return fz_empty_irect;
+  const fz_rect inside = fz_intersect_rect(fz_transform_rect(gfx::toFz(*clip), userToSamples), samples);
+  if (fz_is_empty_rect(inside)) return fz_empty_irect;
+  const fz_irect window = samplesWithCentresIn(inside);
+  return fz_is_empty_irect(window) ? fz_empty_irect : window;
+}
+
+void drawBandPage(fz_device* device, const fz_matrix& userToSamples, const fz_rect& bandSamples, const BandPage& page,
+                  fz_cookie* cookie) {
   mupdf::guarded([&](fz_context* ctx) {
-    fz_rectto(ctx, path.get(), static_cast<float>(clip->minX()), static_cast<float>(clip->minY()),
-              static_cast<float>(clip->maxX()), static_cast<float>(clip->maxY()));
-    fz_clip_path(ctx, device, path.get(), 0, userToSamples, bandSamples);
+    fz_run_display_list(ctx, page.contents.get(), device, userToSamples, bandSamples, cookie);
   });
-  // The clip is popped even when the content fails, so the device stays balanced.
-  const auto popClip = [&] { mupdf::guarded([&](fz_context* ctx) { fz_pop_clip(ctx, device); }); };
-  try {
-    mupdf::guarded([&](fz_context* ctx) {
-      fz_run_display_list(ctx, page.contents.get(), device, userToSamples, bandSamples, nullptr);
-    });
-  } catch (...) {
-    popClip();
-    throw;
-  }
-  popClip();
 }
 
 }  // namespace raster::PageRasterizer

@@ -28,8 +28,15 @@ std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t
 // Whether the document has page `pageNumber` (1-based).
 bool hasPage(const pdf::Reader& document, std::int64_t pageNumber);
 
-// The page's content clipped to its crop box and to `rect` widened by 8 points on every side.
+// The samples a band may draw the page on: those whose centres lie inside its crop box, inside `rect`
+// widened by 8 points on every side, and inside the image of `samples` (sample space). Band pixmaps are
+// windows onto these samples: a clip mask over a whole band would cost more than drawing it.
+fz_irect bandPageClip(const BandPage& page, const gfx::Rect& rect, const fz_matrix& userToSamples,
+                      const fz_rect& samples);
+
+// The page's content, for the sample area `bandSamples` (drawn clipped by the device's target). MuPDF stops
+// early once the cookie (when given) is aborted.
 void drawBandPage(fz_device* device, const fz_matrix& userToSamples, const fz_rect& bandSamples, const BandPage& page,
-                  const gfx::Rect& rect);
+                  fz_cookie* cookie = nullptr);
 
 }  // namespace raster::PageRasterizer

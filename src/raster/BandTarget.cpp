@@ -1,5 +1,7 @@
 #include "raster/BandTarget.h"
 
+#include <cmath>
+
 #include "raster/CoveragePlan.h"
 
 namespace raster::PageRasterizer {
@@ -23,12 +25,20 @@ fz_matrix userToSamples(const gfx::Rect& rect, std::int64_t width, std::int64_t 
                    static_cast<float>(sampleHeight + r.minY() * sy + kSampleShift)};
 }
 
-fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::int64_t widthSamples, std::int64_t firstRow,
-                         std::int64_t rows, std::size_t stride) {
-  fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), static_cast<int>(widthSamples),
-                                              static_cast<int>(rows), nullptr, 1, static_cast<int>(stride), buffer);
-  pixmap->x = 0;
-  pixmap->y = static_cast<int>(firstRow);
+fz_irect samplesWithCentresIn(const fz_rect& samples) {
+  // Sample c is inside when x0 <= c + 0.5 < x1.
+  const auto first = [](float edge) { return static_cast<int>(std::ceil(static_cast<double>(edge) - 0.5)); };
+  return fz_irect{first(samples.x0), first(samples.y0), first(samples.x1), first(samples.y1)};
+}
+
+fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop,
+                         const fz_irect& window) {
+  std::uint8_t* first = buffer + static_cast<std::size_t>(window.y0 - bufferTop) * stride +
+                        static_cast<std::size_t>(window.x0) * kSampleBytes;
+  fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), window.x1 - window.x0, window.y1 - window.y0,
+                                              nullptr, 1, static_cast<int>(stride), first);
+  pixmap->x = window.x0;
+  pixmap->y = window.y0;
   return pixmap;
 }
 

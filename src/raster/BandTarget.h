@@ -19,9 +19,13 @@ namespace raster::PageRasterizer {
 // right and down by 0.16 sample so that edges on whole pixels fall clear of sample centres.
 fz_matrix userToSamples(const gfx::Rect& rect, std::int64_t width, std::int64_t height);
 
-// An RGBA pixmap over `rows` sample rows of `buffer` (`stride` bytes a row, widthSamples wide) that shows
-// sample rows firstRow onwards. Call inside mupdf::guarded; the buffer must outlive the pixmap.
-fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::int64_t widthSamples, std::int64_t firstRow,
-                         std::int64_t rows, std::size_t stride);
+// The samples whose centres lie inside `samples` (sample space), as MuPDF's aliased rasteriser fills them.
+fz_irect samplesWithCentresIn(const fz_rect& samples);
+
+// An RGBA pixmap over the samples `window` (sample space) of a buffer whose first row is sample row
+// `bufferTop`, `stride` bytes a row: a drawing into it is clipped to the window without a clip mask. Call
+// inside mupdf::guarded; the buffer must hold the window and outlive the pixmap.
+fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop,
+                         const fz_irect& window);
 
 }  // namespace raster::PageRasterizer

@@ -37,19 +37,19 @@ class MinimumStrokeScope {
   float previous_;
 };
 
-// Draws one band's own sample rows (they start at `firstSample`) into the buffer, white first.
+// Draws a band's sample rows (they start at `firstSample`) into the buffer, over what is there, clipped to
+// the job's clip.
 void drawBand(const CoverageJob& job, std::uint8_t* buffer, std::int64_t firstSample, std::int64_t sampleRows) {
-  const std::int64_t widthSamples = job.width * kSupersampling;
-  std::memset(buffer, 255, static_cast<std::size_t>(sampleRows) * job.sampleRowBytes);
-
+  const fz_irect window = fz_intersect_irect(
+      job.clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
+                         static_cast<int>(firstSample + sampleRows)});
+  if (fz_is_empty_irect(window)) return;
   fz_context* ctx = mupdf::context();
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   MinimumStrokeScope minimumStroke(ctx);
-  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
-    return newBandPixmap(c, buffer, widthSamples, firstSample, sampleRows, job.sampleRowBytes);
-  }));
-  const fz_rect bandSamples{0, static_cast<float>(firstSample), static_cast<float>(widthSamples),
-                            static_cast<float>(firstSample + sampleRows)};
+  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(
+      mupdf::guarded([&](fz_context* c) { return newBandPixmap(c, buffer, job.sampleRowBytes, firstSample, window); }));
+  const fz_rect bandSamples = fz_rect_from_irect(window);
   mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
   gfx::RelayOptions options;
@@ -58,40 +58,85 @@ void drawBand(const CoverageJob& job, std::uint8_t* buffer, std::int64_t firstSa
   mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
   {
+    // A cancel while the band is drawn stops MuPDF at its next display list node.
+    fz_cookie cookie{};
+    const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
     forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
-    job.drawer(relay.get(), job.userToSamples, bandSamples);
+    job.drawer(relay.get(), job.userToSamples, bandSamples, &cookie);
   }
   mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });  // closes the draw device too
+}
+
+// Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.
+template <class Fn>
+void forEachInkRun(const std::uint8_t* mask, std::int64_t width, std::int64_t rows, Fn&& fn) {
+  for (std::int64_t row = 0; row < rows; ++row) {
+    const std::uint8_t* marks = mask + row * width;
+    std::int64_t x = 0;
+    while (x < width) {
+      while (x < width && !marks[x]) ++x;
+      const std::int64_t x0 = x;
+      while (x < width && marks[x]) ++x;
+      if (x > x0) fn(row, x0, x);
+    }
+  }
+}
+
+// One band, output rows band.firstRow to band.endRow. `mask` is the worker's scratch for the band's ink marks.
+void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& band, std::vector<std::uint8_t>& mask) {
+  const BandSampleRows rows = bandSampleRows(band.firstRow, band.endRow, job.height);
+  const std::int64_t bandHeight = band.endRow - band.firstRow;
+  const std::size_t stride = job.sampleRowBytes;
+  std::uint8_t* own = buffer + static_cast<std::size_t>(rows.first - rows.top) * stride;
+  std::uint8_t* output = job.output + static_cast<std::size_t>(band.firstRow * job.width * 4);
+  const std::size_t outputStride = static_cast<std::size_t>(job.width * 4);
+  if (!job.ink) {
+    std::memset(buffer, 255, static_cast<std::size_t>(rows.bottom - rows.top) * stride);
+    drawBand(job, buffer, rows.top, rows.bottom - rows.top);
+    reduceDarkestSamples(own, stride, job.width, bandHeight, output, outputStride);
+    return;
+  }
+  // Samples outside the marked pixels are never read, so they are neither cleared nor reduced, and a band
+  // without ink is not drawn: its output rows stay white.
+  mask.assign(static_cast<std::size_t>(bandHeight * job.width), 0);
+  if (!markInk(*job.ink, band.firstRow, band.endRow, job.width, mask.data())) return;
+  constexpr std::size_t kBlockBytes = kSupersampling * kSampleBytes;
+  forEachInkRun(mask.data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+    std::uint8_t* samples = own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * kBlockBytes;
+    for (std::int64_t s = 0; s < kSupersampling; ++s)
+      std::memset(samples + s * stride, 255, static_cast<std::size_t>(x1 - x0) * kBlockBytes);
+  });
+  drawBand(job, buffer, rows.top, rows.bottom - rows.top);
+  forEachInkRun(mask.data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+    reduceDarkestSamples(own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * kBlockBytes, stride,
+                         x1 - x0, 1, output + row * outputStride + x0 * 4, outputStride);
+  });
 }
 
 }  // namespace
 
 void coverageWorker(std::size_t index, const CoverageJob& job) {
   CoverageCursor& cursor = *job.cursor;
-  if (job.isCancelled()) {
+  if (job.cancelFlag->isCancelled()) {
     cursor.fail();
     return;
   }
   std::uint8_t* buffer = job.bandBuffers.at(index);
+  std::vector<std::uint8_t> mask;
   while (const std::optional<BandClaim> band = cursor.claim(job.bandRows, job.height)) {
-    if (job.isCancelled()) {
+    if (job.cancelFlag->isCancelled()) {
       cursor.fail();
       return;
     }
-    const BandSampleRows rows = bandSampleRows(band->firstRow, band->endRow, job.height);
     try {
-      drawBand(job, buffer, rows.top, rows.bottom - rows.top);
+      coverBand(job, buffer, *band, mask);
     } catch (const std::exception& error) {
       qCInfo(lcRasterMemory, "coverage band at row %lld failed: %s", static_cast<long long>(band->firstRow),
              error.what());
       cursor.fail();
       return;
     }
-    reduceDarkestSamples(buffer + static_cast<std::size_t>(rows.first - rows.top) * job.sampleRowBytes,
-                         job.sampleRowBytes, job.width, band->endRow - band->firstRow,
-                         job.output + static_cast<std::size_t>(band->firstRow * job.width * 4),
-                         static_cast<std::size_t>(job.width * 4));
-    if (job.isCancelled()) {
+    if (job.cancelFlag->isCancelled()) {
       cursor.fail();
       return;
     }

@@ -14,16 +14,20 @@ extern "C" {
 }
 
 #include "platform/core/Uuid.h"
+#include "raster/CancelFlag.h"
 #include "raster/CoverageCursor.h"
+#include "raster/InkAreas.h"
 
 namespace raster::PageRasterizer {
 
 // Draws the page into `device` under `userToSamples`; `bandSamples` is the band's area in sample space, for
-// culling. Runs on the worker's thread; MuPDF's errors come out as mupdf::Error.
-using BandDrawer = std::function<void(fz_device* device, const fz_matrix& userToSamples, const fz_rect& bandSamples)>;
+// culling; MuPDF stops early once the cookie (when given) is aborted. Runs on the worker's thread; MuPDF's
+// errors come out as mupdf::Error.
+using BandDrawer = std::function<void(fz_device* device, const fz_matrix& userToSamples, const fz_rect& bandSamples,
+                                      fz_cookie* cookie)>;
 
 struct CoverageJob {
-  std::function<bool()> isCancelled;
+  const CancelFlag* cancelFlag = nullptr;
   CoverageCursor* cursor = nullptr;
   std::int64_t bandRows = 0;
   std::int64_t width = 0;   // output pixels
@@ -31,9 +35,13 @@ struct CoverageJob {
   std::vector<std::uint8_t*> bandBuffers;  // one per worker, each of the plan's band bytes
   std::size_t sampleRowBytes = 0;
   fz_matrix userToSamples{};
+  fz_irect clip{};  // the samples the page may be drawn on (BandPage's clip)
   BandDrawer drawer;
   std::optional<core::Uuid> fontOwner;  // named on the worker's thread while it draws
-  std::uint8_t* output = nullptr;  // width x height RGBA pixels, rows packed
+  std::uint8_t* output = nullptr;  // width x height RGBA pixels, rows packed, white before the workers start
+  // Where the page can leave ink: only those pixels' samples are cleared, drawn and reduced. Nothing: every
+  // sample of every band is.
+  const InkAreas* ink = nullptr;
 };
 
 void coverageWorker(std::size_t index, const CoverageJob& job);

@@ -1,6 +1,7 @@
 #include "raster/DarkestSample.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace raster::PageRasterizer {
 namespace {
@@ -31,6 +32,24 @@ inline void addCell(const std::uint8_t* upper, const std::uint8_t* lower, unsign
   }
 }
 
+// Whether all 8 x 8 samples of the block equal its first one. Such a block reduces to that sample's colour
+// under the cell rule (every cell is that colour), and most blocks of a page are one colour, mostly white.
+inline bool uniformBlock(const std::uint8_t* block, std::size_t sampleStride) {
+  std::uint32_t first;
+  std::memcpy(&first, block, sizeof first);
+  const std::uint64_t twice = first | (std::uint64_t{first} << 32);
+  std::uint64_t differs = 0;
+  for (int row = 0; row < 8; ++row) {
+    const std::uint8_t* samples = block + static_cast<std::size_t>(row) * sampleStride;
+    for (int pair = 0; pair < 4; ++pair) {
+      std::uint64_t two;
+      std::memcpy(&two, samples + pair * 8, sizeof two);
+      differs |= two ^ twice;
+    }
+  }
+  return differs == 0;
+}
+
 }  // namespace
 
 void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
@@ -39,14 +58,21 @@ void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride,
     const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
     std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
     for (std::int64_t x = 0; x < width; ++x) {
-      unsigned sum[3] = {0, 0, 0};
       const std::uint8_t* column = block + static_cast<std::size_t>(x) * 32;
+      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
+      if (uniformBlock(column, sampleStride)) {
+        pixel[0] = column[0];
+        pixel[1] = column[1];
+        pixel[2] = column[2];
+        pixel[3] = 255;
+        continue;
+      }
+      unsigned sum[3] = {0, 0, 0};
       for (int cellRow = 0; cellRow < 4; ++cellRow) {
         const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
         const std::uint8_t* lower = upper + sampleStride;
         for (int cellColumn = 0; cellColumn < 4; ++cellColumn) addCell(upper + cellColumn * 8, lower + cellColumn * 8, sum);
       }
-      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
       pixel[0] = static_cast<std::uint8_t>(sum[0] / 16);
       pixel[1] = static_cast<std::uint8_t>(sum[1] / 16);
       pixel[2] = static_cast<std::uint8_t>(sum[2] / 16);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "forms/FontDocumentScope.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/core/ParallelFor.h"
 #include "raster/BandPage.h"
 #include "raster/BandTarget.h"
@@ -67,6 +69,23 @@ std::string planDetail(int workers, const MemoryProjection& projection, bool pri
          std::to_string(primedWorker ? 1 : 0);
 }
 
+// Where the page can leave ink in this render; nothing when the page cannot be run or the job is cancelled
+// meanwhile (the areas would be incomplete).
+std::optional<InkAreas> pageInk(const CoverageJob& job) {
+  fz_cookie cookie{};
+  const CancelFlag::CookieLink cancelStopsRunning(*job.cancelFlag, cookie);
+  try {
+    InkAreas ink = collectInkAreas(
+        [&](fz_device* device, const fz_rect& area) { job.drawer(device, job.userToSamples, area, &cookie); },
+        job.clip);
+    if (job.cancelFlag->isCancelled()) return std::nullopt;
+    return ink;
+  } catch (const std::exception& error) {
+    qCInfo(lcRasterMemory, "ink areas of the page failed: %s", error.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt) {
@@ -125,16 +144,18 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   std::vector<std::uint8_t*> buffers(static_cast<std::size_t>(workers), nullptr);
   for (std::uint8_t*& buffer : buffers) buffer = RasterOwnedImage::allocatePixels(bandBytes);
   std::uint8_t* output = allocateOutput(outputBytes);
-  if (!output || std::find(buffers.begin(), buffers.end(), nullptr) != buffers.end()) {
+  // Gives nothing, freeing what the coverage step holds.
+  const auto abandon = [&]() -> std::optional<RasterImage> {
     if (output) RasterOwnedImage::freePixels(output, outputBytes);
     releaseBandBuffers(buffers, bandBytes, logBuffers);
     return std::nullopt;
-  }
+  };
+  if (!output || std::find(buffers.begin(), buffers.end(), nullptr) != buffers.end()) return abandon();
   const double coverageStart = core::uptimeSeconds();
 
   CoverageCursor cursor;
   CoverageJob job;
-  job.isCancelled = [&cancelFlag] { return cancelFlag.isCancelled(); };
+  job.cancelFlag = &cancelFlag;
   job.cursor = &cursor;
   job.bandRows = plan->bandRows;
   job.width = width;
@@ -142,18 +163,19 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   job.bandBuffers = buffers;
   job.sampleRowBytes = static_cast<std::size_t>(plan->sampleRowBytes);
   job.userToSamples = userToSamples(rect, width, height);
-  job.drawer = [&page, rect](fz_device* device, const fz_matrix& matrix, const fz_rect& bandSamples) {
-    drawBandPage(device, matrix, bandSamples, *page, rect);
+  const fz_rect imageSamples{0, 0, static_cast<float>(width * kSupersampling),
+                             static_cast<float>(height * kSupersampling)};
+  job.clip = bandPageClip(*page, rect, job.userToSamples, imageSamples);
+  job.drawer = [&page](fz_device* device, const fz_matrix& matrix, const fz_rect& bandSamples, fz_cookie* cookie) {
+    drawBandPage(device, matrix, bandSamples, *page, cookie);
   };
   job.fontOwner = document.fontOwner;
   job.output = output;
+  const std::optional<InkAreas> ink = tuning.everySample ? std::nullopt : pageInk(job);
+  if (!tuning.everySample && !ink) return abandon();
+  job.ink = ink ? &*ink : nullptr;
   core::parallelFor(static_cast<std::size_t>(workers), [&job](std::size_t index) { coverageWorker(index, job); });
-
-  if (cursor.failed()) {
-    RasterOwnedImage::freePixels(output, outputBytes);
-    releaseBandBuffers(buffers, bandBytes, logBuffers);
-    return std::nullopt;
-  }
+  if (cursor.failed()) return abandon();
   if (workers == 2 && workerPage && document.workerGate) document.workerGate->setPrimed();
   logRasterPass("coverage-bands", width, height, core::uptimeSeconds() - coverageStart,
                 "bands " + std::to_string(cursor.bands()) + " rows " + std::to_string(plan->bandRows) +

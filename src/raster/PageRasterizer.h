@@ -33,6 +33,9 @@ struct RenderRequest {
 struct RenderTuning {
   std::int64_t bandBudget = kBandBudget;
   std::optional<int> workers;  // 1 or 2 regardless of the page's size, memory and worker document
+  // Clear, draw and reduce every sample, also where nothing can draw (the reference the faster path is
+  // held to).
+  bool everySample = false;
 };
 
 std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,

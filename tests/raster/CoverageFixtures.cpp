@@ -130,6 +130,29 @@ std::string textPagePdf(int glyphs) {
   return pageWith(content + " ET", "/MediaBox [0 0 595 842]", true);
 }
 
+std::string farInkPdf() {
+  OnePage page;
+  page.pageEntries =
+      "/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> /Shading << /Sh1 8 0 R >> /Pattern << /P1 9 0 R >> >>";
+  const std::string content =
+      "0 G 10 w 0 j 10 M 120 600 m 300 620 l 120 650 S "   // a mitred join 36 pt past its corner
+      "2 J 20 w 400 600 m 500 600 l S "                    // square caps 10 pt past the ends
+      "1 j 0 J 0 w 40 560 m 560 561 l S "                  // a hairline, widened when drawn
+      "BT 1 Tr 3 w /F1 40 Tf 100 450 Td (Wide pen) Tj ET "  // glyphs stroked with a wide pen
+      "q 350 100 200 200 re W n /Sh1 sh Q "                 // an extended shading, clipped
+      "/Pattern cs /P1 scn 100 320 400 80 re f";            // a tiling pattern
+  page.objects = {streamObject(content)};
+  const std::vector<std::string> font = dejaVuObjects();
+  page.objects.insert(page.objects.end(), font.begin(), font.end());
+  page.objects.push_back(
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [350 100 550 300] /Extend [true true] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+  page.objects.push_back(streamObject("0 0 1 rg 2 2 6 6 re f",
+                                      "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] "
+                                      "/XStep 12 /YStep 12 /Resources << >>"));
+  return onePagePdf(page);
+}
+
 raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWorkerDocument) {
   auto document = std::make_shared<raster::RasterDocumentSnapshot>();
   document->bytes = std::make_shared<const core::Bytes>(core::bytesOf(pdfBytes));

@@ -37,6 +37,10 @@ std::string coveragePagePdf(CoveragePage page);
 // An A4 page of body text in DejaVu Sans at 9 pt: about `glyphs` glyphs.
 std::string textPagePdf(int glyphs);
 
+// Drawing whose ink reaches past the geometry it names: mitred joins, square caps, a hairline, glyphs
+// stroked with a wide pen, an extended shading and a tiling pattern. Letter size, DejaVu Sans.
+std::string farInkPdf();
+
 // A snapshot of page 1 over the bytes: bounds the crop box; a worker copy when asked.
 raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWorkerDocument = false);
 

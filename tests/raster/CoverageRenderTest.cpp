@@ -118,6 +118,32 @@ TEST(CoverageRenderTest, ImageDoesNotDependOnBandsOrWorkers) {
   }
 }
 
+TEST(CoverageRenderTest, PixelsWithoutInkAreSkippedWithoutChangingAByte) {
+  // Renders clear, draw and reduce only the pixels some drawing call may reach; drawing every sample of
+  // every band is the reference.
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::vector<double> dpis;
+  };
+  std::vector<Case> cases;
+  for (const CoveragePage fixture : rastertest::kAllCoveragePages)
+    cases.push_back({rastertest::coveragePageName(fixture), rastertest::coveragePagePdf(fixture), {36, kInvarianceDpi}});
+  cases.push_back({"far ink", rastertest::farInkPdf(), {36, kInvarianceDpi, kTwoPerPoint}});
+  cases.push_back({"text page", rastertest::textPagePdf(3000), {kInvarianceDpi, kTwoPerPoint}});
+  cases.push_back({"hairlines", rastertest::coveragePagePdf(CoveragePage::hairlines), {kTwoPerPoint}});
+  for (const Case& c : cases) {
+    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
+    for (const double dpi : c.dpis) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi");
+      const RasterImage everySample = rendered(snapshot, at(dpi), RenderTuning{kBandBudget, 2, true});
+      const RasterImage skipping = rendered(snapshot, at(dpi), RenderTuning{kBandBudget, 2});
+      ASSERT_EQ(skipping.bytes().size(), everySample.bytes().size());
+      EXPECT_EQ(difference(skipping, everySample).bytes, 0);
+    }
+  }
+}
+
 TEST(CoverageRenderTest, WorkersDoNotChangeTheImage) {
   for (const CoveragePage fixture : rastertest::kAllCoveragePages) {
     SCOPED_TRACE(rastertest::coveragePageName(fixture));
@@ -353,6 +379,12 @@ TEST(CoverageRenderTest, CancellationGivesNothingAndFreesEverything) {
   request.pixelHeight = 1584;  // 1.9 million pixels: the "page" line is written however the render ends
   const RenderTuning oneRowBands{1224 * 32 * 8, 2};
   const RasterOwnedImage::PixelSetSizes before = RasterOwnedImage::pixelSetSizes();
+  const auto nothingHeld = [&] {
+    const RasterOwnedImage::PixelSetSizes now = RasterOwnedImage::pixelSetSizes();
+    EXPECT_EQ(now.mapped, before.mapped);
+    EXPECT_EQ(now.malloced, before.malloced);
+  };
+  const QString footprint = QStringLiteral(" footprint N MB malloc N MB allocated N MB purgeable N/N MB");
 
   {  // Before the render: refused at once, nothing logged.
     CancelFlag cancel;
@@ -376,10 +408,42 @@ TEST(CoverageRenderTest, CancellationGivesNothingAndFreesEverything) {
     EXPECT_EQ(log.lines().filter("coverage-bands").size(), 0);
     EXPECT_EQ(log.lines().filter(QRegularExpression("^pass page 1224x1584 ")).size(), 1);
     EXPECT_EQ(log.lines().filter("phase coverage-released").size(), 1);
+    EXPECT_EQ(lineShapes(log.lines()),
+              (QStringList{"phase before-coverage" + footprint,
+                           "pass coverage-plan NxN N ms workers N footprint N MB projected N MB primed N",
+                           "phase coverage-open" + footprint, "phase coverage-released" + footprint,
+                           "pass page NxN N ms total", "phase page-done" + footprint}));
+    nothingHeld();
   }
-  const RasterOwnedImage::PixelSetSizes after = RasterOwnedImage::pixelSetSizes();
-  EXPECT_EQ(after.mapped, before.mapped);
-  EXPECT_EQ(after.malloced, before.malloced);
+  // After the bands, as the coverage image is made: the image is dropped. Once with output pixels mapped
+  // (counted) and once from the heap (left to the leak checker), which writes no "page" line.
+  struct AfterTheBands {
+    std::int64_t width, height;
+    QStringList shapes;
+  };
+  const AfterTheBands afterTheBands[] = {
+      {1224, 1584,
+       {"phase before-coverage" + footprint,
+        "pass coverage-plan NxN N ms workers N footprint N MB projected N MB primed N",
+        "phase coverage-open" + footprint, "pass coverage-bands NxN N ms bands N rows N workers N",
+        "phase coverage-released" + footprint, "pass page NxN N ms total", "phase page-done" + footprint}},
+      {600, 800,
+       {"pass coverage-plan NxN N ms workers N footprint N MB projected N MB primed N",
+        "pass coverage-bands NxN N ms bands N rows N workers N"}},
+  };
+  for (const AfterTheBands& c : afterTheBands) {
+    SCOPED_TRACE(testing::Message() << "after the bands, " << c.width << "x" << c.height);
+    RenderRequest sized = request;
+    sized.pixelWidth = c.width;
+    sized.pixelHeight = c.height;
+    CancelFlag cancel;
+    rastertest::RasterMemoryLog log([&cancel](const QString& line) {
+      if (line.startsWith(QLatin1String("pass coverage-bands"))) cancel.cancel();
+    });
+    EXPECT_FALSE(render(snapshot, sized, cancel, RenderTuning{kBandBudget, 2}));
+    EXPECT_EQ(lineShapes(log.lines()), c.shapes);
+    nothingHeld();
+  }
 }
 
 TEST(CoverageRenderTest, ConcurrentRendersGiveTheSameImage) {

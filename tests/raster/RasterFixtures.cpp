@@ -35,11 +35,15 @@ namespace {
 std::mutex logMutex;
 QStringList collected;
 QtMessageHandler previous = nullptr;
+std::function<void(const QString&)> observer;  // set and cleared while no line is written
 
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (context.category && std::strcmp(context.category, "org.ravavidir.RAVAvidir.RasterMemory") == 0) {
-    std::lock_guard lock(logMutex);
-    collected << message;
+    {
+      std::lock_guard lock(logMutex);
+      collected << message;
+    }
+    if (observer) observer(message);
     return;
   }
   if (previous) previous(type, context, message);
@@ -47,16 +51,18 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 }  // namespace
 
-RasterMemoryLog::RasterMemoryLog() {
+RasterMemoryLog::RasterMemoryLog(std::function<void(const QString& line)> onLine) {
   {
     std::lock_guard lock(logMutex);
     collected.clear();
   }
+  observer = std::move(onLine);
   previous = qInstallMessageHandler(collect);
 }
 
 RasterMemoryLog::~RasterMemoryLog() {
   qInstallMessageHandler(previous);
+  observer = nullptr;
 }
 
 QStringList RasterMemoryLog::lines() const {

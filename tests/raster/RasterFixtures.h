@@ -20,10 +20,11 @@ struct Rgba8 {
 // A width x height RGBA raster whose pixel (x, y), row 0 on top, is fill(x, y).
 raster::RasterImage makeRaster(int width, int height, const std::function<Rgba8(int x, int y)>& fill);
 
-// Collects the RasterMemory log lines written while it lives, from any thread.
+// Collects the RasterMemory log lines written while it lives, from any thread. `onLine`, when given, is called
+// with each line on the thread that writes it, after the line is collected.
 class RasterMemoryLog {
  public:
-  RasterMemoryLog();
+  explicit RasterMemoryLog(std::function<void(const QString& line)> onLine = {});
   ~RasterMemoryLog();
   RasterMemoryLog(const RasterMemoryLog&) = delete;
   RasterMemoryLog& operator=(const RasterMemoryLog&) = delete;

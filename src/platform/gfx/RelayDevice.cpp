@@ -117,9 +117,7 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
       for (int i = 0; i < span->len; ++i) {
         const fz_text_item& item = span->items[i];
         if (item.gid < 0) continue;
-        fz_matrix trm = span->trm;
-        trm.e = item.x;
-        trm.f = item.y;
+        const fz_matrix trm = glyphPlacement(*span, item);
         if (!fz_is_infinite_rect(options.cull)) {
           const fz_rect box = fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm);
           if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
@@ -151,10 +149,7 @@ fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* t
       if (!kept) kept = fz_new_text(ctx);
       for (int i = 0; i < span->len; ++i) {
         const fz_text_item& item = span->items[i];
-        fz_matrix trm = span->trm;
-        trm.e = item.x;
-        trm.f = item.y;
-        fz_show_glyph(ctx, kept, span->font, trm, item.gid, item.ucs, span->wmode, span->bidi_level,
+        fz_show_glyph(ctx, kept, span->font, glyphPlacement(*span, item), item.gid, item.ucs, span->wmode, span->bidi_level,
                       static_cast<fz_bidi_direction>(span->markup_dir), static_cast<fz_text_language>(span->language));
       }
     }

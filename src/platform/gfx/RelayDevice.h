@@ -23,6 +23,14 @@ struct RelayOptions {
   fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside are dropped
 };
 
+// Where a text span places one of its glyphs: the span's matrix moved to the glyph's origin.
+inline fz_matrix glyphPlacement(const fz_text_span& span, const fz_text_item& item) {
+  fz_matrix trm = span.trm;
+  trm.e = item.x;
+  trm.f = item.y;
+  return trm;
+}
+
 // Call inside mupdf::guarded. The relay keeps `target`; `glyphUsage` must outlive it.
 fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions& options);
 
