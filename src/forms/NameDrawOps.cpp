@@ -35,12 +35,11 @@ NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormText
       namePlacement(slot.name, slot.bounds, slot.fieldAlignment, slot.alignmentCentered, style.usesDocumentFonts);
   const FormTextStyle slotStyle =
       widgetTextStyle(style, slot.fontName, slot.fontSize, slot.colorRed, slot.colorGreen, slot.colorBlue);
-  const double size = fittedFontSize(value, rotatedTextRect(slot.rotation, slot.bounds), placement.leadingInset, slotStyle);
   return NameDrawOp{
       .pageIndex = slot.pageIndex,
       .text = value,
       .bounds = slot.bounds,
-      .font = nameFont(value, size, slotStyle),
+      .font = fittedNameFont(value, rotatedTextRect(slot.rotation, slot.bounds), placement.leadingInset, slotStyle),
       .color = gfx::Rgba{float(slotStyle.red), float(slotStyle.green), float(slotStyle.blue), 1},
       .centered = placement.alignment == Alignment::center,
       .alignment = placement.alignment,
@@ -94,13 +93,20 @@ std::map<QString, std::vector<FormSlot>> slotsByName(const std::vector<FormSlot>
   return grouped;
 }
 
+bool takesPaintedText(const FormSlot& slot) {
+  using Kind = FormFieldItem::Kind;
+  return slot.kind != Kind::checkbox && slot.kind != Kind::radio && slot.kind != Kind::signature;
+}
+
 std::vector<NameDrawOp> makeNameDrawOps(const FieldValues& values, const std::vector<FormSlot>& formSlots,
                                         const FormTextStyle& style) {
   const auto grouped = slotsByName(formSlots);
   std::vector<NameDrawOp> ops;
   for (const QString& name : namesToDraw(values, grouped)) {
     const QString& value = values.at(name);
-    for (const FormSlot& slot : grouped.at(name)) ops.push_back(nameDrawOp(value, slot, style));
+    for (const FormSlot& slot : grouped.at(name)) {
+      if (takesPaintedText(slot)) ops.push_back(nameDrawOp(value, slot, style));
+    }
   }
   return ops;
 }

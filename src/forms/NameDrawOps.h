@@ -41,8 +41,11 @@ FormTextStyle widgetTextStyle(const FormTextStyle& style, const std::optional<QS
 // The slots of each name, each list in input order.
 std::map<QString, std::vector<FormSlot>> slotsByName(const std::vector<FormSlot>& formSlots);
 
-// Operations in field order (FieldOrder.h); within one name in the order of its slots. Empty values and
-// names without slots give none.
+// False for check boxes, radio buttons and signature fields: a value is never painted over them.
+bool takesPaintedText(const FormSlot& slot);
+
+// Operations in field order (FieldOrder.h); within one name in the order of its slots. Empty values, names
+// without slots and slots that take no painted text give none.
 std::vector<NameDrawOp> makeNameDrawOps(const FieldValues& values, const std::vector<FormSlot>& formSlots,
                                         const FormTextStyle& style);
 

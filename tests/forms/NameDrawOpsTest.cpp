@@ -188,6 +188,17 @@ TEST(MakeNameDrawOps, OneOperationPerWidgetOfEveryFilledFieldInFieldOrder) {
   EXPECT_FALSE(ops[0].centered);
 }
 
+TEST(MakeNameDrawOps, NeverPaintOverButtonsOrSignatures) {
+  using Kind = FormFieldItem::Kind;
+  std::vector<FormSlot> formSlots;
+  for (const Kind kind : {Kind::text, Kind::checkbox, Kind::radio, Kind::signature, Kind::choice, Kind::unknown}) {
+    formSlots.push_back(slot("Mixed", {0, 0, 100, 20}));
+    formSlots.back().kind = kind;
+  }
+  const auto ops = makeNameDrawOps({{"Mixed", "1"}}, formSlots, FormTextStyle{});
+  EXPECT_EQ(ops.size(), 3u) << "text, choice and a slot of unknown kind";
+}
+
 TEST(MakeNameDrawOps, RotatedWidgetsAreFittedTurnedAndKeepTheirStoredRotation) {
   for (const int rotation : {90, -90, 450}) {
     FormSlot upright = slot("Notes", {100, 100, 20, 200});
