@@ -34,7 +34,7 @@ QStringView withoutTrailingSpace(QStringView text) {
 class NameMeasures {
  public:
   NameMeasures(QStringView text, double size, const FormTextStyle& style)
-      : size_(size), textFont_(nameFont(text, size, style)), emptyFont_(nameFont(u"", size, style)) {
+      : size_(size), style_(style), textFont_(nameFont(text, size, style)) {
     const QString line = singleLineText(text);
     const text::Layout layout(withoutTrailingSpace(line), textFont_);
     layoutWidth_ = layout.typographicWidth();
@@ -43,17 +43,63 @@ class NameMeasures {
 
   double layoutWidth(double size) const { return layoutWidth_ * size / size_; }
   gfx::Size inkSize(double size) const { return {ink_.width * size / size_, ink_.height * size / size_}; }
-  double emptyFontHeight(double size) const {
-    return (emptyFont_.ascender() - emptyFont_.descender()) * size / size_;
+  // Ascender - descender of the style's face regardless of the text, looked up when first asked.
+  double emptyFontHeight(double size) {
+    if (!emptyFont_) emptyFont_ = nameFont(u"", size_, style_);
+    return (emptyFont_->ascender() - emptyFont_->descender()) * size / size_;
   }
+  text::Font textFont(double size) const { return textFont_.withSize(size); }
 
  private:
   double size_;
+  const FormTextStyle& style_;
   text::Font textFont_;
-  text::Font emptyFont_;
+  std::optional<text::Font> emptyFont_;
   double layoutWidth_ = 0;
   gfx::Size ink_;
 };
+
+struct Fit {
+  double size;
+  std::optional<text::Font> font;  // at that size; nothing for the empty text
+};
+
+Fit fit(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
+  const gfx::Rect r = rect.standardized();
+  const double available = availableNameHeight(r.height);
+  if (text.isEmpty()) return {style.fontSize > 0 ? std::min(available, style.fontSize) : available, std::nullopt};
+
+  const double width = availableNameWidth(r.width, leadingInset);
+  const double characters = double(std::max<qsizetype>(1, text::graphemeCount(text)));
+  const double cap = style.fontSize > 0 ? style.fontSize : available;
+  const double start = std::min({0.86 * available, std::max(kSmallestSize, width / (0.78 * characters)), cap});
+
+  NameMeasures measures(text, start, style);
+  const bool tall = r.height >= kTallField;
+  const auto fits = [&](double size) {
+    if (tall) {
+      const gfx::Size ink = measures.inkSize(size);
+      if (ink.width > 1 && ink.height > 1) return width >= ink.width + 4 && available >= ink.height;
+      return width >= std::ceil(measures.layoutWidth(size)) + 2 && available >= size;
+    }
+    return width >= std::ceil(measures.layoutWidth(size)) + 2 && available >= measures.emptyFontHeight(size);
+  };
+  if (fits(start)) return {start, measures.textFont(start)};
+
+  double low = kSmallestSize;
+  double high = start;
+  double best = kSmallestSize;
+  for (int i = 0; i < kHalvings; ++i) {
+    const double mid = (low + high) / 2;
+    if (fits(mid)) {
+      best = mid;
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return {best, measures.textFont(best)};
+}
 
 }  // namespace
 
@@ -80,40 +126,12 @@ double availableNameWidth(double fieldWidth, double leadingInset) {
 }
 
 double fittedFontSize(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
-  const gfx::Rect r = rect.standardized();
-  const double available = availableNameHeight(r.height);
-  if (text.isEmpty()) return style.fontSize > 0 ? std::min(available, style.fontSize) : available;
+  return fit(text, rect, leadingInset, style).size;
+}
 
-  const double width = availableNameWidth(r.width, leadingInset);
-  const double characters = double(std::max<qsizetype>(1, text::graphemeCount(text)));
-  const double cap = style.fontSize > 0 ? style.fontSize : available;
-  const double start = std::min({0.86 * available, std::max(kSmallestSize, width / (0.78 * characters)), cap});
-
-  const NameMeasures measures(text, start, style);
-  const bool tall = r.height >= kTallField;
-  const auto fits = [&](double size) {
-    if (tall) {
-      const gfx::Size ink = measures.inkSize(size);
-      if (ink.width > 1 && ink.height > 1) return width >= ink.width + 4 && available >= ink.height;
-      return width >= std::ceil(measures.layoutWidth(size)) + 2 && available >= size;
-    }
-    return width >= std::ceil(measures.layoutWidth(size)) + 2 && available >= measures.emptyFontHeight(size);
-  };
-  if (fits(start)) return start;
-
-  double low = kSmallestSize;
-  double high = start;
-  double best = kSmallestSize;
-  for (int i = 0; i < kHalvings; ++i) {
-    const double mid = (low + high) / 2;
-    if (fits(mid)) {
-      best = mid;
-      low = mid;
-    } else {
-      high = mid;
-    }
-  }
-  return best;
+text::Font fittedNameFont(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
+  Fit f = fit(text, rect, leadingInset, style);
+  return f.font ? std::move(*f.font) : nameFont(text, f.size, style);
 }
 
 text::Font nameFont(QStringView text, double size, const FormTextStyle& style) {

@@ -25,6 +25,9 @@ double availableNameWidth(double fieldWidth, double leadingInset);
 // 8 when nothing fits. A text that cannot fit is therefore set at 8 and may run past the field.
 double fittedFontSize(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style);
 
+// nameFont of (text, fittedFontSize(...), style), with one face lookup less.
+text::Font fittedNameFont(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style);
+
 // The face the text is set in at that size: the drawing font of the style's font name for the text, for an
 // empty text the first candidate font of that name; else "Helvetica", else the system font.
 text::Font nameFont(QStringView text, double size, const FormTextStyle& style);
