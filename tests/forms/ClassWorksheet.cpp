@@ -47,7 +47,7 @@ core::Bytes readFile(const std::string& path) {
 std::string firstInstalledFont() {
   for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed-Italic.ttf",
                            "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
     if (std::filesystem::exists(path)) return path;
   }
   return {};

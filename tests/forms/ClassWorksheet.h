@@ -25,8 +25,8 @@ enum class WorksheetFields {
   studentsOnly,  // the 28 student name fields alone
 };
 
-// `embeddedFontFile`: the font program embedded as "ClassHand" (empty: the first installed of a few
-// DejaVu faces). The page shows a heading, and a number and a rule at each student's field.
+// `embeddedFontFile`: the font program embedded as "ClassHand" (empty: the first installed of a few DejaVu
+// faces other tests do not look up by name; an embedded face also answers to its own PostScript name). The page shows a heading, and a number and a rule at each student's field.
 core::Bytes classWorksheet(int pages, const std::string& embeddedFontFile = {},
                            WorksheetFields fields = WorksheetFields::all);
 

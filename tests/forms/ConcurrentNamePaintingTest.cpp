@@ -61,10 +61,11 @@ bool samePixels(const gfx::Pixmap& a, const gfx::Pixmap& b) {
 
 TEST(ConcurrentNamePainting, FourThreadsTwoDocumentsEachWithItsOwnFaces) {
   const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-  const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  // Faces other tests do not look up by name: an embedded face also answers to its own PostScript name.
+  const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
   if (!std::filesystem::exists(serif) || !std::filesystem::exists(sans)) GTEST_SKIP() << "DejaVu fonts missing";
   formstest::PrivateFontFolder folder;
-  const Worksheet worksheets[2] = {openWorksheet(serif, "DejaVuSerif"), openWorksheet(sans, "DejaVuSans")};
+  const Worksheet worksheets[2] = {openWorksheet(serif, "DejaVuSerif"), openWorksheet(sans, "DejaVuSansMono")};
   const FieldValues values = formstest::classListValues(1);
 
   // What one thread alone paints, per document.
