@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -93,29 +94,45 @@ void BM_MuPdfRenderOfAPageAt2x(benchmark::State& state) {
 BENCHMARK(BM_NamesOfAPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MuPdfRenderOfAPageAt2x)->Unit(benchmark::kMillisecond);
 
-double secondsOf(const std::function<void()>& work) {
+struct Seconds {
+  double wall = 0;
+  double cpu = 0;  // of this thread: on a busy shared machine the fairer figure
+};
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+Seconds secondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = threadCpuSeconds();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threadCpuSeconds() - cpuStart};
 }
 
 // Both on the same page in each iteration, so that the ratio compares runs on the same machine at the same
 // moment.
 void BM_NamesAgainstPageRender(benchmark::State& state) {
   const Worksheet& w = worksheet();
-  double render = 0, names = 0;
+  Seconds render, names;
   int page = 0;
   for (auto _ : state) {
-    render += secondsOf([&] { renderPage(w, page); });
-    const double own = secondsOf([&] { paintNamesOfPage(w, page); });
-    names += own;
-    state.SetIterationTime(own);
+    const Seconds r = secondsOf([&] { renderPage(w, page); });
+    const Seconds own = secondsOf([&] { paintNamesOfPage(w, page); });
+    render.wall += r.wall;
+    render.cpu += r.cpu;
+    names.wall += own.wall;
+    names.cpu += own.cpu;
+    state.SetIterationTime(own.wall);
     page = (page + 1) % kPages;
   }
   const double n = double(state.iterations());
-  state.counters["render_2x_ms"] = render / n * 1000;
-  state.counters["names_ms"] = names / n * 1000;
-  state.counters["ratio"] = render > 0 ? names / render : 0;
+  state.counters["render_2x_ms"] = render.wall / n * 1000;
+  state.counters["names_ms"] = names.wall / n * 1000;
+  state.counters["ratio"] = render.wall > 0 ? names.wall / render.wall : 0;
+  state.counters["cpu_ratio"] = render.cpu > 0 ? names.cpu / render.cpu : 0;
 }
 BENCHMARK(BM_NamesAgainstPageRender)->UseManualTime()->Unit(benchmark::kMillisecond);
 
