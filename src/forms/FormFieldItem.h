@@ -33,6 +33,7 @@ std::optional<FormFieldItem::Kind> kindFromRawValue(const QString& raw);
 
 struct FormSlot {
   QString name;
+  FormFieldItem::Kind kind = FormFieldItem::Kind::unknown;  // the widget's own field kind
   int pageIndex = 0;
   gfx::Rect bounds;
   bool alignmentCentered = false;

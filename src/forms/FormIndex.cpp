@@ -55,6 +55,7 @@ FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
   const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page);
   FormSlot slot;
   slot.name = name;
+  slot.kind = fieldKind(widget);
   slot.pageIndex = pageIndex;
   slot.bounds = platform::bounds(widget);
   slot.alignmentCentered = a.alignment == DocumentFont::Alignment::center ||

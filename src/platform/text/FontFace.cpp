@@ -270,6 +270,11 @@ bool FontFace::loadGlyph(GlyphId glyph) const {
 
 std::optional<gfx::Rect> FontFace::inkBounds(GlyphId glyph) const {
   std::lock_guard lock(mutex_);
+  if (auto known = inkBounds_.find(glyph); known != inkBounds_.end()) return known->second;
+  return inkBounds_[glyph] = readInkBounds(glyph);
+}
+
+std::optional<gfx::Rect> FontFace::readInkBounds(GlyphId glyph) const {
   if (!loadGlyph(glyph) || ftFace_->glyph->outline.n_points == 0) return std::nullopt;
   // FreeType finds curve extremes in whole units of the outline; in 1/1024 font units they are exact enough.
   constexpr double kSubunits = 1024;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/core/Bytes.h"
 #include "platform/gfx/Path.h"
@@ -59,7 +60,8 @@ class FontFace {
   // The glyph of that PostScript glyph name ("space", "A", "quoteright"); 0 when there is none.
   GlyphId glyphNamed(const std::string& name) const;
   double advance(GlyphId glyph) const;
-  // Exact bounds of the glyph's outline; nothing for a glyph without ink (a space) or outline.
+  // Exact bounds of the glyph's outline; nothing for a glyph without ink (a space) or outline. Each glyph's
+  // outline is read once: every measured line asks again.
   std::optional<gfx::Rect> inkBounds(GlyphId glyph) const;
   // The outline scaled by `scale` (points per font unit, say); empty when the glyph has none.
   gfx::Path outline(GlyphId glyph, double scale) const;
@@ -71,12 +73,14 @@ class FontFace {
  private:
   FontFace() = default;
   bool loadGlyph(GlyphId glyph) const;  // with mutex_ held
+  std::optional<gfx::Rect> readInkBounds(GlyphId glyph) const;  // with mutex_ held
 
   mupdf::BufferRef program_;
   mupdf::FontRef fzFont_;
   FT_FaceRec_* ftFace_ = nullptr;
   hb_font_t* shapingFont_ = nullptr;
-  mutable std::mutex mutex_;  // guards ftFace_
+  mutable std::mutex mutex_;  // guards ftFace_ and inkBounds_
+  mutable std::unordered_map<GlyphId, std::optional<gfx::Rect>> inkBounds_;
 
   enum class CharacterMap { unicode, symbol, macRoman, none };
   CharacterMap characterMap_ = CharacterMap::none;

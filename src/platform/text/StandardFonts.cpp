@@ -2,6 +2,8 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -75,15 +77,30 @@ std::string withoutSubsetTag(std::string_view name) {
   return std::string(name.substr(plus + 1));
 }
 
+namespace {
+
+std::optional<std::string> findStandardFontFile(std::string_view urwName) {
+  for (const auto& [folder, extension] : kUrwFolders) {
+    std::string path = std::string(folder).append(urwName).append(extension);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> standardFontFile(const std::string& name) {
+  // Looked for once per name: every lookup of "Helvetica" passes here, and the files do not come and go
+  // while the program runs.
+  static std::mutex lock;
+  static std::map<std::string_view, std::optional<std::string>> found;
   for (const auto& [standardName, urwName] : kStandardFonts) {
     if (standardName != name) continue;
-    for (const auto& [folder, extension] : kUrwFolders) {
-      std::string path = std::string(folder).append(urwName).append(extension);
-      std::error_code error;
-      if (std::filesystem::is_regular_file(path, error)) return path;
-    }
-    return std::nullopt;
+    std::lock_guard guard(lock);
+    auto it = found.find(standardName);
+    if (it == found.end()) it = found.emplace(standardName, findStandardFontFile(urwName)).first;
+    return it->second;
   }
   return std::nullopt;
 }
