@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Context.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/PageDrawing.h"
 
 namespace formstest {
@@ -21,13 +22,7 @@ std::vector<PlacedGlyph> glyphsOf(fz_stext_page* text) {
 
 }  // namespace
 
-std::vector<PlacedGlyph> drawnGlyphs(const std::function<void(gfx::Context&)>& draw) {
-  mupdf::DisplayListRef list;
-  {
-    auto context = gfx::Context::forDisplayList(list, {0, 0, 2000, 2000});
-    draw(context);
-    context.finish();
-  }
+std::vector<PlacedGlyph> glyphsOf(const mupdf::DisplayListRef& list) {
   fz_display_list* l = list.get();
   mupdf::StextPageRef text = mupdf::StextPageRef::adopt(mupdf::guarded([&](fz_context* ctx) {
     fz_stext_options options{};
@@ -35,6 +30,27 @@ std::vector<PlacedGlyph> drawnGlyphs(const std::function<void(gfx::Context&)>& d
     return fz_new_stext_page_from_display_list(ctx, l, &options);
   }));
   return glyphsOf(text.get());
+}
+
+std::vector<PlacedGlyph> drawnGlyphs(const std::function<void(gfx::Context&)>& draw) {
+  mupdf::DisplayListRef list;
+  {
+    auto context = gfx::Context::forDisplayList(list, {0, 0, 2000, 2000});
+    draw(context);
+    context.finish();
+  }
+  return glyphsOf(list);
+}
+
+std::vector<PlacedGlyph> overlayGlyphs(const pdf::OverlayAnnotation& overlay) {
+  auto list = mupdf::DisplayListRef::adopt(
+      mupdf::guarded([](fz_context* ctx) { return fz_new_display_list(ctx, fz_rect{0, 0, 2000, 2000}); }));
+  fz_display_list* target = list.get();
+  auto device = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_new_list_device(ctx, target); }));
+  overlay.draw(device.get(), fz_identity);  // outside any guarded call, as page views draw overlays
+  fz_device* open = device.get();
+  mupdf::guarded([&](fz_context* ctx) { fz_close_device(ctx, open); });
+  return glyphsOf(list);
 }
 
 std::vector<PlacedGlyph> pageGlyphs(pdf::Page& page) {

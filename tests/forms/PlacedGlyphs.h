@@ -12,8 +12,9 @@ namespace gfx {
 class Context;
 }
 namespace pdf {
+class OverlayAnnotation;
 class Page;
-}
+}  // namespace pdf
 
 namespace formstest {
 
@@ -28,6 +29,8 @@ std::vector<PlacedGlyph> drawnGlyphs(const std::function<void(gfx::Context&)>& d
 // MuPDF's own drawing of the page (pdf::drawPage: contents, then annotations and widgets from their
 // appearance streams), in the page's user space.
 std::vector<PlacedGlyph> pageGlyphs(pdf::Page& page);
+// What an overlay draws, in the page's user space.
+std::vector<PlacedGlyph> overlayGlyphs(const pdf::OverlayAnnotation& overlay);
 
 std::u32string charactersOf(const std::vector<PlacedGlyph>& glyphs);
 
