@@ -42,7 +42,7 @@ std::vector<PlacedGlyph> drawnGlyphs(const std::function<void(gfx::Context&)>& d
   return glyphsOf(list);
 }
 
-std::vector<PlacedGlyph> overlayGlyphs(const pdf::OverlayAnnotation& overlay) {
+mupdf::DisplayListRef overlayRecording(const pdf::OverlayAnnotation& overlay) {
   auto list = mupdf::DisplayListRef::adopt(
       mupdf::guarded([](fz_context* ctx) { return fz_new_display_list(ctx, fz_rect{0, 0, 2000, 2000}); }));
   fz_display_list* target = list.get();
@@ -50,8 +50,10 @@ std::vector<PlacedGlyph> overlayGlyphs(const pdf::OverlayAnnotation& overlay) {
   overlay.draw(device.get(), fz_identity);  // outside any guarded call, as page views draw overlays
   fz_device* open = device.get();
   mupdf::guarded([&](fz_context* ctx) { fz_close_device(ctx, open); });
-  return glyphsOf(list);
+  return list;
 }
+
+std::vector<PlacedGlyph> overlayGlyphs(const pdf::OverlayAnnotation& overlay) { return glyphsOf(overlayRecording(overlay)); }
 
 std::vector<PlacedGlyph> pageGlyphs(pdf::Page& page) {
   return drawnGlyphs([&](gfx::Context& context) { pdf::drawPage(context, page); });

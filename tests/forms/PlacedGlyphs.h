@@ -29,7 +29,8 @@ std::vector<PlacedGlyph> drawnGlyphs(const std::function<void(gfx::Context&)>& d
 // MuPDF's own drawing of the page (pdf::drawPage: contents, then annotations and widgets from their
 // appearance streams), in the page's user space.
 std::vector<PlacedGlyph> pageGlyphs(pdf::Page& page);
-// What an overlay draws, in the page's user space.
+// What an overlay draws, in the page's user space, recorded as page views record it.
+mupdf::DisplayListRef overlayRecording(const pdf::OverlayAnnotation& overlay);
 std::vector<PlacedGlyph> overlayGlyphs(const pdf::OverlayAnnotation& overlay);
 
 std::u32string charactersOf(const std::vector<PlacedGlyph>& glyphs);
