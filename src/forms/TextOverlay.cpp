@@ -14,13 +14,12 @@ std::shared_ptr<pdf::OverlayAnnotation> makeTextOverlay(const QString& name, con
     drawNameOp(op, context);
     context.finish();
   }
-  auto draw = [list](fz_device* device, fz_matrix userToDevice) {
+  auto draw = [list](fz_device* device, const gfx::Affine& userToDevice) {
     fz_display_list* recorded = list.get();
-    mupdf::guarded([&](fz_context* ctx) {
-      fz_run_display_list(ctx, recorded, device, userToDevice, fz_infinite_rect, nullptr);
-    });
+    const fz_matrix ctm = gfx::toFz(userToDevice);
+    mupdf::guarded([&](fz_context* ctx) { fz_run_display_list(ctx, recorded, device, ctm, fz_infinite_rect, nullptr); });
   };
-  auto overlay = std::make_shared<pdf::OverlayAnnotation>(name.toStdString(), gfx::toFz(op.bounds), std::move(draw));
+  auto overlay = std::make_shared<pdf::OverlayAnnotation>(name.toStdString(), op.bounds, std::move(draw));
   overlay->setContents(op.text.toStdString());
   return overlay;
 }

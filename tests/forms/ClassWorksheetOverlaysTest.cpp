@@ -55,11 +55,6 @@ class ClassWorksheetOverlays : public ::testing::Test {
   FormIndex index_;
 };
 
-gfx::Rect boundsOf(const pdf::OverlayAnnotation& overlay) {
-  const fz_rect r = overlay.bounds();
-  return gfx::Rect::fromEdges(r.x0, r.y0, r.x1, r.y1);
-}
-
 // "ravavidir.visible.Student 3@36x662" -> "Student 3".
 QString fieldOf(const std::string& overlayName) {
   const QString name = QString::fromStdString(overlayName).mid(QStringLiteral("ravavidir.visible.").size());
@@ -89,7 +84,7 @@ TEST_F(ClassWorksheetOverlays, EachOverlayPaintsItsNameInsideItsField) {
   const QString tooLong = formstest::classList()[formstest::kTooLongName];
   for (const auto& overlay : overlays()) {
     SCOPED_TRACE(overlay->name());
-    const gfx::Rect field = boundsOf(*overlay);
+    const gfx::Rect field = overlay->bounds();
     const auto recording = formstest::overlayRecording(*overlay);
     const auto ink = formstest::paintedInk([&](gfx::Context& c) { c.drawDisplayList(recording); }, field.insetBy(-100, -100));
     if (QString::fromStdString(overlay->contents()).trimmed().isEmpty()) continue;  // a letter box's space: its frame
@@ -110,7 +105,7 @@ TEST_F(ClassWorksheetOverlays, OverlayGlyphsAreTheNamePaintersGlyphs) {
   std::size_t compared = 0;
   for (const auto& overlay : overlays()) {
     const auto op = std::find_if(ops.begin(), ops.end(), [&](const NameDrawOp& o) {
-      return boundsOf(*overlay) == o.bounds;
+      return overlay->bounds() == o.bounds;
     });
     ASSERT_NE(op, ops.end()) << overlay->name();
     const auto painted = formstest::overlayGlyphs(*overlay);

@@ -47,7 +47,7 @@ mupdf::DisplayListRef overlayRecording(const pdf::OverlayAnnotation& overlay) {
       mupdf::guarded([](fz_context* ctx) { return fz_new_display_list(ctx, fz_rect{0, 0, 2000, 2000}); }));
   fz_display_list* target = list.get();
   auto device = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_new_list_device(ctx, target); }));
-  overlay.draw(device.get(), fz_identity);  // outside any guarded call, as page views draw overlays
+  overlay.draw(device.get(), gfx::Affine::identity());  // outside any guarded call, as page views draw overlays
   fz_device* open = device.get();
   mupdf::guarded([&](fz_context* ctx) { fz_close_device(ctx, open); });
   return list;

@@ -14,7 +14,6 @@
 #include "forms/TextOverlay.h"
 #include "forms/VisibleFieldValues.h"
 #include "platform/gfx/Context.h"
-#include "platform/gfx/FzGeometry.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/Page.h"
@@ -212,7 +211,7 @@ TEST_F(VisibleFieldValues, OverlayPaintsWhatTheNamePainterPaints) {
   apply({{"Student 1", value}});
   const auto& overlays = document_->page(0)->annotations().overlays();
   ASSERT_EQ(overlays.size(), 1u);
-  EXPECT_EQ(gfx::fromFz(overlays[0]->bounds()), (gfx::Rect{72, 700, 300, 60}));
+  EXPECT_EQ(overlays[0]->bounds(), (gfx::Rect{72, 700, 300, 60}));
   const auto op = overlayDrawOp(value, formSlot(*formstest::widgetAt(*document_, 0, 0), "Student 1", 0), {});
   const auto expected = formstest::drawnGlyphs([&](gfx::Context& context) { drawNameOp(*op, context); });
   const auto painted = formstest::overlayGlyphs(*overlays[0]);
