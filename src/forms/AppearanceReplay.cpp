@@ -71,15 +71,18 @@ using WidthRule = std::function<double(const QString& character, const std::vect
 
 class Interpreter {
  public:
-  explicit Interpreter(const FontTables* fonts, WidthRule width) : fonts_(fonts), width_(std::move(width)) {}
+  // With `firstRunOnly` the replay stops at the first run and measures none of its characters.
+  Interpreter(const FontTables* fonts, WidthRule width, bool firstRunOnly = false)
+      : fonts_(fonts), width_(std::move(width)), firstRunOnly_(firstRunOnly) {}
 
   std::vector<Run> run(core::ByteView source) {
-    for (Token& token : tokenize(source)) {
+    tokenize(source, [this](Token&& token) {
       if (token.kind != Token::Kind::op)
         operands_.push_back(std::move(token));
       else
         execute(token.text);
-    }
+      return !finished();
+    });
     return std::move(runs_);
   }
 
@@ -198,9 +201,11 @@ class Interpreter {
     }
   }
 
+  bool finished() const { return firstRunOnly_ && !runs_.empty(); }
+
   void show(const std::string& bytes) {
     const double fontSize = size();
-    if (bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
+    if (finished() || bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
     const ReplayFont* font = nullptr;
     if (fonts_) {
       const auto found = fonts_->find(s_.fontName);
@@ -214,6 +219,10 @@ class Interpreter {
       text += u.text;
     }
     if (text.isEmpty()) return;
+    if (firstRunOnly_) {
+      runs_.push_back(Run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}});
+      return;
+    }
     const std::vector<qsizetype> bounds = text::graphemeBoundaries(text);
     Run run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}};
     std::size_t unit = 0;
@@ -234,12 +243,15 @@ class Interpreter {
 
   const FontTables* fonts_;
   WidthRule width_;
+  bool firstRunOnly_;
   TextState s_;
   std::vector<TextState> saved_;
   std::vector<Token> operands_;
   std::optional<gfx::Rect> pending_;
   std::vector<Run> runs_;
 };
+
+double zeroWidth(const QString&, const std::vector<std::uint32_t>&, const QString&, double) { return 0.0; }
 
 }  // namespace
 
@@ -261,10 +273,12 @@ std::vector<Run> replay(core::ByteView source, const FontTables& fonts) {
   return Interpreter(&fonts, width).run(source);
 }
 
-std::vector<Run> replayContent(core::ByteView source) {
-  return Interpreter(nullptr, [](const QString&, const std::vector<std::uint32_t>&, const QString&, double) {
-           return 0.0;
-         }).run(source);
+std::vector<Run> replayContent(core::ByteView source) { return Interpreter(nullptr, zeroWidth).run(source); }
+
+std::optional<gfx::Point> firstRunOrigin(core::ByteView source) {
+  const std::vector<Run> runs = Interpreter(nullptr, zeroWidth, true).run(source);
+  if (runs.empty()) return std::nullopt;
+  return runs.front().origin;
 }
 
 }  // namespace forms::AppearanceReplay

@@ -131,9 +131,9 @@ std::optional<StreamGeometry> streamGeometry(pdf_obj* annotation) {
 
 std::optional<gfx::Point> firstRunOrigin(core::ByteView text, const gfx::Affine& matrix, const gfx::Rect& box) {
   if (!std::isfinite(box.width) || !std::isfinite(box.height)) return std::nullopt;
-  const auto runs = AppearanceReplay::replayContent(text);
-  if (runs.empty()) return std::nullopt;
-  const gfx::Point p = matrix.apply(runs.front().origin);
+  const auto origin = AppearanceReplay::firstRunOrigin(text);
+  if (!origin) return std::nullopt;
+  const gfx::Point p = matrix.apply(*origin);
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   return p;
 }
