@@ -22,7 +22,7 @@ constexpr long long kPasswordFlag = 1LL << 13;
 
 std::vector<pdf_obj*> fieldChain(pdf_obj* dictionary) {
   std::vector<pdf_obj*> chain;
-  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, "Parent"))
+  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, PDF_NAME(Parent)))
     chain.push_back(d);
   return chain;
 }
@@ -33,31 +33,31 @@ QString latin1(const core::Bytes& bytes) {
 }
 
 pdf_obj* acroForm(pdf_obj* catalog) {
-  pdf_obj* form = po::get(catalog, "AcroForm");
+  pdf_obj* form = po::get(catalog, PDF_NAME(AcroForm));
   return po::isDictionary(form) ? form : nullptr;
 }
 
 void readFieldFlags(Appearance& a, pdf_obj* dictionary) {
-  if (const auto flags = po::integer(po::get(dictionary, "Ff")))
+  if (const auto flags = po::integer(po::get(dictionary, PDF_NAME(Ff))))
     a.comb = (*flags & kCombFlag) && !(*flags & kMultilineFlag) && !(*flags & kPasswordFlag);
-  if (const auto maxLength = po::integer(po::get(dictionary, "MaxLen")); maxLength && *maxLength > 0)
+  if (const auto maxLength = po::integer(po::get(dictionary, PDF_NAME(MaxLen))); maxLength && *maxLength > 0)
     a.maxLength = int(std::min<long long>(*maxLength, INT32_MAX));
 }
 
 void readCharacteristics(Appearance& a, pdf_obj* dictionary) {
-  pdf_obj* mk = po::get(dictionary, "MK");
+  pdf_obj* mk = po::get(dictionary, PDF_NAME(MK));
   if (!po::isDictionary(mk)) return;
-  if (const auto r = po::integer(po::get(mk, "R"))) {
+  if (const auto r = po::integer(po::get(mk, PDF_NAME(R)))) {
     long long degrees = *r % 360;
     if (degrees < 0) degrees += 360;
     a.rotation = degrees == 90 || degrees == 180 || degrees == 270 ? int(degrees) : 0;
   }
-  if (const auto bg = colourArray(po::get(mk, "BG"))) {
+  if (const auto bg = colourArray(po::get(mk, PDF_NAME(BG)))) {
     a.backgroundRed = bg->red;
     a.backgroundGreen = bg->green;
     a.backgroundBlue = bg->blue;
   }
-  if (const auto bc = colourArray(po::get(mk, "BC"))) {
+  if (const auto bc = colourArray(po::get(mk, PDF_NAME(BC)))) {
     a.borderRed = bc->red;
     a.borderGreen = bc->green;
     a.borderBlue = bc->blue;
@@ -65,7 +65,7 @@ void readCharacteristics(Appearance& a, pdf_obj* dictionary) {
 }
 
 std::optional<QString> fontNameIn(pdf_obj* fontDictionary) {
-  for (const char* key : {"BaseFont", "FontName"}) {
+  for (pdf_obj* key : {PDF_NAME(BaseFont), PDF_NAME(FontName)}) {
     pdf_obj* value = po::get(fontDictionary, key);
     if (const auto name = po::name(value)) return QString::fromLatin1(name->data(), qsizetype(name->size()));
     if (const auto text = po::textString(value)) return text;
@@ -79,19 +79,19 @@ class ResourceSearch {
 
   std::optional<QString> in(pdf_obj* d, int depth) {
     if (!po::isDictionary(d) || depth > kMaxResourceDepth || !visited_.insert(d).second) return std::nullopt;
-    for (const char* nested : {"DR", "Resources"}) {
+    for (pdf_obj* nested : {PDF_NAME(DR), PDF_NAME(Resources)}) {
       pdf_obj* resources = po::get(d, nested);
       if (po::isDictionary(resources))
         if (auto found = in(resources, depth + 1)) return found;
     }
-    pdf_obj* fonts = po::get(d, "Font");
+    pdf_obj* fonts = po::get(d, PDF_NAME(Font));
     if (po::isDictionary(fonts)) {
       pdf_obj* font = po::get(fonts, key_.c_str());
       if (po::isDictionary(font))
         if (auto found = fontNameIn(font)) return found;
     }
     if (pdf_obj* stream = AppearanceReplay::normalAppearanceStream(d)) {
-      pdf_obj* resources = po::get(stream, "Resources");
+      pdf_obj* resources = po::get(stream, PDF_NAME(Resources));
       if (po::isDictionary(resources)) return in(resources, depth + 1);
     }
     return std::nullopt;
@@ -125,7 +125,7 @@ std::optional<StreamGeometry> streamGeometry(pdf_obj* annotation) {
   if (!stream) return std::nullopt;
   auto data = po::streamData(stream);
   if (!data) return std::nullopt;
-  return StreamGeometry{std::move(*data), AppearanceReplay::rectValue(stream, "BBox").value_or(gfx::Rect{0, 0, 1, 1}),
+  return StreamGeometry{std::move(*data), AppearanceReplay::rectValue(stream, PDF_NAME(BBox)).value_or(gfx::Rect{0, 0, 1, 1}),
                         AppearanceReplay::matrixValue(stream).value_or(gfx::Affine::identity())};
 }
 
@@ -151,8 +151,8 @@ Appearance ownEntries(pdf_obj* d) { return ownEntries(d, nullptr); }
 
 Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
   Appearance a;
-  if (const auto q = po::integer(po::get(d, "Q"))) a.alignment = alignmentFromInteger(*q);
-  if (const auto da = po::textString(po::get(d, "DA"))) a.overlay(parseDefaultAppearance(*da));
+  if (const auto q = po::integer(po::get(d, PDF_NAME(Q)))) a.alignment = alignmentFromInteger(*q);
+  if (const auto da = po::textString(po::get(d, PDF_NAME(DA)))) a.overlay(parseDefaultAppearance(*da));
   std::optional<Appearance> streamReading;
   auto stream = [&]() -> const Appearance& {
     if (!streamReading) {

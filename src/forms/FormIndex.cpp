@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/FieldDictionaryAppearance.h"
 #include "forms/FieldOrder.h"
 #include "forms/OwnOverlays.h"
 #include "forms/PlatformAnnotations.h"
@@ -83,6 +84,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
   FormIndex index;
   if (document.isLocked()) return index;
   pdf_obj* catalog = platform::catalog(document);
+  std::optional<DocumentFont::Appearance> formDefaults;  // read once, with the first widget
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
     const auto page = document.page(p);
     if (!page) continue;
@@ -95,7 +97,10 @@ FormIndex buildFormIndex(pdf::Document& document) {
       const QString name = indexedName(*widget, p, number);
       auto& list = index.widgetsByName[name];
       list.push_back(widget);
-      if (!reading) reading = DocumentFont::pageReading(catalog, {&document, p, page->object()});
+      if (!reading) {
+        if (!formDefaults) formDefaults = DocumentFont::formDefaultsAppearance(catalog);
+        reading = DocumentFont::pageReading(catalog, {&document, p, page->object()}, *formDefaults);
+      }
       index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
       if (list.size() == 1) index.items.push_back(itemFor(*widget, name, p));
     }

@@ -29,12 +29,16 @@ void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
 }
 
 PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement) {
-  PageReading page{placement, catalog, formDefaultsAppearance(catalog), {}};
-  pdf_obj* annots = po::get(placement.pageDictionary, "Annots");
+  return pageReading(catalog, placement, formDefaultsAppearance(catalog));
+}
+
+PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, const Appearance& formDefaults) {
+  PageReading page{placement, catalog, formDefaults, {}};
+  pdf_obj* annots = po::get(placement.pageDictionary, PDF_NAME(Annots));
   for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
     pdf_obj* entry = po::item(annots, i);
     if (!po::isDictionary(entry)) continue;
-    if (const auto rect = AppearanceReplay::rectValue(entry, "Rect")) page.rects.emplace_back(entry, *rect);
+    if (const auto rect = AppearanceReplay::rectValue(entry, PDF_NAME(Rect))) page.rects.emplace_back(entry, *rect);
   }
   return page;
 }
