@@ -84,6 +84,16 @@ Appearance annotationKeyAppearance(const pdf::Annotation& annotation) {
   return a;
 }
 
+namespace {
+
+// The annotation's own /Q and /DA give only alignment, font, size and colour; a reading that has all four
+// keeps none of theirs, so the entries need not be read.
+bool annotationKeysCanFill(const Appearance& a) {
+  return !a.alignment || !a.name || (!a.size && !a.explicitAutoSize) || !a.red;
+}
+
+}  // namespace
+
 Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
   if (!a.alignment) {
     const pdf::TextAlignment alignment = annotation.alignment();
@@ -104,7 +114,7 @@ Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading
     if (const auto key = page ? appearanceCacheKey(annotation, page->placement) : appearanceCacheKey(annotation)) {
       if (auto hit = cachedAppearance(*key)) return *hit;
       if (auto reading = pdfWidgetAppearance(annotation, page)) {
-        reading->fillGaps(annotationKeyAppearance(annotation));
+        if (annotationKeysCanFill(*reading)) reading->fillGaps(annotationKeyAppearance(annotation));
         const Appearance result = fillFromAnnotation(*reading, annotation);
         storeAppearance(result, *key);
         return result;
