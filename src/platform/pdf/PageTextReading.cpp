@@ -9,6 +9,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
+#include "platform/pdf/PageTreeMap.h"
 
 namespace pdf {
 
@@ -34,27 +35,6 @@ mupdf::DocumentRef openCopy(const fz_buffer* bytes, const std::string& password)
   });
   return copy;
 }
-
-// Keeps a copy's page tree mapped for the scope: without the map every page lookup walks /Kids from the
-// top, which made reading a 2,000-page file quadratic.
-class PageTreeMap {
- public:
-  explicit PageTreeMap(fz_document* doc) : doc_(pdf_document_from_fz_document(mupdf::context(), doc)) {
-    mupdf::guarded([&](fz_context* ctx) { pdf_load_page_tree(ctx, doc_); });
-  }
-  ~PageTreeMap() {
-    try {
-      mupdf::guarded([&](fz_context* ctx) { pdf_drop_page_tree(ctx, doc_); });
-    } catch (const mupdf::Error&) {
-      // Only frees memory; the document goes next anyway.
-    }
-  }
-  PageTreeMap(const PageTreeMap&) = delete;
-  PageTreeMap& operator=(const PageTreeMap&) = delete;
-
- private:
-  pdf_document* doc_;
-};
 
 std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
   auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, index); }));
