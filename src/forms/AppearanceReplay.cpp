@@ -35,11 +35,20 @@ QString winAnsiCharacter(std::uint8_t byte) {
   return c ? QString::fromUcs4(&c, 1) : QString(QChar(byte));
 }
 
+bool readsAsUtf16(const std::string& bytes, const ReplayFont* font) {
+  return bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFE && std::uint8_t(bytes[1]) == 0xFF && !(font && font->twoByte);
+}
+
+// Codes of one byte each, every one of which decodes to at least one character.
+bool singleByteCodes(const std::string& bytes, const ReplayFont* font) {
+  return !(font && font->twoByte) && !readsAsUtf16(bytes, font);
+}
+
 std::vector<CodeUnit> decode(const std::string& bytes, const ReplayFont* font) {
   std::vector<CodeUnit> units;
   const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
-  if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF && !(font && font->twoByte)) {
+  if (readsAsUtf16(bytes, font)) {
     std::u16string units16;
     for (std::size_t i = 2; i + 1 < n; i += 2) units16.push_back(char16_t((b[i] << 8) | b[i + 1]));
     const QString decoded = QString::fromUtf16(units16.data(), qsizetype(units16.size()));
@@ -210,6 +219,11 @@ class Interpreter {
     if (fonts_) {
       const auto found = fonts_->find(s_.fontName);
       if (found != fonts_->end()) font = &found->second;
+    }
+    if (firstRunOnly_ && singleByteCodes(bytes, font)) {
+      // Where the run starts is all that is asked, and these bytes surely show text: no need to decode them.
+      runs_.push_back(Run{{}, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}});
+      return;
     }
     const std::vector<CodeUnit> units = decode(bytes, font);
     QString text;
