@@ -1,6 +1,7 @@
 #include "forms/FormIndex.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "forms/FieldDictionaryAppearance.h"
@@ -115,12 +116,17 @@ FormIndex buildFormIndex(pdf::Document& document) {
     }
   }
   // Each name's order key is made once; comparing normalised names on every step would dominate big forms.
-  std::vector<std::pair<FieldOrderKey, FormFieldItem>> keyed;
-  keyed.reserve(index.items.size());
-  for (auto& item : index.items) keyed.emplace_back(fieldOrderKey(item.name), std::move(item));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  index.items.clear();
-  for (auto& [key, item] : keyed) index.items.push_back(std::move(item));
+  // The positions are sorted, not the items, so each item moves once.
+  std::vector<FieldOrderKey> keys;
+  keys.reserve(index.items.size());
+  for (const auto& item : index.items) keys.push_back(fieldOrderKey(item.name));
+  std::vector<std::size_t> order(index.items.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<FormFieldItem> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(index.items[i]));
+  index.items = std::move(sorted);
   return index;
 }
 
