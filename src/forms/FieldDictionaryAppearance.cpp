@@ -9,6 +9,7 @@
 #include "forms/DefaultAppearance.h"
 #include "forms/FontNames.h"
 #include "forms/PdfObjects.h"
+#include "platform/mupdf/Guard.h"
 
 namespace forms::DocumentFont {
 
@@ -105,14 +106,36 @@ class ResourceSearch {
 }  // namespace
 
 std::optional<Rgb> colourArray(pdf_obj* array) {
-  if (!po::isArray(array)) return std::nullopt;
-  std::vector<double> c;
-  for (int i = 0, n = po::length(array); i < n; ++i) {
-    const auto v = po::number(po::item(array, i));
-    if (!v) return std::nullopt;
-    c.push_back(*v);
-  }
-  switch (c.size()) {
+  // One guarded read for the lot: numbers as po::number reads them, and only for the sizes a colour has.
+  struct Read {
+    int count;
+    double values[4];
+  };
+  const Read read = [&] {
+    try {
+      return mupdf::guarded([&](fz_context* ctx) {
+        Read r{0, {}};
+        if (!pdf_is_array(ctx, array)) return r;
+        const int n = pdf_array_len(ctx, array);
+        if (n != 1 && n != 3 && n != 4) return r;
+        for (int i = 0; i < n; ++i) {
+          pdf_obj* item = pdf_array_get(ctx, array, i);
+          if (pdf_is_int(ctx, item))
+            r.values[i] = double(pdf_to_int64(ctx, item));
+          else if (pdf_is_real(ctx, item))
+            r.values[i] = double(pdf_to_real(ctx, item));
+          else
+            return r;
+        }
+        r.count = n;
+        return r;
+      });
+    } catch (const mupdf::Error&) {
+      return Read{0, {}};
+    }
+  }();
+  const double* c = read.values;
+  switch (read.count) {
     case 1: return Rgb{c[0], c[0], c[0]};
     case 3: return Rgb{c[0], c[1], c[2]};
     case 4: return Rgb{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3])};
