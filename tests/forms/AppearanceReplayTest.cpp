@@ -110,7 +110,9 @@ TEST(AppearanceReplay, FirstRunOriginIsWhereTheWholeReplayStarts) {
     const auto runs = replayContent(bytes(source));
     const auto origin = firstRunOrigin(bytes(source));
     ASSERT_EQ(origin.has_value(), !runs.empty());
-    if (origin) EXPECT_EQ(*origin, runs.front().origin);
+    if (origin) {
+      EXPECT_EQ(*origin, runs.front().origin);
+    }
   }
 }
 
