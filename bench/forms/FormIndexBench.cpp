@@ -87,6 +87,7 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 void BM_MuPdfWidgetWalk(benchmark::State& state) {
+  formBytes();
   for (auto _ : state) {
     auto document = pdf::Document::open(formBytes());
     benchmark::DoNotOptimize(walkWidgets(*document));
@@ -95,6 +96,7 @@ void BM_MuPdfWidgetWalk(benchmark::State& state) {
 BENCHMARK(BM_MuPdfWidgetWalk)->Unit(benchmark::kMillisecond);
 
 void BM_FormIndexWithAppearances(benchmark::State& state) {
+  formBytes();
   for (auto _ : state) {
     auto document = pdf::Document::open(formBytes());
     benchmark::DoNotOptimize(buildIndex(*document));
@@ -104,6 +106,7 @@ BENCHMARK(BM_FormIndexWithAppearances)->Unit(benchmark::kMillisecond);
 
 // Both in each iteration, so that the ratio compares runs on the same machine at the same moment.
 void BM_FormIndexAgainstWidgetWalk(benchmark::State& state) {
+  formBytes();  // made once, outside both timings
   double mupdf = 0, index = 0;
   int widgets = 0;
   for (auto _ : state) {

@@ -1,16 +1,40 @@
 #include "forms/AppearanceCache.h"
 
-#include <map>
+#include <charconv>
+#include <cmath>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+
+#include <QHash>
 
 namespace forms::DocumentFont {
 namespace {
 
+struct KeyHash {
+  std::size_t operator()(const QString& key) const noexcept { return qHash(key); }
+};
+
 struct Cache {
   std::mutex lock;
-  std::unordered_map<core::Uuid, std::map<QString, Appearance>> byDocument;
+  std::unordered_map<core::Uuid, std::unordered_map<QString, Appearance, KeyHash>> byDocument;
 };
+
+// As QString::asprintf("%.2f") prints, without the cost of a formatted print for every widget of a form.
+// That rounds an exact half cent away from zero where std::to_chars rounds it to even; a double is exactly
+// a half cent only when eight times it is an odd integer (0.125, 0.375 ...), so those are moved off the tie.
+void appendTwoDecimals(std::string& out, double value) {
+  const double eighths = value * 8;
+  if (std::isfinite(eighths) && eighths == std::trunc(eighths) && std::fmod(eighths, 2) != 0)
+    value += std::copysign(0.005, value);
+  char digits[400];  // the widest double in fixed notation, with sign and decimals
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 2);
+  if (error == std::errc()) {
+    out.append(digits, end);
+  } else {
+    out += QString::asprintf("%.2f", value).toStdString();
+  }
+}
 
 Cache& cache() {
   static Cache* instance = new Cache;  // lives as long as the process, also for late callers
@@ -21,8 +45,12 @@ Cache& cache() {
 
 AppearanceCacheKey makeAppearanceCacheKey(const core::Uuid& document, int pageIndex, const gfx::Rect& b) {
   const gfx::Rect s = b.standardized();
-  // QString::asprintf formats numbers in the C locale whatever the user's locale is.
-  return {document, QString::asprintf("%d:%.2f:%.2f:%.2f:%.2f", pageIndex, s.x, s.y, s.width, s.height)};
+  std::string widget = std::to_string(pageIndex);
+  for (const double value : {s.x, s.y, s.width, s.height}) {
+    widget += ':';
+    appendTwoDecimals(widget, value);
+  }
+  return {document, QString::fromLatin1(widget.data(), qsizetype(widget.size()))};
 }
 
 std::optional<Appearance> cachedAppearance(const AppearanceCacheKey& key) {

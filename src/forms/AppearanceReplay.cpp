@@ -35,11 +35,20 @@ QString winAnsiCharacter(std::uint8_t byte) {
   return c ? QString::fromUcs4(&c, 1) : QString(QChar(byte));
 }
 
+bool readsAsUtf16(const std::string& bytes, const ReplayFont* font) {
+  return bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFE && std::uint8_t(bytes[1]) == 0xFF && !(font && font->twoByte);
+}
+
+// Codes of one byte each, every one of which decodes to at least one character.
+bool singleByteCodes(const std::string& bytes, const ReplayFont* font) {
+  return !(font && font->twoByte) && !readsAsUtf16(bytes, font);
+}
+
 std::vector<CodeUnit> decode(const std::string& bytes, const ReplayFont* font) {
   std::vector<CodeUnit> units;
   const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
-  if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF && !(font && font->twoByte)) {
+  if (readsAsUtf16(bytes, font)) {
     std::u16string units16;
     for (std::size_t i = 2; i + 1 < n; i += 2) units16.push_back(char16_t((b[i] << 8) | b[i + 1]));
     const QString decoded = QString::fromUtf16(units16.data(), qsizetype(units16.size()));
@@ -71,15 +80,18 @@ using WidthRule = std::function<double(const QString& character, const std::vect
 
 class Interpreter {
  public:
-  explicit Interpreter(const FontTables* fonts, WidthRule width) : fonts_(fonts), width_(std::move(width)) {}
+  // With `firstRunOnly` the replay stops at the first run and measures none of its characters.
+  Interpreter(const FontTables* fonts, WidthRule width, bool firstRunOnly = false)
+      : fonts_(fonts), width_(std::move(width)), firstRunOnly_(firstRunOnly) {}
 
   std::vector<Run> run(core::ByteView source) {
-    for (Token& token : tokenize(source)) {
+    tokenize(source, [this](Token&& token) {
       if (token.kind != Token::Kind::op)
         operands_.push_back(std::move(token));
       else
         execute(token.text);
-    }
+      return !finished();
+    });
     return std::move(runs_);
   }
 
@@ -198,13 +210,20 @@ class Interpreter {
     }
   }
 
+  bool finished() const { return firstRunOnly_ && !runs_.empty(); }
+
   void show(const std::string& bytes) {
     const double fontSize = size();
-    if (bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
+    if (finished() || bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
     const ReplayFont* font = nullptr;
     if (fonts_) {
       const auto found = fonts_->find(s_.fontName);
       if (found != fonts_->end()) font = &found->second;
+    }
+    if (firstRunOnly_ && singleByteCodes(bytes, font)) {
+      // Where the run starts is all that is asked, and these bytes surely show text: no need to decode them.
+      runs_.push_back(Run{{}, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}});
+      return;
     }
     const std::vector<CodeUnit> units = decode(bytes, font);
     QString text;
@@ -214,6 +233,10 @@ class Interpreter {
       text += u.text;
     }
     if (text.isEmpty()) return;
+    if (firstRunOnly_) {
+      runs_.push_back(Run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}});
+      return;
+    }
     const std::vector<qsizetype> bounds = text::graphemeBoundaries(text);
     Run run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}};
     std::size_t unit = 0;
@@ -234,12 +257,15 @@ class Interpreter {
 
   const FontTables* fonts_;
   WidthRule width_;
+  bool firstRunOnly_;
   TextState s_;
   std::vector<TextState> saved_;
   std::vector<Token> operands_;
   std::optional<gfx::Rect> pending_;
   std::vector<Run> runs_;
 };
+
+double zeroWidth(const QString&, const std::vector<std::uint32_t>&, const QString&, double) { return 0.0; }
 
 }  // namespace
 
@@ -261,10 +287,12 @@ std::vector<Run> replay(core::ByteView source, const FontTables& fonts) {
   return Interpreter(&fonts, width).run(source);
 }
 
-std::vector<Run> replayContent(core::ByteView source) {
-  return Interpreter(nullptr, [](const QString&, const std::vector<std::uint32_t>&, const QString&, double) {
-           return 0.0;
-         }).run(source);
+std::vector<Run> replayContent(core::ByteView source) { return Interpreter(nullptr, zeroWidth).run(source); }
+
+std::optional<gfx::Point> firstRunOrigin(core::ByteView source) {
+  const std::vector<Run> runs = Interpreter(nullptr, zeroWidth, true).run(source);
+  if (runs.empty()) return std::nullopt;
+  return runs.front().origin;
 }
 
 }  // namespace forms::AppearanceReplay

@@ -50,6 +50,8 @@ using FontTables = std::map<QString, ReplayFont>;
 std::vector<Run> replay(core::ByteView source, const FontTables& fonts);
 // Every character is 0 wide: advances hold only character and word spacing.
 std::vector<Run> replayContent(core::ByteView source);
+// Where the first run of replayContent starts; nothing when it gives none. Reads the stream only that far.
+std::optional<gfx::Point> firstRunOrigin(core::ByteView source);
 
 // Width of one character shown with a font that has no width table: its drawing font's advances, else the
 // first candidate font's, else half the size.

@@ -40,7 +40,7 @@ std::optional<std::vector<double>> leadingNumbers(pdf_obj* array, int count) {
 
 }  // namespace
 
-std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, const char* key) {
+std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, pdf_obj* key) {
   const auto v = leadingNumbers(po::get(dictionary, key), 4);
   if (!v) return std::nullopt;
   const auto& n = *v;
@@ -48,16 +48,16 @@ std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, const char* key) {
 }
 
 std::optional<gfx::Affine> matrixValue(pdf_obj* dictionary) {
-  const auto v = leadingNumbers(po::get(dictionary, "Matrix"), 6);
+  const auto v = leadingNumbers(po::get(dictionary, PDF_NAME(Matrix)), 6);
   if (!v) return std::nullopt;
   const auto& n = *v;
   return gfx::Affine{n[0], n[1], n[2], n[3], n[4], n[5]};
 }
 
 pdf_obj* normalAppearanceStream(pdf_obj* annotation) {
-  pdf_obj* ap = po::get(annotation, "AP");
+  pdf_obj* ap = po::get(annotation, PDF_NAME(AP));
   if (!po::isDictionary(ap)) return nullptr;
-  pdf_obj* normal = po::get(ap, "N");
+  pdf_obj* normal = po::get(ap, PDF_NAME(N));
   return po::isStream(normal) ? normal : nullptr;
 }
 
@@ -72,16 +72,16 @@ std::optional<AppearanceStream> appearanceStream(pdf_obj* annots, const gfx::Rec
   for (int i = 0, n = po::length(annots); i < n; ++i) {
     pdf_obj* entry = po::item(annots, i);
     if (!po::isDictionary(entry)) continue;
-    const auto rect = rectValue(entry, "Rect");
+    const auto rect = rectValue(entry, PDF_NAME(Rect));
     if (!rect || !rectMatchesBounds(*rect, bounds)) continue;
     pdf_obj* stream = normalAppearanceStream(entry);
     if (!stream) continue;
     auto data = po::streamData(stream);
     if (!data) continue;
     const gfx::Rect standard = bounds.standardized();
-    AppearanceStream found{std::move(*data), rectValue(stream, "BBox").value_or(gfx::Rect{0, 0, standard.width, standard.height}),
+    AppearanceStream found{std::move(*data), rectValue(stream, PDF_NAME(BBox)).value_or(gfx::Rect{0, 0, standard.width, standard.height}),
                            matrixValue(stream).value_or(gfx::Affine::identity()), nullptr};
-    pdf_obj* resources = po::get(stream, "Resources");
+    pdf_obj* resources = po::get(stream, PDF_NAME(Resources));
     if (po::isDictionary(resources)) found.resources = resources;
     return found;
   }

@@ -22,7 +22,7 @@ struct AppearanceStream {
 };
 
 // An array of at least four numbers under the key, as a standardised rectangle.
-std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, const char* key);
+std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, pdf_obj* key);
 // /Matrix: an array of at least six numbers.
 std::optional<gfx::Affine> matrixValue(pdf_obj* dictionary);
 

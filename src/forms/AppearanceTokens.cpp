@@ -24,9 +24,10 @@ class Scanner {
  public:
   explicit Scanner(core::ByteView source) : s_(source) {}
 
-  // Reads tokens up to the end, or (inside an array) up to and including its "]".
-  std::vector<Token> tokens(int depth, bool insideArray) {
-    std::vector<Token> out;
+  // Reads tokens up to the end, or (inside an array) up to and including its "]", handing each to `emit`;
+  // stops as soon as `emit` returns false.
+  template <class Emit>
+  void scan(int depth, bool insideArray, Emit&& emit) {
     while (at_ < s_.size()) {
       const std::uint8_t c = s_[at_];
       if (c == '%') {
@@ -35,13 +36,13 @@ class Scanner {
         ++at_;
       } else if (c == '(') {
         ++at_;
-        out.push_back(stringToken(literalString()));
+        if (!emit(stringToken(literalString()))) return;
       } else if (c == '<' && at_ + 1 < s_.size() && s_[at_ + 1] != '<') {
         ++at_;
-        out.push_back(stringToken(hexString()));
+        if (!emit(stringToken(hexString()))) return;
       } else if (c == '/') {
         ++at_;
-        out.push_back(nameToken(insideArray));
+        if (!emit(nameToken(insideArray))) return;
       } else if (c == '[') {
         ++at_;
         Token array = makeToken(Token::Kind::array);
@@ -51,17 +52,25 @@ class Scanner {
         } else {
           skipArray();
         }
-        out.push_back(std::move(array));
+        if (!emit(std::move(array))) return;
       } else if (c == ']' && insideArray) {
         ++at_;
-        return out;
+        return;
       } else if (isDigit(c) || c == '.' ||
                  ((c == '+' || c == '-') && at_ + 1 < s_.size() && (isDigit(s_[at_ + 1]) || s_[at_ + 1] == '.'))) {
-        out.push_back(numberToken());
+        if (!emit(numberToken())) return;
       } else {
-        out.push_back(operatorToken(insideArray));
+        if (!emit(operatorToken(insideArray))) return;
       }
     }
+  }
+
+  std::vector<Token> tokens(int depth, bool insideArray) {
+    std::vector<Token> out;
+    scan(depth, insideArray, [&out](Token&& t) {
+      out.push_back(std::move(t));
+      return true;
+    });
     return out;
   }
 
@@ -197,5 +206,7 @@ class Scanner {
 }  // namespace
 
 std::vector<Token> tokenize(core::ByteView source) { return Scanner(source).tokens(0, false); }
+
+void tokenize(core::ByteView source, const std::function<bool(Token&&)>& each) { Scanner(source).scan(0, false, each); }
 
 }  // namespace forms::AppearanceReplay

@@ -3,6 +3,7 @@
 // operators. Strings stay the bytes the stream holds; they are decoded once, later, in the encoding of the
 // font that shows them. Pure; any thread.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,8 @@ inline constexpr int kMaxArrayDepth = 32;
 // Malformed input never stops the scan: an unterminated string, hex string or array ends at the end of the
 // source, and a number that does not read is 0. Literal strings nest balanced parentheses.
 std::vector<Token> tokenize(core::ByteView source);
+// The same tokens, handed over one by one as they are read; the scan stops when `each` returns false, so a
+// reader that needs only the start of a stream does not read the rest.
+void tokenize(core::ByteView source, const std::function<bool(Token&&)>& each);
 
 }  // namespace forms::AppearanceReplay

@@ -1,5 +1,9 @@
 #include "forms/DefaultAppearance.h"
 
+#include <functional>
+#include <unordered_map>
+
+#include <QHash>
 #include <QRegularExpression>
 
 namespace forms::DocumentFont {
@@ -34,9 +38,7 @@ double number(QStringView text) {
   return ok ? value : 0;
 }
 
-}  // namespace
-
-Appearance parseDefaultAppearance(QStringView text) {
+Appearance parsed(QStringView text) {
   Appearance result;
   if (const auto font = lastMatch(fontPattern(), text)) {
     result.name = font->captured(1);
@@ -55,6 +57,26 @@ Appearance parseDefaultAppearance(QStringView text) {
     result.red = result.green = result.blue = level;
   }
   return result;
+}
+
+struct ViewHash {
+  using is_transparent = void;
+  std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+};
+
+// A form repeats a handful of /DA strings over thousands of widgets, so each thread keeps the readings of
+// the short strings it has seen; the set is emptied when it grows past a form's worth.
+constexpr qsizetype kLongestRemembered = 256;
+constexpr std::size_t kMostRemembered = 256;
+
+}  // namespace
+
+Appearance parseDefaultAppearance(QStringView text) {
+  if (text.size() > kLongestRemembered) return parsed(text);
+  thread_local std::unordered_map<QString, Appearance, ViewHash, std::equal_to<>> remembered;
+  if (const auto found = remembered.find(text); found != remembered.end()) return found->second;
+  if (remembered.size() >= kMostRemembered) remembered.clear();
+  return remembered.emplace(text.toString(), parsed(text)).first->second;
 }
 
 }  // namespace forms::DocumentFont

@@ -9,6 +9,7 @@
 #include "forms/DefaultAppearance.h"
 #include "forms/FontNames.h"
 #include "forms/PdfObjects.h"
+#include "platform/mupdf/Guard.h"
 
 namespace forms::DocumentFont {
 
@@ -22,7 +23,7 @@ constexpr long long kPasswordFlag = 1LL << 13;
 
 std::vector<pdf_obj*> fieldChain(pdf_obj* dictionary) {
   std::vector<pdf_obj*> chain;
-  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, "Parent"))
+  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, PDF_NAME(Parent)))
     chain.push_back(d);
   return chain;
 }
@@ -33,31 +34,31 @@ QString latin1(const core::Bytes& bytes) {
 }
 
 pdf_obj* acroForm(pdf_obj* catalog) {
-  pdf_obj* form = po::get(catalog, "AcroForm");
+  pdf_obj* form = po::get(catalog, PDF_NAME(AcroForm));
   return po::isDictionary(form) ? form : nullptr;
 }
 
 void readFieldFlags(Appearance& a, pdf_obj* dictionary) {
-  if (const auto flags = po::integer(po::get(dictionary, "Ff")))
+  if (const auto flags = po::integer(po::get(dictionary, PDF_NAME(Ff))))
     a.comb = (*flags & kCombFlag) && !(*flags & kMultilineFlag) && !(*flags & kPasswordFlag);
-  if (const auto maxLength = po::integer(po::get(dictionary, "MaxLen")); maxLength && *maxLength > 0)
+  if (const auto maxLength = po::integer(po::get(dictionary, PDF_NAME(MaxLen))); maxLength && *maxLength > 0)
     a.maxLength = int(std::min<long long>(*maxLength, INT32_MAX));
 }
 
 void readCharacteristics(Appearance& a, pdf_obj* dictionary) {
-  pdf_obj* mk = po::get(dictionary, "MK");
+  pdf_obj* mk = po::get(dictionary, PDF_NAME(MK));
   if (!po::isDictionary(mk)) return;
-  if (const auto r = po::integer(po::get(mk, "R"))) {
+  if (const auto r = po::integer(po::get(mk, PDF_NAME(R)))) {
     long long degrees = *r % 360;
     if (degrees < 0) degrees += 360;
     a.rotation = degrees == 90 || degrees == 180 || degrees == 270 ? int(degrees) : 0;
   }
-  if (const auto bg = colourArray(po::get(mk, "BG"))) {
+  if (const auto bg = colourArray(po::get(mk, PDF_NAME(BG)))) {
     a.backgroundRed = bg->red;
     a.backgroundGreen = bg->green;
     a.backgroundBlue = bg->blue;
   }
-  if (const auto bc = colourArray(po::get(mk, "BC"))) {
+  if (const auto bc = colourArray(po::get(mk, PDF_NAME(BC)))) {
     a.borderRed = bc->red;
     a.borderGreen = bc->green;
     a.borderBlue = bc->blue;
@@ -65,7 +66,7 @@ void readCharacteristics(Appearance& a, pdf_obj* dictionary) {
 }
 
 std::optional<QString> fontNameIn(pdf_obj* fontDictionary) {
-  for (const char* key : {"BaseFont", "FontName"}) {
+  for (pdf_obj* key : {PDF_NAME(BaseFont), PDF_NAME(FontName)}) {
     pdf_obj* value = po::get(fontDictionary, key);
     if (const auto name = po::name(value)) return QString::fromLatin1(name->data(), qsizetype(name->size()));
     if (const auto text = po::textString(value)) return text;
@@ -79,19 +80,19 @@ class ResourceSearch {
 
   std::optional<QString> in(pdf_obj* d, int depth) {
     if (!po::isDictionary(d) || depth > kMaxResourceDepth || !visited_.insert(d).second) return std::nullopt;
-    for (const char* nested : {"DR", "Resources"}) {
+    for (pdf_obj* nested : {PDF_NAME(DR), PDF_NAME(Resources)}) {
       pdf_obj* resources = po::get(d, nested);
       if (po::isDictionary(resources))
         if (auto found = in(resources, depth + 1)) return found;
     }
-    pdf_obj* fonts = po::get(d, "Font");
+    pdf_obj* fonts = po::get(d, PDF_NAME(Font));
     if (po::isDictionary(fonts)) {
       pdf_obj* font = po::get(fonts, key_.c_str());
       if (po::isDictionary(font))
         if (auto found = fontNameIn(font)) return found;
     }
     if (pdf_obj* stream = AppearanceReplay::normalAppearanceStream(d)) {
-      pdf_obj* resources = po::get(stream, "Resources");
+      pdf_obj* resources = po::get(stream, PDF_NAME(Resources));
       if (po::isDictionary(resources)) return in(resources, depth + 1);
     }
     return std::nullopt;
@@ -105,14 +106,36 @@ class ResourceSearch {
 }  // namespace
 
 std::optional<Rgb> colourArray(pdf_obj* array) {
-  if (!po::isArray(array)) return std::nullopt;
-  std::vector<double> c;
-  for (int i = 0, n = po::length(array); i < n; ++i) {
-    const auto v = po::number(po::item(array, i));
-    if (!v) return std::nullopt;
-    c.push_back(*v);
-  }
-  switch (c.size()) {
+  // One guarded read for the lot: numbers as po::number reads them, and only for the sizes a colour has.
+  struct Read {
+    int count;
+    double values[4];
+  };
+  const Read read = [&] {
+    try {
+      return mupdf::guarded([&](fz_context* ctx) {
+        Read r{0, {}};
+        if (!pdf_is_array(ctx, array)) return r;
+        const int n = pdf_array_len(ctx, array);
+        if (n != 1 && n != 3 && n != 4) return r;
+        for (int i = 0; i < n; ++i) {
+          pdf_obj* item = pdf_array_get(ctx, array, i);
+          if (pdf_is_int(ctx, item))
+            r.values[i] = double(pdf_to_int64(ctx, item));
+          else if (pdf_is_real(ctx, item))
+            r.values[i] = double(pdf_to_real(ctx, item));
+          else
+            return r;
+        }
+        r.count = n;
+        return r;
+      });
+    } catch (const mupdf::Error&) {
+      return Read{0, {}};
+    }
+  }();
+  const double* c = read.values;
+  switch (read.count) {
     case 1: return Rgb{c[0], c[0], c[0]};
     case 3: return Rgb{c[0], c[1], c[2]};
     case 4: return Rgb{(1 - c[0]) * (1 - c[3]), (1 - c[1]) * (1 - c[3]), (1 - c[2]) * (1 - c[3])};
@@ -125,15 +148,15 @@ std::optional<StreamGeometry> streamGeometry(pdf_obj* annotation) {
   if (!stream) return std::nullopt;
   auto data = po::streamData(stream);
   if (!data) return std::nullopt;
-  return StreamGeometry{std::move(*data), AppearanceReplay::rectValue(stream, "BBox").value_or(gfx::Rect{0, 0, 1, 1}),
+  return StreamGeometry{std::move(*data), AppearanceReplay::rectValue(stream, PDF_NAME(BBox)).value_or(gfx::Rect{0, 0, 1, 1}),
                         AppearanceReplay::matrixValue(stream).value_or(gfx::Affine::identity())};
 }
 
 std::optional<gfx::Point> firstRunOrigin(core::ByteView text, const gfx::Affine& matrix, const gfx::Rect& box) {
   if (!std::isfinite(box.width) || !std::isfinite(box.height)) return std::nullopt;
-  const auto runs = AppearanceReplay::replayContent(text);
-  if (runs.empty()) return std::nullopt;
-  const gfx::Point p = matrix.apply(runs.front().origin);
+  const auto origin = AppearanceReplay::firstRunOrigin(text);
+  if (!origin) return std::nullopt;
+  const gfx::Point p = matrix.apply(*origin);
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
   return p;
 }
@@ -151,8 +174,8 @@ Appearance ownEntries(pdf_obj* d) { return ownEntries(d, nullptr); }
 
 Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
   Appearance a;
-  if (const auto q = po::integer(po::get(d, "Q"))) a.alignment = alignmentFromInteger(*q);
-  if (const auto da = po::textString(po::get(d, "DA"))) a.overlay(parseDefaultAppearance(*da));
+  if (const auto q = po::integer(po::get(d, PDF_NAME(Q)))) a.alignment = alignmentFromInteger(*q);
+  if (const auto da = po::textString(po::get(d, PDF_NAME(DA)))) a.overlay(parseDefaultAppearance(*da));
   std::optional<Appearance> streamReading;
   auto stream = [&]() -> const Appearance& {
     if (!streamReading) {

@@ -1,13 +1,17 @@
 #include "forms/FormIndex.h"
 
 #include <algorithm>
+#include <numeric>
+#include <optional>
 
+#include "forms/FieldDictionaryAppearance.h"
 #include "forms/FieldOrder.h"
 #include "forms/OwnOverlays.h"
 #include "forms/PlatformAnnotations.h"
 #include "forms/WidgetAppearance.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageTreeMap.h"
 #include "platform/pdf/Widget.h"
 
 namespace forms {
@@ -83,7 +87,15 @@ FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
 FormIndex buildFormIndex(pdf::Document& document) {
   FormIndex index;
   if (document.isLocked()) return index;
+  // Pages are looked up one after another; a tree that cannot be mapped is walked as before.
+  std::optional<pdf::PageTreeMap> pageTree;
+  try {
+    pageTree.emplace(&document.pdfDocument()->super);
+  } catch (const mupdf::Error&) {
+    // Looked up from the top, page by page.
+  }
   pdf_obj* catalog = platform::catalog(document);
+  std::optional<DocumentFont::Appearance> formDefaults;  // read once, with the first widget
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
     const auto page = document.page(p);
     if (!page) continue;
@@ -96,18 +108,26 @@ FormIndex buildFormIndex(pdf::Document& document) {
       const QString name = indexedName(*widget, p, number);
       auto& list = index.widgetsByName[name];
       list.push_back(widget);
-      if (!reading) reading = DocumentFont::pageReading(catalog, {&document, p, page->object()});
+      if (!reading) {
+        if (!formDefaults) formDefaults = DocumentFont::formDefaultsAppearance(catalog);
+        reading = DocumentFont::pageReading(catalog, {&document, p, page->object()}, *formDefaults);
+      }
       index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
       if (list.size() == 1) index.items.push_back(itemFor(*widget, name, p));
     }
   }
   // Each name's order key is made once; comparing normalised names on every step would dominate big forms.
-  std::vector<std::pair<FieldOrderKey, FormFieldItem>> keyed;
-  keyed.reserve(index.items.size());
-  for (auto& item : index.items) keyed.emplace_back(fieldOrderKey(item.name), std::move(item));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  index.items.clear();
-  for (auto& [key, item] : keyed) index.items.push_back(std::move(item));
+  // The positions are sorted, not the items, so each item moves once.
+  std::vector<FieldOrderKey> keys;
+  keys.reserve(index.items.size());
+  for (const auto& item : index.items) keys.push_back(fieldOrderKey(item.name));
+  std::vector<std::size_t> order(index.items.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  std::vector<FormFieldItem> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(index.items[i]));
+  index.items = std::move(sorted);
   return index;
 }
 

@@ -61,7 +61,7 @@ std::optional<FreeTextPaint> freeTextPaint(const pdf::Annotation& annotation) {
   for (int i = 0, n = po::length(annots); i < n; ++i) {
     pdf_obj* entry = po::item(annots, i);
     if (!po::isDictionary(entry) || !isFreeText(entry)) continue;
-    const auto rect = AppearanceReplay::rectValue(entry, "Rect");
+    const auto rect = AppearanceReplay::rectValue(entry, PDF_NAME(Rect));
     if (!rect || !AppearanceReplay::rectMatchesBounds(*rect, bounds)) continue;
     return freeTextPaintFromDictionary(entry, platform::catalog(*placement->document));
   }

@@ -34,6 +34,10 @@ pdf_obj* get(pdf_obj* dictionary, const char* key) {
                 [&](fz_context* ctx) { return pdf_dict_gets(ctx, dictionary, key); });
 }
 
+pdf_obj* get(pdf_obj* dictionary, pdf_obj* key) {
+  return readOr(static_cast<pdf_obj*>(nullptr), [&](fz_context* ctx) { return pdf_dict_get(ctx, dictionary, key); });
+}
+
 bool isDictionary(pdf_obj* object) {
   return readOr(false, [&](fz_context* ctx) { return pdf_is_dict(ctx, object) != 0; });
 }

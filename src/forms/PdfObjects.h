@@ -16,6 +16,8 @@ extern "C" {
 namespace forms::pdfobjects {
 
 pdf_obj* get(pdf_obj* dictionary, const char* key);  // nullptr when absent
+// The same for a key of MuPDF's own names (PDF_NAME(Rect)): compared by address, not spelling.
+pdf_obj* get(pdf_obj* dictionary, pdf_obj* key);
 bool isDictionary(pdf_obj* object);
 bool isArray(pdf_obj* object);
 bool isStream(pdf_obj* object);

@@ -29,12 +29,16 @@ void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
 }
 
 PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement) {
-  PageReading page{placement, catalog, formDefaultsAppearance(catalog), {}};
-  pdf_obj* annots = po::get(placement.pageDictionary, "Annots");
+  return pageReading(catalog, placement, formDefaultsAppearance(catalog));
+}
+
+PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, const Appearance& formDefaults) {
+  PageReading page{placement, catalog, formDefaults, {}};
+  pdf_obj* annots = po::get(placement.pageDictionary, PDF_NAME(Annots));
   for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
     pdf_obj* entry = po::item(annots, i);
     if (!po::isDictionary(entry)) continue;
-    if (const auto rect = AppearanceReplay::rectValue(entry, "Rect")) page.rects.emplace_back(entry, *rect);
+    if (const auto rect = AppearanceReplay::rectValue(entry, PDF_NAME(Rect))) page.rects.emplace_back(entry, *rect);
   }
   return page;
 }
@@ -80,6 +84,16 @@ Appearance annotationKeyAppearance(const pdf::Annotation& annotation) {
   return a;
 }
 
+namespace {
+
+// The annotation's own /Q and /DA give only alignment, font, size and colour; a reading that has all four
+// keeps none of theirs, so the entries need not be read.
+bool annotationKeysCanFill(const Appearance& a) {
+  return !a.alignment || !a.name || (!a.size && !a.explicitAutoSize) || !a.red;
+}
+
+}  // namespace
+
 Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
   if (!a.alignment) {
     const pdf::TextAlignment alignment = annotation.alignment();
@@ -100,7 +114,7 @@ Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading
     if (const auto key = page ? appearanceCacheKey(annotation, page->placement) : appearanceCacheKey(annotation)) {
       if (auto hit = cachedAppearance(*key)) return *hit;
       if (auto reading = pdfWidgetAppearance(annotation, page)) {
-        reading->fillGaps(annotationKeyAppearance(annotation));
+        if (annotationKeysCanFill(*reading)) reading->fillGaps(annotationKeyAppearance(annotation));
         const Appearance result = fillFromAnnotation(*reading, annotation);
         storeAppearance(result, *key);
         return result;

@@ -33,6 +33,8 @@ struct PageReading {
   std::vector<std::pair<pdf_obj*, gfx::Rect>> rects;
 };
 PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement);
+// The same with the form's own entries already read, for a caller that reads many pages of one document.
+PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, const Appearance& formDefaults);
 
 // Always a record, possibly empty. For a widget whose dictionary is found the reading is cached. `page`,
 // when given, is that of the widget's page.

@@ -82,6 +82,40 @@ TEST(AppearanceTokens, DeepNestingIsBounded) {
   EXPECT_LE(depth, kMaxArrayDepth);
 }
 
+TEST(AppearanceTokens, HandedOverOneByOneUntilTheReaderStops) {
+  const std::string source = "-.5 /N (a) [1 (b)] Tj (unterminated";
+  std::vector<Token> all;
+  tokenize(bytes(source), [&](Token&& t) {
+    all.push_back(std::move(t));
+    return true;
+  });
+  EXPECT_EQ(all, tokenize(bytes(source)));
+  int seen = 0;
+  tokenize(bytes(source), [&](Token&&) { return ++seen < 3; });
+  EXPECT_EQ(seen, 3);
+}
+
+TEST(AppearanceReplay, FirstRunOriginIsWhereTheWholeReplayStarts) {
+  const std::vector<std::string> sources = {
+      "BT /F1 10 Tf 2 6 Td (a) Tj 0 -12 Td (b) Tj ET",
+      "q 1 1 226 18 re W n BT /Helv 10 Tf 0 0 0.5 rg 2 6 Td (Value) Tj ET Q",
+      "BT /F1 1 Tf 12 0 0 12 30 40 Tm [-500 (x) 200 (y)] TJ ET",
+      "BT /F1 10 Tf 14 TL 5 5 Td (a) ' ET",
+      "BT () Tj /F1 0 Tf 3 3 Td (x) Tj /F1 9 Tf <FEFF> Tj 7 7 Td (y) Tj ET",  // shows that draw nothing
+      "BT 1 2 Td (no font) Tj ET",
+      "",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const auto runs = replayContent(bytes(source));
+    const auto origin = firstRunOrigin(bytes(source));
+    ASSERT_EQ(origin.has_value(), !runs.empty());
+    if (origin) {
+      EXPECT_EQ(*origin, runs.front().origin);
+    }
+  }
+}
+
 TEST(AppearanceReplay, ShowsOneRunWithTableWidths) {
   const auto runs = replayed("BT /Helv 12 Tf 0 g 10 5 Td (Hi) Tj (!) Tj ET", kHelv);
   ASSERT_EQ(runs.size(), 2u);

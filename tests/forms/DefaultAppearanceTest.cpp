@@ -83,5 +83,16 @@ TEST(DefaultAppearance, ParsesOnManyThreadsAtOnce) {
   for (int f : failures) EXPECT_EQ(f, 0);
 }
 
+TEST(DefaultAppearance, ReadingAgainGivesTheSameRecord) {
+  const QString longText = QStringLiteral("0 g ").repeated(100) + QStringLiteral("/Long 7 Tf");
+  for (const QString& da : {QStringLiteral("/Helv 0 Tf 0 g"), QStringLiteral("/Helv 12 Tf 0 0 1 rg"), longText}) {
+    const Appearance first = parseDefaultAppearance(da);
+    EXPECT_EQ(parseDefaultAppearance(da), first);
+    EXPECT_EQ(parseDefaultAppearance(QString(da).append(QStringLiteral(" 1 0 0 rg"))).red, 1);
+    EXPECT_EQ(parseDefaultAppearance(da), first);
+  }
+  EXPECT_EQ(parseDefaultAppearance(longText).size, 7);
+}
+
 }  // namespace
 }  // namespace forms::DocumentFont

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <functional>
+#include <vector>
 
 #include "FormFixture.h"
 #include "forms/AppearanceCache.h"
@@ -309,6 +310,15 @@ TEST(WidgetAppearance, KeysUseTwoDecimalsInAnyLocale) {
   setlocale(LC_NUMERIC, "de_DE.UTF-8");
   EXPECT_EQ(makeAppearanceCacheKey(id, 0, {1.5, 0, 0, 0}).widget, QStringLiteral("0:1.50:0.00:0.00:0.00"));
   setlocale(LC_NUMERIC, old.c_str());
+  // Rounded as printf rounds, negative and large values included.
+  const std::vector<gfx::Rect> rects = {{0.125, 0.375, 1e7 + 0.005, 2.675},
+                                        {-0.004, -12.345, 0.001, 1e20},
+                                        {-0.125, -1000.625, 12345.875, 0.005},
+                                        {4503599627370495.5, -7.875, 1.0 / 3, 2.5}};
+  for (const gfx::Rect& r : rects) {
+    const QString expected = QString::asprintf("5:%.2f:%.2f:%.2f:%.2f", r.x, r.y, r.width, r.height);
+    EXPECT_EQ(makeAppearanceCacheKey(id, 5, r).widget, expected);
+  }
 }
 
 }  // namespace

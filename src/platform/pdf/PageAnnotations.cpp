@@ -26,12 +26,17 @@ pdf_obj* annotsOf(fz_context* ctx, pdf_obj* page) {
   return pdf_is_array(ctx, annots) ? annots : nullptr;
 }
 
+// The object number of an indirect entry (already read: 0 for a direct one), else minus the entry's address.
+std::int64_t keyFor(pdf_obj* entry, int number) {
+  return number > 0 ? number : -static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(entry));
+}
+
 }  // namespace
 
 PageAnnotations::Key PageAnnotations::keyOf(pdf_obj* entry) {
   const int number =
       mupdf::guarded([&](fz_context* ctx) { return pdf_is_indirect(ctx, entry) ? pdf_to_num(ctx, entry) : 0; });
-  return number > 0 ? number : -static_cast<Key>(reinterpret_cast<std::uintptr_t>(entry));
+  return keyFor(entry, number);
 }
 
 std::vector<std::shared_ptr<Annotation>> PageAnnotations::all() {
@@ -42,17 +47,28 @@ std::vector<std::shared_ptr<Annotation>> PageAnnotations::all() {
     pdf_obj* annots = annotsOf(ctx, pageObject);
     return annots ? pdf_array_len(ctx, annots) : 0;
   });
+  // The entries and their object numbers in one pass over /Annots (a page may list thousands).
+  struct Listed {
+    pdf_obj* entry;
+    int number;
+  };
+  std::vector<Listed> listed(std::size_t(std::max(count, 0)));
+  Listed* out = listed.data();
+  mupdf::guarded([&](fz_context* ctx) {
+    pdf_obj* annots = annotsOf(ctx, pageObject);
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* item = pdf_array_get(ctx, annots, i);
+      out[i] = pdf_is_dict(ctx, item) ? Listed{item, pdf_is_indirect(ctx, item) ? pdf_to_num(ctx, item) : 0}
+                                      : Listed{nullptr, 0};
+    }
+  });
   const auto self = page_.shared_from_this();
   pdf_document* doc = document->pdfDocument();
   std::vector<std::shared_ptr<Annotation>> result;
-  result.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    pdf_obj* entry = mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
-      pdf_obj* item = pdf_array_get(ctx, annotsOf(ctx, pageObject), i);
-      return pdf_is_dict(ctx, item) ? item : nullptr;
-    });
+  result.reserve(listed.size());
+  for (const auto& [entry, number] : listed) {
     if (!entry) continue;
-    auto& slot = byEntry_[keyOf(entry)];
+    auto& slot = byEntry_[keyFor(entry, number)];
     auto annotation = slot.lock();
     if (!annotation) {
       annotation = Annotation::forDictionary(mupdf::DocumentRef::retain(&doc->super), mupdf::PdfObjRef::retain(entry));
