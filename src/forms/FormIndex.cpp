@@ -11,7 +11,7 @@
 #include "forms/WidgetAppearance.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
-#include "platform/pdf/PageTreeMap.h"
+#include "platform/mupdf/PageTreeMap.h"
 #include "platform/pdf/Widget.h"
 
 namespace forms {
@@ -88,12 +88,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
   FormIndex index;
   if (document.isLocked()) return index;
   // Pages are looked up one after another; a tree that cannot be mapped is walked as before.
-  std::optional<pdf::PageTreeMap> pageTree;
-  try {
-    pageTree.emplace(&document.pdfDocument()->super);
-  } catch (const mupdf::Error&) {
-    // Looked up from the top, page by page.
-  }
+  const mupdf::PageTreeMap pageTree(document.pdfDocument());
   pdf_obj* catalog = platform::catalog(document);
   std::optional<DocumentFont::Appearance> formDefaults;  // read once, with the first widget
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {

@@ -10,7 +10,6 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
-#include "platform/pdf/PageTreeMap.h"
 
 namespace pdf {
 
