@@ -23,7 +23,8 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
                               : std::make_unique<core::SerialQueue>(std::string(core::applicationId()) + ".raster")),
       clock_(environment.clock ? environment.clock : &core::Clock::system()),
       figures_(environment.figures ? environment.figures : &core::MemoryFigures::system()),
-      stripPlan_(std::move(environment.stripPlan)) {
+      stripPlan_(environment.stripPlan ? std::move(environment.stripPlan) : StripPlan(raster::VisibleDeviceRaster::pieces)),
+      renderer_(std::move(environment.renderer)) {
   if (!environment.pressure)
     environment.pressure = std::make_unique<core::MemoryPressureSource>(core::MemoryPressureSource::Watch::system);
   memorySource = environment.pressure.release();
@@ -36,6 +37,7 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
 
 MatchedRasterCache::~MatchedRasterCache() {
   queue->stop();
+  cancelIdleRelease();
 }
 
 MatchedRasterCache& MatchedRasterCache::shared() {
@@ -69,8 +71,8 @@ void MatchedRasterCache::dropEntriesLocked(const std::vector<Key>& keys) {
   }
 }
 
-std::optional<QImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
-                                                       int pixelHeight) const {
+std::optional<raster::RasterImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox,
+                                                                   int pixelWidth, int pixelHeight) const {
   const int code = displayBoxCode(displayBox);
   std::lock_guard guard(lock);
   const std::uint64_t revision = ledger.revisionOf(pageID);
@@ -132,8 +134,6 @@ void MatchedRasterCache::trimForPressure(bool critical) {
 void MatchedRasterCache::schedulePump() {
   core::postToMain(this, [this] { pump(); });
 }
-
-void MatchedRasterCache::pump() {}
 
 void MatchedRasterCache::onMain(std::function<void()> fn) {
   if (core::isMainThread()) fn();
