@@ -48,21 +48,45 @@ raster::RasterScale::DeviceGrid gridOf(int pixelWidth, int pixelHeight, int phas
 }
 
 namespace {
+// Guards currentLines and the lines of the current collector; the handler runs on any thread.
+std::mutex linesLock;
 LoggedLines* currentLines = nullptr;
-}
+}  // namespace
 
 LoggedLines::LoggedLines() {
   QLoggingCategory::setFilterRules(QStringLiteral("*.info=true"));
-  currentLines = this;
-  previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (currentLines) currentLines->lines.push_back(message.toStdString());
-  });
+  {
+    std::lock_guard guard(linesLock);
+    currentLines = this;
+  }
+  previous_ = qInstallMessageHandler(&LoggedLines::handle);
 }
 
 LoggedLines::~LoggedLines() {
   qInstallMessageHandler(previous_);
-  currentLines = nullptr;
+  {
+    std::lock_guard guard(linesLock);
+    currentLines = nullptr;
+  }
   QLoggingCategory::setFilterRules(QString());
+}
+
+void LoggedLines::handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+  std::string line = message.toStdString();
+  std::lock_guard guard(linesLock);
+  if (currentLines) currentLines->lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> LoggedLines::lines() const {
+  std::lock_guard guard(linesLock);
+  return lines_;
+}
+
+std::vector<std::string> LoggedLines::starting(const std::string& prefix) const {
+  std::vector<std::string> found;
+  for (auto& line : lines())
+    if (line.starts_with(prefix)) found.push_back(std::move(line));
+  return found;
 }
 
 std::optional<raster::RasterImage> FakeRenderer::renderPage(const RenderCall& call) {
@@ -71,7 +95,9 @@ std::optional<raster::RasterImage> FakeRenderer::renderPage(const RenderCall& ca
     calls.push_back(call);
     ++started;
     changed.notify_all();
-    changed.wait(guard, [&] { return !holding; });
+    while (holding && !(stopWhenCancelled && call.flag->isCancelled()))
+      changed.wait_for(guard, std::chrono::milliseconds(2));
+    if (stopWhenCancelled && call.flag->isCancelled()) return std::nullopt;
   }
   if (const int most = maxSleepMs.load(); most > 0) {
     thread_local std::mt19937 random(std::random_device{}());
@@ -79,6 +105,16 @@ std::optional<raster::RasterImage> FakeRenderer::renderPage(const RenderCall& ca
   }
   if (fail) return std::nullopt;
   return imageOf(call.pixelWidth - (narrower ? 1 : 0), call.pixelHeight);
+}
+
+std::vector<RenderCall> FakeRenderer::recordedCalls() {
+  std::lock_guard guard(mutex);
+  return calls;
+}
+
+void FakeRenderer::forgetCalls() {
+  std::lock_guard guard(mutex);
+  calls.clear();
 }
 
 std::function<void()> FakeRenderer::heldJob() {
@@ -111,13 +147,17 @@ bool FakeRenderer::waitForStart() {
 }
 
 std::vector<std::string> LoggedLines::cacheLines() const {
+  const std::vector<std::string> all = lines();
   std::vector<std::string> kept;
-  std::copy_if(lines.begin(), lines.end(), std::back_inserter(kept),
+  std::copy_if(all.begin(), all.end(), std::back_inserter(kept),
                [](const std::string& line) { return !line.starts_with("display bitmap "); });
   return kept;
 }
 
-CacheTest::CacheTest() {
+CacheTest::CacheTest() { useRenderer(renderer); }
+
+void CacheTest::useRenderer(std::shared_ptr<PageRenderer> pageRenderer) {
+  cache.reset();
   MatchedRasterCache::Environment environment;
   environment.clock = &clock;
   environment.queue = std::make_unique<core::SerialQueue>("test.raster");
@@ -126,7 +166,7 @@ CacheTest::CacheTest() {
   environment.pressure = std::move(source);
   environment.figures = &figures;
   environment.stripPlan = fakeStripPlan;
-  environment.renderer = renderer;
+  environment.renderer = std::move(pageRenderer);
   cache = std::make_unique<MatchedRasterCache>(std::move(environment));
 }
 
@@ -144,7 +184,8 @@ raster::RasterImage imageOf(int pixelWidth, int pixelHeight) {
   namespace owned = raster::RasterOwnedImage;
   const std::size_t bytes = *owned::pixelByteCount(pixelWidth, pixelHeight);
   std::uint8_t* pixels = owned::allocateBySizeRule(bytes);
-  std::fill_n(pixels, bytes, std::uint8_t{0});
+  // Fresh mappings are zero already; left untouched they cost the test no page faults.
+  if (bytes < owned::mappedBufferMinimum) std::fill_n(pixels, bytes, std::uint8_t{0});
   return *owned::wrapPixels(pixels, bytes, pixelWidth, pixelHeight, gfx::PixelOrder::bgra);
 }
 

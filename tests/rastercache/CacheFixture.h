@@ -50,7 +50,12 @@ class FakeRenderer : public PageRenderer {
   std::atomic<bool> fail{false};
   std::atomic<bool> narrower{false};
   std::atomic<int> maxSleepMs{0};  // each render sleeps a random time up to this
+  std::atomic<bool> stopWhenCancelled{false};  // a held render gives up once its flag is set, as real ones do
   std::atomic<int> scratchReleases{0};
+
+  // The calls made so far, copied under the lock: renders append from the queue thread.
+  std::vector<RenderCall> recordedCalls();
+  void forgetCalls();
 
   std::mutex mutex;  // guards what follows
   std::vector<RenderCall> calls;
@@ -68,18 +73,23 @@ std::vector<raster::VisibleDeviceRaster::Piece> fakeStripPlan(const raster::Rast
 raster::RasterScale::DeviceGrid gridOf(int pixelWidth, int pixelHeight, int phaseX = 0, int phaseY = 0);
 constexpr gfx::Rect kPageBounds{0, 0, 600, 800};
 
-// Collects the lines written on any logging category while alive, with every info line switched on.
+// Collects the lines written on any logging category while alive, with every info line switched on. Lines
+// come from the queue thread too, so they are kept under a lock and read as copies.
 class LoggedLines {
  public:
   LoggedLines();
   ~LoggedLines();
   LoggedLines(const LoggedLines&) = delete;
   LoggedLines& operator=(const LoggedLines&) = delete;
-  std::vector<std::string> lines;
+  std::vector<std::string> lines() const;
   // The lines without the pixel memory's notes of images made and freed.
   std::vector<std::string> cacheLines() const;
+  // The lines that start with the prefix, in order.
+  std::vector<std::string> starting(const std::string& prefix) const;
 
  private:
+  static void handle(QtMsgType, const QMessageLogContext&, const QString& message);
+  std::vector<std::string> lines_;
   QtMessageHandler previous_;
 };
 
@@ -87,6 +97,9 @@ class CacheTest : public ::testing::Test {
  protected:
   CacheTest();
   ~CacheTest() override;
+
+  // Makes the cache anew around another renderer.
+  void useRenderer(std::shared_ptr<PageRenderer> pageRenderer);
 
   // Asks for the whole visible page (or the rows of the strip plan that meet `visible`).
   void request(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, pdf::Box box = pdf::Box::crop,

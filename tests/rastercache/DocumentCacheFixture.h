@@ -40,8 +40,7 @@ class DocumentCacheTest : public CacheTest {
     return cache->images.contains(key);
   }
   std::size_t renders() {
-    std::lock_guard guard(renderer->mutex);
-    return renderer->calls.size();
+    return renderer->recordedCalls().size();
   }
 
   std::shared_ptr<pdf::Document> document;

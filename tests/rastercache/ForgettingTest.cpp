@@ -38,7 +38,7 @@ TEST_F(Forgetting, InvalidatingOnePageKeepsTheOthers) {
   ask(1, 600, 800);
   ASSERT_TRUE(drained());
   EXPECT_TRUE(holds(keyOf(1, 600, 800)));
-  EXPECT_EQ(renderer->calls.back().snapshot->document->generation, 1u);
+  EXPECT_EQ(renderer->recordedCalls().back().snapshot->document->generation, 1u);
 }
 
 TEST_F(Forgetting, InvalidatingNothingChangesNothing) {
@@ -93,7 +93,7 @@ TEST_F(Forgetting, PurgingADocumentRendersEveryPageFromTheNewBytes) {
   EXPECT_EQ(document->rasterRevision(), 1u);
   ask(0, 600, 800);  // the page that moved to the end
   ASSERT_TRUE(drained());
-  EXPECT_EQ(renderer->calls.back().snapshot->pageNumber, 3);
+  EXPECT_EQ(renderer->recordedCalls().back().snapshot->pageNumber, 3);
 }
 
 TEST_F(Forgetting, CallsOffTheMainThreadActOneTurnLater) {

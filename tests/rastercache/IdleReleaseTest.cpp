@@ -12,10 +12,7 @@ using rastercache::testing::LoggedLines;
 class IdleRelease : public rastercache::testing::DocumentCacheTest {
  protected:
   std::vector<std::string> linesStarting(const LoggedLines& logged, const std::string& prefix) {
-    std::vector<std::string> found;
-    for (const auto& line : logged.lines)
-      if (line.starts_with(prefix)) found.push_back(line);
-    return found;
+    return logged.starting(prefix);
   }
   void drainOnce() {
     cache->enqueueThumbnail(pages[2]->stableID(), nullptr, [] {});

@@ -63,7 +63,7 @@ TEST_F(PageRequests, EveryRequestWritesItsFootprintLine) {
       "strip-plan 3000x2001 pieces 3 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
       "strip-plan 0x0 pieces 0 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
   };
-  EXPECT_EQ(logged.lines, expected);
+  EXPECT_EQ(logged.lines(), expected);
 }
 
 TEST_F(PageRequests, WholePageTestNeverOverflows) {

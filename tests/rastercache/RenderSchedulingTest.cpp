@@ -22,7 +22,7 @@ TEST_F(RenderScheduling, ARequestRendersOnTheQueueIsStoredAndSignalledOnce) {
   EXPECT_TRUE(holds(keyOf(0, 600, 800)));
   EXPECT_EQ(ready, 1);
   ASSERT_EQ(renders(), 1u);
-  const auto& call = renderer->calls.front();
+  const auto call = renderer->recordedCalls().front();
   EXPECT_EQ(call.snapshot->pageNumber, 1);
   EXPECT_DOUBLE_EQ(call.dotsPerInch, 72);
   EXPECT_EQ(call.snapshot->document->fontOwner, document->stableID());
@@ -58,7 +58,7 @@ TEST_F(RenderScheduling, PagesBeforeThumbnailsAndCancelledThumbnailsStillRun) {
   ASSERT_TRUE(drained());
   EXPECT_EQ(order, (std::vector<std::string>{"busy", "cancelled thumbnail", "thumbnail"}));
   ASSERT_EQ(renders(), 1u);
-  EXPECT_EQ(renderer->calls.front().snapshot->pageNumber, 1);
+  EXPECT_EQ(renderer->recordedCalls().front().snapshot->pageNumber, 1);
   EXPECT_FALSE(cache->isRetryPending(keyOf(1, 600, 800))) << "cancelling is not failing";
 }
 
@@ -162,29 +162,23 @@ TEST_F(RenderScheduling, StoringAboveTheBudgetEvictsTheOldestButNeverThePin) {
   EXPECT_FALSE(holds(keyOf(0, 2050, 2650)));
   EXPECT_TRUE(holds(keyOf(0, 2100, 2700)));
   EXPECT_LE(cache->ledger.total, MatchedRasterCache::kBudgetBytes);
-  std::vector<std::string> evictions;
-  for (const auto& line : logged.lines)
-    if (line.starts_with("cache evict")) evictions.push_back(line);
-  EXPECT_EQ(evictions, (std::vector<std::string>{"cache evict 1 images 1 left bytes 43480000"}));
+  EXPECT_EQ(logged.starting("cache evict"), (std::vector<std::string>{"cache evict 1 images 1 left bytes 43480000"}));
   expectConsistent();
 }
 
 TEST_F(RenderScheduling, RevisionBytesAreWrittenOncePerRevision) {
   rastercache::testing::LoggedLines logged;
-  const auto bytesLines = [&] {
-    return std::count_if(logged.lines.begin(), logged.lines.end(),
-                         [](const std::string& line) { return line.starts_with("revision bytes "); });
-  };
+  const auto bytesLines = [&] { return logged.starting("revision bytes ").size(); };
   ask(0, 600, 800);
   ask(1, 600, 800);
   ASSERT_TRUE(drained());
   EXPECT_TRUE(cache->documentSnapshot(*document) != nullptr);  // as the thumbnails take it
-  EXPECT_EQ(bytesLines(), 1);
+  EXPECT_EQ(bytesLines(), 1u);
   document->insertBlankPage(3, {0, 0, 300, 300});
   cache->invalidatePages({0}, document);
   ask(0, 600, 800);
   ASSERT_TRUE(drained());
-  EXPECT_EQ(bytesLines(), 2);
+  EXPECT_EQ(bytesLines(), 2u);
   EXPECT_TRUE(holds(keyOf(0, 600, 800)));
 }
 
@@ -204,16 +198,12 @@ TEST_F(RenderScheduling, TheWorkerDocumentOpensOnlyWhenTheProjectionAllowsIt) {
     ask(0, 1000, 1000);
     ASSERT_TRUE(drained());
     const std::string worker = c.footprintMiB == 800 ? "1" : "0";
-    const auto has = [&](const std::string& prefix) {
-      return std::any_of(logged.lines.begin(), logged.lines.end(),
-                         [&](const std::string& line) { return line.starts_with(prefix); });
-    };
+    const auto has = [&](const std::string& prefix) { return !logged.starting(prefix).empty(); };
     EXPECT_TRUE(has(c.line)) << c.footprintMiB;
     EXPECT_TRUE(has("prepare 1000x1000 worker " + worker)) << c.footprintMiB;
     ASSERT_EQ(renders(), 1u);
-    EXPECT_EQ(renderer->calls.back().snapshot->document->workerPDF != nullptr, worker == "1");
-    std::lock_guard guard(renderer->mutex);
-    renderer->calls.clear();
+    EXPECT_EQ(renderer->recordedCalls().back().snapshot->document->workerPDF != nullptr, worker == "1");
+    renderer->forgetCalls();
   }
 }
 
