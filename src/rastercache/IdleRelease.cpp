@@ -3,6 +3,7 @@
 // pinned raster).
 
 #include "platform/core/Log.h"
+#include "platform/mupdf/Context.h"
 #include "platform/core/Numbers.h"
 #include "raster/MemoryDiagnostics.h"
 #include "rastercache/MatchedRasterCache.h"
@@ -82,6 +83,8 @@ void MatchedRasterCache::releaseIdleMemory() {
   snapshotPageID.reset();
   keepPinnedFitOnly();
   if (renderer_) renderer_->releaseScratch();
+  // What MuPDF keeps of the dropped documents (fonts, images, parsed objects) goes before the heap is trimmed.
+  fz_empty_store(mupdf::context());
   const std::int64_t relieved = figures_->relieve();
   raster::logMemoryFootprint("idle after docs " + integer(documents) + " relieved " + integer(relieved), *figures_);
   idleRelease.reset();

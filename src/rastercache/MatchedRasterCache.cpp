@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "rastercache/MatchedPageRenderer.h"
 
 namespace rastercache {
 
@@ -24,7 +25,7 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
       clock_(environment.clock ? environment.clock : &core::Clock::system()),
       figures_(environment.figures ? environment.figures : &core::MemoryFigures::system()),
       stripPlan_(environment.stripPlan ? std::move(environment.stripPlan) : StripPlan(raster::VisibleDeviceRaster::pieces)),
-      renderer_(std::move(environment.renderer)) {
+      renderer_(environment.renderer ? std::move(environment.renderer) : std::make_shared<MatchedPageRenderer>()) {
   if (!environment.pressure)
     environment.pressure = std::make_unique<core::MemoryPressureSource>(core::MemoryPressureSource::Watch::system);
   memorySource = environment.pressure.release();
@@ -32,12 +33,21 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
   connect(memorySource, &core::MemoryPressureSource::pressure, this, &MatchedRasterCache::handleMemoryPressure);
   // No render may run while the process exits: the queue is stopped before statics and documents go.
   if (auto* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] { queue->stop(); });
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { stopQueue(); });
 }
 
 MatchedRasterCache::~MatchedRasterCache() {
-  queue->stop();
+  stopQueue();
   cancelIdleRelease();
+}
+
+void MatchedRasterCache::stopQueue() {
+  // The running render stops at its next poll instead of finishing a raster nobody will see; queued jobs
+  // are dropped unrun, and the queue's thread is joined before this returns.
+  if (runningFlag) runningFlag->cancel();
+  for (auto* list : {&high, &low})
+    for (Slot& slot : *list) slot.flag->cancel();
+  queue->stop();
 }
 
 MatchedRasterCache& MatchedRasterCache::shared() {

@@ -133,7 +133,7 @@ class MatchedRasterCache : public QObject {
     std::unique_ptr<core::MemoryPressureSource> pressure;   // the system's when null
     core::MemoryFigures* figures = nullptr;                 // not owned; the process's when null
     StripPlan stripPlan;                                    // the rasteriser's visible pieces when empty
-    std::shared_ptr<PageRenderer> renderer;                 // every render fails without one
+    std::shared_ptr<PageRenderer> renderer;                 // the matched rasteriser when null
   };
 
   static constexpr std::int64_t kLargePixels = 800000;   // footprint lines and the worker document from here on
@@ -261,6 +261,8 @@ class MatchedRasterCache : public QObject {
   void keepPinnedFitOnly();
   // Runs fn now on the main thread, else on its next turn; dropped when the cache is gone by then.
   void onMain(std::function<void()> fn);
+  // Cancels the running and queued jobs and joins the queue: at quit and when the cache goes.
+  void stopQueue();
 
   core::Clock* clock_;
   core::MemoryFigures* figures_;
