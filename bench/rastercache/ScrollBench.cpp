@@ -73,12 +73,14 @@ struct Memory {
 Memory memoryNow() {
   Memory memory;
   std::ifstream rollup("/proc/self/smaps_rollup");
-  std::string name;
-  std::int64_t kib = 0;
-  std::string unit;
-  while (rollup >> name >> kib >> unit) {
-    if (name == "Pss:") memory.pss = kib / 1024.0;
-    if (name == "Rss:") memory.rss = kib / 1024.0;
+  std::string line;
+  while (std::getline(rollup, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    double kib = 0;
+    if (!(fields >> name >> kib)) continue;  // the header line names the range, not a figure
+    if (name == "Pss:") memory.pss = kib / 1024;
+    if (name == "Rss:") memory.rss = kib / 1024;
   }
   return memory;
 }
@@ -179,7 +181,7 @@ void scroll(benchmark::State& state) {
     const Memory final = memoryNow();
     clock.advance(MatchedRasterCache::kIdleReleaseSeconds + 1);
     const Memory idle = memoryNow();
-    const double direct = directSecondsPerPage(*renderer, revision, std::min(pages, 8));
+    const double direct = directSecondsPerPage(*renderer, revision, std::min(pages, 4));
 
     state.counters["ms_per_page"] = scrollSeconds * 1000 / pages;
     state.counters["direct_ms_per_page"] = direct * 1000;
@@ -199,8 +201,8 @@ void scroll(benchmark::State& state) {
   }
 }
 
-BENCHMARK_TEMPLATE(scroll, rastercache::PlainPageRenderer)->Arg(200)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_TEMPLATE(scroll, rastercache::MatchedPageRenderer)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_TEMPLATE(scroll, rastercache::PlainPageRenderer)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_TEMPLATE(scroll, rastercache::MatchedPageRenderer)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
