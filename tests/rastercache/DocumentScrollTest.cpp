@@ -61,6 +61,9 @@ class DocumentScroll : public rastercache::testing::CacheTest {
 TEST_F(DocumentScroll, TwoThousandPagesAtTwoZoomsStayWithinTheBudget) {
   ASSERT_TRUE(document);
   ASSERT_EQ(document->pageCount(), kPages);
+  // The revision bytes are written once, up front as the thumbnails would, rather than inside the first
+  // page's wait: a sanitizer build takes longer than a wait allows for the 2,000 pages.
+  ASSERT_NE(cache->documentSnapshot(*document), nullptr);
   for (int index = 0; index < kPages; ++index) {
     show(index, 2.0);  // 1190 x 1684
     if (index == kPages / 2) {
