@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "rastercache/MatchedPageRenderer.h"
 
 namespace rastercache {
 
@@ -23,7 +24,8 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
                               : std::make_unique<core::SerialQueue>(std::string(core::applicationId()) + ".raster")),
       clock_(environment.clock ? environment.clock : &core::Clock::system()),
       figures_(environment.figures ? environment.figures : &core::MemoryFigures::system()),
-      stripPlan_(std::move(environment.stripPlan)) {
+      stripPlan_(environment.stripPlan ? std::move(environment.stripPlan) : StripPlan(raster::VisibleDeviceRaster::pieces)),
+      renderer_(environment.renderer ? std::move(environment.renderer) : std::make_shared<MatchedPageRenderer>()) {
   if (!environment.pressure)
     environment.pressure = std::make_unique<core::MemoryPressureSource>(core::MemoryPressureSource::Watch::system);
   memorySource = environment.pressure.release();
@@ -31,10 +33,20 @@ MatchedRasterCache::MatchedRasterCache(Environment environment, QObject* parent)
   connect(memorySource, &core::MemoryPressureSource::pressure, this, &MatchedRasterCache::handleMemoryPressure);
   // No render may run while the process exits: the queue is stopped before statics and documents go.
   if (auto* app = QCoreApplication::instance())
-    connect(app, &QCoreApplication::aboutToQuit, this, [this] { queue->stop(); });
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { stopQueue(); });
 }
 
 MatchedRasterCache::~MatchedRasterCache() {
+  stopQueue();
+  cancelIdleRelease();
+}
+
+void MatchedRasterCache::stopQueue() {
+  // The running render stops at its next poll instead of finishing a raster nobody will see; queued jobs
+  // are dropped unrun, and the queue's thread is joined before this returns.
+  if (runningFlag) runningFlag->cancel();
+  for (auto* list : {&high, &low})
+    for (Slot& slot : *list) slot.flag->cancel();
   queue->stop();
 }
 
@@ -69,8 +81,8 @@ void MatchedRasterCache::dropEntriesLocked(const std::vector<Key>& keys) {
   }
 }
 
-std::optional<QImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
-                                                       int pixelHeight) const {
+std::optional<raster::RasterImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox,
+                                                                   int pixelWidth, int pixelHeight) const {
   const int code = displayBoxCode(displayBox);
   std::lock_guard guard(lock);
   const std::uint64_t revision = ledger.revisionOf(pageID);
@@ -132,8 +144,6 @@ void MatchedRasterCache::trimForPressure(bool critical) {
 void MatchedRasterCache::schedulePump() {
   core::postToMain(this, [this] { pump(); });
 }
-
-void MatchedRasterCache::pump() {}
 
 void MatchedRasterCache::onMain(std::function<void()> fn) {
   if (core::isMainThread()) fn();

@@ -10,10 +10,13 @@
 //   `idleRelease` and `pinnedFit`; requestPage must be called there, the other entry points hop there.
 // - `lock` guards `ledger`, `images`, `retryAt`, `retryDelay` and `serving`, which drawing threads read too.
 //   It is held for short reads and writes only, never across a render or a draw: readers copy an image out
-//   (QImage copies share pixels) and draw after unlocking.
+//   (copies share pixels) and draw after unlocking.
+// - `images` holds the rasteriser's own RasterImage, the display copy made at store time: its pixels are
+//   already in screen order and in memory the image owns (large ones mapped, so dropping one gives the
+//   memory straight back), and drawDeviceAligned draws it as it stands. A QImage is made from it without a
+//   copy only when drawing.
 // - Cancel flags take no lock, so checking one under `lock` is always safe.
 
-#include <QImage>
 #include <QObject>
 
 #include <cstdint>
@@ -33,11 +36,16 @@
 #include "platform/gfx/Rect.h"
 #include "platform/pdf/PageBoxes.h"
 #include "raster/CancelFlag.h"
+#include "raster/FrameEdges.h"
+#include "raster/RasterImage.h"
+#include "raster/RasterScale.h"
 #include "raster/RasterSnapshots.h"
+#include "rastercache/PageRenderer.h"
 #include "rastercache/RasterCacheLedger.h"
-#include "rastercache/RequestGrid.h"
+#include "rastercache/StripPlan.h"
 
 namespace pdf {
+class Document;
 class Page;
 class Reader;
 }  // namespace pdf
@@ -65,14 +73,14 @@ class MatchedRasterCache : public QObject {
   // Everything a page render needs.
   struct PageRequest {
     Key key;  // where the result is stored
-    std::shared_ptr<pdf::Page> page;
+    std::weak_ptr<pdf::Page> page;  // a closed document's pages are not kept alive by queued work
     gfx::Rect pageBounds;  // the page's bounds in the display box, page space
     pdf::Box displayBox = pdf::Box::crop;
     double pixelsPerPoint = 1;
     gfx::Rect renderBounds;  // what the bitmap covers, page space
     int phaseX = 0;
     int phaseY = 0;
-    int edges = kAllFrameEdges;
+    raster::FrameEdgeCoverage::Edges edges = raster::FrameEdgeCoverage::Edges::all();
     std::function<DrawOps()> ops;  // the name draw operations to paint over the page
   };
 
@@ -124,8 +132,13 @@ class MatchedRasterCache : public QObject {
     std::unique_ptr<core::SerialQueue> queue;               // a new "<app id>.raster" queue when null
     std::unique_ptr<core::MemoryPressureSource> pressure;   // the system's when null
     core::MemoryFigures* figures = nullptr;                 // not owned; the process's when null
-    StripPlan stripPlan;                                    // no cells when empty
+    StripPlan stripPlan;                                    // the rasteriser's visible pieces when empty
+    std::shared_ptr<PageRenderer> renderer;                 // the matched rasteriser when null
   };
+
+  static constexpr std::int64_t kLargePixels = 800000;   // footprint lines and the worker document from here on
+  static constexpr double kIdleReleaseSeconds = 60;
+  static constexpr double kServingGraceSeconds = 0.5;
 
   explicit MatchedRasterCache(Environment environment, QObject* parent = nullptr);
   ~MatchedRasterCache() override;
@@ -135,12 +148,12 @@ class MatchedRasterCache : public QObject {
 
   // Main thread. Queues the page's whole raster (up to 6,000,000 pixels) or its visible strip-plan cells at
   // the front of `high`, cancelling older work of other pages and of cells outside the new plan.
-  void requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID, const RequestGrid& grid,
+  void requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID, const raster::RasterScale::DeviceGrid& grid,
                    pdf::Box displayBox, DrawOps ops, const gfx::Rect& pageBounds, const gfx::Rect& visibleBounds);
   // Any thread. A current whole-page raster of the page in the display box at another pixel size, newest first,
   // to draw scaled while the exact one renders.
-  std::optional<QImage> interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
-                                     int pixelHeight) const;
+  std::optional<raster::RasterImage> interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
+                                                 int pixelHeight) const;
   // Any thread; runs on the main thread. Cancels every queued job and the running one, drops queued page
   // jobs (cancelled thumbnail jobs stay queued so that they still report back) and clears `serving`.
   void cancelPageRequests();
@@ -148,6 +161,21 @@ class MatchedRasterCache : public QObject {
   void enqueueThumbnail(const core::Uuid& pageID, std::shared_ptr<raster::CancelFlag> flag, std::function<void()> job);
   // Any thread. Whether the key's render failed and its retry time lies ahead.
   bool isRetryPending(const Key& key) const;
+
+  // Any thread; runs on the main thread. Drops every raster, retry entry, cached document and snapshot.
+  void purgeAll();
+  // Any thread; runs on the main thread. Forgets everything held of the document and its pages.
+  void forgetDocument(std::shared_ptr<pdf::Document> document);
+  // Any thread; runs on the main thread. Raises the document's raster revision and drops the pages' rasters;
+  // indices the document has no page for are skipped, and nothing at all happens when none is left.
+  void invalidatePages(const std::vector<int>& pageIndices, std::shared_ptr<pdf::Document> document);
+  // invalidatePages over every page of the document: for changes that move or replace pages.
+  void purgeDocument(std::shared_ptr<pdf::Document> document);
+
+  // Main thread. Cancels and unqueues one page's work; its thumbnail jobs stay queued, cancelled.
+  void cancelPageJobs(const core::Uuid& pageID);
+  // Main thread. Before a page renders: keeps only its newest whole-page raster and the pinned one.
+  void renderTrim(const std::optional<core::Uuid>& pageID);
 
   void handleMemoryPressure(core::MemoryPressure level);
   // Trims the ledger to 12 MiB (critical) or 24 MiB and drops the evicted images and retry entries.
@@ -162,12 +190,21 @@ class MatchedRasterCache : public QObject {
   void dropEntriesLocked(const std::vector<Key>& keys);
 
   core::Clock& clock() const { return *clock_; }
+  // Main thread. A snapshot of the document's current state, shared by every render of this revision;
+  // nothing for a locked document or one that cannot be written.
+  std::shared_ptr<raster::RasterDocumentSnapshot> documentSnapshot(const pdf::Document& document);
+
+ signals:
+  // A raster was stored; its page may be drawn matched now.
+  void matchedRasterReady();
+
+ public:
   core::MemoryFigures& figures() const { return *figures_; }
 
   // Guarded by `lock` (any thread).
   mutable std::mutex lock;
   Ledger ledger{kBudgetBytes};
-  std::unordered_map<Key, QImage, KeyHash> images;
+  std::unordered_map<Key, raster::RasterImage, KeyHash> images;
   std::unordered_map<Key, double, KeyHash> retryAt;     // uptime before which a failed key is not asked again
   std::unordered_map<Key, double, KeyHash> retryDelay;  // the back-off last used for the key
   std::optional<Serving> serving;
@@ -197,12 +234,40 @@ class MatchedRasterCache : public QObject {
   void promoteQueued(const Key& key);
   void schedulePump();
   void pump();
+  bool startSlot(Slot slot);
+  void runBlockSlot(std::function<void()> work, bool large);
+  void slotFinished();
+  void resetRunning();
+  std::shared_ptr<const raster::RasterPageSnapshot> preparePageSnapshot(const PageRequest& request, const DrawOps& ops);
+  void openWorkerGate(raster::RasterDocumentSnapshot& snapshot, const core::Uuid& documentID, std::int64_t pixels);
+  void renderJob(const std::shared_ptr<raster::CancelFlag>& flag, const Key& key, bool large,
+                 std::shared_ptr<const raster::RasterPageSnapshot> snapshot, const PageRequest& request);
+  void finishRender(const Key& key, std::optional<raster::RasterImage> image, const std::shared_ptr<raster::CancelFlag>& flag);
+  std::optional<raster::RasterImage> displayReady(const std::optional<raster::RasterImage>& image, const Key& key, bool large);
+  void scheduleRetryLocked(const Key& key);
+
+  void forgetPages(const core::Uuid& documentID, const std::vector<core::Uuid>& pageIDs);
+  void forgetDocumentData(const core::Uuid& documentID);
+  void dropPageImages(const core::Uuid& pageID);
+  void invalidatePagesOnMain(pdf::Document& document, const std::vector<std::shared_ptr<pdf::Page>>& pages);
+  void purgeAllOnMain();
+  void cancelIdleRelease();
+
+  void queueDrained();
+  void settleServing();
+  void armIdleRelease();
+  void idleTimerFired();
+  void releaseIdleMemory();
+  void keepPinnedFitOnly();
   // Runs fn now on the main thread, else on its next turn; dropped when the cache is gone by then.
   void onMain(std::function<void()> fn);
+  // Cancels the running and queued jobs and joins the queue: at quit and when the cache goes.
+  void stopQueue();
 
   core::Clock* clock_;
   core::MemoryFigures* figures_;
   StripPlan stripPlan_;
+  std::shared_ptr<PageRenderer> renderer_;
 };
 
 }  // namespace rastercache

@@ -28,34 +28,41 @@ bool MatchedRasterCache::isWholePage(int pixelWidth, int pixelHeight) {
 }
 
 void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core::Uuid& pageID,
-                                     const RequestGrid& grid, pdf::Box displayBox, DrawOps ops,
+                                     const raster::RasterScale::DeviceGrid& grid, pdf::Box displayBox, DrawOps ops,
                                      const gfx::Rect& pageBounds, const gfx::Rect& visibleBounds) {
+  using raster::VisibleDeviceRaster::Piece;
   const int code = displayBoxCode(displayBox);
-  const int width = grid.pixelWidth;
-  const int height = grid.pixelHeight;
+  // Grid sides are at most the largest raster side, far inside int.
+  const int width = static_cast<int>(grid.pixelWidth);
+  const int height = static_cast<int>(grid.pixelHeight);
+  const int phaseX = static_cast<int>(grid.phaseX);
+  const int phaseY = static_cast<int>(grid.phaseY);
   const bool whole = isWholePage(width, height);
 
   // The cells in plan order (one cell standing for the whole page), and the keys built for them.
-  std::vector<PlanCell> cells;
+  std::vector<Piece> cells;
   std::vector<Key> keys;
   if (whole) {
     raster::logMemoryFootprint("request full " + sizeText(width, height), *figures_);
-    cells.push_back({-1, -1, width, height, grid.renderBounds, kAllFrameEdges});
+    cells.push_back({-1, -1, width, height, grid.deviceRect, grid.renderBounds, raster::FrameEdgeCoverage::Edges::all()});
   } else {
     if (stripPlan_) cells = stripPlan_(grid, pageBounds, visibleBounds);
     raster::logMemoryFootprint(
         "strip-plan " + sizeText(width, height) + " pieces " + core::formatInteger(static_cast<std::int64_t>(cells.size())), *figures_);
   }
-  for (const PlanCell& cell : cells) {
+  const auto cellKeyLocked = [&](const Piece& cell) {
+    return currentKeyLocked(pageID, static_cast<int>(cell.pixelWidth), static_cast<int>(cell.pixelHeight), phaseX,
+                            phaseY, static_cast<int>(cell.tileX), static_cast<int>(cell.tileY), code);
+  };
+  for (const Piece& cell : cells) {
     std::lock_guard guard(lock);
-    keys.push_back(currentKeyLocked(pageID, cell.pixelWidth, cell.pixelHeight, grid.phaseX, grid.phaseY, cell.tileX,
-                                    cell.tileY, code));
+    keys.push_back(cellKeyLocked(cell));
   }
 
   supersedeQueued(pageID, keys);
   if (!keys.empty()) {
     std::lock_guard guard(lock);
-    serving = Serving{pageID, width, height, grid.phaseX, grid.phaseY, kServingUntilDrained};
+    serving = Serving{pageID, width, height, phaseX, phaseY, kServingUntilDrained};
   }
 
   // Last cell first, each to the front: the request's cells end up first in plan order, ahead of older work.
@@ -64,8 +71,7 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
     bool held = false;
     {
       std::lock_guard guard(lock);
-      key = currentKeyLocked(pageID, cell->pixelWidth, cell->pixelHeight, grid.phaseX, grid.phaseY, cell->tileX,
-                             cell->tileY, code);
+      key = cellKeyLocked(*cell);
       held = images.contains(key);
     }
     if (held || isRetryPending(key)) continue;
@@ -73,8 +79,8 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
       promoteQueued(key);
       continue;
     }
-    PageRequest request{key,          page,        pageBounds,  displayBox,  grid.pixelsPerPoint, cell->renderBounds,
-                        grid.phaseX,  grid.phaseY, cell->edges, [ops] { return ops; }};
+    PageRequest request{key,    page,   pageBounds,  displayBox,           grid.pixelsPerPoint, cell->renderBounds,
+                        phaseX, phaseY, cell->edges, [ops] { return ops; }};
     Slot slot;
     slot.flag = std::make_shared<raster::CancelFlag>();
     slot.pageID = pageID;

@@ -6,6 +6,8 @@
 #include <future>
 #include <thread>
 
+#include "platform/pdf/Document.h"
+#include "platform/pdf/Page.h"
 #include "rastercache/CacheFixture.h"
 
 namespace {
@@ -35,6 +37,30 @@ TEST_F(CacheQueue, StopsWhenTheApplicationQuits) {
   QCoreApplication::exec();  // emits aboutToQuit on the way out
   EXPECT_TRUE(cache->queue->isStopped());
   EXPECT_FALSE(cache->queue->enqueue([] {}));
+}
+
+// Quitting while a page renders: the render is told to stop, the queue's thread is joined before exec()
+// returns, and what the render posted back is dropped. Built with -fsanitize=address this shows that no job
+// touches the cache or the document after they are gone.
+TEST_F(CacheQueue, QuittingMidRenderStopsTheRenderAndJoinsTheQueue) {
+  auto document = pdf::Document::createBlank();
+  const auto page = document->page(0);
+  int ready = 0;
+  QObject::connect(cache.get(), &MatchedRasterCache::matchedRasterReady, [&] { ++ready; });
+  renderer->stopWhenCancelled = true;
+  renderer->hold();
+  cache->requestPage(page, page->stableID(), rastercache::testing::gridOf(1200, 1600), pdf::Box::crop, nullptr,
+                     rastercache::testing::kPageBounds, rastercache::testing::kPageBounds);
+  cache->enqueueThumbnail(page->stableID(), nullptr, [] { ADD_FAILURE() << "a queued job ran after quitting"; });
+  ASSERT_TRUE(renderer->waitForStart());
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  EXPECT_TRUE(cache->queue->isStopped());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ready, 0);
+  cache.reset();
+  document.reset();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

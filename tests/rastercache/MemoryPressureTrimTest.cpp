@@ -33,7 +33,8 @@ TEST_P(MemoryPressureTrim, TrimsImagesAndRetryEntriesAndNothingElse) {
   {
     rastercache::testing::LoggedLines logged;
     pressure->feed(GetParam());
-    EXPECT_TRUE(logged.lines.empty());
+    // The pixel memory notes each image it frees; the cache itself writes nothing.
+    EXPECT_TRUE(logged.cacheLines().empty());
   }
 
   const std::size_t kept = static_cast<std::size_t>(limit / fourMiB);

@@ -38,7 +38,7 @@ TEST_F(PageRequests, SixMillionPixelsIsOneWholePageOneMoreRowIsTheStripPlan) {
   whole.phaseY = 999;
   EXPECT_EQ(*cache->high.front().key, whole);
   const auto& queued = *cache->high.front().page;
-  EXPECT_EQ(queued.edges, rastercache::kAllFrameEdges);
+  EXPECT_EQ(queued.edges, raster::FrameEdgeCoverage::Edges::all());
   EXPECT_EQ(queued.renderBounds, kPageBounds);
   EXPECT_EQ(queued.phaseX, 120);
   EXPECT_FALSE(cache->high.front().thumbnail);
@@ -47,7 +47,7 @@ TEST_F(PageRequests, SixMillionPixelsIsOneWholePageOneMoreRowIsTheStripPlan) {
   request(pageA, gridOf(3000, 2001));
   // Eight strips, in plan order at the front; the whole-page slot of the other size was superseded.
   EXPECT_EQ(highKeys(), rowKeys(pageA, 2001, {0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(cache->high[7].page->edges, 4 | 8 | 2);
+  EXPECT_EQ(cache->high[7].page->edges.rawValue, 4 | 8 | 2);
   EXPECT_EQ(servingNow()->pixelHeight, 2001);
 }
 
@@ -63,7 +63,7 @@ TEST_F(PageRequests, EveryRequestWritesItsFootprintLine) {
       "strip-plan 3000x2001 pieces 3 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
       "strip-plan 0x0 pieces 0 footprint 200 MB malloc 50 MB allocated 60 MB purgeable 0/0 MB",
   };
-  EXPECT_EQ(logged.lines, expected);
+  EXPECT_EQ(logged.lines(), expected);
 }
 
 TEST_F(PageRequests, WholePageTestNeverOverflows) {
@@ -221,20 +221,12 @@ TEST_F(PageRequests, CancelPageRequestsLeavesOnlyCancelledThumbnails) {
 }
 
 TEST_F(PageRequests, ThumbnailsQueueFirstInFirstOutFromAnyThread) {
-  std::vector<int> order;
+  std::vector<int> order;  // written on the queue thread, read after the queue drained
   cache->enqueueThumbnail(pageA, nullptr, [&] { order.push_back(1); });
   std::thread([&] { cache->enqueueThumbnail(pageB, nullptr, [&] { order.push_back(2); }); }).join();
   EXPECT_EQ(cache->low.size(), 1u);
-  QCoreApplication::processEvents();
-  ASSERT_EQ(cache->low.size(), 2u);
-  for (auto& slot : cache->low) {
-    EXPECT_TRUE(slot.thumbnail);
-    EXPECT_FALSE(slot.isPageSlot());
-    EXPECT_NE(slot.flag, nullptr);
-    slot.block();
-  }
+  ASSERT_TRUE(rastercache::testing::waitUntil([&] { return cache->low.empty() && !cache->running && order.size() == 2; }));
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_EQ(cache->low[1].pageID, pageB);
 }
 
 TEST_F(PageRequests, InterimImageExclusions) {
@@ -247,19 +239,18 @@ TEST_F(PageRequests, InterimImageExclusions) {
   store(currentKey(pageB, 500, 700), 10);                  // another page
   const auto interim = [&] { return cache->interimImage(pageA, pdf::Box::crop, 1200, 1600); };
   ASSERT_TRUE(interim().has_value());
-  EXPECT_EQ(interim()->size(), cache->images.at(currentKey(pageA, 300, 400)).size());
+  EXPECT_TRUE(interim()->sharesPixelsWith(cache->images.at(currentKey(pageA, 300, 400))));
 
   store(currentKey(pageA, 600, 800), 10);  // usable, newest
-  EXPECT_EQ(interim()->size(), cache->images.at(currentKey(pageA, 600, 800)).size());
+  EXPECT_TRUE(interim()->sharesPixelsWith(cache->images.at(currentKey(pageA, 600, 800))));
   {
     const Key drawn = currentKey(pageA, 300, 400);
     std::lock_guard guard(cache->lock);
     cache->ledger.touch(drawn);  // drawn since: now the newest
   }
-  EXPECT_EQ(interim()->size(), cache->images.at(currentKey(pageA, 300, 400)).size());
+  EXPECT_TRUE(interim()->sharesPixelsWith(cache->images.at(currentKey(pageA, 300, 400))));
   // Asked for at that raster's own size, the cache passes over it to the next one.
-  EXPECT_EQ(cache->interimImage(pageA, pdf::Box::crop, 300, 400)->size(),
-            cache->images.at(currentKey(pageA, 600, 800)).size());
+  EXPECT_TRUE(cache->interimImage(pageA, pdf::Box::crop, 300, 400)->sharesPixelsWith(cache->images.at(currentKey(pageA, 600, 800))));
 
   // Stale keys: an older page revision, an older generation.
   {
@@ -279,3 +270,28 @@ TEST_F(PageRequests, InterimImageExclusions) {
 }
 
 }  // namespace
+
+TEST(DefaultStripPlan, LargePagesAreCutIntoTheRasterisersVisiblePieces) {
+  MatchedRasterCache::Environment environment;
+  environment.queue = std::make_unique<core::SerialQueue>("test.raster");
+  environment.pressure = std::make_unique<core::MemoryPressureSource>(core::MemoryPressureSource::Watch::none);
+  MatchedRasterCache cache(std::move(environment));
+  const core::Uuid page = core::Uuid::random();
+  const auto grid = raster::RasterScale::deviceGrid(kPageBounds, gfx::Affine{5, 0, 0, 5, 0, 0});
+  ASSERT_TRUE(grid.has_value());
+  const gfx::Rect visible{100, 200, 300, 200};
+  const auto pieces = raster::VisibleDeviceRaster::pieces(*grid, kPageBounds, visible);
+  ASSERT_GT(pieces.size(), 0u);
+
+  cache.requestPage(nullptr, page, *grid, pdf::Box::crop, nullptr, kPageBounds, visible);
+  ASSERT_EQ(cache.high.size(), pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto& queued = *cache.high[i].page;
+    EXPECT_EQ(queued.key.tileX, pieces[i].tileX);
+    EXPECT_EQ(queued.key.tileY, pieces[i].tileY);
+    EXPECT_EQ(queued.key.pixelWidth, pieces[i].pixelWidth);
+    EXPECT_EQ(queued.key.pixelHeight, pieces[i].pixelHeight);
+    EXPECT_EQ(queued.renderBounds, pieces[i].renderBounds);
+    EXPECT_EQ(queued.edges, pieces[i].edges);
+  }
+}

@@ -3,11 +3,67 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <deque>
+#include <mutex>
+
 namespace core {
+
+namespace {
+
+// Work handed to the main thread. The hand-over goes through a queue under a std::mutex rather than through
+// the captures of a Qt event: Qt's own locks are invisible to the thread sanitizer, which would otherwise see
+// every capture written on one thread and read on the other as a race and hide the real ones. Each post
+// wakes the poster once and each wake-up runs one item, in the order posted.
+class MainPoster : public QObject {
+  Q_OBJECT
+ public:
+  void post(QObject* owner, std::function<void()> fn) {
+    {
+      std::lock_guard guard(lock_);
+      pending_.push_back({QPointer<QObject>(owner), std::move(fn)});
+    }
+    QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
+  }
+
+  Q_INVOKABLE void runOne() {
+    Item item;
+    {
+      std::lock_guard guard(lock_);
+      if (pending_.empty()) return;
+      item = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    // Held weakly: once the owner is gone the work is dropped, not run against a dead object.
+    if (item.owner) item.fn();
+  }
+
+ private:
+  struct Item {
+    QPointer<QObject> owner;
+    std::function<void()> fn;
+  };
+  std::mutex lock_;
+  std::deque<Item> pending_;
+};
+
+// Made on first use and moved to the main thread; never destroyed, as work may be posted until the end.
+MainPoster* mainPoster(QCoreApplication* app) {
+  static MainPoster* const poster = [app] {
+    auto* made = new MainPoster;
+    if (made->thread() != app->thread()) made->moveToThread(app->thread());
+    return made;
+  }();
+  return poster;
+}
+
+}  // namespace
 
 void postToMain(QObject* owner, std::function<void()> fn) {
   if (!owner || !fn) return;
-  // Held weakly: once the owner is gone the work is dropped, not run against a dead object.
+  if (auto* app = QCoreApplication::instance()) {
+    mainPoster(app)->post(owner, std::move(fn));
+    return;
+  }
   QMetaObject::invokeMethod(
       owner,
       [guard = QPointer<QObject>(owner), fn = std::move(fn)] {
@@ -51,3 +107,5 @@ void Debounce::setDelay(int delayMs) {
 }
 
 }  // namespace core
+
+#include "MainThread.moc"

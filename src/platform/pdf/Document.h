@@ -142,6 +142,9 @@ class Document {
   // The opened bytes followed by one incremental update holding every change made since opening. The
   // opened bytes are an exact prefix of the result, and encryption is kept. Can be called any number of times.
   core::Bytes writeIncremental() const;
+  // The whole current state as a new file without encryption, for read-only copies kept in memory (an
+  // unlocked protected document then opens without its password). Throws like write() when locked.
+  core::Bytes writeDecrypted() const;
 
  private:
   static std::shared_ptr<Document> openOpened(OpenedPdf opened);

@@ -42,8 +42,9 @@ core::Bytes encryptedCopy(core::ByteView whole, const std::string& password, con
 
 core::Bytes Document::write() const { return write(WriteOptions{}); }
 
-core::Bytes Document::write(const WriteOptions& choices) const {
-  if (locked_) throw std::logic_error("a locked document cannot be written");
+namespace {
+
+core::Bytes writeWhole(pdf_document* doc, int encryption) {
   pdf_write_options options = pdf_default_write_options;
   // Leaves out what nothing refers to any more (removed pages). Only level 1: higher levels renumber and
   // merge the live document's own objects.
@@ -51,8 +52,20 @@ core::Bytes Document::write(const WriteOptions& choices) const {
   options.do_compress = 1;
   options.do_compress_images = 1;
   options.do_compress_fonts = 1;
-  options.do_encrypt = PDF_ENCRYPT_KEEP;
-  core::Bytes whole = mupdf::writeDocumentBytes(pdf_, options);
+  options.do_encrypt = encryption;
+  return mupdf::writeDocumentBytes(doc, options);
+}
+
+}  // namespace
+
+core::Bytes Document::writeDecrypted() const {
+  if (locked_) throw std::logic_error("a locked document cannot be written");
+  return writeWhole(pdf_, PDF_ENCRYPT_NONE);
+}
+
+core::Bytes Document::write(const WriteOptions& choices) const {
+  if (locked_) throw std::logic_error("a locked document cannot be written");
+  core::Bytes whole = writeWhole(pdf_, PDF_ENCRYPT_KEEP);
   if (choices.userPassword.empty() && choices.ownerPassword.empty()) return whole;
   return encryptedCopy(whole, unlockPassword_, choices);
 }
