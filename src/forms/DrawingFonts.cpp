@@ -134,12 +134,13 @@ std::optional<text::Font> drawingFont(const std::string& pdfFontName, QStringVie
   const MatchingFaces faces = matchingFaces(pdfFontName);
   if (faces.all.size() < 2) {
     const std::vector<text::Font> candidates = candidateFonts(pdfFontName, pointSize);
-    if (candidates.empty()) return std::nullopt;
     for (const text::Font& font : candidates) {
       if (coversText(text, font)) return font;
     }
-    if (glyphs(text, candidates.front())) return candidates.front();
-    return std::nullopt;
+    if (!candidates.empty() && glyphs(text, candidates.front())) return candidates.front();
+    // A lone embedded face whose name was already taken by an installed font when it was registered is not
+    // known to the font service by the document's name: read it from its own file below.
+    if (faces.all.empty()) return std::nullopt;
   }
 
   const FontTest covers = [&](const text::Font& font) { return coversText(text, font); };
