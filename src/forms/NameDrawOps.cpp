@@ -30,6 +30,8 @@ std::vector<QString> namesToDraw(const FieldValues& values, const std::map<QStri
   return names;
 }
 
+}  // namespace
+
 NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormTextStyle& style) {
   const NamePlacement placement =
       namePlacement(slot.name, slot.bounds, slot.fieldAlignment, slot.alignmentCentered, style.usesDocumentFonts);
@@ -54,8 +56,6 @@ NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormText
       },
   };
 }
-
-}  // namespace
 
 NamePlacement namePlacement(const QString& fieldName, const gfx::Rect& bounds, std::optional<Alignment> fieldAlignment,
                             bool alignmentCentered, bool usesDocumentFonts) {

@@ -41,6 +41,9 @@ FormTextStyle widgetTextStyle(const FormTextStyle& style, const std::optional<QS
 // The slots of each name, each list in input order.
 std::map<QString, std::vector<FormSlot>> slotsByName(const std::vector<FormSlot>& formSlots);
 
+// The operation that paints `value` into one slot, whatever the value and the slot's kind.
+NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormTextStyle& style);
+
 // False for check boxes, radio buttons and signature fields: a value is never painted over them.
 bool takesPaintedText(const FormSlot& slot);
 

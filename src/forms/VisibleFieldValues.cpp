@@ -88,9 +88,8 @@ void applyToWidget(const FieldEntry& field, pdf::Widget& widget, const FormTextS
 }  // namespace
 
 std::optional<NameDrawOp> overlayDrawOp(const QString& value, const FormSlot& slot, const FormTextStyle& style) {
-  std::vector<NameDrawOp> ops = makeNameDrawOps({{slot.name, value}}, {slot}, style);
-  if (ops.empty()) return std::nullopt;
-  return std::move(ops.front());
+  if (value.isEmpty() || !takesPaintedText(slot)) return std::nullopt;
+  return nameDrawOp(value, slot, style);
 }
 
 void applyVisibleFieldValues(const FieldValues& values, const std::optional<std::set<int>>& pages,
