@@ -121,6 +121,19 @@ bool haveTool(const std::string& name) {
   return false;
 }
 
+std::string qpdfShowEncryption(const std::string& path, const std::string& password) {
+  std::vector<std::string> argv{"qpdf", "--show-encryption"};
+  if (!password.empty()) argv.push_back("--password=" + password);
+  argv.push_back(path);
+  return run(argv).out;
+}
+
+bool qpdfAllows(const std::string& shown, const std::string& permission) {
+  const auto at = shown.find(permission + ": ");
+  EXPECT_NE(at, std::string::npos) << permission << " missing in\n" << shown;
+  return at != std::string::npos && shown.compare(at + permission.size() + 2, 7, "allowed") == 0;
+}
+
 TempDir::TempDir() {
   fs::path base = RAVAVIDIR_TEST_TMP;
   fs::create_directories(base);

@@ -35,6 +35,11 @@ struct CommandResult {
 CommandResult run(const std::vector<std::string>& argv);
 bool haveTool(const std::string& name);
 
+// `qpdf --show-encryption` on a file (with a password when given).
+std::string qpdfShowEncryption(const std::string& path, const std::string& password = "");
+// Whether that report lists the permission (for example "modify forms") as allowed.
+bool qpdfAllows(const std::string& shown, const std::string& permission);
+
 // A fresh folder under the build's test-tmp folder, removed when the object goes.
 class TempDir {
  public:

@@ -94,12 +94,6 @@ TEST(DocumentPermissionsTest, BitsFollowTheRevision) {
   EXPECT_FALSE(r3.allowsDocumentChanges);
 }
 
-bool allowed(const std::string& shown, const std::string& what) {
-  const auto at = shown.find(what + ": ");
-  EXPECT_NE(at, std::string::npos) << what << " missing in\n" << shown;
-  return shown.compare(at + what.size() + 2, 7, "allowed") == 0;
-}
-
 // The permission bits and whether the password was the owner's, as qpdf reports them for each encrypted
 // corpus file; the owner unlocks everything.
 TEST(DocumentPermissionsCorpusTest, AgreeWithQpdf) {
@@ -113,7 +107,7 @@ TEST(DocumentPermissionsCorpusTest, AgreeWithQpdf) {
     if (row.at("owner_password") != "?" && !row.at("owner_password").empty()) passwords.push_back(row.at("owner_password"));
     for (const std::string& password : passwords) {
       SCOPED_TRACE(name + " with \"" + password + "\"");
-      const std::string shown = pdftest::qpdfShowEncryption(path, password);
+      const std::string shown = testsupport::qpdfShowEncryption(path, password);
       std::shared_ptr<pdf::Document> document;
       try {
         document = pdf::Document::open(testsupport::readBytes(path));
@@ -129,12 +123,12 @@ TEST(DocumentPermissionsCorpusTest, AgreeWithQpdf) {
       EXPECT_EQ(document->isUnlockedAsOwner(), owner);
 
       const pdf::Permissions bits = document->filePermissions();
-      EXPECT_EQ(bits.allowsPrinting, allowed(shown, "print low resolution"));
-      EXPECT_EQ(bits.allowsCopying, allowed(shown, "extract for any purpose"));
-      EXPECT_EQ(bits.allowsDocumentChanges, allowed(shown, "modify other"));
-      EXPECT_EQ(bits.allowsDocumentAssembly, allowed(shown, "modify document assembly"));
-      EXPECT_EQ(bits.allowsCommenting, allowed(shown, "modify annotations"));
-      EXPECT_EQ(bits.allowsFormFieldEntry, allowed(shown, "modify forms"));
+      EXPECT_EQ(bits.allowsPrinting, testsupport::qpdfAllows(shown, "print low resolution"));
+      EXPECT_EQ(bits.allowsCopying, testsupport::qpdfAllows(shown, "extract for any purpose"));
+      EXPECT_EQ(bits.allowsDocumentChanges, testsupport::qpdfAllows(shown, "modify other"));
+      EXPECT_EQ(bits.allowsDocumentAssembly, testsupport::qpdfAllows(shown, "modify document assembly"));
+      EXPECT_EQ(bits.allowsCommenting, testsupport::qpdfAllows(shown, "modify annotations"));
+      EXPECT_EQ(bits.allowsFormFieldEntry, testsupport::qpdfAllows(shown, "modify forms"));
       EXPECT_EQ(document->permissions(), owner ? pdf::Permissions::all() : bits);
       ++compared;
     }

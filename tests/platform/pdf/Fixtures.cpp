@@ -61,13 +61,6 @@ Check qpdfCheck(const core::Bytes& bytes, const std::string& password) {
   return {result.exitCode == 0, result.out + result.err};
 }
 
-std::string qpdfShowEncryption(const std::string& path, const std::string& password) {
-  std::vector<std::string> argv{"qpdf", "--show-encryption"};
-  if (!password.empty()) argv.push_back("--password=" + password);
-  argv.push_back(path);
-  return testsupport::run(argv).out;
-}
-
 std::string popplerText(const core::Bytes& bytes, const std::string& password) {
   testsupport::TempDir dir;
   std::vector<std::string> argv{"pdftotext"};

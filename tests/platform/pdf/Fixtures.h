@@ -37,8 +37,6 @@ struct Check {
 };
 // `qpdf --check` on the bytes (with a password when given).
 Check qpdfCheck(const core::Bytes& bytes, const std::string& password = "");
-// `qpdf --show-encryption` on a file.
-std::string qpdfShowEncryption(const std::string& path, const std::string& password = "");
 // Text of the whole file through pdftotext (poppler), empty on failure.
 std::string popplerText(const core::Bytes& bytes, const std::string& password = "");
 

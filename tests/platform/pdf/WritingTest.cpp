@@ -86,7 +86,7 @@ TEST(WholeWriteTest, ExportWithPasswordsIsAes128Revision4WithEverythingAllowed) 
     EXPECT_GE(header.compare("%PDF-1.6"), 0) << header;
     testsupport::TempDir dir;
     testsupport::writeBytes(dir.file("e.pdf"), bytes);
-    const std::string shown = pdftest::qpdfShowEncryption(dir.file("e.pdf"), c.user);
+    const std::string shown = testsupport::qpdfShowEncryption(dir.file("e.pdf"), c.user);
     EXPECT_NE(shown.find("R = 4"), std::string::npos) << shown;
     EXPECT_NE(shown.find("stream encryption method: AESv2"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("not allowed"), std::string::npos) << shown;
