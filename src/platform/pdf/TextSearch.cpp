@@ -16,7 +16,14 @@ namespace {
 
 constexpr char32_t kSpace = U' ';
 
-char32_t folded(char32_t code) { return QChar::isSpace(code) ? kSpace : QChar::toCaseFolded(code); }
+// ASCII, most of most pages, without Unicode's tables; the same answers as theirs.
+char32_t folded(char32_t code) {
+  if (code < 0x80) {
+    if (code == U' ' || (code >= U'\t' && code <= U'\r')) return kSpace;
+    return code >= U'A' && code <= U'Z' ? code - U'A' + U'a' : code;
+  }
+  return QChar::isSpace(code) ? kSpace : QChar::toCaseFolded(code);
+}
 
 // The query as folded characters, white space collapsed to single spaces and trimmed.
 std::u32string foldedQuery(std::string_view query) {
