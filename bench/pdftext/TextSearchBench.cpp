@@ -143,8 +143,8 @@ double childrenCpuMs() {
 }
 
 // The first search of a 2,000-page document and pdftotext | grep on the same file, timed in turn in every
-// iteration so that both see the same machine. The argument caps the text workers (0: one per core, as the
-// application runs it).
+// iteration so that both see the same machine. The argument caps the text workers; 0 is the search alone,
+// which reads the pages on one worker per core and finds the matches on the workers, as the application does.
 void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
   const auto maxWorkers = static_cast<std::size_t>(state.range(0));
   longBytes();
@@ -157,7 +157,7 @@ void BM_FirstSearchAgainstPdftotext(benchmark::State& state) {
     const double cpuStart = processCpuMs();
     const auto start = Clock::now();
     auto document = pdf::Document::open(longBytes());
-    document->readPageTexts(maxWorkers);
+    if (maxWorkers != 0) document->readPageTexts(maxWorkers);
     matches = pdf::findString(*document, "NEEDLE").size();
     const auto middle = Clock::now();
     oursCpu += processCpuMs() - cpuStart;

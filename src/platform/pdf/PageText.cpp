@@ -1,6 +1,8 @@
 #include "platform/pdf/PageText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/FzGeometry.h"
@@ -18,7 +20,27 @@ void appendUtf8(std::string& out, char32_t code) {
   out.append(buffer, length);
 }
 
+// Bit for bit, so that a line shares its y edges only where every character gives back the very same ones.
+bool same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
 }  // namespace
+
+TextCharacter PageText::Characters::operator[](std::size_t index) const {
+  const PageText& text = *text_;
+  const int line = text.lineOf(static_cast<int>(index));
+  const LineEdges& edges = text.lineEdges_[std::size_t(line)];
+  const Edges y = edges.ownEdges < 0
+                      ? edges.y
+                      : text.yEdges_[std::size_t(edges.ownEdges) + index - std::size_t(text.lines_[std::size_t(line)].begin)];
+  const Edges x = text.xEdges_[index];
+  return {text.codes_[index], gfx::fromFz(fz_rect{x.low, y.low, x.high, y.high}), line};
+}
+
+int PageText::lineOf(int index) const {
+  const auto after = std::upper_bound(lines_.begin(), lines_.end(), index,
+                                      [](int i, const TextLine& line) { return i < line.end; });
+  return static_cast<int>(after - lines_.begin());
+}
 
 std::shared_ptr<const PageText> PageText::extract(Page& page) {
   fz_page* live = page.liveFzPage();
@@ -44,35 +66,53 @@ std::shared_ptr<const PageText> PageText::extract(fz_page* page, const gfx::Affi
     for (fz_stext_line* line = block->u.t.first_line; line; line = line->next, ++lines)
       for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) ++characters;
   }
-  result->characters_.reserve(characters);
+  result->codes_.reserve(characters);
+  result->xEdges_.reserve(characters);
   result->lines_.reserve(lines);
+  result->lineEdges_.reserve(lines);
+  std::vector<Edges> lineY;  // the current line's y edges, kept only when they differ
   for (fz_stext_block* block = text.get()->first_block; block; block = block->next) {
     if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
     for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
+      if (!line->first_char) continue;
       TextLine textLine;
-      textLine.begin = static_cast<int>(result->characters_.size());
+      textLine.begin = static_cast<int>(result->codes_.size());
       fz_rect lineBounds = fz_empty_rect;
-      const int lineIndex = static_cast<int>(result->lines_.size());
+      lineY.clear();
+      bool sharedY = true;
       for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
         const fz_rect box = fz_rect_from_quad(fz_transform_quad(ch->quad, toUser));
-        result->characters_.push_back({static_cast<char32_t>(ch->c), gfx::fromFz(box), lineIndex});
+        result->codes_.push_back(static_cast<char32_t>(ch->c));
+        result->xEdges_.push_back({box.x0, box.x1});
+        sharedY = sharedY && (lineY.empty() || (same(box.y0, lineY.front().low) && same(box.y1, lineY.front().high)));
+        lineY.push_back({box.y0, box.y1});
         lineBounds = fz_union_rect(lineBounds, box);
       }
+      LineEdges edges{lineY.front()};
+      if (!sharedY) {
+        edges.ownEdges = static_cast<int>(result->yEdges_.size());
+        result->yEdges_.insert(result->yEdges_.end(), lineY.begin(), lineY.end());
+      }
       textLine.bounds = gfx::fromFz(lineBounds);
-      textLine.end = static_cast<int>(result->characters_.size());
-      if (textLine.end > textLine.begin) result->lines_.push_back(textLine);
+      textLine.end = static_cast<int>(result->codes_.size());
+      result->lines_.push_back(textLine);
+      result->lineEdges_.push_back(edges);
     }
   }
   return result;
 }
 
 std::string PageText::text(int begin, int end) const {
-  begin = std::clamp(begin, 0, static_cast<int>(characters_.size()));
-  end = std::clamp(end, begin, static_cast<int>(characters_.size()));
+  begin = std::clamp(begin, 0, static_cast<int>(codes_.size()));
+  end = std::clamp(end, begin, static_cast<int>(codes_.size()));
   std::string out;
-  for (int i = begin; i < end; ++i) {
-    if (i > begin && characters_[i].line != characters_[i - 1].line) out += '\n';
-    appendUtf8(out, characters_[i].code);
+  if (begin == end) return out;
+  for (int line = lineOf(begin), i = begin; i < end; ++i) {
+    if (i == lines_[std::size_t(line)].end) {
+      ++line;
+      out += '\n';
+    }
+    appendUtf8(out, codes_[std::size_t(i)]);
   }
   return out;
 }

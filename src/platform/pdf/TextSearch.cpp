@@ -16,7 +16,14 @@ namespace {
 
 constexpr char32_t kSpace = U' ';
 
-char32_t folded(char32_t code) { return QChar::isSpace(code) ? kSpace : QChar::toCaseFolded(code); }
+// ASCII, most of most pages, without Unicode's tables; the same answers as theirs.
+char32_t folded(char32_t code) {
+  if (code < 0x80) {
+    if (code == U' ' || (code >= U'\t' && code <= U'\r')) return kSpace;
+    return code >= U'A' && code <= U'Z' ? code - U'A' + U'a' : code;
+  }
+  return QChar::isSpace(code) ? kSpace : QChar::toCaseFolded(code);
+}
 
 // The query as folded characters, white space collapsed to single spaces and trimmed.
 std::u32string foldedQuery(std::string_view query) {
@@ -30,29 +37,27 @@ std::u32string foldedQuery(std::string_view query) {
   return result;
 }
 
-// The page text folded the same way; `source` gives each folded character's index in the page text, or -1
-// for the space that stands for a line end.
-struct FoldedText {
+// The page text folded the same way, a space standing for each line end. `source`, when given, receives each
+// folded character's index in the page text, or -1 for a space that stands for a line end: only pages with
+// a match need it.
+std::u32string foldedPage(const PageText& page, std::vector<int>* source) {
   std::u32string text;
-  std::vector<int> source;
-};
-
-FoldedText foldedPage(const PageText& page) {
-  FoldedText result;
-  const auto& characters = page.characters();
-  result.text.reserve(characters.size() + page.lines().size());
-  result.source.reserve(characters.size() + page.lines().size());
-  for (int i = 0; i < static_cast<int>(characters.size()); ++i) {
-    if (i > 0 && characters[i].line != characters[i - 1].line && result.text.back() != kSpace) {
-      result.text += kSpace;
-      result.source.push_back(-1);
+  const auto& codes = page.codes();
+  text.reserve(codes.size() + page.lines().size());
+  if (source) source->reserve(text.capacity());
+  for (const TextLine& line : page.lines()) {
+    if (line.begin > 0 && text.back() != kSpace) {
+      text += kSpace;
+      if (source) source->push_back(-1);
     }
-    const char32_t c = folded(characters[i].code);
-    if (c == kSpace && !result.text.empty() && result.text.back() == kSpace) continue;
-    result.text += c;
-    result.source.push_back(i);
+    for (int i = line.begin; i < line.end; ++i) {
+      const char32_t c = folded(codes[std::size_t(i)]);
+      if (c == kSpace && !text.empty() && text.back() == kSpace) continue;
+      text += c;
+      if (source) source->push_back(i);
+    }
   }
-  return result;
+  return text;
 }
 
 // A match's first and one past its last character in the page text.
@@ -65,19 +70,21 @@ using Searcher = std::boyer_moore_horspool_searcher<std::u32string::const_iterat
 
 std::vector<Found> findInText(const PageText& text, const Searcher& searcher) {
   std::vector<Found> found;
-  const FoldedText haystack = foldedPage(text);
-  auto from = haystack.text.begin();
+  const std::u32string haystack = foldedPage(text, nullptr);
+  std::vector<int> source;
+  auto from = haystack.begin();
   for (;;) {
-    const auto [first, last] = searcher(from, haystack.text.end());
-    if (first == haystack.text.end()) break;
-    const auto begin = first - haystack.text.begin();
-    const auto end = last - haystack.text.begin();
+    const auto [first, last] = searcher(from, haystack.end());
+    if (first == haystack.end()) break;
+    if (source.empty()) foldedPage(text, &source);  // the first match: fold again, noting sources
+    const auto begin = first - haystack.begin();
+    const auto end = last - haystack.begin();
     int firstCharacter = -1;
     int lastCharacter = -1;
     for (auto k = begin; k < end; ++k) {
-      if (haystack.source[k] < 0) continue;
-      if (firstCharacter < 0) firstCharacter = haystack.source[k];
-      lastCharacter = haystack.source[k];
+      if (source[std::size_t(k)] < 0) continue;
+      if (firstCharacter < 0) firstCharacter = source[std::size_t(k)];
+      lastCharacter = source[std::size_t(k)];
     }
     if (firstCharacter >= 0) found.push_back({firstCharacter, lastCharacter + 1});
     from = last;

@@ -64,18 +64,16 @@ gfx::Rect TextSelection::boundsForPage(const Page& page) const {
 }
 
 std::vector<TextSelection> TextSelection::selectionsByLine() const {
-  std::vector<TextSelection> lines;
+  std::vector<TextSelection> byLine;
   for (const auto& run : runs_) {
-    const auto& characters = run.text->characters();
-    int start = run.begin;
-    for (int i = run.begin + 1; i <= run.end; ++i) {
-      if (i == run.end || characters[i].line != characters[start].line) {
-        lines.push_back(TextSelection({Run{run.page, run.text, start, i}}));
-        start = i;
-      }
+    const auto& lines = run.text->lines();
+    for (int start = run.begin, line = run.text->lineOf(run.begin); start < run.end; ++line) {
+      const int end = std::min(run.end, lines[std::size_t(line)].end);
+      byLine.push_back(TextSelection({Run{run.page, run.text, start, end}}));
+      start = end;
     }
   }
-  return lines;
+  return byLine;
 }
 
 std::string TextSelection::string() const {
@@ -85,7 +83,7 @@ std::string TextSelection::string() const {
     if (previous) {
       const bool samePage = previous->page == run.page && previous->text == run.text;
       const bool sameLine =
-          samePage && previous->text->characters()[previous->end - 1].line == run.text->characters()[run.begin].line;
+          samePage && previous->text->lineOf(previous->end - 1) == run.text->lineOf(run.begin);
       if (!sameLine) out += '\n';
     }
     out += run.text->text(run.begin, run.end);

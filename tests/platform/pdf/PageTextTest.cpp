@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AnnotationFixtures.h"
+#include "Fixtures.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
 
@@ -47,6 +48,39 @@ TEST(PageTextTest, TheTextOfARangeIsClampedToThePage) {
   EXPECT_EQ(text->text(2, 4), "c\nd");
   EXPECT_EQ(text->text(4, 2), "");
   EXPECT_EQ(document->page(0)->text(), text);  // kept by the page
+}
+
+// Characters of one line need not share their y edges: a slanted line climbs, a larger size reaches higher.
+// Each keeps its own box, so the characters of every line add up to exactly the line's bounds.
+TEST(PageTextTest, EveryCharacterKeepsItsOwnBoxWhereALineIsSlantedOrMixesSizes) {
+  const std::string content =
+      "BT /F1 12 Tf 0.866 0.5 -0.5 0.866 72 600 Tm (Slanted) Tj ET\n"
+      "BT /F1 12 Tf 72 400 Td (Small) Tj /F1 24 Tf (Big) Tj ET\n"
+      "BT /F1 12 Tf 72 300 Td (Level) Tj ET";
+  auto document = annotest::open(pdftest::buildPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  }));
+  const auto text = document->page(0)->text();
+  ASSERT_EQ(text->lines().size(), 3u);
+  EXPECT_EQ(text->text(0, int(text->characters().size())), "Slanted\nSmallBig\nLevel");
+  const auto characters = text->characters();
+  for (int l = 0; l < 3; ++l) {
+    const pdf::TextLine& line = text->lines()[size_t(l)];
+    gfx::Rect united = characters[size_t(line.begin)].box;
+    for (int i = line.begin; i < line.end; ++i) {
+      EXPECT_EQ(characters[size_t(i)].line, l);
+      united = united.united(characters[size_t(i)].box);
+    }
+    EXPECT_EQ(united, line.bounds) << "line " << l;
+  }
+  for (int i = 1; i < 7; ++i) EXPECT_GT(characters[size_t(i)].box.minY(), characters[size_t(i - 1)].box.minY() + 1);
+  const int big = text->lines()[1].begin + 5;
+  EXPECT_GT(characters[size_t(big)].box.maxY(), characters[size_t(big - 1)].box.maxY() + 5);
+  EXPECT_EQ(characters[size_t(text->lines()[2].begin)].box.minY(), characters.back().box.minY());
 }
 
 }  // namespace
