@@ -238,7 +238,9 @@ void MatchedRasterCache::openWorkerGate(raster::RasterDocumentSnapshot& snapshot
       raster::logMemoryFootprint("worker-gate hold " + figures, *figures_);
       return;
     }
-    entry.worker = entry.data ? pdf::Reader::open(*entry.data) : nullptr;
+    // Both band workers draw one recording of the page made from `document`, so the second worker needs no
+    // document of its own: a second parse of the bytes would only cost memory.
+    entry.worker = entry.document;
     if (!entry.worker) return;
     raster::logMemoryFootprint("worker-gate open " + figures, *figures_);
   }
