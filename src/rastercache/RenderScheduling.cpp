@@ -34,6 +34,9 @@ bool isLarge(std::int64_t width, std::int64_t height) {
 }  // namespace
 
 void MatchedRasterCache::pump() {
+  // Once stopped at quit nothing starts: a start would still write the document's bytes for a job that
+  // cannot run.
+  if (queue->isStopped()) return;
   while (!running) {
     for (auto* list : {&high, &low}) {
       while (!list->empty() && list->front().isPageSlot() && list->front().flag->isCancelled()) list->pop_front();
