@@ -3,8 +3,10 @@
 // - ms_per_page: request to stored raster, with the cache's own work;
 // - direct_ms_per_page, the peer: the same renderer on the same pages without the cache, and cache_ratio;
 // - revision_bytes_ms: writing the document's bytes once, which the first request pays;
-// - Pss and RSS in MiB before the scroll (baseline), at the highest reading after any store (peak), when the
-//   queue has drained (final) and after the idle release (idle), and peak_pss_over_baseline.
+// - Pss and RSS in MiB before the scroll (baseline), at the highest reading while it ran (peak: read every
+//   2 ms from another thread, so that a render's working memory counts too, and after every store), when the
+//   queue has drained (final) and after the idle release (idle); peak_pss_over_baseline, and
+//   store_peak_pss_over_baseline, the highest reading taken right after a store (what the cache keeps).
 // The goal: the peak stays within the budget's 48 MiB over the baseline plus two rasters in flight, the
 // document's copies and MuPDF's store.
 //
@@ -15,10 +17,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/MemoryFigures.h"
@@ -84,6 +89,44 @@ Memory memoryNow() {
   }
   return memory;
 }
+
+// The highest readings seen, taken from any thread.
+class PeakMemory {
+ public:
+  void note(const Memory& now) {
+    std::lock_guard guard(lock_);
+    peak_.pss = std::max(peak_.pss, now.pss);
+    peak_.rss = std::max(peak_.rss, now.rss);
+  }
+  Memory peak() const {
+    std::lock_guard guard(lock_);
+    return peak_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  Memory peak_;
+};
+
+// Reads the memory every 2 ms while alive.
+class MemorySampler {
+ public:
+  explicit MemorySampler(PeakMemory& peak)
+      : thread_([this, &peak] {
+          while (!stop_) {
+            peak.note(memoryNow());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  ~MemorySampler() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 raster::RasterScale::DeviceGrid a4Grid() {
   raster::RasterScale::DeviceGrid grid;
@@ -157,22 +200,26 @@ void scroll(benchmark::State& state) {
     auto renderer = std::make_shared<Renderer>();
     environment.renderer = renderer;
     MatchedRasterCache cache(std::move(environment));
-    Memory peak;
+    PeakMemory peak;
+    PeakMemory storePeak;
     QObject::connect(&cache, &MatchedRasterCache::matchedRasterReady, [&] {
       const Memory now = memoryNow();
-      peak.pss = std::max(peak.pss, now.pss);
-      peak.rss = std::max(peak.rss, now.rss);
+      peak.note(now);
+      storePeak.note(now);
     });
     core::MemoryFigures::system().relieve();
     const Memory baseline = memoryNow();
     state.ResumeTiming();
 
     const auto start = std::chrono::steady_clock::now();
-    for (const auto& page : shown) {
-      cache.requestPage(page, page->stableID(), a4Grid(), pdf::Box::crop, nullptr, kA4, kA4);
-      if (!waitUntil([&] { return !cache.running && cache.high.empty() && cache.low.empty(); })) {
-        state.SkipWithError("the queue did not drain");
-        return;
+    {
+      const MemorySampler sampler(peak);
+      for (const auto& page : shown) {
+        cache.requestPage(page, page->stableID(), a4Grid(), pdf::Box::crop, nullptr, kA4, kA4);
+        if (!waitUntil([&] { return !cache.running && cache.high.empty() && cache.low.empty(); })) {
+          state.SkipWithError("the queue did not drain");
+          return;
+        }
       }
     }
     const double scrollSeconds = secondsSince(start);
@@ -189,20 +236,21 @@ void scroll(benchmark::State& state) {
     state.counters["revision_bytes_ms"] = revisionSeconds * 1000;
     state.counters["revision_MiB"] = revision.size() / kMiB;
     state.counters["pss_baseline"] = baseline.pss;
-    state.counters["pss_peak"] = peak.pss;
+    state.counters["pss_peak"] = peak.peak().pss;
     state.counters["pss_final"] = final.pss;
     state.counters["pss_idle"] = idle.pss;
     state.counters["rss_baseline"] = baseline.rss;
-    state.counters["rss_peak"] = peak.rss;
+    state.counters["rss_peak"] = peak.peak().rss;
     state.counters["rss_final"] = final.rss;
     state.counters["rss_idle"] = idle.rss;
-    state.counters["peak_pss_over_baseline"] = peak.pss - baseline.pss;
+    state.counters["peak_pss_over_baseline"] = peak.peak().pss - baseline.pss;
+    state.counters["store_peak_pss_over_baseline"] = storePeak.peak().pss - baseline.pss;
     state.ResumeTiming();
   }
 }
 
 BENCHMARK_TEMPLATE(scroll, rastercache::PlainPageRenderer)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_TEMPLATE(scroll, rastercache::MatchedPageRenderer)->Arg(4)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_TEMPLATE(scroll, rastercache::MatchedPageRenderer)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

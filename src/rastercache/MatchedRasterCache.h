@@ -111,7 +111,7 @@ class MatchedRasterCache : public QObject {
     std::uint64_t generation = 0;  // the document's raster revision the entry was made for
     std::shared_ptr<const core::Bytes> data;
     std::shared_ptr<pdf::Reader> document;
-    std::shared_ptr<pdf::Reader> worker;
+    std::shared_ptr<pdf::Reader> worker;  // handed to the second band worker once memory allows: `document` itself
     std::shared_ptr<raster::RasterWorkerGate> workerGate;
   };
 

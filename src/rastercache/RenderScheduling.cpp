@@ -34,6 +34,9 @@ bool isLarge(std::int64_t width, std::int64_t height) {
 }  // namespace
 
 void MatchedRasterCache::pump() {
+  // Once stopped at quit nothing starts: a start would still write the document's bytes for a job that
+  // cannot run.
+  if (queue->isStopped()) return;
   while (!running) {
     for (auto* list : {&high, &low}) {
       while (!list->empty() && list->front().isPageSlot() && list->front().flag->isCancelled()) list->pop_front();
@@ -238,7 +241,9 @@ void MatchedRasterCache::openWorkerGate(raster::RasterDocumentSnapshot& snapshot
       raster::logMemoryFootprint("worker-gate hold " + figures, *figures_);
       return;
     }
-    entry.worker = entry.data ? pdf::Reader::open(*entry.data) : nullptr;
+    // Both band workers draw one recording of the page made from `document`, so the second worker needs no
+    // document of its own: a second parse of the bytes would only cost memory.
+    entry.worker = entry.document;
     if (!entry.worker) return;
     raster::logMemoryFootprint("worker-gate open " + figures, *figures_);
   }

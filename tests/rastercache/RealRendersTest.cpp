@@ -170,7 +170,7 @@ TEST_F(RealRenders, ChangedPagesRenderFromTheNewBytes) {
   }
 }
 
-TEST_F(RealRenders, AnUnlockedPasswordFileRendersAndALockedOneBacksOff) {
+TEST_F(RealRenders, AnUnlockedPasswordFileRendersAndALockedOneHasNoSnapshot) {
   if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf not installed";
   testsupport::TempDir dir;
   const std::string plain = barPagesPdf({40, 120, 200});

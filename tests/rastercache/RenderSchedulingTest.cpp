@@ -202,7 +202,13 @@ TEST_F(RenderScheduling, TheWorkerDocumentOpensOnlyWhenTheProjectionAllowsIt) {
     EXPECT_TRUE(has(c.line)) << c.footprintMiB;
     EXPECT_TRUE(has("prepare 1000x1000 worker " + worker)) << c.footprintMiB;
     ASSERT_EQ(renders(), 1u);
-    EXPECT_EQ(renderer->recordedCalls().back().snapshot->document->workerPDF != nullptr, worker == "1");
+    const auto& documentCopy = *renderer->recordedCalls().back().snapshot->document;
+    EXPECT_EQ(documentCopy.workerPDF != nullptr, worker == "1");
+    // Both band workers draw one recording of the page: the worker is given the same parsed copy, not a
+    // second one.
+    if (documentCopy.workerPDF) {
+      EXPECT_EQ(documentCopy.workerPDF, documentCopy.pdf);
+    }
     renderer->forgetCalls();
   }
 }
