@@ -39,6 +39,13 @@ if [[ "$TARGET" == appearance_replay_fuzzer ]]; then
   printf 'BT /C 9 Tf <00030004> Tj 1 0 0 12 5 6 Tm 50 Tz 2 Tc 3 Tw (a\\(b\\)c\\101) Tj ET' > "$corpus/seed-strings"
 fi
 
+# The placement scan reads content streams too.
+if [[ "$TARGET" == content_placements_fuzzer ]]; then
+  DICT=fuzz/appearance.dict
+  printf 'q 100 0 0 50 72 600 cm /Im1 Do Q' > "$corpus/seed-placement"
+  printf '1 2 3 4 5 6 7 8 cm (/X (nested\\) )) [/Y <<>>] << /Z >> > <2F> %% /W Do\n/Im0 Do' > "$corpus/seed-skips"
+fi
+
 # The package reader: a seed of each shape, and a malloc cap above what 20,000 bytes may inflate to
 # (1032 x 20,000 + 64 KiB, about 21 MB) but far below what a claimed size could ask for.
 LIMITS="-rss_limit_mb=4096"

@@ -13,6 +13,8 @@ PACKAGES=(
   # MuPDF (static archives) and the libraries its archive needs
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev libssl-dev zlib1g-dev liblcms2-dev
+  # the colour table generator reads Ghostscript's default CMYK profile
+  libgs-common
   # hang watchdog: stack unwinding in a signal handler, symbols from DWARF/ELF, eu-stack for its test
   libunwind-dev libdw-dev elfutils
   # tests and benchmarks

@@ -12,6 +12,7 @@
 #include "platform/core/ParallelFor.h"
 #include "raster/BandPage.h"
 #include "raster/BandTarget.h"
+#include "raster/CorrectivePasses.h"
 #include "raster/CoveragePixels.h"
 #include "raster/CoverageWorker.h"
 #include "raster/MemoryDiagnostics.h"
@@ -55,6 +56,11 @@ std::optional<Geometry> renderGeometry(const RasterPageSnapshot& snapshot, const
   geometry.height = *height;
   geometry.count = *width * *height;  // both below 2^28: no overflow
   return geometry;
+}
+
+// All four edges asked for and the whole page rendered.
+bool fullFrame(const RenderRequest& request, const gfx::Rect& bounds) {
+  return request.edges == 15 && (!request.renderRect || sameRect(bounds, *request.renderRect));
 }
 
 std::uint8_t* allocateOutput(std::size_t byteCount) {
@@ -185,8 +191,20 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   releaseBandBuffers(buffers, bandBytes, logBuffers);
   if (!image) return std::nullopt;
 
-  // The corrective passes ("print", "text", "tracing", "unhinted", "frame") follow here, each polling the
-  // cancel flag before it runs.
+  // The corrective passes ("print", "text", "tracing", "unhinted", "frame"), each polling the cancel flag
+  // before it runs. A render asked to stop after a pass gives the image as that pass left it.
+  PassContext passes{document.pdf.get(), static_cast<int>(snapshot.pageNumber - 1), &*page, rect,
+                     snapshot.bounds.standardized(), fullFrame(request, snapshot.bounds), width / rect.width,
+                     request.edges, &cancelFlag, count};
+  if (tuning.stopAfter == "coverage") return image;
+  for (const auto& [name, pass] : {std::pair{"print", &printPass}, std::pair{"text", &textPass}}) {
+    if (cancelFlag.isCancelled()) return std::nullopt;
+    pass(*image, passes);
+    if (tuning.stopAfter == name) return image;
+  }
+  if (cancelFlag.isCancelled()) return std::nullopt;
+  framePass(*image, passes);
+  // A frame pass cut short by cancellation leaves a partly repaired copy: it is not a result.
   if (cancelFlag.isCancelled()) return std::nullopt;
   return image;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Rect.h"
@@ -36,6 +37,8 @@ struct RenderTuning {
   // Clear, draw and reduce every sample, also where nothing can draw (the reference the faster path is
   // held to).
   bool everySample = false;
+  // "coverage", "print" or "text": the render gives its image as it stands after that step.
+  std::string stopAfter = {};
 };
 
 std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,

@@ -31,7 +31,8 @@ RenderRequest at(double dpi) {
   return request;
 }
 
-RasterImage rendered(const RasterPageSnapshot& snapshot, const RenderRequest& request, const RenderTuning& tuning = {}) {
+RasterImage rendered(const RasterPageSnapshot& snapshot, const RenderRequest& request, RenderTuning tuning = {}) {
+  tuning.stopAfter = "coverage";  // the corrective passes are held by tests of their own
   CancelFlag cancel;
   std::optional<RasterImage> image = render(snapshot, request, cancel, tuning);
   EXPECT_TRUE(image);
@@ -454,7 +455,7 @@ TEST(CoverageRenderTest, ConcurrentRendersGiveTheSameImage) {
   for (auto& image : images)
     threads.emplace_back([&] {
       CancelFlag cancel;
-      image = render(snapshot, at(kInvarianceDpi), cancel, RenderTuning{1 << 20, 2});
+      image = render(snapshot, at(kInvarianceDpi), cancel, RenderTuning{1 << 20, 2, false, "coverage"});
     });
   for (std::thread& t : threads) t.join();
   for (const auto& image : images) {

@@ -1,4 +1,4 @@
-// raster-page FILE PAGE DPI [--workers N] [--band-budget B] [--out PNG]
+// raster-page FILE PAGE DPI [--workers N] [--band-budget B] [--stop-after STEP] [--out PNG]
 // Renders one page through the matched rasteriser and writes it as a PNG; prints the size and the time.
 
 #include <QGuiApplication>
@@ -17,7 +17,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: raster-page FILE PAGE DPI [--workers 1|2] [--band-budget BYTES] [--out PNG]\n");
+  std::fprintf(stderr, "usage: raster-page FILE PAGE DPI [--workers 1|2] [--band-budget BYTES]\n"
+                       "                   [--stop-after coverage|print|text] [--out PNG]\n");
   return 2;
 }
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
       out = argv[i + 1];
     } else if (option == "--workers" && parseInteger(argv[i + 1], value) && (value == 1 || value == 2)) {
       tuning.workers = static_cast<int>(value);
+    } else if (option == "--stop-after" && (std::string(argv[i + 1]) == "coverage" ||
+                                             std::string(argv[i + 1]) == "print" ||
+                                             std::string(argv[i + 1]) == "text")) {
+      tuning.stopAfter = argv[i + 1];
     } else if (option == "--band-budget" && parseInteger(argv[i + 1], value) && value > 0) {
       tuning.bandBudget = value;
     } else {

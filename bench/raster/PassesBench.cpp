@@ -1,0 +1,97 @@
+// The corrective passes of a matched render, each on the coverage image of an A4 page of about 3,000 glyphs
+// at 2 pixels per point, against a plain MuPDF render of the same page at the same scale in the same run.
+// Counters: each pass's time, the plain render's, and each pass's ratio to it.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Pixmap.h"
+#include "platform/pdf/PageDrawing.h"
+#include "platform/pdf/Reader.h"
+#include "raster/AliasedTextPass.h"
+#include "raster/BandPage.h"
+#include "raster/ColorTable.h"
+#include "raster/ContentPlacements.h"
+#include "raster/ContentText.h"
+#include "raster/CoverageFixtures.h"
+#include "raster/FrameEdgeCorrection.h"
+#include "raster/PageRasterizer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kScale = 2;
+
+const raster::RasterPageSnapshot& textPage() {
+  static const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(3000), true);
+  return snapshot;
+}
+
+double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+raster::RasterImage coverageImage() {
+  raster::PageRasterizer::RenderRequest request;
+  request.dpi = kScale * 72;
+  raster::PageRasterizer::RenderTuning tuning;
+  tuning.stopAfter = "coverage";
+  raster::CancelFlag cancel;
+  return *raster::PageRasterizer::render(textPage(), request, cancel, tuning);
+}
+
+void renderPlain() {
+  const gfx::Rect bounds = textPage().bounds;
+  gfx::Pixmap pixmap = gfx::Pixmap::opaque(static_cast<int>(bounds.width * kScale + 0.5),
+                                           static_cast<int>(bounds.height * kScale + 0.5), gfx::Rgba::white(),
+                                           gfx::PixelOrder::rgba);
+  gfx::Context context = gfx::Context::forPixmap(pixmap, kScale);
+  pdf::PageDrawOptions options;
+  pdf::drawPage(context, *textPage().document->pdf, 0, options);
+  context.finish();
+  benchmark::DoNotOptimize(pixmap.samples());
+}
+
+std::optional<raster::RasterImage> aliasedText(const raster::RasterImage& image,
+                                               const raster::PageRasterizer::BandPage& page) {
+  const raster::ContentText content = raster::UnhintedCoverage::contentText(*textPage().document->pdf, 0);
+  const std::vector<gfx::Rect> placements = raster::imagePlacements(content.view());
+  const auto coverage = raster::aliasedBandCoverage(page, image.width(), image.height(), placements,
+                                                    raster::kAliasedByteBudget, {}, textPage().bounds);
+  return raster::compositeAliasedCoverage(*coverage, image, placements, true, textPage().bounds, textPage().bounds,
+                                          kScale);
+}
+
+void BM_PassesAgainstPlain(benchmark::State& state) {
+  const raster::RasterImage image = coverageImage();
+  const auto page = raster::PageRasterizer::recordBandPage(*textPage().document->pdf, 1);
+  double print = 0, text = 0, frame = 0, plain = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(raster::applyColorTable(image));
+    print += secondsOf(start);
+    start = Clock::now();
+    benchmark::DoNotOptimize(aliasedText(image, *page));
+    text += secondsOf(start);
+    start = Clock::now();
+    benchmark::DoNotOptimize(raster::FrameEdgeCoverage::apply(image, raster::FrameEdgeCoverage::Edges::all(),
+                                                              {}, kScale));
+    frame += secondsOf(start);
+    start = Clock::now();
+    renderPlain();
+    plain += secondsOf(start);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["print_ms"] = print / n * 1000;
+  state.counters["text_ms"] = text / n * 1000;
+  state.counters["frame_ms"] = frame / n * 1000;
+  state.counters["plain_ms"] = plain / n * 1000;
+  state.counters["print_ratio"] = print / plain;
+  state.counters["text_ratio"] = text / plain;
+  state.counters["frame_ratio"] = frame / plain;
+}
+BENCHMARK(BM_PassesAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <cstring>
+
+#include "raster/AliasedTextPass.h"
+#include "raster/PassCopy.h"
+#include "raster/ScaledPixelCount.h"
+
+namespace raster {
+namespace {
+
+// Thin text needs a margin of 48 pixels at 2 pixels per point from any page edge, where frame lines live.
+constexpr std::int64_t kEdgeMargin = 48;
+
+bool inkedAround(const AliasedCoverage& coverage, std::int64_t width, std::int64_t height, std::int64_t x,
+                 std::int64_t y) {
+  for (std::int64_t ny = std::max<std::int64_t>(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+    for (std::int64_t nx = std::max<std::int64_t>(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+      if (coverage.inked[ny * width + nx]) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, const RasterImage& image,
+                                                    const std::vector<gfx::Rect>& placements, bool fullFrame,
+                                                    const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
+                                                    double scale) {
+  const std::int64_t width = image.width(), height = image.height();
+  if (coverage.byteCount != static_cast<std::size_t>(width * height)) return std::nullopt;
+  std::optional<PassCopy> copy = PassCopy::of(image);
+  if (!copy) return std::nullopt;
+  const std::int64_t m = scaledPixelCount(kEdgeMargin, scale);
+  const double sx = static_cast<double>(width) / renderRect.width;
+  const double sy = static_cast<double>(height) / renderRect.height;
+  const bool pageMargins = !fullFrame && sx > 0 && sy > 0;
+  std::uint8_t* pixel = copy->pixels();
+  for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
+      const std::size_t at = static_cast<std::size_t>(y * width + x);
+      if (!coverage.plain[at]) continue;
+      if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
+      if (fullFrame && (x < m || y < m || x >= width - m || y >= height - m)) continue;
+      const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
+      if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
+                          m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
+        continue;
+      }
+      if (onPlacement(placements, centre)) continue;
+      if (!inkedAround(coverage, width, height, x, y)) continue;
+      const std::uint8_t level = coverage.levels[at];
+      pixel[0] = pixel[1] = pixel[2] = level;
+      pixel[3] = 255;
+    }
+  }
+  return std::move(*copy).wrap();
+}
+
+}  // namespace raster

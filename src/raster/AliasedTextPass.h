@@ -1,0 +1,75 @@
+#pragma once
+// The aliased text pass: thin dark text and line work take the stepped coverage of aliased drawing in place
+// of antialiased edges. The page is drawn again at 4 x 4 samples per pixel in bands; each pixel gets one of
+// 16 grey levels from its dark samples, with marks for whether its samples held colour and whether it held
+// dark ink outside the page's placed XObjects. Grey pixels next to such ink then take their aliased level,
+// except near page edges and on placed pictures.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/Rect.h"
+#include "raster/BandPage.h"
+#include "raster/RasterImage.h"
+
+namespace raster {
+
+inline constexpr std::int64_t kAliasedSamples = 4;        // samples per pixel in each direction
+inline constexpr std::int64_t kAliasedBandOverlap = 128;  // sample rows drawn above and below each band
+inline constexpr std::int64_t kAliasedByteBudget = 16777216;
+
+// Sample classes of the aliased drawing.
+inline bool isDarkSample(const std::uint8_t* rgb) { return 299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] <= 127999; }
+bool isColouredSample(const std::uint8_t* rgb);  // channels more than 18 apart
+
+// The aliased level of a pixel with `darkSamples` of its 16 samples dark.
+std::uint8_t aliasedLevelForSamples(int darkSamples);
+
+// How the aliased drawing of a width x height output is split into bands.
+struct AliasedBandPlan {
+  std::int64_t bandRows = 0;    // output rows per band
+  std::int64_t bufferRows = 0;  // sample rows of the band buffer (at least 4)
+  std::int64_t rowBytes = 0;    // bytes of one sample row
+  friend bool operator==(const AliasedBandPlan&, const AliasedBandPlan&) = default;
+};
+std::optional<AliasedBandPlan> aliasedBandPlan(std::int64_t width, std::int64_t height, std::int64_t byteBudget);
+
+// Whether a page-space point lies on a placement grown by 1 point on every side.
+bool onPlacement(const std::vector<gfx::Rect>& placements, gfx::Point point);
+
+// Per-pixel results of the aliased drawing, width x height bytes each, rows top first. Owns its buffers.
+class AliasedCoverage {
+ public:
+  static std::optional<AliasedCoverage> allocate(std::int64_t width, std::int64_t height);
+  AliasedCoverage(AliasedCoverage&& other) noexcept;
+  AliasedCoverage& operator=(AliasedCoverage&&) = delete;
+  ~AliasedCoverage();
+
+  std::uint8_t* levels = nullptr;  // 255 where unset; a pixel without colour: its aliased level
+  std::uint8_t* inked = nullptr;   // 1: no colour, some dark sample, centre on no placement
+  std::uint8_t* plain = nullptr;   // 1: no colour among the samples
+  std::size_t byteCount = 0;       // width x height
+
+ private:
+  AliasedCoverage() = default;
+};
+
+// The page's content (the render's recording) drawn aliased for an output of width x height pixels over
+// `renderRect` (page space), clipped to the crop box. Nothing when cancelled between bands or a band cannot
+// be drawn. The band buffer is the shared scratch buffer, given back on every path.
+std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
+                                                   std::int64_t height, const std::vector<gfx::Rect>& placements,
+                                                   std::int64_t byteBudget, const std::function<bool()>& isCancelled,
+                                                   const gfx::Rect& renderRect);
+
+// The antialiased image rewritten with the aliased levels; nothing when the coverage is not of the image's
+// size, the image is not red-first or no memory can be had. `scale` is the render's pixels per point.
+std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, const RasterImage& image,
+                                                    const std::vector<gfx::Rect>& placements, bool fullFrame,
+                                                    const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
+                                                    double scale);
+
+}  // namespace raster

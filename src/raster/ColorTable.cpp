@@ -1,0 +1,59 @@
+#include "raster/ColorTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster/PassCopy.h"
+
+namespace raster {
+
+ColorGridPosition colorGridIndex(std::uint8_t channel) {
+  const double x = channel / 255.0 * 16;
+  const int cell = static_cast<int>(std::floor(x));
+  if (cell > 15) return {15, 1.0};
+  return {cell, x - cell};
+}
+
+Rgb interpolateColorTable(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                          const std::array<std::uint8_t, kColorTableBytes>& table) {
+  const auto [r, fr] = colorGridIndex(red);
+  const auto [g, fg] = colorGridIndex(green);
+  const auto [b, fb] = colorGridIndex(blue);
+  const auto at = [&](int ri, int gi, int bi, int channel) {
+    return static_cast<double>(table[((ri * kColorGridPoints + gi) * kColorGridPoints + bi) * 3 + channel]);
+  };
+  std::uint8_t out[3];
+  for (int channel = 0; channel < 3; ++channel) {
+    // The order of the sum is part of the result: it decides the rounding of values on a half.
+    double sum = 0;
+    for (int step = 0; step < 2; ++step) {
+      const int ri = r + step;
+      const double wr = step == 0 ? 1 - fr : fr;
+      sum += at(ri, g, b, channel) * (wr * (1 - fg)) * (1 - fb);
+      sum += at(ri, g, b + 1, channel) * (wr * (1 - fg)) * fb;
+      sum += at(ri, g + 1, b, channel) * (wr * fg) * (1 - fb);
+      sum += at(ri, g + 1, b + 1, channel) * (wr * fg) * fb;
+    }
+    out[channel] = static_cast<std::uint8_t>(std::clamp(std::round(sum), 0.0, 255.0));
+  }
+  return {out[0], out[1], out[2]};
+}
+
+std::optional<RasterImage> applyColorTable(const RasterImage& image) {
+  if (image.width() <= 1 || image.height() <= 1) return std::nullopt;
+  std::optional<PassCopy> copy = PassCopy::of(image);
+  if (!copy) return std::nullopt;
+  std::uint8_t* pixel = copy->pixels();
+  std::uint8_t* const end = pixel + copy->byteCount();
+  for (; pixel < end; pixel += 4) {
+    const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
+    if (high - low <= kColorTableMaxGreySpread) continue;
+    const Rgb mapped = interpolateColorTable(pixel[0], pixel[1], pixel[2]);
+    pixel[0] = mapped.red;
+    pixel[1] = mapped.green;
+    pixel[2] = mapped.blue;
+  }
+  return std::move(*copy).wrap();
+}
+
+}  // namespace raster

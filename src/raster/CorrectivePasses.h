@@ -1,0 +1,40 @@
+#pragma once
+// The matched render's corrective passes as the driver runs them: each is timed into the RasterMemory log
+// (with the footprint for large renders) and replaces the image with its result, or leaves the image as it
+// was when it gives nothing.
+
+#include <cstdint>
+
+#include "platform/gfx/Rect.h"
+#include "raster/BandPage.h"
+#include "raster/CancelFlag.h"
+#include "raster/RasterImage.h"
+
+namespace pdf {
+class Reader;
+}
+
+namespace raster::PageRasterizer {
+
+// What the passes need of the render.
+struct PassContext {
+  const pdf::Reader* document = nullptr;  // the snapshot's document
+  int pageIndex = 0;                      // 0-based
+  const BandPage* page = nullptr;         // the render's recording of the page
+  gfx::Rect rect;                         // the render rectangle (page space)
+  gfx::Rect bounds;                       // the page's bounds
+  bool fullFrame = false;                 // all four edges asked for and the whole page rendered
+  double scale = 1;                       // pixels per point across
+  std::int64_t edges = 0;                 // the page edges inside this render
+  const CancelFlag* cancelFlag = nullptr;
+  std::int64_t pixelCount = 0;            // W x H of the render
+};
+
+// "print": the colour table.
+void printPass(RasterImage& image, const PassContext& context);
+// "text": aliased text and line work, for pages whose content sets a font.
+void textPass(RasterImage& image, const PassContext& context);
+// "frame": frame lines along the requested edges; not run (nor logged) when no edge is asked for.
+void framePass(RasterImage& image, const PassContext& context);
+
+}  // namespace raster::PageRasterizer

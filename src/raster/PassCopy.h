@@ -1,0 +1,42 @@
+#pragma once
+// The working copy of a corrective pass: the input raster's pixels copied into a new packed buffer (size rule
+// of the pixel memory), changed in place and wrapped as the pass's result. Every pass works on red-first
+// rasters of at least one pixel; anything else is left to the caller as it is.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "raster/RasterImage.h"
+
+namespace raster {
+
+class PassCopy {
+ public:
+  // Nothing for an empty or blue-first image, or when no buffer can be had.
+  static std::optional<PassCopy> of(const RasterImage& image);
+  // A buffer of the image's size with undefined contents, for a pass that writes every pixel.
+  static std::optional<PassCopy> blank(const RasterImage& image);
+
+  PassCopy(PassCopy&& other) noexcept;
+  PassCopy& operator=(PassCopy&&) = delete;
+  ~PassCopy();
+
+  std::uint8_t* pixels() { return pixels_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::size_t byteCount() const { return byteCount_; }
+
+  // The buffer as a new image that owns it; nothing when it cannot be wrapped (the buffer is freed).
+  std::optional<RasterImage> wrap() &&;
+
+ private:
+  PassCopy(std::uint8_t* pixels, std::size_t byteCount, int width, int height)
+      : pixels_(pixels), byteCount_(byteCount), width_(width), height_(height) {}
+  std::uint8_t* pixels_ = nullptr;
+  std::size_t byteCount_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace raster

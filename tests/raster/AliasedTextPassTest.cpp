@@ -1,0 +1,245 @@
+// The aliased text pass: XObject placements found in content, the aliased levels and marks of a 4 x 4 block,
+// the band plan, and which pixels the composite rewrites.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/pdf/Reader.h"
+#include "raster/AliasedTextPass.h"
+#include "raster/BandPage.h"
+#include "raster/ContentPlacements.h"
+#include "raster/CoverageFixtures.h"
+#include "raster/RasterFixtures.h"
+
+namespace {
+
+using gfx::Rect;
+using rastertest::Rgba8;
+
+TEST(ContentPlacements, Table) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<Rect> placements;
+  };
+  const std::vector<Case> cases = {
+      {"save, matrix, draw, restore", "q 100 0 0 50 72 600 cm /Im1 Do Q", {{72, 600, 100, 50}}},
+      {"restore before the draw", "q 100 0 0 50 72 600 cm Q /Im1 Do", {{0, 0, 1, 1}}},
+      {"eight numbers use the last six", "1 2 100 0 0 50 72 600 cm /Im1 Do", {{72, 600, 100, 50}}},
+      {"three numbers change nothing", "10 20 30 cm /Im1 Do", {{0, 0, 1, 1}}},
+      {"matrices concatenate", "2 0 0 2 10 10 cm 10 0 0 10 1 1 cm /I Do", {{12, 12, 20, 20}}},
+      {"no name before Do", "q 10 0 0 10 0 0 cm Do Q", {}},
+      {"a name in a string is skipped", "(/Im1) Do", {}},
+      {"a name in a nested string is skipped", "(a (/Im1) b) Do", {}},
+      {"a name in an array is skipped", "[/Im1 (x]) ] Do", {}},
+      {"the name stays pending", "/Im1 Do 10 0 0 10 5 5 cm Do", {{0, 0, 1, 1}, {5, 5, 10, 10}}},
+      {"a dictionary ends at its first >", "<< /Im1 >> > Do", {}},
+      {"a dictionary's name does not count", "/X Do << /W 4 >> 4 0 0 4 0 0 cm Do", {{0, 0, 1, 1}, {0, 0, 4, 4}}},
+      {"hex strings and comments", "<2F496D31> % /Im1 Do\n Do", {}},
+      {"rotation gives the bounding box", "0 1 -1 0 10 0 cm /I Do", {{9, 0, 1, 1}}},
+      {"an unbalanced restore is harmless", "Q Q 2 0 0 2 0 0 cm /I Do", {{0, 0, 2, 2}}},
+      {"signed and fractional numbers", "+2 0 0 -.5 -1.5 +3. cm /I Do", {{-1.5, 2.5, 2, 0.5}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(raster::imagePlacements(c.content), c.placements) << c.name;
+}
+
+TEST(ContentPlacements, LexerHandsOverNamesOperatorsAndNumbers) {
+  std::vector<std::string> seen;
+  raster::scanContentTokens("1 2 /F1 12 Tf (x) 3 [4] <<>> Tj%c\nET", [&](std::string_view word, std::string_view name,
+                                                                         const std::vector<double>& numbers) {
+    std::string line(word);
+    if (!name.empty()) line += " " + std::string(name);
+    for (double n : numbers) line += " " + std::to_string(static_cast<int>(n));
+    seen.push_back(line);
+  });
+  // The dictionary ends at its first ">": the second is read as an operator word.
+  EXPECT_EQ(seen, (std::vector<std::string>{"name F1 1 2", "Tf 12", "> 3", "Tj", "ET"}));
+}
+
+TEST(AliasedLevels, LevelsForDarkSamples) {
+  const std::pair<int, int> cases[] = {{0, 255}, {1, 238}, {8, 120}, {9, 120}, {15, 18}, {16, 2}};
+  for (const auto& [dark, level] : cases) EXPECT_EQ(raster::aliasedLevelForSamples(dark), level) << dark;
+}
+
+TEST(AliasedLevels, BandPlan) {
+  EXPECT_EQ(raster::aliasedBandPlan(2448, 3168, 16777216), (raster::AliasedBandPlan{43, 428, 2448 * 16}));
+  // Not even 260 sample rows fit: one output row a band, with its margins.
+  EXPECT_EQ(raster::aliasedBandPlan(10000, 3000, 16777216)->bandRows, 1);
+  EXPECT_EQ(raster::aliasedBandPlan(10000, 3000, 16777216)->bufferRows, 260);
+  // A small page is one band.
+  EXPECT_EQ(raster::aliasedBandPlan(100, 50, 16777216), (raster::AliasedBandPlan{50, 200, 1600}));
+  EXPECT_EQ(raster::aliasedBandPlan(100, 0, 16777216)->bufferRows, 4);
+}
+
+// A page drawn at 4 x 4 samples per pixel into a fixed image of 8 x 8 pixels over 8 x 8 points, so each
+// pixel covers one point; pages are written with the given content.
+struct SmallPage {
+  std::string content;
+  std::string pdf() const {
+    const std::string stream = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                               "\nendstream";
+    std::string out = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R >>", stream};
+    for (int i = 0; i < 4; ++i) {
+      offsets.push_back(out.size());
+      out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 5\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+      out += line;
+    }
+    return out + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  }
+};
+
+std::optional<raster::AliasedCoverage> coverageOf(const std::string& content, std::vector<Rect> placements = {}) {
+  const std::string bytes = SmallPage{content}.pdf();
+  const auto reader = pdf::Reader::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                       bytes.size()));
+  if (!reader) return std::nullopt;
+  const auto page = raster::PageRasterizer::recordBandPage(*reader, 1);
+  if (!page) return std::nullopt;
+  return raster::aliasedBandCoverage(*page, 8, 8, placements, raster::kAliasedByteBudget, {}, Rect{0, 0, 8, 8});
+}
+
+TEST(AliasedCoverage, DarkSamplesColourAndPlacements) {
+  // Pixel (x, y) covers x...x+1 points across and 7-y...8-y points up.
+  // Column 0: fully black. Column 1: half black (left half). Column 2: one sample of red in a grey pixel.
+  // Column 3: black under a placement.
+  const std::string content =
+      "0 g 0 0 1 8 re f 1 0 0.5 8 re f 3 0 1 8 re f 0.6 g 2 0 1 8 re f 1 0 0 rg 2 7.75 0.25 0.25 re f";
+  const auto coverage = coverageOf(content, {{3, 0, 1, 8}});
+  ASSERT_TRUE(coverage);
+  const auto at = [&](const std::uint8_t* buffer, int x, int y) { return buffer[y * 8 + x]; };
+  EXPECT_EQ(at(coverage->levels, 0, 4), 2);
+  EXPECT_EQ(at(coverage->inked, 0, 4), 1);
+  EXPECT_EQ(at(coverage->levels, 1, 4), 120);
+  EXPECT_EQ(at(coverage->plain, 2, 0), 0) << "one red sample makes the pixel coloured";
+  EXPECT_EQ(at(coverage->levels, 2, 0), 255);
+  EXPECT_EQ(at(coverage->plain, 2, 4), 1) << "mid grey is neither dark nor coloured";
+  EXPECT_EQ(at(coverage->levels, 2, 4), 255);
+  EXPECT_EQ(at(coverage->inked, 3, 4), 0) << "ink under a placement";
+  EXPECT_EQ(at(coverage->levels, 3, 4), 2);
+  EXPECT_EQ(at(coverage->levels, 6, 4), 255);
+  EXPECT_EQ(at(coverage->inked, 6, 4), 0);
+}
+
+TEST(AliasedCoverage, CancelledGivesNothingAndReturnsTheScratchBuffer) {
+  const std::string bytes = SmallPage{"0 g 0 0 4 4 re f"}.pdf();
+  const auto reader = pdf::Reader::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                       bytes.size()));
+  ASSERT_TRUE(reader);
+  const auto page = raster::PageRasterizer::recordBandPage(*reader, 1);
+  ASSERT_TRUE(page);
+  EXPECT_FALSE(raster::aliasedBandCoverage(*page, 8, 8, {}, raster::kAliasedByteBudget, [] { return true; },
+                                           Rect{0, 0, 8, 8}));
+  // The scratch buffer is back: the next call can take it.
+  EXPECT_TRUE(raster::aliasedBandCoverage(*page, 8, 8, {}, raster::kAliasedByteBudget, {}, Rect{0, 0, 8, 8}));
+}
+
+TEST(AliasedCoverage, SameForAnyBandBudget) {
+  const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(1500));
+  const auto page = raster::PageRasterizer::recordBandPage(*snapshot.document->pdf, 1);
+  ASSERT_TRUE(page);
+  const Rect rect = snapshot.bounds;
+  const std::int64_t width = 595, height = 842;
+  const auto whole = raster::aliasedBandCoverage(*page, width, height, {}, raster::kAliasedByteBudget, {}, rect);
+  ASSERT_TRUE(whole);
+  for (const std::int64_t budget : {std::int64_t{1}, width * 16 * 300, width * 16 * 1000}) {
+    const auto banded = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect);
+    ASSERT_TRUE(banded) << budget;
+    for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
+                              &raster::AliasedCoverage::plain}) {
+      EXPECT_EQ(std::memcmp((*whole).*member, (*banded).*member, whole->byteCount), 0) << budget;
+    }
+  }
+  EXPECT_NE(std::count(whole->inked, whole->inked + whole->byteCount, 1), 0);
+}
+
+// Composite on a synthetic image: a grey page with coverage marks set by hand.
+struct CompositeCase {
+  int width = 200, height = 200;
+  std::vector<std::uint8_t> levels, inked, plain;
+  CompositeCase(int w, int h) : width(w), height(h), levels(w * h, 52), inked(w * h, 0), plain(w * h, 1) {}
+
+  raster::AliasedCoverage coverage() const {
+    auto coverage = raster::AliasedCoverage::allocate(width, height);
+    std::memcpy(coverage->levels, levels.data(), levels.size());
+    std::memcpy(coverage->inked, inked.data(), inked.size());
+    std::memcpy(coverage->plain, plain.data(), plain.size());
+    return std::move(*coverage);
+  }
+};
+
+TEST(AliasedComposite, NeighbourRulePlainAndColour) {
+  CompositeCase c(200, 200);
+  c.inked[100 * 200 + 100] = 1;
+  c.plain[100 * 200 + 99] = 0;  // left neighbour: samples held colour
+  const raster::RasterImage image = rastertest::makeRaster(200, 200, [](int x, int y) {
+    if (x == 101 && y == 100) return Rgba8{200, 100, 100, 255};  // coloured in the antialiased image
+    return Rgba8{128, 128, 128, 255};
+  });
+  const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, true, Rect{0, 0, 100, 100},
+                                                    Rect{0, 0, 100, 100}, 2);
+  ASSERT_TRUE(out);
+  const auto grey = [&](int x, int y) { return out->bytes()[(y * 200 + x) * 4]; };
+  EXPECT_EQ(grey(100, 100), 52);
+  EXPECT_EQ(grey(100, 99), 52) << "next to an inked pixel";
+  EXPECT_EQ(grey(101, 101), 52);
+  EXPECT_EQ(grey(99, 100), 128) << "not plain";
+  EXPECT_EQ(out->bytes()[(100 * 200 + 101) * 4], 200) << "coloured";
+  EXPECT_EQ(grey(102, 100), 128) << "two pixels away";
+}
+
+TEST(AliasedComposite, MarginsOnAWholePageAndOnATile) {
+  // Every pixel inked and plain: what changes is set by the margins alone. At 2 pixels per point, 48 pixels.
+  struct Case {
+    const char* name;
+    bool fullFrame;
+    Rect rect;       // 100 x 100 pixels at scale 2
+    int firstX, endX, firstY, endY;  // the pixels that may change
+  };
+  const Rect bounds{0, 0, 200, 300};
+  const Case cases[] = {
+      {"whole page (image edges)", true, Rect{0, 0, 50, 50}, 48, 52, 48, 52},
+      {"tile in the page's middle", false, Rect{50, 100, 50, 50}, 0, 100, 0, 100},
+      {"tile at the bottom left", false, Rect{0, 0, 50, 50}, 48, 100, 0, 52},
+      {"tile at the top right", false, Rect{150, 250, 50, 50}, 0, 52, 48, 100},
+  };
+  for (const Case& k : cases) {
+    CompositeCase c(100, 100);
+    std::fill(c.inked.begin(), c.inked.end(), 1);
+    const raster::RasterImage image = rastertest::makeRaster(100, 100, [](int, int) { return Rgba8{128, 128, 128, 255}; });
+    const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, k.fullFrame, k.rect, bounds, 2);
+    ASSERT_TRUE(out) << k.name;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const bool inside = x >= k.firstX && x < k.endX && y >= k.firstY && y < k.endY;
+        ASSERT_EQ(out->bytes()[(y * 100 + x) * 4], inside ? 52 : 128) << k.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(AliasedComposite, PlacementsAreLeftAlone) {
+  CompositeCase c(100, 100);
+  std::fill(c.inked.begin(), c.inked.end(), 1);
+  const raster::RasterImage image = rastertest::makeRaster(100, 100, [](int, int) { return Rgba8{128, 128, 128, 255}; });
+  // Page 0...100 points at 1 pixel per point, the placement 40...50 across, grown by a point either side.
+  const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {{40, 0, 10, 100}}, false,
+                                                    Rect{0, 0, 100, 100}, Rect{-100, -100, 300, 300}, 1);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->bytes()[(50 * 100 + 38) * 4], 52);
+  EXPECT_EQ(out->bytes()[(50 * 100 + 39) * 4], 128);
+  EXPECT_EQ(out->bytes()[(50 * 100 + 50) * 4], 128);
+  EXPECT_EQ(out->bytes()[(50 * 100 + 51) * 4], 52);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The colour pass: the table's fixed grid points, interpolation, which pixels it maps, and that the committed
+// table is what its generator makes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "raster/ColorTable.h"
+#include "raster/RasterFixtures.h"
+
+namespace {
+
+using raster::Rgb;
+using rastertest::Rgba8;
+
+TEST(ColorTable, HoldsTheFixedGridPointsExactly) {
+  static_assert(raster::kColorTableBytes == 14739);
+  ASSERT_EQ(raster::kColorTableData.size(), 14739u);
+  struct Point {
+    int r, g, b;
+    Rgb out;
+  };
+  const Point points[] = {
+      {0, 0, 0, {7, 5, 5}},        {8, 8, 8, {129, 128, 127}},   {16, 16, 16, {255, 255, 255}},
+      {16, 0, 0, {237, 28, 36}},   {0, 16, 0, {106, 189, 69}},   {0, 0, 16, {58, 83, 164}},
+      {16, 16, 0, {247, 236, 19}}, {0, 16, 16, {111, 204, 220}}, {16, 0, 16, {186, 81, 158}},
+      {4, 4, 4, {66, 64, 63}},     {12, 12, 12, {193, 191, 190}},
+  };
+  for (const Point& p : points) {
+    const std::size_t at = ((p.r * 17 + p.g) * 17 + p.b) * 3;
+    const Rgb stored{raster::kColorTableData[at], raster::kColorTableData[at + 1], raster::kColorTableData[at + 2]};
+    EXPECT_EQ(stored, p.out) << p.r << "," << p.g << "," << p.b;
+  }
+}
+
+TEST(ColorTable, GridIndexPutsFullChannelsAtTheLastCorner) {
+  EXPECT_EQ(raster::colorGridIndex(0), (raster::ColorGridPosition{0, 0.0}));
+  EXPECT_EQ(raster::colorGridIndex(255), (raster::ColorGridPosition{15, 1.0}));
+  const raster::ColorGridPosition mid = raster::colorGridIndex(128);
+  EXPECT_EQ(mid.cell, 8);
+  EXPECT_NEAR(mid.fraction, 128 / 255.0 * 16 - 8, 1e-12);
+}
+
+TEST(ColorTable, InterpolatesNearTheReferenceResponse) {
+  struct Case {
+    Rgb in, out;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {{255, 0, 0}, {237, 28, 36}, 0},    {{0, 0, 255}, {58, 83, 164}, 0},   {{255, 255, 0}, {247, 236, 19}, 0},
+      {{100, 100, 112}, {102, 100, 112}, 2}, {{200, 50, 30}, {201, 51, 39}, 2}, {{30, 144, 255}, {77, 134, 197}, 2},
+  };
+  for (const Case& c : cases) {
+    const Rgb got = raster::interpolateColorTable(c.in.red, c.in.green, c.in.blue);
+    EXPECT_NEAR(got.red, c.out.red, c.tolerance) << +c.in.red << "," << +c.in.green << "," << +c.in.blue;
+    EXPECT_NEAR(got.green, c.out.green, c.tolerance) << +c.in.red << "," << +c.in.green << "," << +c.in.blue;
+    EXPECT_NEAR(got.blue, c.out.blue, c.tolerance) << +c.in.red << "," << +c.in.green << "," << +c.in.blue;
+  }
+}
+
+TEST(ColorTable, PassMapsOnlyColouredPixelsAndKeepsAlpha) {
+  const Rgba8 inputs[] = {{0, 0, 0, 255},       {255, 255, 255, 255}, {128, 128, 128, 255}, {100, 100, 111, 255},
+                          {100, 100, 112, 255}, {200, 50, 30, 200},   {255, 0, 0, 255},     {30, 144, 255, 128}};
+  constexpr int kCount = sizeof(inputs) / sizeof(inputs[0]);
+  const raster::RasterImage image = rastertest::makeRaster(kCount, 2, [&](int x, int) { return inputs[x]; });
+  const std::optional<raster::RasterImage> out = raster::applyColorTable(image);
+  ASSERT_TRUE(out);
+  ASSERT_FALSE(out->sharesPixelsWith(image));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < kCount; ++x) {
+      const Rgba8 in = inputs[x];
+      const std::uint8_t* px = out->bytes().data() + y * out->bytesPerRow() + x * 4;
+      const int spread = std::max({in.r, in.g, in.b}) - std::min({in.r, in.g, in.b});
+      const Rgb expected = spread > 11 ? raster::interpolateColorTable(in.r, in.g, in.b) : Rgb{in.r, in.g, in.b};
+      EXPECT_EQ((Rgb{px[0], px[1], px[2]}), expected) << "pixel " << x;
+      EXPECT_EQ(px[3], in.a) << "pixel " << x;
+    }
+  }
+  // Spread 12 is the first that is mapped: the pixel really changes.
+  const std::uint8_t* spread12 = out->bytes().data() + 4 * 4;
+  EXPECT_NE((Rgb{spread12[0], spread12[1], spread12[2]}), (Rgb{100, 100, 112}));
+}
+
+TEST(ColorTable, PassRefusesRastersOfOnePixelAcross) {
+  const auto red = [](int, int) { return Rgba8{255, 0, 0, 255}; };
+  EXPECT_FALSE(raster::applyColorTable(rastertest::makeRaster(1, 5, red)));
+  EXPECT_FALSE(raster::applyColorTable(rastertest::makeRaster(5, 1, red)));
+  EXPECT_FALSE(raster::applyColorTable(raster::RasterImage()));
+}
+
+TEST(ColorTable, GeneratorReproducesTheCommittedTable) {
+  const std::string command = std::string(RAVAVIDIR_COLOUR_TABLE_TOOL);
+  if (!std::ifstream("/usr/share/color/icc/ghostscript/default_cmyk.icc")) {
+    GTEST_SKIP() << "Ghostscript's CMYK profile (libgs-common) is not installed";
+  }
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string generated;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) generated.append(chunk, n);
+  ASSERT_EQ(pclose(pipe), 0);
+  std::ifstream committedFile(RAVAVIDIR_COLOUR_TABLE_DATA, std::ios::binary);
+  std::stringstream committed;
+  committed << committedFile.rdbuf();
+  EXPECT_EQ(generated, committed.str());
+}
+
+}  // namespace
