@@ -37,11 +37,13 @@ NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormText
       namePlacement(slot.name, slot.bounds, slot.fieldAlignment, slot.alignmentCentered, style.usesDocumentFonts);
   const FormTextStyle slotStyle =
       widgetTextStyle(style, slot.fontName, slot.fontSize, slot.colorRed, slot.colorGreen, slot.colorBlue);
+  FittedName fitted =
+      fittedName(value, rotatedTextRect(slot.rotation, slot.bounds), placement.leadingInset, slotStyle);
   return NameDrawOp{
       .pageIndex = slot.pageIndex,
       .text = value,
       .bounds = slot.bounds,
-      .font = fittedNameFont(value, rotatedTextRect(slot.rotation, slot.bounds), placement.leadingInset, slotStyle),
+      .font = std::move(fitted.font),
       .color = gfx::Rgba{float(slotStyle.red), float(slotStyle.green), float(slotStyle.blue), 1},
       .centered = placement.alignment == Alignment::center,
       .alignment = placement.alignment,
@@ -54,6 +56,7 @@ NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormText
           .border = opaqueRgb(slot.borderRed, slot.borderGreen, slot.borderBlue),
           .baselineFraction = slot.baselineFraction,
       },
+      .fitted = std::move(fitted.line),
   };
 }
 
