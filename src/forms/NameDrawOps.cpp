@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/DrawingFonts.h"
 #include "forms/FieldOrder.h"
 #include "forms/FontNames.h"
 #include "forms/LetterBoxes.h"
@@ -103,6 +104,7 @@ bool takesPaintedText(const FormSlot& slot) {
 
 std::vector<NameDrawOp> makeNameDrawOps(const FieldValues& values, const std::vector<FormSlot>& formSlots,
                                         const FormTextStyle& style) {
+  const DocumentFont::FontLookupScope lookups;  // a page's values come in a few fonts
   const auto grouped = slotsByName(formSlots);
   std::vector<NameDrawOp> ops;
   for (const QString& name : namesToDraw(values, grouped)) {
