@@ -193,12 +193,21 @@ Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
   return a;
 }
 
-std::optional<QString> resolveFontResource(const QString& resourceName, pdf_obj* dictionary, pdf_obj* catalog) {
-  for (pdf_obj* d : fieldChain(dictionary)) {
+namespace {
+
+std::optional<QString> resolveFontResource(const QString& resourceName, const std::vector<pdf_obj*>& chain,
+                                           pdf_obj* catalog) {
+  for (pdf_obj* d : chain) {
     if (auto found = ResourceSearch(resourceName).in(d, 0)) return found;
   }
   if (pdf_obj* form = acroForm(catalog)) return ResourceSearch(resourceName).in(form, 0);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> resolveFontResource(const QString& resourceName, pdf_obj* dictionary, pdf_obj* catalog) {
+  return resolveFontResource(resourceName, fieldChain(dictionary), catalog);
 }
 
 Appearance formDefaultsAppearance(pdf_obj* catalog) {
@@ -219,7 +228,7 @@ Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog, cons
   for (auto d = chain.rbegin(); d != chain.rend(); ++d) a.overlay(*d == dictionary ? ownEntries(*d, &own) : ownEntries(*d));
   if (own) a.baselineFraction = baselineFraction(*own);
   if (a.name) {
-    if (auto resolved = resolveFontResource(*a.name, dictionary, catalog)) a.name = *resolved;
+    if (auto resolved = resolveFontResource(*a.name, chain, catalog)) a.name = *resolved;
     a.name = QString::fromStdString(normalizedFontName(a.name->toStdString()));
   }
   return a;
