@@ -55,10 +55,17 @@ std::optional<gfx::Affine> matrixValue(pdf_obj* dictionary) {
 }
 
 pdf_obj* normalAppearanceStream(pdf_obj* annotation) {
-  pdf_obj* ap = po::get(annotation, PDF_NAME(AP));
-  if (!po::isDictionary(ap)) return nullptr;
-  pdf_obj* normal = po::get(ap, PDF_NAME(N));
-  return po::isStream(normal) ? normal : nullptr;
+  // One guarded read: every widget of a form asks, some more than once.
+  try {
+    return mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
+      pdf_obj* ap = pdf_dict_get(ctx, annotation, PDF_NAME(AP));
+      if (!pdf_is_dict(ctx, ap)) return nullptr;
+      pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
+      return pdf_is_stream(ctx, normal) ? normal : nullptr;
+    });
+  } catch (const mupdf::Error&) {
+    return nullptr;
+  }
 }
 
 bool rectMatchesBounds(const gfx::Rect& rect, const gfx::Rect& boundsIn) {

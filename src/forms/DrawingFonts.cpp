@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include <QString>
 
@@ -17,6 +19,13 @@ namespace forms::DocumentFont {
 namespace {
 
 constexpr double kGlyphCountSize = 12;
+
+// What the thread's outermost FontLookupScope has looked up so far.
+struct RememberedLookups {
+  std::map<std::string, std::vector<text::Font>> candidates;  // at the size first asked for
+  std::map<std::pair<std::optional<core::Uuid>, std::string>, MatchingFaces> faces;  // by owner and name
+};
+thread_local RememberedLookups* remembered = nullptr;
 
 bool equalIgnoringCase(const std::string& a, const std::string& b) {
   return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
@@ -60,9 +69,7 @@ std::optional<text::Font> bestFace(const std::vector<std::size_t>& faces, double
   return winner;
 }
 
-}  // namespace
-
-std::vector<text::Font> candidateFonts(const std::string& pdfFontName, double pointSize) {
+std::vector<text::Font> lookUpCandidateFonts(const std::string& pdfFontName, double pointSize) {
   const std::vector<std::string> candidates = candidateFontNames(pdfFontName);
   FontList fonts;
   for (const std::string& name : candidates) fonts.add(text::FontService::fontNamed(name, pointSize));
@@ -82,7 +89,7 @@ std::vector<text::Font> candidateFonts(const std::string& pdfFontName, double po
   return fonts.take();
 }
 
-MatchingFaces matchingFaces(const std::string& pdfFontName) {
+MatchingFaces lookUpMatchingFaces(const std::string& pdfFontName) {
   const std::vector<std::string> candidates = candidateFontNames(pdfFontName);
   const std::optional<core::Uuid> owner = currentFontOwner();
   MatchingFaces matches;
@@ -99,6 +106,39 @@ MatchingFaces matchingFaces(const std::string& pdfFontName) {
     if (owner && face.owners.contains(*owner)) matches.owned.push_back(index);
   }
   return matches;
+}
+
+}  // namespace
+
+FontLookupScope::FontLookupScope() : outermost_(remembered == nullptr) {
+  if (outermost_) remembered = new RememberedLookups;
+}
+
+FontLookupScope::~FontLookupScope() {
+  if (!outermost_) return;
+  delete remembered;
+  remembered = nullptr;
+}
+
+// A list holds one font per PostScript name at one size, so the list at one size turns into the list at
+// another one font at a time.
+std::vector<text::Font> candidateFonts(const std::string& pdfFontName, double pointSize) {
+  if (!remembered) return lookUpCandidateFonts(pdfFontName, pointSize);
+  auto found = remembered->candidates.find(pdfFontName);
+  if (found == remembered->candidates.end())
+    found = remembered->candidates.emplace(pdfFontName, lookUpCandidateFonts(pdfFontName, pointSize)).first;
+  std::vector<text::Font> fonts;
+  fonts.reserve(found->second.size());
+  for (const text::Font& font : found->second) fonts.push_back(font.withSize(pointSize));
+  return fonts;
+}
+
+MatchingFaces matchingFaces(const std::string& pdfFontName) {
+  if (!remembered) return lookUpMatchingFaces(pdfFontName);
+  auto key = std::make_pair(currentFontOwner(), pdfFontName);
+  auto found = remembered->faces.find(key);
+  if (found == remembered->faces.end()) found = remembered->faces.emplace(std::move(key), lookUpMatchingFaces(pdfFontName)).first;
+  return found->second;
 }
 
 FaceFile readFaceFile(const std::string& file, const text::FaceNames& descriptor) {

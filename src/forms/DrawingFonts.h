@@ -2,7 +2,7 @@
 // Fonts for the names PDF files use (Helv, /F1's base font, ABCDEF+Arial): the installed and standard fonts
 // of those names, and the embedded faces that documents brought along. Among several embedded faces of one
 // name the drawing document's own face wins (see FontDocumentScope). Any thread; nothing is cached but a
-// face's file, which is read once.
+// face's file, which is read once, and what a FontLookupScope remembers while it lasts.
 
 #include <cstddef>
 #include <optional>
@@ -16,6 +16,20 @@
 #include "platform/text/Font.h"
 
 namespace forms::DocumentFont {
+
+// While a scope lasts, its thread looks up the candidate fonts and matching faces of each font name once,
+// for a caller that sets many values in a few fonts. Faces registered meanwhile are seen by the next scope.
+// An inner scope changes nothing.
+class FontLookupScope {
+ public:
+  FontLookupScope();
+  ~FontLookupScope();
+  FontLookupScope(const FontLookupScope&) = delete;
+  FontLookupScope& operator=(const FontLookupScope&) = delete;
+
+ private:
+  bool outermost_ = false;
+};
 
 // The fonts found under the candidate names in their order, then fonts of registered face names that equal
 // a candidate ignoring case or contain one; one font per PostScript name and size.

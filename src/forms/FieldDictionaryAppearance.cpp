@@ -38,27 +38,90 @@ pdf_obj* acroForm(pdf_obj* catalog) {
   return po::isDictionary(form) ? form : nullptr;
 }
 
-void readFieldFlags(Appearance& a, pdf_obj* dictionary) {
-  if (const auto flags = po::integer(po::get(dictionary, PDF_NAME(Ff))))
-    a.comb = (*flags & kCombFlag) && !(*flags & kMultilineFlag) && !(*flags & kPasswordFlag);
-  if (const auto maxLength = po::integer(po::get(dictionary, PDF_NAME(MaxLen))); maxLength && *maxLength > 0)
-    a.maxLength = int(std::min<long long>(*maxLength, INT32_MAX));
+// The entries a field dictionary states for itself, as read from MuPDF; the text is owned by its object.
+struct OwnKeys {
+  std::optional<long long> q;
+  const char* da = nullptr;
+  std::optional<long long> flags;
+  std::optional<long long> maxLength;
+  bool characteristics = false;  // /MK is a dictionary
+  std::optional<long long> rotation;
+  pdf_obj* background = nullptr;
+  pdf_obj* border = nullptr;
+};
+
+std::optional<long long> integerIn(fz_context* ctx, pdf_obj* dictionary, pdf_obj* key) {
+  pdf_obj* value = pdf_dict_get(ctx, dictionary, key);
+  return pdf_is_int(ctx, value) ? std::optional<long long>(pdf_to_int64(ctx, value)) : std::nullopt;
 }
 
-void readCharacteristics(Appearance& a, pdf_obj* dictionary) {
-  pdf_obj* mk = po::get(dictionary, PDF_NAME(MK));
-  if (!po::isDictionary(mk)) return;
-  if (const auto r = po::integer(po::get(mk, PDF_NAME(R)))) {
-    long long degrees = *r % 360;
+pdf_obj* characteristics(fz_context* ctx, pdf_obj* d) {
+  pdf_obj* mk = pdf_dict_get(ctx, d, PDF_NAME(MK));
+  return pdf_is_dict(ctx, mk) ? mk : nullptr;
+}
+
+using KeyRead = void (*)(fz_context*, pdf_obj*, OwnKeys&);
+constexpr KeyRead kKeyReads[] = {
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) { k.q = integerIn(ctx, d, PDF_NAME(Q)); },
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) {
+      pdf_obj* da = pdf_dict_get(ctx, d, PDF_NAME(DA));
+      if (pdf_is_string(ctx, da)) k.da = pdf_to_text_string(ctx, da);
+    },
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) { k.flags = integerIn(ctx, d, PDF_NAME(Ff)); },
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) { k.maxLength = integerIn(ctx, d, PDF_NAME(MaxLen)); },
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) {
+      if (pdf_obj* mk = characteristics(ctx, d)) {
+        k.characteristics = true;
+        k.rotation = integerIn(ctx, mk, PDF_NAME(R));
+      }
+    },
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) {
+      if (pdf_obj* mk = characteristics(ctx, d)) k.background = pdf_dict_get(ctx, mk, PDF_NAME(BG));
+    },
+    [](fz_context* ctx, pdf_obj* d, OwnKeys& k) {
+      if (pdf_obj* mk = characteristics(ctx, d)) k.border = pdf_dict_get(ctx, mk, PDF_NAME(BC));
+    },
+};
+
+// In one guarded read, as every widget of a form is read; after a fault each entry alone, so that a damaged
+// entry costs only itself.
+OwnKeys ownKeys(pdf_obj* d) {
+  OwnKeys keys;
+  try {
+    mupdf::guarded([&](fz_context* ctx) {
+      for (const KeyRead read : kKeyReads) read(ctx, d, keys);
+    });
+    return keys;
+  } catch (const mupdf::Error&) {
+  }
+  OwnKeys alone;
+  for (const KeyRead read : kKeyReads) {
+    try {
+      mupdf::guarded([&](fz_context* ctx) { read(ctx, d, alone); });
+    } catch (const mupdf::Error&) {
+    }
+  }
+  return alone;
+}
+
+void readFieldFlags(Appearance& a, const OwnKeys& k) {
+  if (k.flags) a.comb = (*k.flags & kCombFlag) && !(*k.flags & kMultilineFlag) && !(*k.flags & kPasswordFlag);
+  if (k.maxLength && *k.maxLength > 0) a.maxLength = int(std::min<long long>(*k.maxLength, INT32_MAX));
+}
+
+void readCharacteristics(Appearance& a, const OwnKeys& k) {
+  if (!k.characteristics) return;
+  if (k.rotation) {
+    long long degrees = *k.rotation % 360;
     if (degrees < 0) degrees += 360;
     a.rotation = degrees == 90 || degrees == 180 || degrees == 270 ? int(degrees) : 0;
   }
-  if (const auto bg = colourArray(po::get(mk, PDF_NAME(BG)))) {
+  if (const auto bg = colourArray(k.background)) {
     a.backgroundRed = bg->red;
     a.backgroundGreen = bg->green;
     a.backgroundBlue = bg->blue;
   }
-  if (const auto bc = colourArray(po::get(mk, PDF_NAME(BC)))) {
+  if (const auto bc = colourArray(k.border)) {
     a.borderRed = bc->red;
     a.borderGreen = bc->green;
     a.borderBlue = bc->blue;
@@ -174,8 +237,9 @@ Appearance ownEntries(pdf_obj* d) { return ownEntries(d, nullptr); }
 
 Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
   Appearance a;
-  if (const auto q = po::integer(po::get(d, PDF_NAME(Q)))) a.alignment = alignmentFromInteger(*q);
-  if (const auto da = po::textString(po::get(d, PDF_NAME(DA)))) a.overlay(parseDefaultAppearance(*da));
+  const OwnKeys keys = ownKeys(d);
+  if (keys.q) a.alignment = alignmentFromInteger(*keys.q);
+  if (keys.da) a.overlay(parseDefaultAppearance(QString::fromUtf8(keys.da)));
   std::optional<Appearance> streamReading;
   auto stream = [&]() -> const Appearance& {
     if (!streamReading) {
@@ -188,17 +252,26 @@ Appearance ownEntries(pdf_obj* d, const std::optional<StreamGeometry>* known) {
   if (!a.size && stream().size) a.size = stream().size;
   const bool hasStream = known ? known->has_value() : AppearanceReplay::normalAppearanceStream(d) != nullptr;
   if (!a.name && hasStream && stream().name) a.name = stream().name;
-  readFieldFlags(a, d);
-  readCharacteristics(a, d);
+  readFieldFlags(a, keys);
+  readCharacteristics(a, keys);
   return a;
 }
 
-std::optional<QString> resolveFontResource(const QString& resourceName, pdf_obj* dictionary, pdf_obj* catalog) {
-  for (pdf_obj* d : fieldChain(dictionary)) {
+namespace {
+
+std::optional<QString> resolveFontResource(const QString& resourceName, const std::vector<pdf_obj*>& chain,
+                                           pdf_obj* catalog) {
+  for (pdf_obj* d : chain) {
     if (auto found = ResourceSearch(resourceName).in(d, 0)) return found;
   }
   if (pdf_obj* form = acroForm(catalog)) return ResourceSearch(resourceName).in(form, 0);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> resolveFontResource(const QString& resourceName, pdf_obj* dictionary, pdf_obj* catalog) {
+  return resolveFontResource(resourceName, fieldChain(dictionary), catalog);
 }
 
 Appearance formDefaultsAppearance(pdf_obj* catalog) {
@@ -219,7 +292,7 @@ Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog, cons
   for (auto d = chain.rbegin(); d != chain.rend(); ++d) a.overlay(*d == dictionary ? ownEntries(*d, &own) : ownEntries(*d));
   if (own) a.baselineFraction = baselineFraction(*own);
   if (a.name) {
-    if (auto resolved = resolveFontResource(*a.name, dictionary, catalog)) a.name = *resolved;
+    if (auto resolved = resolveFontResource(*a.name, chain, catalog)) a.name = *resolved;
     a.name = QString::fromStdString(normalizedFontName(a.name->toStdString()));
   }
   return a;

@@ -91,6 +91,13 @@ FormIndex buildFormIndex(pdf::Document& document) {
   const mupdf::PageTreeMap pageTree(document.pdfDocument());
   pdf_obj* catalog = platform::catalog(document);
   std::optional<DocumentFont::Appearance> formDefaults;  // read once, with the first widget
+  // The first widget of each name, in the order met; items are made from them once the order is known.
+  struct FirstWidget {
+    const pdf::Widget* widget;
+    const QString* name;  // the map's key: it stays where it is
+    int pageIndex;
+  };
+  std::vector<FirstWidget> firstWidgets;
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
     const auto page = document.page(p);
     if (!page) continue;
@@ -100,29 +107,31 @@ FormIndex buildFormIndex(pdf::Document& document) {
       ++number;
       auto widget = std::dynamic_pointer_cast<pdf::Widget>(annotation);
       if (!widget || !pdf::isWidget(*widget) || isOwnOverlay(*widget)) continue;
-      const QString name = indexedName(*widget, p, number);
-      auto& list = index.widgetsByName[name];
+      const auto named = index.widgetsByName.try_emplace(indexedName(*widget, p, number)).first;
+      const QString& name = named->first;
+      auto& list = named->second;
       list.push_back(widget);
       if (!reading) {
         if (!formDefaults) formDefaults = DocumentFont::formDefaultsAppearance(catalog);
         reading = DocumentFont::pageReading(catalog, {&document, p, page->object()}, *formDefaults);
       }
       index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
-      if (list.size() == 1) index.items.push_back(itemFor(*widget, name, p));
+      if (list.size() == 1) firstWidgets.push_back({widget.get(), &name, p});
     }
   }
   // Each name's order key is made once; comparing normalised names on every step would dominate big forms.
-  // The positions are sorted, not the items, so each item moves once.
+  // The positions are sorted, and each item is made in its place.
   std::vector<FieldOrderKey> keys;
-  keys.reserve(index.items.size());
-  for (const auto& item : index.items) keys.push_back(fieldOrderKey(item.name));
-  std::vector<std::size_t> order(index.items.size());
+  keys.reserve(firstWidgets.size());
+  for (const FirstWidget& first : firstWidgets) keys.push_back(fieldOrderKey(*first.name));
+  std::vector<std::size_t> order(firstWidgets.size());
   std::iota(order.begin(), order.end(), std::size_t(0));
   std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  std::vector<FormFieldItem> sorted;
-  sorted.reserve(order.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(index.items[i]));
-  index.items = std::move(sorted);
+  index.items.reserve(order.size());
+  for (const std::size_t i : order) {
+    const FirstWidget& first = firstWidgets[i];
+    index.items.push_back(itemFor(*first.widget, *first.name, first.pageIndex));
+  }
   return index;
 }
 

@@ -3,6 +3,7 @@
 // aligned, and the widget's own chrome. Plain values; the font inside is shared and never changed.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/Rgba.h"
 #include "platform/text/Font.h"
+#include "platform/text/Layout.h"
 
 namespace forms {
 
@@ -25,6 +27,19 @@ struct FieldChrome {
   friend bool operator==(const FieldChrome&, const FieldChrome&) = default;
 };
 
+// A value's line as the fitting set it, so that painting need not shape it again. Painting takes it only for
+// the very line and font it paints; it is no part of an operation's value (operations equal but for it are
+// equal).
+struct FittedLine {
+  QString text;  // the single line painted
+  text::Font font;
+  text::Layout layout;
+};
+struct FittedLineRef {
+  std::shared_ptr<const FittedLine> line;
+  friend bool operator==(const FittedLineRef&, const FittedLineRef&) { return true; }
+};
+
 struct NameDrawOp {
   int pageIndex = 0;
   QString text;
@@ -35,6 +50,7 @@ struct NameDrawOp {
   DocumentFont::Alignment alignment = DocumentFont::Alignment::left;
   double leadingInset = 0;  // points between the field edge and the text
   FieldChrome chrome;
+  FittedLineRef fitted = {};  // nothing for operations not made by fitting
 
   friend bool operator==(const NameDrawOp&, const NameDrawOp&) = default;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/DrawingFonts.h"
 #include "forms/FieldOrder.h"
 #include "forms/FontNames.h"
 #include "forms/LetterBoxes.h"
@@ -37,11 +38,13 @@ NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormText
       namePlacement(slot.name, slot.bounds, slot.fieldAlignment, slot.alignmentCentered, style.usesDocumentFonts);
   const FormTextStyle slotStyle =
       widgetTextStyle(style, slot.fontName, slot.fontSize, slot.colorRed, slot.colorGreen, slot.colorBlue);
+  FittedName fitted =
+      fittedName(value, rotatedTextRect(slot.rotation, slot.bounds), placement.leadingInset, slotStyle);
   return NameDrawOp{
       .pageIndex = slot.pageIndex,
       .text = value,
       .bounds = slot.bounds,
-      .font = fittedNameFont(value, rotatedTextRect(slot.rotation, slot.bounds), placement.leadingInset, slotStyle),
+      .font = std::move(fitted.font),
       .color = gfx::Rgba{float(slotStyle.red), float(slotStyle.green), float(slotStyle.blue), 1},
       .centered = placement.alignment == Alignment::center,
       .alignment = placement.alignment,
@@ -54,6 +57,7 @@ NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormText
           .border = opaqueRgb(slot.borderRed, slot.borderGreen, slot.borderBlue),
           .baselineFraction = slot.baselineFraction,
       },
+      .fitted = std::move(fitted.line),
   };
 }
 
@@ -100,6 +104,7 @@ bool takesPaintedText(const FormSlot& slot) {
 
 std::vector<NameDrawOp> makeNameDrawOps(const FieldValues& values, const std::vector<FormSlot>& formSlots,
                                         const FormTextStyle& style) {
+  const DocumentFont::FontLookupScope lookups;  // a page's values come in a few fonts
   const auto grouped = slotsByName(formSlots);
   std::vector<NameDrawOp> ops;
   for (const QString& name : namesToDraw(values, grouped)) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "forms/DrawingFonts.h"
+#include "forms/GlyphCoverage.h"
 #include "platform/text/FontService.h"
 #include "platform/text/Layout.h"
 #include "platform/text/Unicode.h"
@@ -34,11 +35,10 @@ QStringView withoutTrailingSpace(QStringView text) {
 class NameMeasures {
  public:
   NameMeasures(QStringView text, double size, const FormTextStyle& style)
-      : size_(size), style_(style), textFont_(nameFont(text, size, style)) {
-    const QString line = singleLineText(text);
-    const text::Layout layout(withoutTrailingSpace(line), textFont_);
-    layoutWidth_ = layout.typographicWidth();
-    if (layout.inkBounds()) ink_ = layout.inkBounds()->standardized().size();
+      : size_(size), style_(style), textFont_(nameFont(text, size, style)), line_(singleLineText(text)),
+        layout_(withoutTrailingSpace(line_), textFont_) {
+    layoutWidth_ = layout_.typographicWidth();
+    if (layout_.inkBounds()) ink_ = layout_.inkBounds()->standardized().size();
   }
 
   double layoutWidth(double size) const { return layoutWidth_ * size / size_; }
@@ -49,11 +49,19 @@ class NameMeasures {
     return (emptyFont_->ascender() - emptyFont_->descender()) * size / size_;
   }
   text::Font textFont(double size) const { return textFont_.withSize(size); }
+  // The line set at that size as painting sets it: only a line that was measured whole (no white space cut
+  // off its end) and that the font shows character by character.
+  FittedLineRef paintedLine(double size) const {
+    if (withoutTrailingSpace(line_).size() != line_.size() || !DocumentFont::coversText(line_, textFont_)) return {};
+    return {std::make_shared<const FittedLine>(FittedLine{line_, textFont(size), layout_.withSize(size)})};
+  }
 
  private:
   double size_;
   const FormTextStyle& style_;
   text::Font textFont_;
+  QString line_;
+  text::Layout layout_;
   std::optional<text::Font> emptyFont_;
   double layoutWidth_ = 0;
   gfx::Size ink_;
@@ -62,9 +70,12 @@ class NameMeasures {
 struct Fit {
   double size;
   std::optional<text::Font> font;  // at that size; nothing for the empty text
+  FittedLineRef line = {};         // when asked for and painting can take it
 };
 
-Fit fit(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
+enum class KeepLine { no, yes };
+
+Fit fit(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style, KeepLine keep) {
   const gfx::Rect r = rect.standardized();
   const double available = availableNameHeight(r.height);
   if (text.isEmpty()) return {style.fontSize > 0 ? std::min(available, style.fontSize) : available, std::nullopt};
@@ -84,7 +95,10 @@ Fit fit(QStringView text, const gfx::Rect& rect, double leadingInset, const Form
     }
     return width >= std::ceil(measures.layoutWidth(size)) + 2 && available >= measures.emptyFontHeight(size);
   };
-  if (fits(start)) return {start, measures.textFont(start)};
+  const auto fitAt = [&](double size) {
+    return Fit{size, measures.textFont(size), keep == KeepLine::yes ? measures.paintedLine(size) : FittedLineRef{}};
+  };
+  if (fits(start)) return fitAt(start);
 
   double low = kSmallestSize;
   double high = start;
@@ -98,7 +112,7 @@ Fit fit(QStringView text, const gfx::Rect& rect, double leadingInset, const Form
       high = mid;
     }
   }
-  return {best, measures.textFont(best)};
+  return fitAt(best);
 }
 
 }  // namespace
@@ -126,12 +140,18 @@ double availableNameWidth(double fieldWidth, double leadingInset) {
 }
 
 double fittedFontSize(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
-  return fit(text, rect, leadingInset, style).size;
+  return fit(text, rect, leadingInset, style, KeepLine::no).size;
 }
 
 text::Font fittedNameFont(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
-  Fit f = fit(text, rect, leadingInset, style);
+  Fit f = fit(text, rect, leadingInset, style, KeepLine::no);
   return f.font ? std::move(*f.font) : nameFont(text, f.size, style);
+}
+
+FittedName fittedName(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style) {
+  Fit f = fit(text, rect, leadingInset, style, KeepLine::yes);
+  if (!f.font) return {nameFont(text, f.size, style), {}};
+  return {std::move(*f.font), std::move(f.line)};
 }
 
 text::Font nameFont(QStringView text, double size, const FormTextStyle& style) {

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include "forms/FormTextStyle.h"
+#include "forms/NameDrawOp.h"
 #include "platform/gfx/Rect.h"
 #include "platform/text/Font.h"
 
@@ -27,6 +28,12 @@ double fittedFontSize(QStringView text, const gfx::Rect& rect, double leadingIns
 
 // nameFont of (text, fittedFontSize(...), style), with one face lookup less.
 text::Font fittedNameFont(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style);
+
+struct FittedName {
+  text::Font font;     // as fittedNameFont gives
+  FittedLineRef line;  // the text set in that font, when painting can take it as it is
+};
+FittedName fittedName(QStringView text, const gfx::Rect& rect, double leadingInset, const FormTextStyle& style);
 
 // The face the text is set in at that size: the drawing font of the style's font name for the text, for an
 // empty text the first candidate font of that name; else "Helvetica", else the system font.

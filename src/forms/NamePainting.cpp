@@ -20,9 +20,14 @@ using DocumentFont::Alignment;
 
 // One line of text in its font, ready to measure and draw. A font that shows every character through its
 // character map is shaped by the text layer; one that has the glyphs only under their glyph names (subset
-// fonts without a usable map) is set glyph by glyph at its plain advances.
+// fonts without a usable map) is set glyph by glyph at its plain advances. A line the fitting already set in
+// that font is taken as it is.
 class SetLine {
  public:
+  explicit SetLine(const FittedLine& fitted)
+      : font_(fitted.font), width_(fitted.layout.typographicWidth()), ink_(fitted.layout.inkBounds()),
+        content_(&fitted.layout) {}
+
   SetLine(QStringView line, const text::Font& font) : font_(font) {
     if (!DocumentFont::coversText(line, font)) {
       if (auto glyphs = DocumentFont::glyphs(line, font)) {
@@ -44,6 +49,10 @@ class SetLine {
   void draw(gfx::Context& context, gfx::Point origin, const gfx::Rgba& color) const {
     if (const auto* layout = std::get_if<text::Layout>(&content_)) {
       layout->draw(context, origin, color);
+      return;
+    }
+    if (const auto* fitted = std::get_if<const text::Layout*>(&content_)) {
+      (*fitted)->draw(context, origin, color);
       return;
     }
     gfx::GlyphRun run;
@@ -77,7 +86,7 @@ class SetLine {
   text::Font font_;
   double width_ = 0;
   std::optional<gfx::Rect> ink_;
-  std::variant<std::monostate, text::Layout, std::vector<gfx::Glyph>> content_;
+  std::variant<std::monostate, text::Layout, std::vector<gfx::Glyph>, const text::Layout*> content_;
 };
 
 // A line with plenty of room sits low in the padded box, one with little room is centred in it, and one
@@ -101,11 +110,17 @@ void drawLine(gfx::Context& context, const SetLine& line, gfx::Point origin, con
   context.restore();
 }
 
+// The fitting's line when it is this text in this font, else the text set afresh.
+SetLine setLine(QStringView single, const text::Font& font, const FittedLine* fitted) {
+  if (fitted && fitted->font == font && fitted->text == single) return SetLine(*fitted);
+  return SetLine(single, fallbackFont(font, single));
+}
+
 void drawTextLine(QStringView text, const text::Font& font, const gfx::Rgba& color, Alignment alignment,
                   gfx::Context& context, const gfx::Rect& rect, double leadingInset,
-                  std::optional<double> baselineFraction) {
+                  std::optional<double> baselineFraction, const FittedLine* fitted) {
   const QString single = singleLineText(text);
-  const SetLine line(single, fallbackFont(font, single));
+  const SetLine line = setLine(single, font, fitted);
   const gfx::Rect r = rect.standardized();
   const double w = line.width();
   double x = r.minX() + leadingInset;
@@ -149,11 +164,15 @@ void drawCombText(QStringView text, const text::Font& font, const gfx::Rgba& col
   }
 }
 
+namespace {
+
 void drawNameOp(QStringView text, const text::Font& font, const gfx::Rgba& color, Alignment alignment,
-                gfx::Context& context, const gfx::Rect& bounds, double leadingInset, const FieldChrome& chrome) {
+                gfx::Context& context, const gfx::Rect& bounds, double leadingInset, const FieldChrome& chrome,
+                const FittedLine* fitted) {
   const bool plain = chrome.rotation == 0 && !chrome.comb && !chrome.background && !chrome.border;
   if (plain) {
-    if (!text.isEmpty()) drawTextLine(text, font, color, alignment, context, bounds, leadingInset, chrome.baselineFraction);
+    if (!text.isEmpty())
+      drawTextLine(text, font, color, alignment, context, bounds, leadingInset, chrome.baselineFraction, fitted);
     return;
   }
   context.save();
@@ -178,14 +197,22 @@ void drawNameOp(QStringView text, const text::Font& font, const gfx::Rgba& color
     if (chrome.comb && chrome.maxLength && *chrome.maxLength >= 2) {
       drawCombText(text, font, color, *chrome.maxLength, chrome.baselineFraction, textRect, context);
     } else {
-      drawTextLine(text, font, color, alignment, context, textRect, leadingInset, chrome.baselineFraction);
+      drawTextLine(text, font, color, alignment, context, textRect, leadingInset, chrome.baselineFraction, fitted);
     }
   }
   context.restore();
 }
 
+}  // namespace
+
+void drawNameOp(QStringView text, const text::Font& font, const gfx::Rgba& color, Alignment alignment,
+                gfx::Context& context, const gfx::Rect& bounds, double leadingInset, const FieldChrome& chrome) {
+  drawNameOp(text, font, color, alignment, context, bounds, leadingInset, chrome, nullptr);
+}
+
 void drawNameOp(const NameDrawOp& op, gfx::Context& context) {
-  drawNameOp(op.text, op.font, op.color, op.alignment, context, op.bounds, op.leadingInset, op.chrome);
+  drawNameOp(op.text, op.font, op.color, op.alignment, context, op.bounds, op.leadingInset, op.chrome,
+             op.fitted.line.get());
 }
 
 }  // namespace forms

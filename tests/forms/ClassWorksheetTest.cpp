@@ -10,6 +10,7 @@
 #include "ClassWorksheet.h"
 #include "FixturePdf.h"
 #include "PaintedInk.h"
+#include "PlacedGlyphs.h"
 #include "PrivateFontFolder.h"
 #include "forms/EmbeddedFontCollection.h"
 #include "forms/FontDocumentScope.h"
@@ -42,6 +43,20 @@ std::optional<gfx::Rect> textInk(NameDrawOp op) {
   op.chrome.background.reset();
   op.chrome.border.reset();
   return paintedBounds(op);
+}
+
+// The operation paints the very glyphs, at the very places, with and without the line its fitting kept.
+void expectPaintedAsSetAfresh(NameDrawOp op) {
+  const auto withFittedLine = formstest::drawnGlyphs([&](gfx::Context& c) { drawNameOp(op, c); });
+  op.fitted = {};
+  const auto setAfresh = formstest::drawnGlyphs([&](gfx::Context& c) { drawNameOp(op, c); });
+  ASSERT_EQ(withFittedLine.size(), setAfresh.size()) << op.text.toStdString();
+  for (std::size_t i = 0; i < setAfresh.size(); ++i) {
+    EXPECT_EQ(withFittedLine[i].character, setAfresh[i].character) << op.text.toStdString();
+    EXPECT_EQ(withFittedLine[i].x, setAfresh[i].x) << op.text.toStdString();
+    EXPECT_EQ(withFittedLine[i].y, setAfresh[i].y) << op.text.toStdString();
+    EXPECT_EQ(withFittedLine[i].size, setAfresh[i].size) << op.text.toStdString();
+  }
 }
 
 class ClassWorksheetTest : public ::testing::Test {
@@ -221,6 +236,46 @@ TEST_F(ClassWorksheetTest, PaintedPageRendersToPng) {
       for (int x = int(2 * r.minX()); x < int(2 * r.maxX()); ++x) dark += qGray(image.pixel(x, y)) < 128;
     }
     EXPECT_GT(dark, 20) << "student " << i + 1;
+  }
+}
+
+// Fitting hands its set line on to painting, and one page's operations share their font look-ups; neither
+// may change an operation or a glyph.
+TEST_F(ClassWorksheetTest, OperationsMadeTogetherPaintAsOperationsMadeAlone) {
+  const FormIndex index = buildFormIndex(*document_);
+  const FieldValues values = formstest::classListValues(1);
+  DocumentFont::FontDocumentScope scope(document_->stableID());
+  std::vector<NameDrawOp> alone;
+  for (const QString& name : {QStringLiteral("Student 1"), QStringLiteral("S1L1"), QStringLiteral("Class code 1"),
+                              QStringLiteral("Teacher 1"), QStringLiteral("School 1")}) {
+    for (const FormSlot& slot : index.formSlots) {
+      if (slot.name == name) alone.push_back(nameDrawOp(values.at(name), slot, FormTextStyle{}));
+    }
+  }
+  ASSERT_EQ(alone.size(), 5u);
+  for (const NameDrawOp& op : alone) {
+    const auto together = std::find_if(ops_.begin(), ops_.end(), [&](const NameDrawOp& o) { return o.bounds == op.bounds; });
+    ASSERT_NE(together, ops_.end()) << op.text.toStdString();
+    EXPECT_TRUE(*together == op) << op.text.toStdString();
+    EXPECT_EQ(together->font.postScriptName(), op.font.postScriptName());
+  }
+
+  int fittedLines = 0;
+  for (const NameDrawOp& op : ops_) {
+    fittedLines += op.fitted.line != nullptr;
+    expectPaintedAsSetAfresh(op);
+  }
+  EXPECT_GE(fittedLines, formstest::kStudentsPerPage);
+}
+
+// Lines whose measured and painted forms differ (white space at the end, breaks), and lines with hardly any
+// ink, whose width is their advance.
+TEST(FittedName, AFittedLinePaintsAsTheLineSetAfresh) {
+  FormSlot slot;
+  slot.name = "Remarks";
+  slot.bounds = {72, 600, 200, 24};
+  for (const char16_t* text : {u"Anna Nowak", u"Anna Nowak  ", u"Anna\nNowak", u"Anna Nowak\r\n", u"   ", u".", u"-"}) {
+    expectPaintedAsSetAfresh(nameDrawOp(QString::fromUtf16(text), slot, FormTextStyle{}));
   }
 }
 

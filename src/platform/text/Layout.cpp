@@ -67,8 +67,9 @@ std::vector<Segment> segmentsOf(QStringView text, const Font& font) {
   return segments;
 }
 
-// Shapes one segment with the whole text as context; the pen starts at `pen` and ends after the segment.
-Layout::Run shape(QStringView text, const Segment& segment, Layout::Kerning kerning, double& pen) {
+// Shapes one segment with the whole text as context, in font units.
+std::vector<Layout::Shaped> shape(QStringView text, const Segment& segment, Layout::Kerning kerning,
+                                  std::vector<gfx::Glyph>& glyphs) {
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()),
                       unsigned(segment.start), int(segment.end - segment.start));
@@ -80,34 +81,60 @@ Layout::Run shape(QStringView text, const Segment& segment, Layout::Kerning kern
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-  const double scale = segment.font.pointSize() / segment.font.face().unitsPerEm();
-
-  Layout::Run run{segment.font, {}};
-  run.glyphs.reserve(count);
+  std::vector<Layout::Shaped> shaped;
+  shaped.reserve(count);
+  glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     gfx::Glyph glyph;
     glyph.gid = int(infos[i].codepoint);
     // Only the first glyph of a character carries it, so extracted text has it once.
     const bool startsCluster = i == 0 || infos[i].cluster != infos[i - 1].cluster;
     glyph.unicode = startsCluster ? int(codePointAt(text, qsizetype(infos[i].cluster))) : 0;
-    glyph.x = pen + positions[i].x_offset * scale;
-    glyph.y = positions[i].y_offset * scale;
-    pen += positions[i].x_advance * scale;
-    run.glyphs.push_back(glyph);
+    glyphs.push_back(glyph);
+    shaped.push_back({positions[i].x_advance, positions[i].x_offset, positions[i].y_offset});
   }
   hb_buffer_destroy(buffer);
-  return run;
+  return shaped;
 }
 
 double lineHeightOf(const Font& font) { return font.ascender() - font.descender() + font.leading(); }
 
 }  // namespace
 
-Layout::Layout(QStringView text, const Font& font, Kerning kerning) : lineHeight_(lineHeightOf(font)) {
+Layout::Layout(QStringView text, const Font& font, Kerning kerning) : font_(font) {
   for (const Segment& segment : segmentsOf(text, font)) {
-    runs_.push_back(shape(text, segment, kerning, width_));
-    lineHeight_ = std::max(lineHeight_, lineHeightOf(segment.font));
+    Run run{segment.font, {}};
+    shaped_.push_back(shape(text, segment, kerning, run.glyphs));
+    runs_.push_back(std::move(run));
   }
+  place();
+}
+
+Layout Layout::withSize(double pointSize) const {
+  Layout resized(font_.withSize(pointSize));
+  resized.runs_.reserve(runs_.size());
+  for (const Run& run : runs_) resized.runs_.push_back({run.font.withSize(pointSize), run.glyphs});
+  resized.shaped_ = shaped_;
+  resized.place();
+  return resized;
+}
+
+void Layout::place() {
+  double pen = 0;
+  lineHeight_ = lineHeightOf(font_);
+  for (std::size_t r = 0; r < runs_.size(); ++r) {
+    Run& run = runs_[r];
+    const double scale = run.font.pointSize() / run.font.face().unitsPerEm();
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      const Shaped& units = shaped_[r][i];
+      run.glyphs[i].x = pen + units.xOffset * scale;
+      run.glyphs[i].y = units.yOffset * scale;
+      pen += units.xAdvance * scale;
+    }
+    lineHeight_ = std::max(lineHeight_, lineHeightOf(run.font));
+  }
+  width_ = pen;
+  ink_.reset();
   for (const Run& run : runs_) {
     for (const gfx::Glyph& glyph : run.glyphs) {
       std::optional<gfx::Rect> bounds = run.font.glyphBounds(GlyphId(glyph.gid));

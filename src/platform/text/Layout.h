@@ -4,6 +4,7 @@
 // at a time. Runs are placed in text order; there is no bidirectional reordering between runs.
 // Positions are in points relative to the line's origin on the baseline, y up. An immutable value.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,12 +28,23 @@ class Layout {
     std::vector<gfx::Glyph> glyphs;
   };
 
+  // What shaping gave for one glyph, in font units.
+  struct Shaped {
+    std::int32_t xAdvance = 0;
+    std::int32_t xOffset = 0;
+    std::int32_t yOffset = 0;
+  };
+
   enum class Kerning {
     fromFont,  // the font's kerning pairs apply, as in any typeset line
     off,       // glyphs sit at their plain advances
   };
 
   Layout(QStringView text, const Font& font, Kerning kerning = Kerning::fromFont);
+
+  // The same line set at another size, exactly as a new layout of the text at that size would be, without
+  // shaping it again: the fonts chosen and the shaping in font units do not depend on the size.
+  Layout withSize(double pointSize) const;
 
   const std::vector<Run>& runs() const { return runs_; }
   // The advance of the whole line: where a following line of text would start.
@@ -46,7 +58,13 @@ class Layout {
   void draw(gfx::Context& context, gfx::Point origin, const gfx::Rgba& color) const;
 
  private:
+  explicit Layout(const Font& font) : font_(font) {}
+  // Glyph positions, width, line height and ink from the shaped units at the runs' sizes.
+  void place();
+
+  Font font_;
   std::vector<Run> runs_;
+  std::vector<std::vector<Shaped>> shaped_;  // one list per run
   double width_ = 0;
   std::optional<gfx::Rect> ink_;
   double lineHeight_ = 0;

@@ -193,3 +193,28 @@ TEST(LayoutTest, FormatCharactersNeedNoFallback) {
 }
 
 }  // namespace
+
+// Resizing replaces shaping the line again: every figure must be the very one a new layout gives.
+TEST(LayoutTest, ALineResizedIsTheLineSetAtThatSize) {
+  const Font helvetica = *FontService::fontNamed("Helvetica", 17.3);
+  for (const char16_t* text : {u"AVATAR Wojciechowska", u"A\u2133B", u"ax\u0301y", u"   ", u""}) {
+    const Layout resized = Layout(text, helvetica).withSize(9.125);
+    const Layout fresh(text, helvetica.withSize(9.125));
+    EXPECT_EQ(resized.typographicWidth(), fresh.typographicWidth());
+    EXPECT_EQ(resized.lineHeight(), fresh.lineHeight());
+    EXPECT_TRUE(resized.inkBounds() == fresh.inkBounds());
+    ASSERT_EQ(resized.runs().size(), fresh.runs().size());
+    for (std::size_t r = 0; r < fresh.runs().size(); ++r) {
+      EXPECT_TRUE(resized.runs()[r].font == fresh.runs()[r].font);
+      ASSERT_EQ(resized.runs()[r].glyphs.size(), fresh.runs()[r].glyphs.size());
+      for (std::size_t g = 0; g < fresh.runs()[r].glyphs.size(); ++g) {
+        const gfx::Glyph& a = resized.runs()[r].glyphs[g];
+        const gfx::Glyph& b = fresh.runs()[r].glyphs[g];
+        EXPECT_EQ(a.gid, b.gid);
+        EXPECT_EQ(a.unicode, b.unicode);
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+      }
+    }
+  }
+}
