@@ -12,9 +12,11 @@
 #include "forms/FormPayloadDraws.h"
 #include "forms/LetterBoxes.h"
 #include "forms/NameDrawOps.h"
+#include "forms/PlatformAnnotations.h"
 #include "forms/ReplayPlacements.h"
 #include "forms/StoredFormState.h"
 #include "forms/VisibleFieldValues.h"
+#include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -66,10 +68,30 @@ std::optional<QString> collectedValue(const pdf::Widget& widget) {
   }
 }
 
+// Whether the file lists form fields at all (a non-empty /AcroForm /Fields).
+bool declaresFormFields(const pdf::Document& document) {
+  if (document.isLocked()) return false;
+  pdf_obj* root = forms::platform::catalog(document);
+  if (!root) return false;
+  return mupdf::guarded(
+      [&](fz_context* ctx) { return pdf_array_len(ctx, pdf_dict_getp(ctx, root, "AcroForm/Fields")) > 0; });
+}
+
 }  // namespace
+
+void PDFFileDocument::prepareFormDrawing() {
+  if (!formDrawingPending_) return;
+  formDrawingPending_ = false;
+  const core::Uuid identity = pdf_->stableID();
+  FontDocumentScope scope(identity);
+  forms::DocumentFont::registerEmbeddedFonts(*pdf_);
+  forms::DocumentFont::registerEmbeddedFontsFromData(templateData_, identity);
+  forms::AppearanceReplay::prepare(*pdf_, templateData_);
+}
 
 const forms::FormIndex& PDFFileDocument::formIndex() {
   if (!cachedFormIndex_) {
+    prepareFormDrawing();
     cachedFormIndex_ = forms::buildFormIndex(*pdf_);
     if (!cachedFormIndex_->formSlots.empty()) cachedSlots_ = cachedFormIndex_->formSlots;
   }
@@ -103,17 +125,19 @@ void PDFFileDocument::applyPayload(const std::optional<FormPayload>& payload) {
 }
 
 void PDFFileDocument::refreshFormState() {
-  const core::Uuid identity = pdf_->stableID();
-  FontDocumentScope scope(identity);
-  forms::DocumentFont::registerEmbeddedFonts(*pdf_);
-  forms::DocumentFont::registerEmbeddedFontsFromData(templateData_, identity);
-  forms::AppearanceReplay::prepare(*pdf_, templateData_);
   cachedFormIndex_.reset();
   pageTreeChanged_ = false;
-
+  // Fonts and appearance replays are prepared with the next index, which is built at once only when there
+  // is something to show: a file without fields, values or names walks none of its pages when it opens.
+  formDrawingPending_ = true;
   forms::StoredFormState stored = forms::loadStoredFormState(*pdf_);
   // A payload's style, applied just before, outranks the style stored in the attributes.
   if (fieldValues_.empty() && stored.style) setFormStyle(*stored.style);
+  const bool storedValues =
+      std::any_of(stored.values.begin(), stored.values.end(), [](const auto& entry) { return !entry.second.isEmpty(); });
+  if (fieldValues_.empty() && cachedDrawOps_.empty() && !storedValues && !declaresFormFields(*pdf_)) return;
+
+  FontDocumentScope scope(pdf_->stableID());
   forms::FieldValues merged = fieldValues_;
   for (auto& [name, value] : stored.values)
     if (!value.isEmpty()) merged.try_emplace(name, value);
@@ -205,11 +229,15 @@ std::vector<forms::NameDrawOp> PDFFileDocument::nameDrawOps(int pageIndex) {
     computed = forms::makeNameDrawOps(fieldValues_, cachedSlots_, formStyle_);
     candidates = &computed;
   }
-  const auto page = pdf_->page(pageIndex);
+  std::shared_ptr<pdf::Page> page;  // looked up only for an operation the replay filter may drop
   std::vector<forms::NameDrawOp> kept;
   for (const auto& op : *candidates) {
     if (op.pageIndex != pageIndex) continue;
-    if (page && hiddenByReplay(op) && hasReplayableWidget(*page, op.bounds)) continue;
+    if (hiddenByReplay(op)) {
+      prepareFormDrawing();
+      if (!page) page = pdf_->page(pageIndex);
+      if (page && hasReplayableWidget(*page, op.bounds)) continue;
+    }
     kept.push_back(op);
   }
   nameOpsByPage_[pageIndex] = kept;

@@ -151,6 +151,8 @@ class PDFFileDocument : public QObject {
   void announceChange(const std::optional<std::set<int>>& pages);
   // The payload a locked file holds back: the package's, else the one its attributes give once readable.
   std::optional<FormPayload> heldPayload() const;
+  // Registers the document's embedded fonts and prepares its widgets' appearance replays, once per refresh.
+  void prepareFormDrawing();
   // Form state that follows the page tree: rebuilt on next use after pages moved, went or came.
   void ensurePageCachesCurrent();
 
@@ -176,6 +178,7 @@ class PDFFileDocument : public QObject {
   std::optional<FormPayload> pendingPayload_;
   bool holdsPayload_ = false;                   // locked at opening and not yet unlocked
   bool pageTreeChanged_ = false;                // page-indexed form state to rebuild on next use
+  bool formDrawingPending_ = true;              // fonts and replays to prepare before the next index
   bool edited_ = false;
   bool changePosted_ = false;
 };
