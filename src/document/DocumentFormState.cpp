@@ -195,7 +195,10 @@ void PDFFileDocument::mergeFieldValues(const forms::FieldValues& values) {
 void PDFFileDocument::collectWidgetValues() {
   const auto page = pdf_->page(currentPageIndex_);
   if (!page) return;
-  forms::FieldValues recorded;
+  forms::FieldValues collected;
+  // A radio group's "1" turns its first button on when applied. A group whose chosen button is another
+  // one is therefore not collected: its value would move the user's choice.
+  std::set<QString> radioGroups, otherButtonChosen;
   for (const auto& annotation : page->annotations().all()) {
     const auto widget = std::dynamic_pointer_cast<pdf::Widget>(annotation);
     if (!widget || !pdf::isWidget(*widget)) continue;
@@ -204,9 +207,20 @@ void PDFFileDocument::collectWidgetValues() {
     if (name.isEmpty()) continue;
     const auto value = collectedValue(*widget);
     if (!value) continue;
+    if (widget->controlType() == pdf::Widget::ControlType::radioButton) {
+      if (!radioGroups.insert(name).second) {
+        if (widget->buttonState()) otherButtonChosen.insert(name);
+        continue;
+      }
+    }
+    collected[name] = *value;
+  }
+  forms::FieldValues recorded;
+  for (auto& [name, value] : collected) {
+    if (otherButtonChosen.contains(name)) continue;
     const auto known = fieldValues_.find(name);
-    if (known != fieldValues_.end() && known->second == *value) continue;
-    recorded[name] = *value;
+    if (known != fieldValues_.end() && known->second == value) continue;
+    recorded[name] = value;
   }
   if (recorded.empty()) return;
   std::set<QString> allNames;
