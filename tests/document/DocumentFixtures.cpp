@@ -33,14 +33,14 @@ std::string textField(const std::string& name, int page, double x, double y, con
 
 core::Bytes sixPageForm(const std::string& catalogExtras, const std::string& acroFormExtras) {
   // Objects: 1 catalog, 2 pages, 3 font, 4-9 pages, 10-18 widgets, 19-20 check box appearances, 21 the
-  // appearance of "City".
-  std::vector<std::string> objects(21);
+  // appearance of "City", 22 the radio group "Size" and 23-24 its two buttons.
+  std::vector<std::string> objects(24);
   objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R "
-               "16 0 R 17 0 R 18 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> " +
+               "16 0 R 17 0 R 18 0 R 22 0 R] /DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> " +
                acroFormExtras + " >> " + catalogExtras + " >>";
   objects[1] = "<< /Type /Pages /Count 6 /Kids [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>";
   objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-  const std::vector<std::string> annots = {"[10 0 R 11 0 R]", "[12 0 R]", "[13 0 R]", "[]", "[14 0 R]",
+  const std::vector<std::string> annots = {"[10 0 R 11 0 R]", "[12 0 R 23 0 R 24 0 R]", "[13 0 R]", "[]", "[14 0 R]",
                                            "[15 0 R 16 0 R 17 0 R 18 0 R]"};
   for (int page = 0; page < 6; ++page)
     objects[3 + page] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots " + annots[page] + " >>";
@@ -60,6 +60,13 @@ core::Bytes sixPageForm(const std::string& catalogExtras, const std::string& acr
   const std::string city = "/Tx BMC BT /Helv 10 Tf 0 g 2 6 Td (Paris) Tj ET EMC";
   objects[20] = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 3 0 R >> >> "
                 "/Length " + std::to_string(city.size()) + " >>\nstream\n" + city + "\nendstream";
+  objects[21] = "<< /FT /Btn /Ff 49152 /T (Size) /V /Off /Kids [23 0 R 24 0 R] >>";
+  for (int button = 0; button < 2; ++button) {
+    const std::string on = button == 0 ? "S" : "L";
+    objects[22 + button] = "<< /Type /Annot /Subtype /Widget /Parent 22 0 R /F 4 /P 5 0 R /Rect [" +
+                           std::to_string(72 + 40 * button) + " 600 " + std::to_string(90 + 40 * button) +
+                           " 618] /AS /Off /AP << /N << /" + on + " 19 0 R /Off 20 0 R >> >> >>";
+  }
   return core::bytesOf(testsupport::pdfFromObjects(objects));
 }
 

@@ -153,6 +153,26 @@ TEST_F(DocumentFormStateTest, ButtonsAndSignaturesKeepTheirState) {
   EXPECT_FALSE(document->fieldValues().contains("Signature"));
 }
 
+TEST_F(DocumentFormStateTest, ARadioGroupIsCollectedOnlyWhenItsValueKeepsTheChoice) {
+  const auto document = PDFFileDocument::initWithData(sixPageForm());
+  pdf::Document& pdf = *document->pdf();
+  ASSERT_EQ(document->fieldValues().at("Size"), "0");
+  const auto buttons = pdf.page(1)->annotations().all();
+  auto second = std::dynamic_pointer_cast<pdf::Widget>(buttons.at(2));
+  ASSERT_TRUE(second->setButtonState(true));
+  document->goToPage(1, false);
+  document->collectWidgetValues();
+  // "1" would move the choice to the first button: the group is left as the user set it.
+  EXPECT_EQ(document->fieldValues().at("Size"), "0");
+  EXPECT_TRUE(second->buttonState());
+  auto first = std::dynamic_pointer_cast<pdf::Widget>(buttons.at(1));
+  ASSERT_TRUE(first->setButtonState(true));
+  document->collectWidgetValues();
+  EXPECT_EQ(document->fieldValues().at("Size"), "1");
+  EXPECT_TRUE(first->buttonState());
+  EXPECT_FALSE(second->buttonState());
+}
+
 TEST_F(DocumentFormStateTest, CollectedStudentNamesFillTheirLetterBoxes) {
   const auto document = PDFFileDocument::initWithData(sixPageForm());
   widgetNamed(*document->pdf(), 0, "Student 1")->setStringValue("Zoë");
