@@ -100,16 +100,23 @@ const forms::FormIndex& PDFFileDocument::formIndex() {
 
 void PDFFileDocument::ensurePageCachesCurrent() {
   if (!pageTreeChanged_) return;
+  invalidateNameOps();
+  // Nothing is kept by page index yet: the index waits until values come, so that page commands on a
+  // large document without a form walk no page.
+  if (fieldValues_.empty() && cachedDrawOps_.empty() && stalePages_.empty()) return;
   pageTreeChanged_ = false;
   // Slots, draw operations and stale pages all carry page indices, which the page command made wrong.
   const forms::FormIndex& index = formIndex();
   cachedSlots_ = index.formSlots;
-  invalidateNameOps();
   if (fieldValues_.empty()) return;
+  std::vector<forms::NameDrawOp> ops;
   {
     FontDocumentScope scope(pdf_->stableID());
-    cachedDrawOps_ = forms::makeNameDrawOps(fieldValues_, cachedSlots_, formStyle_);
+    ops = forms::makeNameDrawOps(fieldValues_, cachedSlots_, formStyle_);
   }
+  // Without slots the operations came from a payload: kept as they are (right after a rotation, not after
+  // a move, which nothing can map them through).
+  if (!ops.empty() || !cachedSlots_.empty()) cachedDrawOps_ = std::move(ops);
   stalePages_ = forms::pagesForFieldNames(namesOf(fieldValues_), index.widgetsByName, *pdf_);
 }
 
