@@ -117,11 +117,6 @@ TEST_F(DocumentOpeningTest, UnsupportedFeaturesAreListedAtOpeningAndAfterUnlocki
   EXPECT_EQ(notices, 1);
 }
 
-// One line of `qpdf --show-encryption`: "<what>: allowed".
-bool qpdfAllows(const std::string& report, const std::string& what) {
-  return report.find(what + ": allowed") != std::string::npos;
-}
-
 TEST_F(DocumentOpeningTest, PermissionSnapshotsOfEncryptedCorpusFilesAgreeWithQpdf) {
   RAV_REQUIRE_CORPUS();
   if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf not available";
@@ -132,8 +127,8 @@ TEST_F(DocumentOpeningTest, PermissionSnapshotsOfEncryptedCorpusFilesAgreeWithQp
     for (const std::string& password : {row.at("user_password"), row.at("owner_password")}) {
       if (password == "?") continue;
       SCOPED_TRACE(file + " / \"" + password + "\"");
-      const auto result = testsupport::run({"qpdf", "--show-encryption", "--password=" + password, path});
-      if (result.exitCode != 0 && result.exitCode != 3) continue;  // qpdf cannot open it with this password
+      const std::string report = testsupport::qpdfShowEncryption(path, password);
+      if (report.find("P = ") == std::string::npos) continue;  // qpdf cannot open it with this password
       const auto document = PDFFileDocument::initWithData(testsupport::readBytes(path));
       // A file whose user password is empty opens unlocked; the owner password is then given to unlock.
       if (document->isLocked() || !password.empty()) {
@@ -142,17 +137,16 @@ TEST_F(DocumentOpeningTest, PermissionSnapshotsOfEncryptedCorpusFilesAgreeWithQp
       const document::PermissionSnapshot snapshot = document::permissionSnapshot(*document->pdf());
       EXPECT_TRUE(snapshot.isEncrypted);
       EXPECT_FALSE(snapshot.isLocked);
-      const std::string& report = result.out;
       if (report.find("Supplied password is owner password") != std::string::npos) {
         // Unlocked as its owner: every flag.
         EXPECT_EQ(snapshot, (document::PermissionSnapshot{true, true, true, true, true, true, true, false}));
       } else {
-        EXPECT_EQ(snapshot.allowsPrinting, qpdfAllows(report, "print low resolution"));
-        EXPECT_EQ(snapshot.allowsCopying, qpdfAllows(report, "extract for any purpose"));
-        EXPECT_EQ(snapshot.allowsDocumentChanges, qpdfAllows(report, "modify other"));
-        EXPECT_EQ(snapshot.allowsDocumentAssembly, qpdfAllows(report, "modify document assembly"));
-        EXPECT_EQ(snapshot.allowsCommenting, qpdfAllows(report, "modify annotations"));
-        EXPECT_EQ(snapshot.allowsFormFieldEntry, qpdfAllows(report, "modify forms"));
+        EXPECT_EQ(snapshot.allowsPrinting, testsupport::qpdfAllows(report, "print low resolution"));
+        EXPECT_EQ(snapshot.allowsCopying, testsupport::qpdfAllows(report, "extract for any purpose"));
+        EXPECT_EQ(snapshot.allowsDocumentChanges, testsupport::qpdfAllows(report, "modify other"));
+        EXPECT_EQ(snapshot.allowsDocumentAssembly, testsupport::qpdfAllows(report, "modify document assembly"));
+        EXPECT_EQ(snapshot.allowsCommenting, testsupport::qpdfAllows(report, "modify annotations"));
+        EXPECT_EQ(snapshot.allowsFormFieldEntry, testsupport::qpdfAllows(report, "modify forms"));
       }
       ++checked;
     }
