@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "objects/Syntax.h"
@@ -73,8 +74,19 @@ std::int64_t find(ByteView bytes, std::string_view needle, std::int64_t from, st
 }
 
 std::int64_t findLast(ByteView bytes, std::string_view needle) {
-  const auto hit = std::find_end(bytes.begin(), bytes.end(), needle.begin(), needle.end());
-  return hit == bytes.end() ? -1 : hit - bytes.begin();
+  // Every file opened is searched for the package markers, which are usually absent: memmem runs through a
+  // file many times faster than a generic search, and the markers are rare, so forward hits are few.
+  if (needle.empty()) return -1;
+  const auto* data = reinterpret_cast<const char*>(bytes.data());
+  const char* const end = data + bytes.size();
+  const char* last = nullptr;
+  for (const char* from = data;;) {
+    const void* hit = memmem(from, std::size_t(end - from), needle.data(), needle.size());
+    if (!hit) break;
+    last = static_cast<const char*>(hit);
+    from = last + 1;
+  }
+  return last ? last - data : -1;
 }
 
 std::optional<std::int64_t> scanInteger(ByteView bytes, std::int64_t& cursor) {

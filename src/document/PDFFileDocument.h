@@ -1,0 +1,186 @@
+#pragma once
+// The open document as the window and its views see it: the platform document shown and edited, the user's
+// original bytes, the field values and the names painted over the fields, the navigation state and the
+// counters the views watch. Owned by the application (one per document window).
+//
+// Split by concern: PDFFileDocument.cpp (fields, creation, unlocking, end of life), DocumentFormState.cpp
+// (values, widgets and name draw operations), DocumentNavigation.cpp (pages, selection, change notices).
+//
+// Published fields: every setter emits objectWillChange() before it assigns, also when the new value equals
+// the old one (views re-read on that signal), then the field's own signal, and once per event-loop turn
+// changed(). Counters that move "on the next turn" are posted to the main thread holding the document
+// weakly, so nothing happens once the document is gone.
+//
+// Main thread only.
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "document/PageImageCaches.h"
+#include "document/UnsupportedFeatureScan.h"
+#include "forms/FieldValues.h"
+#include "forms/FormIndex.h"
+#include "forms/FormPayload.h"
+#include "forms/FormTextStyle.h"
+#include "forms/NameDrawOp.h"
+#include "platform/core/Bytes.h"
+#include "platform/gfx/Rect.h"
+
+namespace pdf {
+class Document;
+class Page;
+}  // namespace pdf
+
+namespace document {
+
+class PDFFileDocument : public QObject {
+  Q_OBJECT
+
+ public:
+  using FormPayload = forms::PDFWriting::FendryPackage::FormPayload;
+
+  // A new blank document of one empty page.
+  explicit PDFFileDocument(QObject* parent = nullptr);
+  // Opens file bytes: a fallback package opens its template. Throws UserError(notAPDF) when the platform
+  // does not open the document bytes. A locked file holds its form state back until unlock().
+  static std::unique_ptr<PDFFileDocument> initWithData(core::ByteView bytes, QObject* parent = nullptr);
+  // Tells the raster cache to forget the document, then releases it.
+  ~PDFFileDocument() override;
+
+  // True when the password unlocked the document (also when it was not locked); false changes nothing.
+  bool unlock(std::string_view password);
+  bool isLocked() const;
+
+  // --- fields ---
+  const std::shared_ptr<pdf::Document>& pdf() const { return pdf_; }
+  const core::Bytes& templateData() const { return templateData_; }
+  ThumbnailStore& thumbnails() const { return *thumbnails_; }
+
+  std::uint64_t generation() const { return generation_; }
+  void setGeneration(std::uint64_t value);
+  int currentPageIndex() const { return currentPageIndex_; }
+  void setCurrentPageIndex(int value);
+  const std::set<int>& selectedPageIndices() const { return selectedPageIndices_; }
+  void setSelectedPageIndices(std::set<int> value);
+  std::uint64_t navigationGeneration() const { return navigationGeneration_; }
+  void setNavigationGeneration(std::uint64_t value);
+  std::uint64_t thumbnailScrollRequest() const { return thumbnailScrollRequest_; }
+  void setThumbnailScrollRequest(std::uint64_t value);
+  int thumbnailScrollIndex() const { return thumbnailScrollIndex_; }
+  std::uint64_t formRevision() const { return formRevision_; }
+  void setFormRevision(std::uint64_t value);
+  const forms::FormTextStyle& formStyle() const { return formStyle_; }
+  void setFormStyle(forms::FormTextStyle value);
+  const std::vector<UnsupportedPDFFeature>& unsupportedFeatures() const { return unsupportedFeatures_; }
+  void setUnsupportedFeatures(std::vector<UnsupportedPDFFeature> value);
+
+  const forms::FieldValues& fieldValues() const { return fieldValues_; }
+  const std::vector<forms::FormSlot>& cachedSlots() const { return cachedSlots_; }
+  const std::vector<forms::NameDrawOp>& cachedDrawOps() const { return cachedDrawOps_; }
+  const std::set<int>& stalePages() const { return stalePages_; }
+  const std::optional<FormPayload>& pendingPayload() const { return pendingPayload_; }
+
+  // Fills, page commands and annotation changes mark the document edited; saving clears the mark.
+  bool isEdited() const { return edited_; }
+  void markEdited();
+  void clearEdited();
+
+  // --- form state ---
+  // The index of fields and widgets, built on first use after every structural change.
+  const forms::FormIndex& formIndex();
+  void applyPayload(const std::optional<FormPayload>& payload);
+  // Full rebuild after opening or unlocking: fonts, replays, stored and widget values, draw operations.
+  void refreshFormState();
+  void rebuildDrawOps();
+  // Redraws every valued field after a style change; far pages are rewritten when they are shown.
+  void reapplyFieldValues();
+  // Takes new values (empty ones kept as empty); the given names' widgets and nearby pages follow at once.
+  void mergeFieldValues(const forms::FieldValues& values);
+  // Reads the current page's widget values back and merges those that differ.
+  void collectWidgetValues();
+  // What to paint over one page, cached per page.
+  std::vector<forms::NameDrawOp> nameDrawOps(int pageIndex);
+  // Whether the widget at this rectangle (matched within 2 points) replays its own appearance.
+  static bool hasReplayableWidget(pdf::Page& page, const gfx::Rect& rect);
+  void refreshPageIfStale(int pageIndex, bool invalidateThumbnail);
+  void rewriteNearbyStalePages(bool invalidateMatchedRasters);
+  void rewriteWidgets(const std::set<int>& pages, bool invalidateThumbnails, bool invalidateMatchedRasters);
+  // Drops the per-page caches of those pages, of every page without a set.
+  void invalidateNameOps(const std::optional<std::set<int>>& pages = std::nullopt);
+  void scheduleFormRevisionBump();
+
+  // --- navigation and change notices ---
+  // After an edit of pages or annotations; with the edited pages where there are some.
+  void documentDidChange(const std::optional<std::set<int>>& pages = std::nullopt);
+  void requestGoToPage(int index);
+  void goToPage(int index, bool scrollThumbnails);
+  void noteVisiblePage(int index);
+  void applyVisiblePage(int index);
+  void applyThumbnailSelection(const std::set<int>& selection);
+
+ signals:
+  void objectWillChange();
+  void generationChanged();
+  void currentPageIndexChanged();
+  void selectedPageIndicesChanged();
+  void navigationGenerationChanged();
+  void thumbnailScrollRequestChanged();
+  void formRevisionChanged();
+  void formStyleChanged();
+  void unsupportedFeaturesChanged();
+  void editedChanged();
+  // At most once per event-loop turn, after any published field was assigned.
+  void changed();
+
+ private:
+  PDFFileDocument(std::shared_ptr<pdf::Document> pdf, core::Bytes templateData, QObject* parent);
+
+  template <class T>
+  void publish(T& field, T value, void (PDFFileDocument::*fieldSignal)());
+  void postDeferred(std::function<void(PDFFileDocument&)> step);
+  void linkThumbnailStore();
+  // documentDidChange without marking the document edited (unlocking changes no content).
+  void announceChange(const std::optional<std::set<int>>& pages);
+  // The payload a locked file holds back: the package's, else the one its attributes give once readable.
+  std::optional<FormPayload> heldPayload() const;
+  // Registers the document's embedded fonts and prepares its widgets' appearance replays, once per refresh.
+  void prepareFormDrawing();
+  // Form state that follows the page tree: rebuilt on next use after pages moved, went or came.
+  void ensurePageCachesCurrent();
+
+  std::shared_ptr<pdf::Document> pdf_;
+  std::uint64_t generation_ = 0;
+  int currentPageIndex_ = 0;
+  std::set<int> selectedPageIndices_{0};
+  std::uint64_t navigationGeneration_ = 0;
+  std::uint64_t thumbnailScrollRequest_ = 0;
+  int thumbnailScrollIndex_ = 0;
+  std::uint64_t formRevision_ = 0;
+  forms::FormTextStyle formStyle_;
+  std::vector<UnsupportedPDFFeature> unsupportedFeatures_;
+  std::unique_ptr<ThumbnailStore> thumbnails_;
+  std::optional<forms::FormIndex> cachedFormIndex_;
+  forms::FieldValues fieldValues_;
+  std::vector<forms::FormSlot> cachedSlots_;
+  std::vector<forms::NameDrawOp> cachedDrawOps_;
+  std::map<int, std::vector<forms::NameDrawOp>> nameOpsByPage_;
+  std::set<int> stalePages_;
+  bool isApplyingThumbnailSelection_ = false;
+  core::Bytes templateData_;
+  std::optional<FormPayload> pendingPayload_;
+  bool holdsPayload_ = false;                   // locked at opening and not yet unlocked
+  bool pageTreeChanged_ = false;                // page-indexed form state to rebuild on next use
+  bool formDrawingPending_ = true;              // fonts and replays to prepare before the next index
+  bool edited_ = false;
+  bool changePosted_ = false;
+};
+
+}  // namespace document
