@@ -11,10 +11,9 @@ constexpr int kGreySpread = 19;
 
 inline int luminance(const std::uint8_t* s) { return 30 * s[0] + 59 * s[1] + 11 * s[2]; }
 
-// Adds one 2 x 2 cell (`upper` and `lower` point at its left samples) to the block's sums. Selections are
-// written as conditional moves: this loop runs 16 times per pixel.
-inline void addCell(const std::uint8_t* upper, const std::uint8_t* lower, unsigned sum[3]) {
-  const std::uint8_t* cell[4] = {upper, upper + 4, lower, lower + 4};
+// Adds one 2 x 2 cell (its RGBA samples in scan order: upper row, then lower) to the block's sums.
+// Selections are written as conditional moves: this runs 16 times per pixel.
+inline void addCell(const std::uint8_t* const cell[4], unsigned sum[3]) {
   const std::uint8_t* darkest = cell[0];
   int darkestLuminance = luminance(darkest);
   for (int i = 1; i < 4; ++i) {
@@ -50,6 +49,13 @@ inline bool uniformBlock(const std::uint8_t* block, std::size_t sampleStride) {
   return differs == 0;
 }
 
+inline void writePixel(const unsigned sum[3], std::uint8_t* pixel) {
+  pixel[0] = static_cast<std::uint8_t>(sum[0] / 16);
+  pixel[1] = static_cast<std::uint8_t>(sum[1] / 16);
+  pixel[2] = static_cast<std::uint8_t>(sum[2] / 16);
+  pixel[3] = 255;
+}
+
 }  // namespace
 
 void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
@@ -71,12 +77,56 @@ void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride,
       for (int cellRow = 0; cellRow < 4; ++cellRow) {
         const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
         const std::uint8_t* lower = upper + sampleStride;
-        for (int cellColumn = 0; cellColumn < 4; ++cellColumn) addCell(upper + cellColumn * 8, lower + cellColumn * 8, sum);
+        for (int cellColumn = 0; cellColumn < 4; ++cellColumn) {
+          const std::uint8_t* u = upper + cellColumn * 8;
+          const std::uint8_t* l = lower + cellColumn * 8;
+          const std::uint8_t* const cell[4] = {u, u + 4, l, l + 4};
+          addCell(cell, sum);
+        }
       }
-      pixel[0] = static_cast<std::uint8_t>(sum[0] / 16);
-      pixel[1] = static_cast<std::uint8_t>(sum[1] / 16);
-      pixel[2] = static_cast<std::uint8_t>(sum[2] / 16);
-      pixel[3] = 255;
+      writePixel(sum, pixel);
+    }
+  }
+}
+
+void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
+                          std::int64_t rows, const std::uint8_t* palette, std::uint8_t* output,
+                          std::size_t outputStride) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
+    std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
+    for (std::int64_t x = 0; x < width; ++x) {
+      const std::uint8_t* column = block + static_cast<std::size_t>(x) * 8;
+      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
+      std::uint64_t rowBytes[8];
+      for (int row = 0; row < 8; ++row) std::memcpy(&rowBytes[row], column + row * sampleStride, 8);
+      const std::uint64_t first = (rowBytes[0] & 0xff) * kEveryByte;
+      std::uint64_t differs = 0;
+      for (const std::uint64_t bytes : rowBytes) differs |= bytes ^ first;
+      if (differs == 0) {
+        std::memcpy(pixel, palette + (rowBytes[0] & 0xff) * 4, 4);
+        pixel[3] = 255;
+        continue;
+      }
+      unsigned sum[3] = {0, 0, 0};
+      for (int cellRow = 0; cellRow < 4; ++cellRow) {
+        const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+        const std::uint8_t* lower = upper + sampleStride;
+        for (int c = 0; c < 8; c += 2) {
+          const std::uint8_t* const cell[4] = {palette + upper[c] * 4, palette + upper[c + 1] * 4,
+                                               palette + lower[c] * 4, palette + lower[c + 1] * 4};
+          // A cell of one index is that colour under the cell rule; most cells of an edge block are.
+          if (cell[0] == cell[1] && cell[0] == cell[2] && cell[0] == cell[3]) {
+            sum[0] += cell[0][0];
+            sum[1] += cell[0][1];
+            sum[2] += cell[0][2];
+          } else {
+            addCell(cell, sum);
+          }
+        }
+      }
+      writePixel(sum, pixel);
     }
   }
 }
