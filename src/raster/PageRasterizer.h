@@ -36,6 +36,9 @@ struct RenderTuning {
   // Clear, draw and reduce every sample, also where nothing can draw (the reference the faster path is
   // held to).
   bool everySample = false;
+  // Draw in full colour (four bytes a sample) also when the page's colours fit a one-byte palette (the
+  // reference the palette is held to).
+  bool fullColour = false;
 };
 
 std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,

@@ -144,6 +144,38 @@ TEST(CoverageRenderTest, PixelsWithoutInkAreSkippedWithoutChangingAByte) {
   }
 }
 
+TEST(CoverageRenderTest, PaletteDrawingMatchesFullColour) {
+  // Pages of opaque solid colours are drawn one byte a sample through a palette; drawing them in full colour
+  // is the reference, and pages the palette cannot hold take the full-colour way anyway.
+  struct Case {
+    std::string name;
+    std::string pdf;
+    std::vector<double> dpis;
+  };
+  std::vector<Case> cases;
+  for (const CoveragePage fixture : rastertest::kAllCoveragePages)
+    cases.push_back({rastertest::coveragePageName(fixture), rastertest::coveragePagePdf(fixture), {36, kInvarianceDpi}});
+  cases.push_back({"text page", rastertest::textPagePdf(3000), {kTwoPerPoint}});
+  cases.push_back({"hairlines", rastertest::coveragePagePdf(CoveragePage::hairlines), {kTwoPerPoint}});
+  cases.push_back({"249 colours", rastertest::manyColoursPdf(249), {kInvarianceDpi, kTwoPerPoint}});
+  cases.push_back({"250 colours", rastertest::manyColoursPdf(250), {kInvarianceDpi}});
+  cases.push_back({"translucent", rastertest::manyColoursPdf(10, true), {kInvarianceDpi}});
+  cases.push_back({"far ink", rastertest::farInkPdf(), {kInvarianceDpi}});
+  for (const Case& c : cases) {
+    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
+    for (const double dpi : c.dpis) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi");
+      for (RenderTuning tuning : {RenderTuning{kBandBudget, 2}, RenderTuning{1 << 20, 1, true}}) {
+        const RasterImage image = rendered(snapshot, at(dpi), tuning);
+        tuning.fullColour = true;
+        const RasterImage fullColour = rendered(snapshot, at(dpi), tuning);
+        ASSERT_EQ(image.bytes().size(), fullColour.bytes().size());
+        EXPECT_EQ(difference(image, fullColour).bytes, 0) << tuning.bandBudget;
+      }
+    }
+  }
+}
+
 TEST(CoverageRenderTest, WorkersDoNotChangeTheImage) {
   for (const CoveragePage fixture : rastertest::kAllCoveragePages) {
     SCOPED_TRACE(rastertest::coveragePageName(fixture));
