@@ -2,7 +2,8 @@
 // both measured in the same run: an A4 page of about 3,000 glyphs in embedded TrueType, on 2 workers, at
 // 1.41, 2, 2.83 and 4 pixels per point (each step doubles the area). Counters: both times, their ratio,
 // and the peak resident memory one coverage render adds (VmHWM reset through /proc/self/clear_refs). Once
-// more at 2 with every sample drawn, for what skipping the pixels without ink saves.
+// more at 2 with every sample drawn, for what skipping the pixels without ink saves, and once in full colour,
+// for what drawing the page's palette indices one byte a sample saves.
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +39,13 @@ std::int64_t residentKiB(const char* field) {
 
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void renderCoverage(double scale, bool everySample = false) {
+void renderCoverage(double scale, bool everySample = false, bool fullColour = false) {
   raster::PageRasterizer::RenderRequest request;
   request.dpi = scale * 72;
   raster::CancelFlag cancel;
-  const raster::PageRasterizer::RenderTuning twoWorkers{raster::PageRasterizer::kBandBudget, 2, everySample};
+  raster::PageRasterizer::RenderTuning twoWorkers{raster::PageRasterizer::kBandBudget, 2, everySample};
+  twoWorkers.stopAfter = "coverage";  // the corrective passes have a benchmark of their own
+  twoWorkers.fullColour = fullColour;
   auto image = raster::PageRasterizer::render(textPage(), request, cancel, twoWorkers);
   benchmark::DoNotOptimize(image);
 }
@@ -83,24 +86,25 @@ void BM_CoverageAgainstPlain(benchmark::State& state) {
 BENCHMARK(BM_CoverageAgainstPlain)->Arg(141)->Arg(200)->Arg(283)->Arg(400)->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The same page at 2 pixels per point with every sample cleared, drawn and reduced, also where nothing can
-// draw: what skipping those pixels saves.
-void BM_EverySampleAgainstPlain(benchmark::State& state) {
-  double everySample = 0, plain = 0;
+// The same page at 2 pixels per point drawn another way (0: every sample cleared, drawn and reduced, also
+// where nothing can draw; 1: in full colour, four bytes a sample), against the plain render.
+void BM_OtherWayAgainstPlain(benchmark::State& state) {
+  const bool everySample = state.range(0) == 0;
+  double other = 0, plain = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
-    renderCoverage(2, true);
-    everySample += secondsOf(start);
+    renderCoverage(2, everySample, !everySample);
+    other += secondsOf(start);
     start = Clock::now();
     renderPlain(2);
     plain += secondsOf(start);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["every_sample_ms"] = everySample / n * 1000;
+  state.counters[everySample ? "every_sample_ms" : "full_colour_ms"] = other / n * 1000;
   state.counters["plain_ms"] = plain / n * 1000;
-  state.counters["ratio"] = everySample / plain;
+  state.counters["ratio"] = other / plain;
 }
-BENCHMARK(BM_EverySampleAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OtherWayAgainstPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -32,11 +32,13 @@ fz_irect samplesWithCentresIn(const fz_rect& samples) {
 }
 
 fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop,
-                         const fz_irect& window) {
+                         const fz_irect& window, SampleFormat format) {
   std::uint8_t* first = buffer + static_cast<std::size_t>(window.y0 - bufferTop) * stride +
-                        static_cast<std::size_t>(window.x0) * kSampleBytes;
-  fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), window.x1 - window.x0, window.y1 - window.y0,
-                                              nullptr, 1, static_cast<int>(stride), first);
+                        static_cast<std::size_t>(window.x0) * sampleBytes(format);
+  const bool rgba = format == SampleFormat::rgba;
+  fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, rgba ? fz_device_rgb(ctx) : fz_device_gray(ctx),
+                                              window.x1 - window.x0, window.y1 - window.y0, nullptr, rgba ? 1 : 0,
+                                              static_cast<int>(stride), first);
   pixmap->x = window.x0;
   pixmap->y = window.y0;
   return pixmap;

@@ -22,10 +22,15 @@ fz_matrix userToSamples(const gfx::Rect& rect, std::int64_t width, std::int64_t 
 // The samples whose centres lie inside `samples` (sample space), as MuPDF's aliased rasteriser fills them.
 fz_irect samplesWithCentresIn(const fz_rect& samples);
 
-// An RGBA pixmap over the samples `window` (sample space) of a buffer whose first row is sample row
-// `bufferTop`, `stride` bytes a row: a drawing into it is clipped to the window without a clip mask. Call
-// inside mupdf::guarded; the buffer must hold the window and outlive the pixmap.
+// How a band holds its samples: RGBA in full colour, or one byte of palette index each.
+enum class SampleFormat { rgba, indexed };
+
+inline constexpr std::size_t sampleBytes(SampleFormat format) { return format == SampleFormat::rgba ? 4 : 1; }
+
+// A pixmap over the samples `window` (sample space) of a buffer whose first row is sample row `bufferTop`,
+// `stride` bytes a row: RGBA, or grey without alpha for indices. A drawing into it is clipped to the window
+// without a clip mask. Call inside mupdf::guarded; the buffer must hold the window and outlive the pixmap.
 fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop,
-                         const fz_irect& window);
+                         const fz_irect& window, SampleFormat format = SampleFormat::rgba);
 
 }  // namespace raster::PageRasterizer

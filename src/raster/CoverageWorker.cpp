@@ -13,6 +13,7 @@
 #include "raster/BandTarget.h"
 #include "raster/CoveragePlan.h"
 #include "raster/DarkestSample.h"
+#include "raster/IndexedColourDevice.h"
 
 namespace raster::PageRasterizer {
 namespace {
@@ -37,21 +38,39 @@ class MinimumStrokeScope {
   float previous_;
 };
 
+// How one band holds its samples: full colour, or palette indices when the page has a palette.
+struct BandLayout {
+  SampleFormat format = SampleFormat::rgba;
+  std::size_t stride = 0;  // bytes of a sample row
+  std::uint8_t paper = 255;  // the byte every sample starts as
+};
+
+BandLayout layoutOf(const CoverageJob& job, SampleFormat format) {
+  if (format == SampleFormat::rgba) return {format, job.sampleRowBytes, 255};
+  return {format, static_cast<std::size_t>(job.width * kSupersampling), 0};
+}
+
 // Draws a band's sample rows (they start at `firstSample`) into the buffer, over what is there, clipped to
-// the job's clip.
-void drawBand(const CoverageJob& job, std::uint8_t* buffer, std::int64_t firstSample, std::int64_t sampleRows) {
+// the job's clip. False when the page's palette could not stand for a drawing call: the band is then wrong.
+bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, std::int64_t firstSample,
+              std::int64_t sampleRows) {
   const fz_irect window = fz_intersect_irect(
       job.clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
                          static_cast<int>(firstSample + sampleRows)});
-  if (fz_is_empty_irect(window)) return;
+  if (fz_is_empty_irect(window)) return true;
   fz_context* ctx = mupdf::context();
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   MinimumStrokeScope minimumStroke(ctx);
-  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(
-      mupdf::guarded([&](fz_context* c) { return newBandPixmap(c, buffer, job.sampleRowBytes, firstSample, window); }));
+  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
+    return newBandPixmap(c, buffer, layout.stride, firstSample, window, layout.format);
+  }));
   const fz_rect bandSamples = fz_rect_from_irect(window);
   mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
+  bool missed = false;
+  if (layout.format == SampleFormat::indexed)
+    draw = mupdf::DeviceRef::adopt(mupdf::guarded(
+        [&](fz_context* c) { return newIndexedColourDevice(c, draw.get(), *job.palette, &missed); }));
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;
   options.cull = bandSamples;
@@ -64,7 +83,8 @@ void drawBand(const CoverageJob& job, std::uint8_t* buffer, std::int64_t firstSa
     forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
     job.drawer(relay.get(), job.userToSamples, bandSamples, &cookie);
   }
-  mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });  // closes the draw device too
+  mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });  // closes the devices below too
+  return !missed;
 }
 
 // Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.
@@ -82,35 +102,61 @@ void forEachInkRun(const std::uint8_t* mask, std::int64_t width, std::int64_t ro
   }
 }
 
-// One band, output rows band.firstRow to band.endRow. `mask` is the worker's scratch for the band's ink marks.
-void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& band, std::vector<std::uint8_t>& mask) {
+// Reduces `width` pixels of `rows` output rows whose samples start at `samples`.
+void reduce(const CoverageJob& job, const BandLayout& layout, const std::uint8_t* samples, std::int64_t width,
+            std::int64_t rows, std::uint8_t* output, std::size_t outputStride) {
+  if (layout.format == SampleFormat::indexed)
+    reduceIndexedSamples(samples, layout.stride, width, rows, job.palette->samples(), output, outputStride);
+  else
+    reduceDarkestSamples(samples, layout.stride, width, rows, output, outputStride);
+}
+
+// One band, output rows band.firstRow to band.endRow, in the given layout. `mask` holds the band's ink
+// marks (nothing: every pixel is reduced). False when the band must be drawn again in full colour.
+bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandClaim& band,
+                 const std::vector<std::uint8_t>* mask) {
   const BandSampleRows rows = bandSampleRows(band.firstRow, band.endRow, job.height);
   const std::int64_t bandHeight = band.endRow - band.firstRow;
-  const std::size_t stride = job.sampleRowBytes;
+  const std::size_t stride = layout.stride;
   std::uint8_t* own = buffer + static_cast<std::size_t>(rows.first - rows.top) * stride;
   std::uint8_t* output = job.output + static_cast<std::size_t>(band.firstRow * job.width * 4);
   const std::size_t outputStride = static_cast<std::size_t>(job.width * 4);
-  if (!job.ink) {
-    std::memset(buffer, 255, static_cast<std::size_t>(rows.bottom - rows.top) * stride);
-    drawBand(job, buffer, rows.top, rows.bottom - rows.top);
-    reduceDarkestSamples(own, stride, job.width, bandHeight, output, outputStride);
-    return;
+  if (!mask) {
+    std::memset(buffer, layout.paper, static_cast<std::size_t>(rows.bottom - rows.top) * stride);
+    if (!drawBand(job, layout, buffer, rows.top, rows.bottom - rows.top)) return false;
+    reduce(job, layout, own, job.width, bandHeight, output, outputStride);
+    return true;
   }
-  // Samples outside the marked pixels are never read, so they are neither cleared nor reduced, and a band
-  // without ink is not drawn: its output rows stay white.
-  mask.assign(static_cast<std::size_t>(bandHeight * job.width), 0);
-  if (!markInk(*job.ink, band.firstRow, band.endRow, job.width, mask.data())) return;
-  constexpr std::size_t kBlockBytes = kSupersampling * kSampleBytes;
-  forEachInkRun(mask.data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
-    std::uint8_t* samples = own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * kBlockBytes;
+  // Samples outside the marked pixels are never read, so they are neither cleared nor reduced.
+  const std::size_t blockBytes = kSupersampling * sampleBytes(layout.format);
+  forEachInkRun(mask->data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+    std::uint8_t* samples = own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes;
     for (std::int64_t s = 0; s < kSupersampling; ++s)
-      std::memset(samples + s * stride, 255, static_cast<std::size_t>(x1 - x0) * kBlockBytes);
+      std::memset(samples + s * stride, layout.paper, static_cast<std::size_t>(x1 - x0) * blockBytes);
   });
-  drawBand(job, buffer, rows.top, rows.bottom - rows.top);
-  forEachInkRun(mask.data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
-    reduceDarkestSamples(own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * kBlockBytes, stride,
-                         x1 - x0, 1, output + row * outputStride + x0 * 4, outputStride);
+  if (!drawBand(job, layout, buffer, rows.top, rows.bottom - rows.top)) return false;
+  forEachInkRun(mask->data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+    reduce(job, layout, own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes, x1 - x0, 1,
+           output + row * outputStride + x0 * 4, outputStride);
   });
+  return true;
+}
+
+// One band, output rows band.firstRow to band.endRow. `mask` is the worker's scratch for the band's ink marks.
+void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& band, std::vector<std::uint8_t>& mask) {
+  // Pixels without ink are page white.
+  std::memset(job.output + static_cast<std::size_t>(band.firstRow * job.width * 4), 255,
+              static_cast<std::size_t>((band.endRow - band.firstRow) * job.width * 4));
+  const std::vector<std::uint8_t>* marks = nullptr;
+  if (job.ink) {
+    // A band without ink is not drawn.
+    mask.assign(static_cast<std::size_t>((band.endRow - band.firstRow) * job.width), 0);
+    if (!markInk(*job.ink, band.firstRow, band.endRow, job.width, mask.data())) return;
+    marks = &mask;
+  }
+  // A band drawn one byte a sample takes a quarter of the buffer: the full-colour layout always fits.
+  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks)) return;
+  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks);
 }
 
 }  // namespace

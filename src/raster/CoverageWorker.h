@@ -17,6 +17,7 @@ extern "C" {
 #include "raster/CancelFlag.h"
 #include "raster/CoverageCursor.h"
 #include "raster/InkAreas.h"
+#include "raster/PagePalette.h"
 
 namespace raster::PageRasterizer {
 
@@ -38,10 +39,13 @@ struct CoverageJob {
   fz_irect clip{};  // the samples the page may be drawn on (BandPage's clip)
   BandDrawer drawer;
   std::optional<core::Uuid> fontOwner;  // named on the worker's thread while it draws
-  std::uint8_t* output = nullptr;  // width x height RGBA pixels, rows packed, white before the workers start
+  std::uint8_t* output = nullptr;  // width x height RGBA pixels, rows packed, written by the bands' workers
   // Where the page can leave ink: only those pixels' samples are cleared, drawn and reduced. Nothing: every
   // sample of every band is.
   const InkAreas* ink = nullptr;
+  // The page's colours when they fit one byte a sample: bands are then drawn as palette indices. Nothing:
+  // in full colour.
+  const PagePalette* palette = nullptr;
 };
 
 void coverageWorker(std::size_t index, const CoverageJob& job);

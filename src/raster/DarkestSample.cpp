@@ -11,10 +11,9 @@ constexpr int kGreySpread = 19;
 
 inline int luminance(const std::uint8_t* s) { return 30 * s[0] + 59 * s[1] + 11 * s[2]; }
 
-// Adds one 2 x 2 cell (`upper` and `lower` point at its left samples) to the block's sums. Selections are
-// written as conditional moves: this loop runs 16 times per pixel.
-inline void addCell(const std::uint8_t* upper, const std::uint8_t* lower, unsigned sum[3]) {
-  const std::uint8_t* cell[4] = {upper, upper + 4, lower, lower + 4};
+// Adds one 2 x 2 cell (its RGBA samples in scan order: upper row, then lower) to the block's sums.
+// Selections are written as conditional moves: this runs 16 times per pixel.
+inline void addCell(const std::uint8_t* const cell[4], unsigned sum[3]) {
   const std::uint8_t* darkest = cell[0];
   int darkestLuminance = luminance(darkest);
   for (int i = 1; i < 4; ++i) {
@@ -50,35 +49,93 @@ inline bool uniformBlock(const std::uint8_t* block, std::size_t sampleStride) {
   return differs == 0;
 }
 
+// Whether all 8 x 8 one-byte samples of the block equal its first one.
+inline bool uniformIndexBlock(const std::uint8_t* block, std::size_t sampleStride) {
+  std::uint64_t first;
+  std::memcpy(&first, block, sizeof first);
+  first = (first & 0xff) * 0x0101010101010101u;
+  std::uint64_t differs = 0;
+  for (int row = 0; row < 8; ++row) {
+    std::uint64_t eight;
+    std::memcpy(&eight, block + static_cast<std::size_t>(row) * sampleStride, sizeof eight);
+    differs |= eight ^ first;
+  }
+  return differs == 0;
+}
+
+// Calls reduceBlock(block, pixel) for each output pixel of `rows` rows of `width`, its block starting
+// `blockBytes` after the previous one's and 8 sample rows below the row above's.
+template <class ReduceBlock>
+void forEachBlock(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width, std::int64_t rows,
+                  std::size_t blockBytes, std::uint8_t* output, std::size_t outputStride, ReduceBlock&& reduceBlock) {
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
+    std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
+    for (std::int64_t x = 0; x < width; ++x)
+      reduceBlock(block + static_cast<std::size_t>(x) * blockBytes, out + static_cast<std::size_t>(x) * 4);
+  }
+}
+
+inline void writePixel(const unsigned sum[3], std::uint8_t* pixel) {
+  pixel[0] = static_cast<std::uint8_t>(sum[0] / 16);
+  pixel[1] = static_cast<std::uint8_t>(sum[1] / 16);
+  pixel[2] = static_cast<std::uint8_t>(sum[2] / 16);
+  pixel[3] = 255;
+}
+
 }  // namespace
 
 void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
                           std::int64_t rows, std::uint8_t* output, std::size_t outputStride) {
-  for (std::int64_t r = 0; r < rows; ++r) {
-    const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
-    std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
-    for (std::int64_t x = 0; x < width; ++x) {
-      const std::uint8_t* column = block + static_cast<std::size_t>(x) * 32;
-      std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
-      if (uniformBlock(column, sampleStride)) {
-        pixel[0] = column[0];
-        pixel[1] = column[1];
-        pixel[2] = column[2];
-        pixel[3] = 255;
-        continue;
-      }
-      unsigned sum[3] = {0, 0, 0};
-      for (int cellRow = 0; cellRow < 4; ++cellRow) {
-        const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
-        const std::uint8_t* lower = upper + sampleStride;
-        for (int cellColumn = 0; cellColumn < 4; ++cellColumn) addCell(upper + cellColumn * 8, lower + cellColumn * 8, sum);
-      }
-      pixel[0] = static_cast<std::uint8_t>(sum[0] / 16);
-      pixel[1] = static_cast<std::uint8_t>(sum[1] / 16);
-      pixel[2] = static_cast<std::uint8_t>(sum[2] / 16);
-      pixel[3] = 255;
-    }
-  }
+  forEachBlock(samples, sampleStride, width, rows, 32, output, outputStride,
+               [sampleStride](const std::uint8_t* column, std::uint8_t* pixel) {
+                 if (uniformBlock(column, sampleStride)) {
+                   std::memcpy(pixel, column, 3);
+                   pixel[3] = 255;
+                   return;
+                 }
+                 unsigned sum[3] = {0, 0, 0};
+                 for (int cellRow = 0; cellRow < 4; ++cellRow) {
+                   const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+                   const std::uint8_t* lower = upper + sampleStride;
+                   for (int c = 0; c < 32; c += 8) {
+                     const std::uint8_t* const cell[4] = {upper + c, upper + c + 4, lower + c, lower + c + 4};
+                     addCell(cell, sum);
+                   }
+                 }
+                 writePixel(sum, pixel);
+               });
+}
+
+void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
+                          std::int64_t rows, const std::uint8_t* palette, std::uint8_t* output,
+                          std::size_t outputStride) {
+  forEachBlock(samples, sampleStride, width, rows, 8, output, outputStride,
+               [sampleStride, palette](const std::uint8_t* column, std::uint8_t* pixel) {
+                 if (uniformIndexBlock(column, sampleStride)) {
+                   std::memcpy(pixel, palette + column[0] * 4, 3);
+                   pixel[3] = 255;
+                   return;
+                 }
+                 unsigned sum[3] = {0, 0, 0};
+                 for (int cellRow = 0; cellRow < 4; ++cellRow) {
+                   const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+                   const std::uint8_t* lower = upper + sampleStride;
+                   for (int c = 0; c < 8; c += 2) {
+                     const std::uint8_t* const cell[4] = {palette + upper[c] * 4, palette + upper[c + 1] * 4,
+                                                          palette + lower[c] * 4, palette + lower[c + 1] * 4};
+                     // A cell of one index is that colour under the cell rule; most cells of an edge block are.
+                     if (cell[0] == cell[1] && cell[0] == cell[2] && cell[0] == cell[3]) {
+                       sum[0] += cell[0][0];
+                       sum[1] += cell[0][1];
+                       sum[2] += cell[0][2];
+                     } else {
+                       addCell(cell, sum);
+                     }
+                   }
+                 }
+                 writePixel(sum, pixel);
+               });
 }
 
 }  // namespace raster::PageRasterizer

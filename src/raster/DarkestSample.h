@@ -13,4 +13,10 @@ namespace raster::PageRasterizer {
 void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
                           std::int64_t rows, std::uint8_t* output, std::size_t outputStride);
 
+// The same for one-byte samples that index `palette` (RGBA, 4 bytes an index): 8 sample rows and 8 x width
+// samples per output row.
+void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
+                          std::int64_t rows, const std::uint8_t* palette, std::uint8_t* output,
+                          std::size_t outputStride);
+
 }  // namespace raster::PageRasterizer

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -63,12 +62,6 @@ bool fullFrame(const RenderRequest& request, const gfx::Rect& bounds) {
   return request.edges == 15 && (!request.renderRect || sameRect(bounds, *request.renderRect));
 }
 
-std::uint8_t* allocateOutput(std::size_t byteCount) {
-  std::uint8_t* output = RasterOwnedImage::allocateBySizeRule(byteCount);
-  if (output) std::memset(output, 255, byteCount);
-  return output;
-}
-
 std::string planDetail(int workers, const MemoryProjection& projection, bool primedWorker) {
   return "workers " + std::to_string(workers) + " footprint " + std::to_string(projection.footprint / kMiB) +
          " MB projected " + std::to_string(projection.projected / kMiB) + " MB primed " +
@@ -88,6 +81,22 @@ std::optional<InkAreas> pageInk(const CoverageJob& job) {
     return ink;
   } catch (const std::exception& error) {
     qCInfo(lcRasterMemory, "ink areas of the page failed: %s", error.what());
+    return std::nullopt;
+  }
+}
+
+// The page's palette in this render; nothing when the page needs full colour, cannot be run, or the job is
+// cancelled meanwhile.
+std::optional<PagePalette> pagePalette(const CoverageJob& job) {
+  fz_cookie cookie{};
+  const CancelFlag::CookieLink cancelStopsRunning(*job.cancelFlag, cookie);
+  try {
+    std::optional<PagePalette> palette = collectPagePalette(
+        [&](fz_device* device) { job.drawer(device, job.userToSamples, fz_rect_from_irect(job.clip), &cookie); });
+    if (job.cancelFlag->isCancelled()) return std::nullopt;
+    return palette;
+  } catch (const std::exception& error) {
+    qCInfo(lcRasterMemory, "palette of the page failed: %s", error.what());
     return std::nullopt;
   }
 }
@@ -149,7 +158,8 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   const std::size_t outputBytes = static_cast<std::size_t>(count) * 4;
   std::vector<std::uint8_t*> buffers(static_cast<std::size_t>(workers), nullptr);
   for (std::uint8_t*& buffer : buffers) buffer = RasterOwnedImage::allocatePixels(bandBytes);
-  std::uint8_t* output = allocateOutput(outputBytes);
+  // Each band's worker whitens its own output rows: fresh pages are first touched in parallel.
+  std::uint8_t* output = RasterOwnedImage::allocateBySizeRule(outputBytes);
   // Gives nothing, freeing what the coverage step holds.
   const auto abandon = [&]() -> std::optional<RasterImage> {
     if (output) RasterOwnedImage::freePixels(output, outputBytes);
@@ -180,6 +190,8 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   const std::optional<InkAreas> ink = tuning.everySample ? std::nullopt : pageInk(job);
   if (!tuning.everySample && !ink) return abandon();
   job.ink = ink ? &*ink : nullptr;
+  const std::optional<PagePalette> palette = tuning.fullColour ? std::nullopt : pagePalette(job);
+  job.palette = palette ? &*palette : nullptr;
   core::parallelFor(static_cast<std::size_t>(workers), [&job](std::size_t index) { coverageWorker(index, job); });
   if (cursor.failed()) return abandon();
   if (workers == 2 && workerPage && document.workerGate) document.workerGate->setPrimed();

@@ -39,6 +39,9 @@ struct RenderTuning {
   bool everySample = false;
   // "coverage", "print" or "text": the render gives its image as it stands after that step.
   std::string stopAfter = {};
+  // Draw in full colour (four bytes a sample) also when the page's colours fit a one-byte palette (the
+  // reference the palette is held to).
+  bool fullColour = false;
 };
 
 std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,

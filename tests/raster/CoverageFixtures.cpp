@@ -153,6 +153,33 @@ std::string farInkPdf() {
   return onePagePdf(page);
 }
 
+std::string manyColoursPdf(int colours, bool translucent) {
+  std::string content;
+  for (int i = 0; i < colours; ++i) {
+    const int x = 20 + (i % 40) * 14, y = 780 - (i / 40) * 14;
+    content += number((i % 16 * 16 + 1) / 255.0) + " " + number((i / 16 % 16 * 16 + 1) / 255.0) + " 0.3 rg " +
+               std::to_string(x) + " " + std::to_string(y) + " 10.3 9.7 re f ";
+  }
+  content +=
+      "0 g 40 300 200 100 re f 1 g 60 320 80 60 re f "           // white over black
+      "0.5 g 300 300 100 100 re f 0.1 0.7 0.2 0 k 420 300 100 100 re f "
+      "0.8 0.1 0.1 RG 3.3 w 40 250 m 560 230 l S "               // a coloured stroke
+      "q 300 100 150 100 re W n 0 0 1 rg 250 50 200 200 re f Q "  // a clipped fill
+      "BT 0.2 0.2 0.6 rg /F1 14 Tf 40 200 Td (Colour text) Tj ET ";
+  std::string entries;
+  if (translucent) {
+    content += "/Half gs 1 0 0 rg 100 100 300 50 re f";
+    entries = "/Resources << /Font << /F1 5 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >>";
+  }
+  if (!translucent) return pageWith(content, "", true);
+  OnePage page;
+  page.pageEntries = "/Contents 4 0 R " + entries;
+  page.objects = {streamObject(content)};
+  const std::vector<std::string> fontObjects = dejaVuObjects();
+  page.objects.insert(page.objects.end(), fontObjects.begin(), fontObjects.end());
+  return onePagePdf(page);
+}
+
 raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWorkerDocument) {
   auto document = std::make_shared<raster::RasterDocumentSnapshot>();
   document->bytes = std::make_shared<const core::Bytes>(core::bytesOf(pdfBytes));

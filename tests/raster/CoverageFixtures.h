@@ -41,6 +41,11 @@ std::string textPagePdf(int glyphs);
 // stroked with a wide pen, an extended shading and a tiling pattern. Letter size, DejaVu Sans.
 std::string farInkPdf();
 
+// Solid colours at the edges of what a one-byte palette holds: `colours` squares (up to 256) each in its own RGB
+// colour (more than 249 do not fit beside the others), white painted over black, grey and CMYK fills, a coloured stroke, text and a
+// clipped fill; with `translucent`, one fill at half opacity as well.
+std::string manyColoursPdf(int colours, bool translucent = false);
+
 // A snapshot of page 1 over the bytes: bounds the crop box; a worker copy when asked.
 raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWorkerDocument = false);
 

@@ -81,6 +81,20 @@ Difference difference(const RasterImage& a, const RasterImage& b) {
   return d;
 }
 
+// A page rendered at each of a list of resolutions against a reference way of rendering it.
+struct PageAtDpis {
+  std::string name;
+  std::string pdf;
+  std::vector<double> dpis;
+};
+
+std::vector<PageAtDpis> everyFixtureAt(const std::vector<double>& dpis) {
+  std::vector<PageAtDpis> pages;
+  for (const CoveragePage fixture : rastertest::kAllCoveragePages)
+    pages.push_back({rastertest::coveragePageName(fixture), rastertest::coveragePagePdf(fixture), dpis});
+  return pages;
+}
+
 TEST(CoverageRenderTest, ImageDoesNotDependOnBandsOrWorkers) {
   // MuPDF starts an edge that crosses the top of a band at the band's edge, so a glyph's edge may land one
   // sample over in another band plan (one cell: 16 levels), and it scales only the visible part of an image,
@@ -122,18 +136,11 @@ TEST(CoverageRenderTest, ImageDoesNotDependOnBandsOrWorkers) {
 TEST(CoverageRenderTest, PixelsWithoutInkAreSkippedWithoutChangingAByte) {
   // Renders clear, draw and reduce only the pixels some drawing call may reach; drawing every sample of
   // every band is the reference.
-  struct Case {
-    std::string name;
-    std::string pdf;
-    std::vector<double> dpis;
-  };
-  std::vector<Case> cases;
-  for (const CoveragePage fixture : rastertest::kAllCoveragePages)
-    cases.push_back({rastertest::coveragePageName(fixture), rastertest::coveragePagePdf(fixture), {36, kInvarianceDpi}});
+  std::vector<PageAtDpis> cases = everyFixtureAt({36, kInvarianceDpi});
   cases.push_back({"far ink", rastertest::farInkPdf(), {36, kInvarianceDpi, kTwoPerPoint}});
   cases.push_back({"text page", rastertest::textPagePdf(3000), {kInvarianceDpi, kTwoPerPoint}});
   cases.push_back({"hairlines", rastertest::coveragePagePdf(CoveragePage::hairlines), {kTwoPerPoint}});
-  for (const Case& c : cases) {
+  for (const PageAtDpis& c : cases) {
     const RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
     for (const double dpi : c.dpis) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi");
@@ -141,6 +148,31 @@ TEST(CoverageRenderTest, PixelsWithoutInkAreSkippedWithoutChangingAByte) {
       const RasterImage skipping = rendered(snapshot, at(dpi), RenderTuning{kBandBudget, 2});
       ASSERT_EQ(skipping.bytes().size(), everySample.bytes().size());
       EXPECT_EQ(difference(skipping, everySample).bytes, 0);
+    }
+  }
+}
+
+TEST(CoverageRenderTest, PaletteDrawingMatchesFullColour) {
+  // Pages of opaque solid colours are drawn one byte a sample through a palette; drawing them in full colour
+  // is the reference, and pages the palette cannot hold take the full-colour way anyway.
+  std::vector<PageAtDpis> cases = everyFixtureAt({36, kInvarianceDpi});
+  cases.push_back({"text page", rastertest::textPagePdf(3000), {kTwoPerPoint}});
+  cases.push_back({"hairlines", rastertest::coveragePagePdf(CoveragePage::hairlines), {kTwoPerPoint}});
+  cases.push_back({"249 colours", rastertest::manyColoursPdf(249), {kInvarianceDpi, kTwoPerPoint}});
+  cases.push_back({"250 colours", rastertest::manyColoursPdf(250), {kInvarianceDpi}});
+  cases.push_back({"translucent", rastertest::manyColoursPdf(10, true), {kInvarianceDpi}});
+  cases.push_back({"far ink", rastertest::farInkPdf(), {kInvarianceDpi}});
+  for (const PageAtDpis& c : cases) {
+    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
+    for (const double dpi : c.dpis) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi");
+      for (RenderTuning tuning : {RenderTuning{kBandBudget, 2}, RenderTuning{1 << 20, 1, true}}) {
+        const RasterImage image = rendered(snapshot, at(dpi), tuning);
+        tuning.fullColour = true;
+        const RasterImage fullColour = rendered(snapshot, at(dpi), tuning);
+        ASSERT_EQ(image.bytes().size(), fullColour.bytes().size());
+        EXPECT_EQ(difference(image, fullColour).bytes, 0) << tuning.bandBudget;
+      }
     }
   }
 }

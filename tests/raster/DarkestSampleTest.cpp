@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 
 #include "raster/DarkestSample.h"
@@ -95,6 +97,40 @@ TEST(DarkestSampleTest, RowsAndColumnsLandAtTheirOwnPixels) {
       EXPECT_EQ(p[0], expected) << x << "," << r;
       EXPECT_EQ(p[3], 255);
     }
+}
+
+TEST(DarkestSampleTest, IndexedSamplesReduceAsTheColoursTheyStandFor) {
+  // Random blocks of a few indices each, over a palette with greys, colours and darkest samples on either
+  // side of the grey spread; the same blocks written out in RGBA are the reference.
+  std::mt19937 random(22);
+  std::vector<std::uint8_t> palette(256 * 4, 255);
+  const std::vector<Sample> chosen = {{10, 10, 10}, {200, 20, 20}, {100, 118, 100}, {100, 119, 100}, {0, 0, 0},
+                                      {128, 128, 128}, {30, 60, 200}, {255, 254, 255}, {90, 90, 90}};
+  for (std::size_t i = 0; i < chosen.size(); ++i)
+    for (int c = 0; c < 3; ++c) palette[(i + 1) * 4 + c] = chosen[i][c];
+  for (int i = static_cast<int>(chosen.size()) + 1; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) palette[static_cast<std::size_t>(i) * 4 + c] = static_cast<std::uint8_t>(random());
+  constexpr int kWidth = 7, kRows = 3;
+  constexpr std::size_t kIndexStride = kWidth * 8 + 5, kRgbaStride = kWidth * 32 + 12;
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    // A block uses index 0 and up to three others, so cells of one index and of mixed ones both occur.
+    std::vector<std::uint8_t> indices(kIndexStride * 8 * kRows);
+    std::vector<std::uint8_t> rgba(kRgbaStride * 8 * kRows);
+    const std::uint8_t few[4] = {0, static_cast<std::uint8_t>(1 + random() % 9),
+                                 static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 256)};
+    const int spread = 1 + static_cast<int>(random() % 4);
+    for (std::size_t row = 0; row < 8 * kRows; ++row)
+      for (std::size_t x = 0; x < kWidth * 8; ++x) {
+        const std::uint8_t index = trial % 10 == 0 ? few[1] : few[random() % spread];
+        indices[row * kIndexStride + x] = index;
+        std::copy_n(&palette[index * 4], 4, &rgba[row * kRgbaStride + x * 4]);
+      }
+    std::uint8_t fromIndices[kRows * kWidth * 4], fromRgba[kRows * kWidth * 4];
+    reduceIndexedSamples(indices.data(), kIndexStride, kWidth, kRows, palette.data(), fromIndices, kWidth * 4);
+    reduceDarkestSamples(rgba.data(), kRgbaStride, kWidth, kRows, fromRgba, kWidth * 4);
+    EXPECT_TRUE(std::equal(std::begin(fromIndices), std::end(fromIndices), std::begin(fromRgba)));
+  }
 }
 
 }  // namespace
