@@ -1,6 +1,5 @@
 #include "document/PrintableCopy.h"
 
-#include <exception>
 #include <memory>
 #include <vector>
 
@@ -8,38 +7,14 @@
 #include "document/NameOpsByPage.h"
 #include "document/PDFWritingInfo.h"
 #include "document/RAVAvidirError.h"
-#include "platform/core/Log.h"
 #include "platform/gfx/Context.h"
-#include "platform/gfx/FzGeometry.h"
 #include "platform/gfx/PdfBuilder.h"
-#include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/Page.h"
 
 namespace document::PDFWriting {
-
-namespace {
-
-// An overlay draws itself through a callback that is not MuPDF code, so it is recorded outside any guarded
-// call and the recording is drawn.
-void drawOverlay(const pdf::OverlayAnnotation& overlay, const gfx::Rect& pageBox, gfx::Context& context) {
-  mupdf::DisplayListRef list = mupdf::DisplayListRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return fz_new_display_list(ctx, gfx::toFz(pageBox)); }));
-  fz_display_list* target = list.get();
-  auto device = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_new_list_device(ctx, target); }));
-  try {
-    overlay.draw(device.get(), gfx::Affine::identity());
-  } catch (const std::exception& error) {
-    qCWarning(lcDocument, "an overlay could not be printed: %s", error.what());
-  }
-  fz_device* open = device.get();
-  mupdf::guarded([&](fz_context* ctx) { fz_close_device(ctx, open); });
-  context.drawDisplayList(list);
-}
-
-}  // namespace
 
 gfx::Context& beginPrintablePage(gfx::PdfBuilder& builder, pdf::Page& page, std::span<const forms::NameDrawOp> pageOps) {
   gfx::PdfBuilder::SourcePage source;
@@ -53,7 +28,7 @@ gfx::Context& beginPrintablePage(gfx::PdfBuilder& builder, pdf::Page& page, std:
   gfx::Context& context = builder.beginPage(source);
   const gfx::Rect mediaBox = page.bounds(pdf::Box::media);
   for (const auto& overlay : page.annotations().overlays())
-    if (AnnotationDrawFilter::drawsInPrint(*overlay, pageOps)) drawOverlay(*overlay, mediaBox, context);
+    if (AnnotationDrawFilter::drawsInPrint(*overlay, pageOps)) context.drawDisplayList(overlay->record(mediaBox));
   return context;
 }
 
