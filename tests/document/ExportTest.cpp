@@ -47,12 +47,7 @@ TEST(ExportOptionsTest, EachChoiceThatIsOnGivesOneEntryInOrder) {
 
 class ExportTest : public ::testing::Test {
  protected:
-  std::string save(const std::string& name, const core::Bytes& bytes) {
-    const std::string path = dir_.file(name);
-    testsupport::writeBytes(path, bytes);
-    return path;
-  }
-  testsupport::TempDir dir_;
+  testing::OutputFolder out_;
 };
 
 TEST_F(ExportTest, PasswordsGiveAes128RevisionFourWithBothPasswords) {
@@ -60,7 +55,7 @@ TEST_F(ExportTest, PasswordsGiveAes128RevisionFourWithBothPasswords) {
   Options options;
   options.userPassword = "user-pw";
   options.ownerPassword = "owner-pw";
-  const std::string path = save("encrypted.pdf", PDFWriting::exportDocument(*document, std::vector{testing::nameOp(0, "Ada", {50, 50, 100, 20})}, options));
+  const std::string path = out_.save("encrypted.pdf", PDFWriting::exportDocument(*document, std::vector{testing::nameOp(0, "Ada", {50, 50, 100, 20})}, options));
   const auto user = testsupport::run({"qpdf", "--show-encryption", "--password=user-pw", path});
   EXPECT_NE(user.out.find("R = 4"), std::string::npos) << user.out;
   EXPECT_NE(user.out.find("AESv2"), std::string::npos) << user.out;
@@ -85,14 +80,12 @@ TEST_F(ExportTest, BurnInLeavesNoAnnotationsAndOtherReadersShowTheMarks) {
   Options burn;
   burn.flattenAnnotations = true;
   const core::Bytes written = PDFWriting::writeDocument(*document, PDFWriting::writeOptions(burn));
-  const std::string path = save("burnt.pdf", written);
+  const std::string path = out_.save("burnt.pdf", written);
   EXPECT_EQ(testing::qpdfCheck(path), 0);
   const auto json = testsupport::run({"qpdf", "--json=2", "--json-key=pages", path});
   EXPECT_EQ(json.out.find("\"annotations\": [\n        {"), std::string::npos) << "no page lists annotations";
   EXPECT_EQ(std::string(written.begin(), written.end()).find("/Annots"), std::string::npos);
   // Poppler draws the square's red where the annotation was: pixel (220, 80) of a 300 x 300 render at 72 dpi.
-  const std::string png = dir_.file("burnt");
-  testsupport::run({"pdftoppm", "-r", "72", "-png", "-singlefile", path, png});
   const auto ppm = testsupport::run({"pdftoppm", "-r", "72", "-x", "220", "-y", "80", "-W", "1", "-H", "1", path});
   ASSERT_GE(ppm.out.size(), 3u);
   const std::string pixel = ppm.out.substr(ppm.out.size() - 3);
@@ -117,16 +110,16 @@ TEST_F(ExportTest, RecognisedTextOfAScannedPageIsSearchableWhereItsWordsAre) {
   // A page of text as a scanner would give it: an image at 150 dots per inch, one pixel per point.
   const std::string source = testsupport::corpusFile("pub-pypdf-commented.pdf");
   const double scale = 150.0 / 72;
-  const std::string imageBase = dir_.file("scan");
+  const std::string imageBase = out_.file("scan");
   ASSERT_EQ(testsupport::run({"pdftoppm", "-f", "1", "-l", "1", "-r", "150", "-png", "-singlefile", source, imageBase}).exitCode, 0);
   auto scanned = pdf::Document::createEmpty();
   scanned->insertImagePage(0, testsupport::readBytes(imageBase + ".png"));
-  const std::string scannedPath = save("scanned.pdf", scanned->write());
+  const std::string scannedPath = out_.save("scanned.pdf", scanned->write());
   ASSERT_TRUE(testing::popplerWords(scannedPath).at(0).empty()) << "the scan has no text yet";
 
   Options ocr;
   ocr.performOCR = true;
-  const std::string path = save("recognised.pdf", PDFWriting::exportDocument(*scanned, {}, ocr));
+  const std::string path = out_.save("recognised.pdf", PDFWriting::exportDocument(*scanned, {}, ocr));
   EXPECT_EQ(testing::qpdfCheck(path), 0);
   const auto recognised = testing::popplerWords(path).at(0);
   const auto originalWords = testing::popplerWords(source).at(0);
@@ -163,7 +156,7 @@ TEST_F(ExportTest, PagesThatHaveTextGetNoSecondLayer) {
   auto document = pdf::Document::open(testing::formPage("Ada", "old"));
   Options ocr;
   ocr.performOCR = true;
-  const std::string path = save("text.pdf", PDFWriting::exportDocument(*document, {}, ocr));
+  const std::string path = out_.save("text.pdf", PDFWriting::exportDocument(*document, {}, ocr));
   const std::string text = testsupport::run({"pdftotext", path, "-"}).out;
   EXPECT_EQ(text.find("Page text"), text.rfind("Page text")) << text;
 }

@@ -91,4 +91,10 @@ core::Bytes typeThreePage() {
   return bytesOf(testsupport::pdfFromObjects(bodies));
 }
 
+std::string OutputFolder::save(const std::string& name, const core::Bytes& bytes) const {
+  const std::string path = dir_.file(name);
+  testsupport::writeBytes(path, bytes);
+  return path;
+}
+
 }  // namespace document::testing

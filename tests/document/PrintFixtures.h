@@ -7,6 +7,7 @@
 #include "forms/NameDrawOp.h"
 #include "platform/core/Bytes.h"
 #include "platform/gfx/Rect.h"
+#include "support/TestSupport.h"
 
 namespace document::testing {
 
@@ -29,5 +30,16 @@ core::Bytes rotatedPages(const std::vector<int>& rotations);
 
 // One page whose text "type three" is set in a Type 3 font drawing each glyph as a box.
 core::Bytes typeThreePage();
+
+// A fresh folder for one test's files, removed when the test ends.
+class OutputFolder {
+ public:
+  // Writes the bytes under that name and returns the file's path.
+  std::string save(const std::string& name, const core::Bytes& bytes) const;
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+ private:
+  testsupport::TempDir dir_;
+};
 
 }  // namespace document::testing

@@ -60,12 +60,7 @@ std::string popplerText(const std::string& path) { return testsupport::run({"pdf
 
 class PrintableCopyTest : public ::testing::Test {
  protected:
-  std::string save(const std::string& name, const core::Bytes& bytes) {
-    const std::string path = dir_.file(name);
-    testsupport::writeBytes(path, bytes);
-    return path;
-  }
-  testsupport::TempDir dir_;
+  testing::OutputFolder out_;
 };
 
 TEST_F(PrintableCopyTest, DocumentWithoutPagesCannotBeWritten) {
@@ -129,7 +124,7 @@ TEST_F(PrintableCopyTest, NamesArePaintedInTheirWidgetAndPageTextStays) {
   auto document = pdf::Document::open(testing::formPage("Zażółć", "old"));
   const std::vector ops{nameOp(0, "Zażółć", {50, 50, 100, 20}), nameOp(1, "Beyond", {50, 100, 100, 20}),
                         nameOp(-1, "Before", {50, 150, 100, 20})};
-  const std::string path = save("names.pdf", PDFWriting::renderWithNameOps(*document, ops));
+  const std::string path = out_.save("names.pdf", PDFWriting::renderWithNameOps(*document, ops));
   EXPECT_EQ(testing::qpdfCheck(path), 0);
   const auto pages = testing::popplerWords(path);
   ASSERT_EQ(pages.size(), 1u);
@@ -153,8 +148,8 @@ TEST_F(PrintableCopyTest, RotatedAndCroppedPagesKeepTheirBoxesRotationAndText) {
   auto document = pdf::Document::open(original);
   std::vector<forms::NameDrawOp> ops;
   for (int page = 0; page < 4; ++page) ops.push_back(nameOp(page, "Name" + std::to_string(page + 1), {200, 300, 120, 20}));
-  const std::string originalPath = save("rotated.pdf", original);
-  const std::string copyPath = save("rotated-copy.pdf", PDFWriting::renderWithNameOps(*document, ops));
+  const std::string originalPath = out_.save("rotated.pdf", original);
+  const std::string copyPath = out_.save("rotated-copy.pdf", PDFWriting::renderWithNameOps(*document, ops));
   EXPECT_EQ(testing::qpdfCheck(copyPath), 0);
   const auto boxes = popplerBoxes(copyPath);
   EXPECT_EQ(boxes, popplerBoxes(originalPath));
@@ -171,9 +166,9 @@ TEST_F(PrintableCopyTest, RotatedAndCroppedPagesKeepTheirBoxesRotationAndText) {
 
 TEST_F(PrintableCopyTest, TypeThreeTextComesThroughAsText) {
   auto document = pdf::Document::open(testing::typeThreePage());
-  const std::string original = save("type3.pdf", testing::typeThreePage());
+  const std::string original = out_.save("type3.pdf", testing::typeThreePage());
   ASSERT_NE(popplerText(original).find("type three"), std::string::npos) << "the fixture itself";
-  const std::string copy = save("type3-copy.pdf", PDFWriting::renderWithNameOps(*document, std::vector{nameOp(0, "Named", {30, 20, 100, 20})}));
+  const std::string copy = out_.save("type3-copy.pdf", PDFWriting::renderWithNameOps(*document, std::vector{nameOp(0, "Named", {30, 20, 100, 20})}));
   EXPECT_EQ(testing::qpdfCheck(copy), 0);
   const std::string text = popplerText(copy);
   EXPECT_NE(text.find("type three"), std::string::npos) << text;
@@ -185,7 +180,7 @@ TEST_F(PrintableCopyTest, VisiblePdfHasNamesNoAnnotationsAndTheSubjectOnly) {
   const core::Bytes original = testing::formPage("Ada", "old", {"<< /Type /Annot /Subtype /Square /Rect [10 10 40 40] /F 4 >>"});
   const auto reader = pdf::Reader::open(original);
   ASSERT_TRUE(reader);
-  const std::string path = save("visible.pdf", PDFWriting::renderVisiblePDF(reader->pageCount(), {{"Subject", "RAVAVIDIR2"}},
+  const std::string path = out_.save("visible.pdf", PDFWriting::renderVisiblePDF(reader->pageCount(), {{"Subject", "RAVAVIDIR2"}},
                                                                              std::vector{nameOp(0, "Visible", {50, 50, 100, 20})}, *reader));
   EXPECT_EQ(testing::qpdfCheck(path), 0);
   auto info = popplerInfo(path);
