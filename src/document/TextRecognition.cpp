@@ -11,13 +11,6 @@
 
 namespace document::TextRecognition {
 
-namespace {
-
-// Words recognised with less confidence than this (0 ... 100) are mostly specks and rules read as letters.
-constexpr float kMinimumConfidence = 0;
-
-}  // namespace
-
 std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch) {
   std::vector<Word> words;
   if (image.width() <= 0 || image.height() <= 0) return words;
@@ -40,7 +33,8 @@ std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch) {
   do {
     if (it->Empty(tesseract::RIL_WORD)) continue;
     std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-    if (!text || !text[0] || it->Confidence(tesseract::RIL_WORD) < kMinimumConfidence) continue;
+    // Every word is kept, however unsure: an odd word in an invisible layer costs less than a lost one.
+    if (!text || !text[0]) continue;
     Word word;
     word.text = text.get();
     if (!it->BoundingBox(tesseract::RIL_WORD, &word.left, &word.top, &word.right, &word.bottom)) continue;
