@@ -23,6 +23,8 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core
   # test oracles and the virtual display for screenshots
   qpdf poppler-utils mupdf-tools ghostscript xvfb xauth
+  # OCR of scanned pages on export: Tesseract with its English data
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng
   # a German locale, so tests can check that numbers in PDF bytes ignore the user's locale
   locales
 )

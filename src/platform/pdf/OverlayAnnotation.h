@@ -12,6 +12,7 @@ extern "C" {
 
 #include "platform/gfx/Affine.h"
 #include "platform/gfx/Rect.h"
+#include "platform/mupdf/Handles.h"
 
 namespace pdf {
 
@@ -31,6 +32,9 @@ class OverlayAnnotation {
   void setContents(std::string_view text) { contents_ = text; }
 
   void draw(fz_device* device, const gfx::Affine& userToDevice) const;
+  // The drawing recorded into a display list of those bounds, in the page's user space. Records outside any
+  // guarded call, as draw() requires; a drawing that fails is logged and keeps what it drew.
+  mupdf::DisplayListRef record(const gfx::Rect& bounds) const;
 
  private:
   std::string name_;

@@ -20,22 +20,6 @@ mupdf::DisplayListRef emptyList(fz_rect bounds) {
       mupdf::guarded([&](fz_context* ctx) { return fz_new_display_list(ctx, bounds); }));
 }
 
-// The overlay draws itself through a callback that is not MuPDF code: it runs outside any guarded call.
-mupdf::DisplayListRef recordOverlay(const pdf::OverlayAnnotation& overlay, fz_rect bounds) {
-  auto list = emptyList(bounds);
-  fz_display_list* target = list.get();
-  auto device = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return fz_new_list_device(ctx, target); }));
-  try {
-    overlay.draw(device.get(), gfx::Affine::identity());
-  } catch (const std::exception& error) {
-    qCWarning(lcDocument, "an overlay could not be drawn: %s", error.what());
-  }
-  fz_device* open = device.get();
-  mupdf::guarded([&](fz_context* ctx) { fz_close_device(ctx, open); });
-  return list;
-}
-
 }  // namespace
 
 std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
@@ -82,7 +66,7 @@ std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
     qCWarning(lcDocument, "the page's annotations could not be read: %s", error.what());
   }
   for (const auto& overlay : page.annotations().overlays())
-    recording->overlays.push_back({overlay, recordOverlay(*overlay, bounds)});
+    recording->overlays.push_back({overlay, overlay->record(gfx::fromFz(bounds))});
   return recording;
 }
 
