@@ -29,8 +29,7 @@ bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 
 bool lacksTextLayer(pdf::Page& page) {
   const auto text = page.text();
   if (!text) return true;
-  return std::all_of(text->characters().begin(), text->characters().end(),
-                     [](const pdf::TextCharacter& c) { return isBlank(c.code); });
+  return std::all_of(text->codes().begin(), text->codes().end(), isBlank);
 }
 
 int addRecognisedTextLayers(pdf::Document& document) {
