@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 
 namespace document {
@@ -21,15 +22,25 @@ std::optional<UnsupportedPDFFeature> unsupportedFeatureFromRawValue(std::string_
   return std::nullopt;
 }
 
+namespace {
+
+// glibc's memmem: every PDF is full of "/", which makes a search that looks for the first byte and then
+// compares stop at nearly every name.
+bool contains(std::string_view text, std::string_view needle) {
+  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
+}  // namespace
+
 std::vector<UnsupportedPDFFeature> scanUnsupportedFeatures(core::ByteView bytes) {
   const std::string_view text = core::textView(bytes.first(std::min(bytes.size(), unsupportedFeatureScanLimit)));
   std::vector<UnsupportedPDFFeature> found;
-  if (text.find("/XFA") != std::string_view::npos) found.push_back(UnsupportedPDFFeature::xfa);
+  if (text.empty()) return found;
+  if (contains(text, "/XFA")) found.push_back(UnsupportedPDFFeature::xfa);
   // The handler names as files write them: the first with its name slash, the other two as sub-filters that
   // are also found inside longer names.
   constexpr std::array<std::string_view, 3> drmNames{"/Adobe.PubSec", "Adobe.PPKMS", "Adobe.PPKLite"};
-  if (std::any_of(drmNames.begin(), drmNames.end(),
-                  [&](std::string_view name) { return text.find(name) != std::string_view::npos; })) {
+  if (std::any_of(drmNames.begin(), drmNames.end(), [&](std::string_view name) { return contains(text, name); })) {
     found.push_back(UnsupportedPDFFeature::adobeDRM);
   }
   return found;
