@@ -1,7 +1,6 @@
 #include "document/UnsupportedFeatureScan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <fstream>
 
@@ -24,10 +23,31 @@ std::optional<UnsupportedPDFFeature> unsupportedFeatureFromRawValue(std::string_
 
 namespace {
 
-// glibc's memmem: every PDF is full of "/", which makes a search that looks for the first byte and then
-// compares stop at nearly every name.
-bool contains(std::string_view text, std::string_view needle) {
-  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+// Calls `matches` with the text from each place where `needle` starts, until it says yes. The needle is
+// found by its byte at `rare`, which files hold far less often than its first ("/" starts every name):
+// memchr passes over a file many times faster than a substring search.
+template <class Matches>
+bool anyHit(std::string_view text, std::string_view needle, std::size_t rare, Matches matches) {
+  if (text.size() < needle.size()) return false;
+  const char* const end = text.data() + text.size();
+  for (const char* from = text.data() + rare; from < end;) {
+    const auto* hit = static_cast<const char*>(memchr(from, needle[rare], std::size_t(end - from)));
+    if (!hit) return false;
+    const std::size_t at = std::size_t(hit - rare - text.data());
+    if (text.substr(at).starts_with(needle) && matches(at)) return true;
+    from = hit + 1;
+  }
+  return false;
+}
+
+// The public-key handler names as files write them: "/Adobe.PubSec" with its name slash, the sub-filters
+// "Adobe.PPKMS" and "Adobe.PPKLite" also inside longer names. They share "Adobe.P", so one pass finds them all.
+bool namesPublicKeyHandler(std::string_view text) {
+  return anyHit(text, "Adobe.P", 0, [text](std::size_t at) {
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("Adobe.PPKMS") || rest.starts_with("Adobe.PPKLite")) return true;
+    return at > 0 && text[at - 1] == '/' && rest.starts_with("Adobe.PubSec");
+  });
 }
 
 }  // namespace
@@ -35,14 +55,8 @@ bool contains(std::string_view text, std::string_view needle) {
 std::vector<UnsupportedPDFFeature> scanUnsupportedFeatures(core::ByteView bytes) {
   const std::string_view text = core::textView(bytes.first(std::min(bytes.size(), unsupportedFeatureScanLimit)));
   std::vector<UnsupportedPDFFeature> found;
-  if (text.empty()) return found;
-  if (contains(text, "/XFA")) found.push_back(UnsupportedPDFFeature::xfa);
-  // The handler names as files write them: the first with its name slash, the other two as sub-filters that
-  // are also found inside longer names.
-  constexpr std::array<std::string_view, 3> drmNames{"/Adobe.PubSec", "Adobe.PPKMS", "Adobe.PPKLite"};
-  if (std::any_of(drmNames.begin(), drmNames.end(), [&](std::string_view name) { return contains(text, name); })) {
-    found.push_back(UnsupportedPDFFeature::adobeDRM);
-  }
+  if (anyHit(text, "/XFA", 1, [](std::size_t) { return true; })) found.push_back(UnsupportedPDFFeature::xfa);
+  if (namesPublicKeyHandler(text)) found.push_back(UnsupportedPDFFeature::adobeDRM);
   return found;
 }
 

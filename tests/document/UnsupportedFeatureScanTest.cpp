@@ -31,6 +31,8 @@ TEST(UnsupportedFeatureScanTest, NeedlesAreExactAndCaseSensitive) {
       {"/SubFilter /Adobe.PPKMS", {UnsupportedPDFFeature::adobeDRM}},
       {"Adobe.PPKMS", {UnsupportedPDFFeature::adobeDRM}},
       {"Adobe.PPKLite", {UnsupportedPDFFeature::adobeDRM}},
+      {"Adobe.PubSec /Adobe.PPK /Adobe.PPKMS", {UnsupportedPDFFeature::adobeDRM}},
+      {"Adobe.PubSec /Adobe.PPK", {}},
       {"Adobe.PPKLite then /XFA then /Adobe.PubSec", {UnsupportedPDFFeature::xfa, UnsupportedPDFFeature::adobeDRM}},
       {"", {}},
   };
@@ -45,6 +47,9 @@ TEST(UnsupportedFeatureScanTest, OnlyTheFirstTwoMillionBytesAreSearched) {
   EXPECT_EQ(document::scanUnsupportedFeatures(bytesWith(size, 1'999'996, "/XFA")), Features{UnsupportedPDFFeature::xfa});
   EXPECT_EQ(document::scanUnsupportedFeatures(bytesWith(size, 1'999'997, "/XFA")), Features{});
   EXPECT_EQ(document::scanUnsupportedFeatures(bytesWith(size, 1'999'998, "/XFA")), Features{});
+  EXPECT_EQ(document::scanUnsupportedFeatures(bytesWith(size, 1'999'988, "/Adobe.PubSec")), Features{});
+  EXPECT_EQ(document::scanUnsupportedFeatures(bytesWith(size, 1'999'987, "/Adobe.PubSec")),
+            Features{UnsupportedPDFFeature::adobeDRM});
   // Bytes are bytes: anything above 0x7f is one character and cannot hide a needle.
   core::Bytes highBytes = bytesWith(100, 50, "Adobe.PPKLite");
   highBytes[49] = 0xff;
