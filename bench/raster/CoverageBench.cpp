@@ -11,23 +11,17 @@
 #include <fstream>
 #include <string>
 
-#include "platform/gfx/Context.h"
-#include "platform/pdf/PageDrawing.h"
-#include "platform/gfx/Pixmap.h"
 #include "platform/pdf/Reader.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
+#include "TextPageBench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-const raster::RasterPageSnapshot& textPage() {
-  static const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(3000), true);
-  return snapshot;
-}
-
-double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+using rasterbench::Clock;
+using rasterbench::renderPlain;
+using rasterbench::secondsOf;
+using rasterbench::textPage;
 
 std::int64_t residentKiB(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -48,18 +42,6 @@ void renderCoverage(double scale, bool everySample = false, bool fullColour = fa
   twoWorkers.fullColour = fullColour;
   auto image = raster::PageRasterizer::render(textPage(), request, cancel, twoWorkers);
   benchmark::DoNotOptimize(image);
-}
-
-void renderPlain(double scale) {
-  const gfx::Rect bounds = textPage().bounds;
-  gfx::Pixmap pixmap = gfx::Pixmap::opaque(static_cast<int>(bounds.width * scale + 0.5),
-                                           static_cast<int>(bounds.height * scale + 0.5), gfx::Rgba::white(),
-                                           gfx::PixelOrder::rgba);
-  gfx::Context context = gfx::Context::forPixmap(pixmap, scale);
-  pdf::PageDrawOptions options;
-  pdf::drawPage(context, *textPage().document->pdf, 0, options);
-  context.finish();
-  benchmark::DoNotOptimize(pixmap.samples());
 }
 
 void BM_CoverageAgainstPlain(benchmark::State& state) {

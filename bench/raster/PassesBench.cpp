@@ -6,9 +6,6 @@
 
 #include <chrono>
 
-#include "platform/gfx/Context.h"
-#include "platform/gfx/Pixmap.h"
-#include "platform/pdf/PageDrawing.h"
 #include "platform/pdf/Reader.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/BandPage.h"
@@ -18,18 +15,15 @@
 #include "raster/CoverageFixtures.h"
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/PageRasterizer.h"
+#include "TextPageBench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using rasterbench::Clock;
+using rasterbench::renderPlain;
+using rasterbench::secondsOf;
+using rasterbench::textPage;
 constexpr double kScale = 2;
-
-const raster::RasterPageSnapshot& textPage() {
-  static const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(3000), true);
-  return snapshot;
-}
-
-double secondsOf(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 raster::RasterImage coverageImage() {
   raster::PageRasterizer::RenderRequest request;
@@ -38,18 +32,6 @@ raster::RasterImage coverageImage() {
   tuning.stopAfter = "coverage";
   raster::CancelFlag cancel;
   return *raster::PageRasterizer::render(textPage(), request, cancel, tuning);
-}
-
-void renderPlain() {
-  const gfx::Rect bounds = textPage().bounds;
-  gfx::Pixmap pixmap = gfx::Pixmap::opaque(static_cast<int>(bounds.width * kScale + 0.5),
-                                           static_cast<int>(bounds.height * kScale + 0.5), gfx::Rgba::white(),
-                                           gfx::PixelOrder::rgba);
-  gfx::Context context = gfx::Context::forPixmap(pixmap, kScale);
-  pdf::PageDrawOptions options;
-  pdf::drawPage(context, *textPage().document->pdf, 0, options);
-  context.finish();
-  benchmark::DoNotOptimize(pixmap.samples());
 }
 
 std::optional<raster::RasterImage> aliasedText(const raster::RasterImage& image,
@@ -78,7 +60,7 @@ void BM_PassesAgainstPlain(benchmark::State& state) {
                                                               {}, kScale));
     frame += secondsOf(start);
     start = Clock::now();
-    renderPlain();
+    renderPlain(kScale);
     plain += secondsOf(start);
   }
   const double n = static_cast<double>(state.iterations());
