@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <set>
-#include <thread>
 
 #include "raster/AliasedLevels.h"
+#include "raster/ConcurrentRenders.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
 #include "raster/RasterFixtures.h"
@@ -140,18 +140,7 @@ TEST(CorrectivePasses, FrameIsLoggedOnlyWhenEdgesAreAsked) {
 TEST(CorrectivePasses, ConcurrentRendersGiveTheSameImage) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::text), true);
   const RasterImage reference = renderedUpTo(snapshot, at(144), "");
-  std::vector<std::optional<RasterImage>> images(4);
-  std::vector<std::thread> threads;
-  for (auto& image : images)
-    threads.emplace_back([&] {
-      CancelFlag cancel;
-      image = render(snapshot, at(144), cancel);
-    });
-  for (std::thread& t : threads) t.join();
-  for (const auto& image : images) {
-    ASSERT_TRUE(image);
-    EXPECT_TRUE(std::equal(image->bytes().begin(), image->bytes().end(), reference.bytes().begin()));
-  }
+  rastertest::expectConcurrentRendersEqual(snapshot, at(144), RenderTuning{}, reference);
 }
 
 }  // namespace

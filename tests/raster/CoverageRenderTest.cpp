@@ -11,6 +11,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/pdf/Reader.h"
+#include "raster/ConcurrentRenders.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
 #include "raster/RasterFixtures.h"
@@ -482,18 +483,8 @@ TEST(CoverageRenderTest, CancellationGivesNothingAndFreesEverything) {
 TEST(CoverageRenderTest, ConcurrentRendersGiveTheSameImage) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::text), true);
   const RasterImage reference = rendered(snapshot, at(kInvarianceDpi), RenderTuning{1 << 20, 1});
-  std::vector<std::optional<RasterImage>> images(4);
-  std::vector<std::thread> threads;
-  for (auto& image : images)
-    threads.emplace_back([&] {
-      CancelFlag cancel;
-      image = render(snapshot, at(kInvarianceDpi), cancel, RenderTuning{1 << 20, 2, false, "coverage"});
-    });
-  for (std::thread& t : threads) t.join();
-  for (const auto& image : images) {
-    ASSERT_TRUE(image);
-    EXPECT_TRUE(std::equal(image->bytes().begin(), image->bytes().end(), reference.bytes().begin()));
-  }
+  rastertest::expectConcurrentRendersEqual(snapshot, at(kInvarianceDpi), RenderTuning{1 << 20, 2, false, "coverage"},
+                                           reference);
 }
 
 }  // namespace
