@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "raster/AliasedTextPass.h"
 #include "raster/PassCopy.h"
@@ -27,9 +28,16 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
                                                     const std::vector<gfx::Rect>& placements, bool fullFrame,
                                                     const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
                                                     double scale) {
+  return compositeAliasedCoverage(coverage, RasterImage(image), placements, fullFrame, renderRect, pageBounds, scale);
+}
+
+std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, RasterImage&& image,
+                                                    const std::vector<gfx::Rect>& placements, bool fullFrame,
+                                                    const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
+                                                    double scale) {
   const std::int64_t width = image.width(), height = image.height();
   if (coverage.byteCount != static_cast<std::size_t>(width * height)) return std::nullopt;
-  std::optional<PassCopy> copy = PassCopy::of(image);
+  std::optional<PassCopy> copy = PassCopy::of(std::move(image));
   if (!copy) return std::nullopt;
   const std::int64_t m = scaledPixelCount(kEdgeMargin, scale);
   const double sx = static_cast<double>(width) / renderRect.width;

@@ -71,5 +71,10 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
                                                     const std::vector<gfx::Rect>& placements, bool fullFrame,
                                                     const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
                                                     double scale);
+// The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy).
+std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, RasterImage&& image,
+                                                    const std::vector<gfx::Rect>& placements, bool fullFrame,
+                                                    const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
+                                                    double scale);
 
 }  // namespace raster

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "raster/PassCopy.h"
 
@@ -39,9 +40,11 @@ Rgb interpolateColorTable(std::uint8_t red, std::uint8_t green, std::uint8_t blu
   return {out[0], out[1], out[2]};
 }
 
-std::optional<RasterImage> applyColorTable(const RasterImage& image) {
+std::optional<RasterImage> applyColorTable(const RasterImage& image) { return applyColorTable(RasterImage(image)); }
+
+std::optional<RasterImage> applyColorTable(RasterImage&& image) {
   if (image.width() <= 1 || image.height() <= 1) return std::nullopt;
-  std::optional<PassCopy> copy = PassCopy::of(image);
+  std::optional<PassCopy> copy = PassCopy::of(std::move(image));
   if (!copy) return std::nullopt;
   std::uint8_t* pixel = copy->pixels();
   std::uint8_t* const end = pixel + copy->byteCount();

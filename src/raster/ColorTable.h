@@ -36,5 +36,7 @@ Rgb interpolateColorTable(std::uint8_t red, std::uint8_t green, std::uint8_t blu
 // The pass: a new image over owned pixels, or nothing when it does not apply (an image 1 pixel wide or high,
 // blue-first) or no memory can be had; the caller then keeps its image.
 std::optional<RasterImage> applyColorTable(const RasterImage& image);
+// The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy).
+std::optional<RasterImage> applyColorTable(RasterImage&& image);
 
 }  // namespace raster

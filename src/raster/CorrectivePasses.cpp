@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -12,6 +13,7 @@
 #include "raster/CoveragePlan.h"
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/RasterOwnedImage.h"
 
 namespace raster::PageRasterizer {
 namespace {
@@ -19,7 +21,9 @@ namespace {
 // Placements this large are page backgrounds, not pictures in the text: their text stays aliased.
 constexpr double kLargestPlacementShare = 0.45;
 
-// Runs one pass, replaces the image with its result, and logs it.
+// Runs one pass, replaces the image with its result, and logs it. The passes are handed the image to change
+// in its own buffer: the render holds no second raster while a pass runs. A pass gives the image back as its
+// result whenever it took it.
 template <class Pass>
 void timedPass(std::string_view name, RasterImage& image, const PassContext& context, Pass&& pass) {
   const double start = core::uptimeSeconds();
@@ -42,7 +46,8 @@ std::vector<gfx::Rect> keptPlacements(std::string_view content, const gfx::Rect&
   return kept;
 }
 
-std::optional<RasterImage> aliasedText(const RasterImage& image, const PassContext& context) {
+// Takes the image (changed in its own buffer when it is the only owner) only once the coverage is drawn.
+std::optional<RasterImage> aliasedText(RasterImage& image, const PassContext& context) {
   if (context.cancelFlag->isCancelled() || image.width() < 2 || image.height() < 2 || !(context.rect.width > 1) ||
       !(context.rect.height > 1) || !context.document || !context.page) {
     return std::nullopt;
@@ -54,14 +59,16 @@ std::optional<RasterImage> aliasedText(const RasterImage& image, const PassConte
       aliasedBandCoverage(*context.page, image.width(), image.height(), placements, kAliasedByteBudget,
                           cancelTest(context), context.rect);
   if (!coverage) return std::nullopt;
-  return compositeAliasedCoverage(*coverage, image, placements, context.fullFrame, context.rect, context.bounds,
-                                  context.scale);
+  // A large render frees the band buffer now, not at the page's end: the composite needs it no more.
+  if (context.pixelCount >= kLargeRenderPixels) RasterOwnedImage::releaseScratch();
+  return compositeAliasedCoverage(*coverage, std::move(image), placements, context.fullFrame, context.rect,
+                                  context.bounds, context.scale);
 }
 
 }  // namespace
 
 void printPass(RasterImage& image, const PassContext& context) {
-  timedPass("print", image, context, [&] { return applyColorTable(image); });
+  timedPass("print", image, context, [&] { return applyColorTable(std::move(image)); });
 }
 
 void textPass(RasterImage& image, const PassContext& context) {
@@ -71,7 +78,7 @@ void textPass(RasterImage& image, const PassContext& context) {
 void framePass(RasterImage& image, const PassContext& context) {
   if (context.edges == 0) return;
   timedPass("frame", image, context, [&] {
-    return FrameEdgeCoverage::apply(image, FrameEdgeCoverage::Edges{context.edges}, cancelTest(context),
+    return FrameEdgeCoverage::apply(std::move(image), FrameEdgeCoverage::Edges{context.edges}, cancelTest(context),
                                     context.scale);
   });
 }

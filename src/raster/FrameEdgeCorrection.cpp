@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "raster/AliasedLevels.h"
@@ -169,11 +170,16 @@ void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t heig
 
 std::optional<RasterImage> apply(const RasterImage& image, Edges edges, const std::function<bool()>& isCancelled,
                                  double scale) {
+  return apply(RasterImage(image), edges, isCancelled, scale);
+}
+
+std::optional<RasterImage> apply(RasterImage&& image, Edges edges, const std::function<bool()>& isCancelled,
+                                 double scale) {
   const auto cancelled = [&] { return isCancelled && isCancelled(); };
   if (edges.rawValue == 0 || cancelled()) return std::nullopt;
   const Lengths lengths = Lengths::atScale(scale);
   if (lengths.minimumSide >= image.width() || lengths.minimumSide >= image.height()) return std::nullopt;
-  std::optional<PassCopy> copy = PassCopy::of(image);
+  std::optional<PassCopy> copy = PassCopy::of(std::move(image));
   if (!copy) return std::nullopt;
   const std::int64_t width = copy->width(), height = copy->height();
   bool stopped = false;

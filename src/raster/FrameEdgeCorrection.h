@@ -46,5 +46,8 @@ void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t heig
 // the copy as it stands and no fringe clean-up.
 std::optional<RasterImage> apply(const RasterImage& image, Edges edges, const std::function<bool()>& isCancelled,
                                  double scale);
+// The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy).
+std::optional<RasterImage> apply(RasterImage&& image, Edges edges, const std::function<bool()>& isCancelled,
+                                 double scale);
 
 }  // namespace raster::FrameEdgeCoverage

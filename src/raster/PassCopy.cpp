@@ -1,6 +1,7 @@
 #include "raster/PassCopy.h"
 
 #include <cstring>
+#include <utility>
 
 #include "raster/RasterOwnedImage.h"
 
@@ -26,18 +27,36 @@ std::optional<PassCopy> PassCopy::of(const RasterImage& image) {
   return copy;
 }
 
+std::optional<PassCopy> PassCopy::of(RasterImage&& image) {
+  const std::optional<std::size_t> byteCount = RasterOwnedImage::pixelByteCount(image.width(), image.height());
+  const bool ownBuffer = image.pixels_ && image.pixels_.use_count() == 1 &&
+                         image.order() == gfx::PixelOrder::rgba && image.bytesPerRow() == image.width() * 4 &&
+                         byteCount && *byteCount > 0 && image.bytes().size() >= *byteCount;
+  if (!ownBuffer) return of(static_cast<const RasterImage&>(image));
+  // Only this image reaches the buffer, and it is moved here: writing through it changes no one else's pixels.
+  auto* pixels = const_cast<std::uint8_t*>(image.bytes().data());
+  PassCopy copy(pixels, *byteCount, image.width(), image.height());
+  copy.inPlace_ = std::move(image);
+  return copy;
+}
+
 PassCopy::PassCopy(PassCopy&& other) noexcept
-    : pixels_(other.pixels_), byteCount_(other.byteCount_), width_(other.width_), height_(other.height_) {
+    : pixels_(other.pixels_),
+      byteCount_(other.byteCount_),
+      width_(other.width_),
+      height_(other.height_),
+      inPlace_(std::move(other.inPlace_)) {
   other.pixels_ = nullptr;
 }
 
 PassCopy::~PassCopy() {
-  if (pixels_) RasterOwnedImage::freePixels(pixels_, byteCount_);
+  if (pixels_ && inPlace_.isNull()) RasterOwnedImage::freePixels(pixels_, byteCount_);
 }
 
 std::optional<RasterImage> PassCopy::wrap() && {
   std::uint8_t* pixels = pixels_;
   pixels_ = nullptr;
+  if (!inPlace_.isNull()) return std::move(inPlace_);
   return RasterOwnedImage::wrapPixels(pixels, byteCount_, width_, height_, gfx::PixelOrder::rgba);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The working copy of a corrective pass: the input raster's pixels copied into a new packed buffer (size rule
 // of the pixel memory), changed in place and wrapped as the pass's result. Every pass works on red-first
-// rasters of at least one pixel; anything else is left to the caller as it is.
+// rasters of at least one pixel; anything else is left to the caller as it is. A raster handed over as the
+// only owner of its pixels is worked on in its own buffer instead: a render holds one raster, not two, while
+// a pass runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,9 @@ class PassCopy {
  public:
   // Nothing for an empty or blue-first image, or when no buffer can be had.
   static std::optional<PassCopy> of(const RasterImage& image);
+  // The image's own buffer when the image is its pixels' only owner with packed rows (the image is then taken;
+  // wrap gives it back changed), else as of(image), the image left untouched.
+  static std::optional<PassCopy> of(RasterImage&& image);
   // A buffer of the image's size with undefined contents, for a pass that writes every pixel.
   static std::optional<PassCopy> blank(const RasterImage& image);
 
@@ -37,6 +42,7 @@ class PassCopy {
   std::size_t byteCount_ = 0;
   int width_ = 0;
   int height_ = 0;
+  RasterImage inPlace_;  // the image whose buffer pixels_ is, when worked on in place; then pixels_ is not freed
 };
 
 }  // namespace raster

@@ -15,6 +15,7 @@
 namespace raster {
 
 class RasterImage;
+class PassCopy;
 namespace RasterOwnedImage {
 struct OwnedPixels;
 std::optional<RasterImage> wrapPixels(std::uint8_t* address, std::size_t byteCount, std::int64_t width,
@@ -47,6 +48,7 @@ class RasterImage {
                                                                  std::int64_t, gfx::PixelOrder);
   friend std::optional<RasterImage> PageRasterizer::coverageImage(PageRasterizer::CoveragePixels, std::int64_t,
                                                                   std::int64_t);
+  friend class PassCopy;  // changes the pixels of an image that is their only owner
   std::shared_ptr<const RasterOwnedImage::OwnedPixels> pixels_;
   int width_ = 0;
   int height_ = 0;

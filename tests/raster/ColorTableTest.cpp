@@ -2,10 +2,12 @@
 // table is what its generator makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "raster/ColorTable.h"
 #include "raster/RasterFixtures.h"
@@ -88,6 +90,28 @@ TEST(ColorTable, PassRefusesRastersOfOnePixelAcross) {
   EXPECT_FALSE(raster::applyColorTable(rastertest::makeRaster(1, 5, red)));
   EXPECT_FALSE(raster::applyColorTable(rastertest::makeRaster(5, 1, red)));
   EXPECT_FALSE(raster::applyColorTable(raster::RasterImage()));
+}
+
+TEST(ColorTable, PassChangesASoleRasterInItsOwnBufferAndNeverASharedOne) {
+  const auto fill = [](int x, int y) {
+    return Rgba8{static_cast<std::uint8_t>(40 * x), 90, static_cast<std::uint8_t>(60 * y), 255};
+  };
+  const raster::RasterImage shared = rastertest::makeRaster(6, 4, fill);
+  const std::vector<std::uint8_t> before(shared.bytes().begin(), shared.bytes().end());
+  raster::RasterImage secondOwner = shared;
+  const std::optional<raster::RasterImage> copied = raster::applyColorTable(std::move(secondOwner));
+  ASSERT_TRUE(copied);
+  EXPECT_FALSE(copied->sharesPixelsWith(shared));
+  EXPECT_EQ(std::vector<std::uint8_t>(shared.bytes().begin(), shared.bytes().end()), before);
+
+  raster::RasterImage sole = rastertest::makeRaster(6, 4, fill);
+  const std::uint8_t* buffer = sole.bytes().data();
+  const std::optional<raster::RasterImage> changed = raster::applyColorTable(std::move(sole));
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->bytes().data(), buffer);
+  EXPECT_TRUE(std::equal(changed->bytes().begin(), changed->bytes().end(), copied->bytes().begin(),
+                         copied->bytes().end()));
+  EXPECT_NE(std::vector<std::uint8_t>(changed->bytes().begin(), changed->bytes().end()), before);
 }
 
 TEST(ColorTable, GeneratorReproducesTheCommittedTable) {
