@@ -24,6 +24,12 @@ struct Cache {
 // That rounds an exact half cent away from zero where std::to_chars rounds it to even; a double is exactly
 // a half cent only when eight times it is an odd integer (0.125, 0.375 ...), so those are moved off the tie.
 void appendTwoDecimals(std::string& out, double value) {
+  // Whole numbers, the usual field rectangle, need no rounding at all (-0 keeps its sign below).
+  if (value == std::trunc(value) && std::abs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+    out += std::to_string(static_cast<long long>(value));
+    out += ".00";
+    return;
+  }
   const double eighths = value * 8;
   if (std::isfinite(eighths) && eighths == std::trunc(eighths) && std::fmod(eighths, 2) != 0)
     value += std::copysign(0.005, value);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 #include "platform/text/Unicode.h"
 
@@ -134,7 +135,8 @@ class Interpreter {
   }
   double size() const { return s_.fontSize * s_.textScale; }
 
-  void execute(const std::string& op) {
+  // A view, so that each comparison first checks the length: an operator is tried against most of these.
+  void execute(std::string_view op) {
     if (op == "q") {
       saved_.push_back(s_);
     } else if (op == "Q") {

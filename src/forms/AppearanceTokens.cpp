@@ -156,13 +156,14 @@ class Scanner {
   Token numberToken() {
     const std::size_t start = at_++;
     while (at_ < s_.size() && (isDigit(s_[at_]) || s_[at_] == '.')) ++at_;
-    std::string text(reinterpret_cast<const char*>(s_.data()) + start, at_ - start);
+    // Read in place: every operand of every appearance stream passes here.
+    const char* first = reinterpret_cast<const char*>(s_.data()) + start;
+    const char* last = reinterpret_cast<const char*>(s_.data()) + at_;
     Token t = makeToken(Token::Kind::number);
-    const char* first = text.c_str();
     if (*first == '+') ++first;
     double value = 0;
-    const auto [end, error] = std::from_chars(first, text.c_str() + text.size(), value);
-    if (error == std::errc() && end == text.c_str() + text.size()) t.number = value;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc() && end == last) t.number = value;
     return t;
   }
 

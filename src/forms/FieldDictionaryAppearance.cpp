@@ -142,26 +142,58 @@ class ResourceSearch {
   explicit ResourceSearch(const QString& resourceName) : key_(resourceName.toLatin1().toStdString()) {}
 
   std::optional<QString> in(pdf_obj* d, int depth) {
-    if (!po::isDictionary(d) || depth > kMaxResourceDepth || !visited_.insert(d).second) return std::nullopt;
-    for (pdf_obj* nested : {PDF_NAME(DR), PDF_NAME(Resources)}) {
-      pdf_obj* resources = po::get(d, nested);
-      if (po::isDictionary(resources))
+    if (depth > kMaxResourceDepth) return std::nullopt;
+    const std::optional<Node> node = read(d);
+    if (!node || !visited_.insert(d).second) return std::nullopt;
+    for (pdf_obj* resources : {node->dr, node->resources})
+      if (resources)
         if (auto found = in(resources, depth + 1)) return found;
-    }
-    pdf_obj* fonts = po::get(d, PDF_NAME(Font));
-    if (po::isDictionary(fonts)) {
-      pdf_obj* font = po::get(fonts, key_.c_str());
-      if (po::isDictionary(font))
-        if (auto found = fontNameIn(font)) return found;
-    }
-    if (pdf_obj* stream = AppearanceReplay::normalAppearanceStream(d)) {
-      pdf_obj* resources = po::get(stream, PDF_NAME(Resources));
-      if (po::isDictionary(resources)) return in(resources, depth + 1);
-    }
+    if (node->font)
+      if (auto found = fontNameIn(node->font)) return found;
+    if (node->streamResources) return in(node->streamResources, depth + 1);
     return std::nullopt;
   }
 
  private:
+  // What the search looks at in one dictionary, each entry only when it has the type the search wants.
+  struct Node {
+    pdf_obj* dr = nullptr;
+    pdf_obj* resources = nullptr;
+    pdf_obj* font = nullptr;
+    pdf_obj* streamResources = nullptr;
+  };
+
+  // Every form widget is searched, so a dictionary is read in one guarded call; after a fault each entry
+  // is read alone, so that a damaged entry costs only itself.
+  std::optional<Node> read(pdf_obj* d) const {
+    try {
+      return mupdf::guarded([&](fz_context* ctx) -> std::optional<Node> {
+        if (!pdf_is_dict(ctx, d)) return std::nullopt;
+        auto dictionary = [&](pdf_obj* o) { return pdf_is_dict(ctx, o) ? o : nullptr; };
+        Node n;
+        n.dr = dictionary(pdf_dict_get(ctx, d, PDF_NAME(DR)));
+        n.resources = dictionary(pdf_dict_get(ctx, d, PDF_NAME(Resources)));
+        if (pdf_obj* fonts = dictionary(pdf_dict_get(ctx, d, PDF_NAME(Font))))
+          n.font = dictionary(pdf_dict_gets(ctx, fonts, key_.c_str()));
+        if (pdf_obj* ap = dictionary(pdf_dict_get(ctx, d, PDF_NAME(AP)))) {
+          pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
+          if (pdf_is_stream(ctx, normal)) n.streamResources = dictionary(pdf_dict_get(ctx, normal, PDF_NAME(Resources)));
+        }
+        return n;
+      });
+    } catch (const mupdf::Error&) {
+    }
+    if (!po::isDictionary(d)) return std::nullopt;
+    auto dictionary = [](pdf_obj* o) { return po::isDictionary(o) ? o : nullptr; };
+    Node n;
+    n.dr = dictionary(po::get(d, PDF_NAME(DR)));
+    n.resources = dictionary(po::get(d, PDF_NAME(Resources)));
+    if (pdf_obj* fonts = dictionary(po::get(d, PDF_NAME(Font)))) n.font = dictionary(po::get(fonts, key_.c_str()));
+    if (pdf_obj* stream = AppearanceReplay::normalAppearanceStream(d))
+      n.streamResources = dictionary(po::get(stream, PDF_NAME(Resources)));
+    return n;
+  }
+
   std::string key_;
   std::set<pdf_obj*> visited_;
 };

@@ -314,7 +314,9 @@ TEST(WidgetAppearance, KeysUseTwoDecimalsInAnyLocale) {
   const std::vector<gfx::Rect> rects = {{0.125, 0.375, 1e7 + 0.005, 2.675},
                                         {-0.004, -12.345, 0.001, 1e20},
                                         {-0.125, -1000.625, 12345.875, 0.005},
-                                        {4503599627370495.5, -7.875, 1.0 / 3, 2.5}};
+                                        {4503599627370495.5, -7.875, 1.0 / 3, 2.5},
+                                        {0, 740, 228, 20},
+                                        {-72, 0, 999999999999999.0, 1e15}};
   for (const gfx::Rect& r : rects) {
     const QString expected = QString::asprintf("5:%.2f:%.2f:%.2f:%.2f", r.x, r.y, r.width, r.height);
     EXPECT_EQ(makeAppearanceCacheKey(id, 5, r).widget, expected);
