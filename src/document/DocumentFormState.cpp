@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <cmath>
 
 #include "document/PDFFileDocument.h"
+#include "forms/AppearanceStreams.h"
 #include "forms/EmbeddedFontCollection.h"
 #include "forms/FieldValueWriting.h"
 #include "forms/FontDocumentScope.h"
@@ -33,14 +33,6 @@ std::vector<QString> namesOf(const forms::FieldValues& values) {
   names.reserve(values.size());
   for (const auto& entry : values) names.push_back(entry.first);
   return names;
-}
-
-// Two rectangles are the same widget when centres and sizes each differ by less than 2 points.
-bool sameWidgetRect(const gfx::Rect& a, const gfx::Rect& b) {
-  const gfx::Rect x = a.standardized();
-  const gfx::Rect y = b.standardized();
-  return std::abs(x.midX() - y.midX()) < 2 && std::abs(x.midY() - y.midY()) < 2 &&
-         std::abs(x.width - y.width) < 2 && std::abs(x.height - y.height) < 2;
 }
 
 // Handwriting faces draw over a widget that already shows the value as written: painting again doubles it.
@@ -109,14 +101,9 @@ void PDFFileDocument::ensurePageCachesCurrent() {
   const forms::FormIndex& index = formIndex();
   cachedSlots_ = index.formSlots;
   if (fieldValues_.empty()) return;
-  std::vector<forms::NameDrawOp> ops;
-  {
-    FontDocumentScope scope(pdf_->stableID());
-    ops = forms::makeNameDrawOps(fieldValues_, cachedSlots_, formStyle_);
-  }
-  // Without slots the operations came from a payload: kept as they are (right after a rotation, not after
-  // a move, which nothing can map them through).
-  if (!ops.empty() || !cachedSlots_.empty()) cachedDrawOps_ = std::move(ops);
+  // Without slots, operations that came from a payload are kept as they are (right after a rotation, not
+  // after a move, which nothing can map them through).
+  rebuildDrawOps();
   stalePages_ = forms::pagesForFieldNames(namesOf(fieldValues_), index.widgetsByName, *pdf_);
 }
 
@@ -268,7 +255,7 @@ std::vector<forms::NameDrawOp> PDFFileDocument::nameDrawOps(int pageIndex) {
 bool PDFFileDocument::hasReplayableWidget(pdf::Page& page, const gfx::Rect& rect) {
   for (const auto& annotation : page.annotations().all()) {
     if (!pdf::isWidget(*annotation)) continue;
-    if (!sameWidgetRect(annotation->bounds(), rect)) continue;
+    if (!forms::AppearanceReplay::rectMatchesBounds(annotation->bounds().standardized(), rect)) continue;
     return forms::AppearanceReplay::placement(*annotation).has_value();
   }
   return false;
