@@ -1,15 +1,14 @@
 #include "raster/AliasedTextPass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/AntialiasScope.h"
-#include "platform/gfx/RelayDevice.h"
-#include "platform/mupdf/Guard.h"
-#include "platform/mupdf/Handles.h"
 #include "raster/AliasedLevels.h"
 #include "raster/BandTarget.h"
 #include "raster/MemoryDiagnostics.h"
@@ -33,26 +32,70 @@ fz_matrix userToAliasedSamples(const gfx::Rect& rect, std::int64_t width, std::i
                    static_cast<float>(sampleHeight + rect.minY() * sy + shift)};
 }
 
-// Draws sample rows [top, bottom) of the page into `buffer` (already white), clipped to `clip`.
-void drawAliasedBand(const PageRasterizer::BandPage& page, const fz_matrix& matrix, const fz_irect& clip,
-                     std::uint8_t* buffer, std::size_t stride, std::int64_t top, std::int64_t bottom) {
+// Draws sample rows [top, bottom) of the page into `buffer` (already paper), clipped to `clip`. False when
+// the palette could not stand for a drawing call.
+bool drawAliasedBand(const PageRasterizer::BandPage& page, const fz_matrix& matrix, const fz_irect& clip,
+                     std::uint8_t* buffer, std::size_t stride, std::int64_t top, std::int64_t bottom,
+                     PageRasterizer::SampleFormat format, const PageRasterizer::PagePalette* palette) {
   const fz_irect window =
       fz_intersect_irect(clip, fz_irect{clip.x0, static_cast<int>(top), clip.x1, static_cast<int>(bottom)});
-  if (fz_is_empty_irect(window)) return;
+  if (fz_is_empty_irect(window)) return true;
   gfx::AntialiasScope aliased(kPixelCentreLevel);
-  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded(
-      [&](fz_context* c) { return PageRasterizer::newBandPixmap(c, buffer, stride, top, window); }));
-  const fz_rect samples = fz_rect_from_irect(window);
-  mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
-  gfx::RelayOptions options;
-  options.text = gfx::RelayOptions::Text::outline;
-  options.cull = samples;
-  mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
-  PageRasterizer::drawBandPage(relay.get(), matrix, samples, page);
-  mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
+  return PageRasterizer::drawBandSamples(
+      buffer, stride, top, window, format, palette,
+      [&](fz_device* device, const fz_rect& samples) { PageRasterizer::drawBandPage(device, matrix, samples, page); });
 }
+
+// Bit 1: a dark sample; bit 2: a coloured one.
+std::uint8_t sampleClasses(const std::uint8_t* rgb) {
+  return static_cast<std::uint8_t>((isDarkSample(rgb) ? 1 : 0) | (isColouredSample(rgb) ? 2 : 0));
+}
+
+// How the band buffer holds its samples: RGBA, or palette indices read through a table of their classes.
+struct AliasedLayout {
+  PageRasterizer::SampleFormat format = PageRasterizer::SampleFormat::rgba;
+  std::size_t stride = 0;    // bytes of a sample row
+  std::uint8_t paper = 255;  // the byte every sample starts as
+  std::array<std::uint8_t, PageRasterizer::PagePalette::kMaxColours> indexClasses{};
+
+  std::size_t sampleBytes() const { return PageRasterizer::sampleBytes(format); }
+  std::uint8_t classes(const std::uint8_t* sample) const {
+    return format == PageRasterizer::SampleFormat::rgba ? sampleClasses(sample) : indexClasses[*sample];
+  }
+};
+
+AliasedLayout rgbaLayout(std::int64_t width) {
+  return {PageRasterizer::SampleFormat::rgba, static_cast<std::size_t>(width * kAliasedSamples * kSampleBytes), 255,
+          {}};
+}
+
+AliasedLayout indexedLayout(std::int64_t width, const PageRasterizer::PagePalette& palette) {
+  AliasedLayout layout{PageRasterizer::SampleFormat::indexed, static_cast<std::size_t>(width * kAliasedSamples), 0,
+                       {}};
+  for (int index = 0; index < palette.size(); ++index)
+    layout.indexClasses[index] = sampleClasses(palette.samples() + index * 4);
+  return layout;
+}
+
+// The band buffer: the shared scratch buffer, given back on every path.
+class BandBuffer {
+ public:
+  explicit BandBuffer(std::size_t byteCount) : scratch_(RasterOwnedImage::takeScratch(byteCount)) {}
+  ~BandBuffer() { RasterOwnedImage::giveScratch(scratch_); }
+  BandBuffer(const BandBuffer&) = delete;
+  BandBuffer& operator=(const BandBuffer&) = delete;
+
+  // Trades the buffer for one of byteCount bytes; false when none can be had.
+  bool renew(std::size_t byteCount) {
+    RasterOwnedImage::giveScratch(std::exchange(scratch_, {}));
+    scratch_ = RasterOwnedImage::takeScratch(byteCount);
+    return scratch_.address;
+  }
+  std::uint8_t* data() const { return scratch_.address; }
+
+ private:
+  RasterOwnedImage::Scratch scratch_;
+};
 
 }  // namespace
 
@@ -118,19 +161,17 @@ AliasedCoverage::~AliasedCoverage() {
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
-                                                   const gfx::Rect& renderRect) {
+                                                   const gfx::Rect& renderRect,
+                                                   const PageRasterizer::PagePalette* palette) {
   const std::optional<AliasedBandPlan> plan = aliasedBandPlan(width, height, byteBudget);
   if (!plan || !(renderRect.width > 0) || !(renderRect.height > 0)) return std::nullopt;
   std::optional<AliasedCoverage> coverage = AliasedCoverage::allocate(width, height);
   if (!coverage) return std::nullopt;
-  const std::size_t stride = static_cast<std::size_t>(plan->rowBytes);
-  const RasterOwnedImage::Scratch scratch =
-      RasterOwnedImage::takeScratch(static_cast<std::size_t>(plan->bufferRows) * stride);
-  struct GiveBack {
-    RasterOwnedImage::Scratch scratch;
-    ~GiveBack() { RasterOwnedImage::giveScratch(scratch); }
-  } giveBack{scratch};
-  if (!scratch.address) return std::nullopt;
+  // A page with a palette is drawn one byte a sample, a quarter of the buffer, until a band needs full colour.
+  AliasedLayout layout = palette ? indexedLayout(width, *palette) : rgbaLayout(width);
+  const auto bufferBytes = [&] { return static_cast<std::size_t>(plan->bufferRows) * layout.stride; };
+  BandBuffer buffer(bufferBytes());
+  if (!buffer.data()) return std::nullopt;
 
   const fz_matrix matrix = userToAliasedSamples(renderRect, width, height);
   const std::int64_t sampleRows = height * kAliasedSamples;
@@ -144,23 +185,31 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
     const std::int64_t rows = std::min(height - y0, plan->bandRows);
     const std::int64_t top = std::max<std::int64_t>(kAliasedSamples * y0 - kAliasedBandOverlap, 0);
     const std::int64_t bottom = std::min(kAliasedSamples * (y0 + rows) + kAliasedBandOverlap, sampleRows);
-    std::memset(scratch.address, 255, static_cast<std::size_t>(bottom - top) * stride);
     try {
-      drawAliasedBand(page, matrix, clip, scratch.address, stride, top, bottom);
+      for (;;) {
+        std::memset(buffer.data(), layout.paper, static_cast<std::size_t>(bottom - top) * layout.stride);
+        if (drawAliasedBand(page, matrix, clip, buffer.data(), layout.stride, top, bottom, layout.format, palette))
+          break;
+        layout = rgbaLayout(width);
+        if (!buffer.renew(bufferBytes())) return std::nullopt;
+      }
     } catch (const std::exception& error) {
       qCInfo(lcRasterMemory, "aliased band at row %lld failed: %s", static_cast<long long>(y0), error.what());
       return std::nullopt;
     }
+    const std::size_t stride = layout.stride;
+    const std::size_t sampleBytes = layout.sampleBytes();
     for (std::int64_t y = y0; y < y0 + rows; ++y) {
-      const std::uint8_t* sampleRow = scratch.address + static_cast<std::size_t>(kAliasedSamples * y - top) * stride;
+      const std::uint8_t* sampleRow = buffer.data() + static_cast<std::size_t>(kAliasedSamples * y - top) * stride;
       for (std::int64_t x = 0; x < width; ++x) {
         int dark = 0;
         bool coloured = false;
         for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-          const std::uint8_t* sample = sampleRow + sy * stride + x * kAliasedSamples * kSampleBytes;
-          for (std::int64_t sx = 0; sx < kAliasedSamples; ++sx, sample += kSampleBytes) {
-            coloured = coloured || isColouredSample(sample);
-            dark += isDarkSample(sample) ? 1 : 0;
+          const std::uint8_t* sample = sampleRow + sy * stride + x * kAliasedSamples * sampleBytes;
+          for (std::int64_t sx = 0; sx < kAliasedSamples; ++sx, sample += sampleBytes) {
+            const std::uint8_t classes = layout.classes(sample);
+            coloured = coloured || (classes & 2);
+            dark += classes & 1;
           }
         }
         if (coloured) continue;

@@ -13,6 +13,7 @@
 
 #include "platform/gfx/Rect.h"
 #include "raster/BandPage.h"
+#include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
 
 namespace raster {
@@ -59,11 +60,14 @@ class AliasedCoverage {
 
 // The page's content (the render's recording) drawn aliased for an output of width x height pixels over
 // `renderRect` (page space), clipped to the crop box. Nothing when cancelled between bands or a band cannot
-// be drawn. The band buffer is the shared scratch buffer, given back on every path.
+// be drawn. The band buffer is the shared scratch buffer, given back on every path. With the page's palette
+// (from the render's coverage step) bands are drawn one byte a sample, each in full colour only when the
+// palette cannot stand for it; the result is the same.
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
-                                                   const gfx::Rect& renderRect);
+                                                   const gfx::Rect& renderRect,
+                                                   const PageRasterizer::PagePalette* palette = nullptr);
 
 // The antialiased image rewritten with the aliased levels; nothing when the coverage is not of the image's
 // size, the image is not red-first or no memory can be had. `scale` is the render's pixels per point.

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "platform/gfx/RelayDevice.h"
+#include "platform/mupdf/Guard.h"
 #include "raster/CoveragePlan.h"
+#include "raster/IndexedColourDevice.h"
 
 namespace raster::PageRasterizer {
 
@@ -42,6 +45,28 @@ fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stri
   pixmap->x = window.x0;
   pixmap->y = window.y0;
   return pixmap;
+}
+
+bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
+                     SampleFormat format, const PagePalette* palette,
+                     const std::function<void(fz_device* device, const fz_rect& samples)>& draw) {
+  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(
+      mupdf::guarded([&](fz_context* c) { return newBandPixmap(c, buffer, stride, bufferTop, window, format); }));
+  const fz_rect samples = fz_rect_from_irect(window);
+  mupdf::DeviceRef device = mupdf::DeviceRef::adopt(
+      mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
+  bool missed = false;
+  if (format == SampleFormat::indexed)
+    device = mupdf::DeviceRef::adopt(
+        mupdf::guarded([&](fz_context* c) { return newIndexedColourDevice(c, device.get(), *palette, &missed); }));
+  gfx::RelayOptions options;
+  options.text = gfx::RelayOptions::Text::outline;
+  options.cull = samples;
+  mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
+      mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, device.get(), options); }));
+  draw(relay.get(), samples);
+  mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });  // closes the devices below too
+  return !missed;
 }
 
 }  // namespace raster::PageRasterizer

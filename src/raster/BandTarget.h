@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -32,5 +33,15 @@ inline constexpr std::size_t sampleBytes(SampleFormat format) { return format ==
 // without a clip mask. Call inside mupdf::guarded; the buffer must hold the window and outlive the pixmap.
 fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop,
                          const fz_irect& window, SampleFormat format = SampleFormat::rgba);
+
+class PagePalette;
+
+// Draws into the samples `window` (not empty) of such a buffer, over what is there: `draw` is handed the
+// device, which outlines glyphs and drops those wholly outside the window, and the window's area. Indices go
+// through the palette's indexed device. False when the palette could not stand for a drawing call: the band
+// is then wrong. MuPDF's errors come out as mupdf::Error.
+bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
+                     SampleFormat format, const PagePalette* palette,
+                     const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
 
 }  // namespace raster::PageRasterizer

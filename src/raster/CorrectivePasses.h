@@ -8,6 +8,7 @@
 #include "platform/gfx/Rect.h"
 #include "raster/BandPage.h"
 #include "raster/CancelFlag.h"
+#include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
 
 namespace pdf {
@@ -28,6 +29,7 @@ struct PassContext {
   std::int64_t edges = 0;                 // the page edges inside this render
   const CancelFlag* cancelFlag = nullptr;
   std::int64_t pixelCount = 0;            // W x H of the render
+  const PagePalette* palette = nullptr;   // the page's colours when its bands are drawn one byte a sample
 };
 
 // "print": the colour table.

@@ -6,14 +6,10 @@
 #include "forms/FontDocumentScope.h"
 #include "platform/core/Log.h"
 #include "platform/gfx/AntialiasScope.h"
-#include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Context.h"
-#include "platform/mupdf/Guard.h"
-#include "platform/mupdf/Handles.h"
 #include "raster/BandTarget.h"
 #include "raster/CoveragePlan.h"
 #include "raster/DarkestSample.h"
-#include "raster/IndexedColourDevice.h"
 
 namespace raster::PageRasterizer {
 namespace {
@@ -58,33 +54,16 @@ bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* bu
       job.clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
                          static_cast<int>(firstSample + sampleRows)});
   if (fz_is_empty_irect(window)) return true;
-  fz_context* ctx = mupdf::context();
   gfx::AntialiasScope aliased(kPixelCentreLevel);
-  MinimumStrokeScope minimumStroke(ctx);
-  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
-    return newBandPixmap(c, buffer, layout.stride, firstSample, window, layout.format);
-  }));
-  const fz_rect bandSamples = fz_rect_from_irect(window);
-  mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
-  bool missed = false;
-  if (layout.format == SampleFormat::indexed)
-    draw = mupdf::DeviceRef::adopt(mupdf::guarded(
-        [&](fz_context* c) { return newIndexedColourDevice(c, draw.get(), *job.palette, &missed); }));
-  gfx::RelayOptions options;
-  options.text = gfx::RelayOptions::Text::outline;
-  options.cull = bandSamples;
-  mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
-  {
-    // A cancel while the band is drawn stops MuPDF at its next display list node.
-    fz_cookie cookie{};
-    const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
-    forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
-    job.drawer(relay.get(), job.userToSamples, bandSamples, &cookie);
-  }
-  mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });  // closes the devices below too
-  return !missed;
+  MinimumStrokeScope minimumStroke(mupdf::context());
+  return drawBandSamples(buffer, layout.stride, firstSample, window, layout.format, job.palette,
+                         [&](fz_device* device, const fz_rect& bandSamples) {
+                           // A cancel while the band is drawn stops MuPDF at its next display list node.
+                           fz_cookie cookie{};
+                           const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
+                           forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
+                           job.drawer(device, job.userToSamples, bandSamples, &cookie);
+                         });
 }
 
 // Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.

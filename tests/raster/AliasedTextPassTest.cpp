@@ -2,6 +2,7 @@
 // the band plan, and which pixels the composite rewrites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "raster/AliasedTextPass.h"
 #include "raster/BandPage.h"
 #include "raster/ContentPlacements.h"
+#include "raster/PagePalette.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/RasterFixtures.h"
 
@@ -142,6 +144,57 @@ TEST(AliasedCoverage, CancelledGivesNothingAndReturnsTheScratchBuffer) {
                                            Rect{0, 0, 8, 8}));
   // The scratch buffer is back: the next call can take it.
   EXPECT_TRUE(raster::aliasedBandCoverage(*page, 8, 8, {}, raster::kAliasedByteBudget, {}, Rect{0, 0, 8, 8}));
+}
+
+TEST(AliasedCoverage, PaletteBandsMatchFullColour) {
+  // Pages of opaque solid colours are drawn one byte a sample through the palette of the render's coverage
+  // step; full colour is the reference. A palette that lacks a colour of the page (another page's) makes the
+  // bands full colour again from the first band it misses in.
+  const auto paletteOf = [](const raster::PageRasterizer::BandPage& page) {
+    return raster::PageRasterizer::collectPagePalette([&](fz_device* device) {
+      raster::PageRasterizer::drawBandPage(device, fz_identity, fz_infinite_rect, page);
+    });
+  };
+  const std::string textPage = rastertest::textPagePdf(3000);
+  const raster::RasterPageSnapshot textSnapshot = rastertest::pageSnapshot(textPage);
+  const auto textBandPage = raster::PageRasterizer::recordBandPage(*textSnapshot.document->pdf, 1);
+  ASSERT_TRUE(textBandPage);
+  const auto textPalette = paletteOf(*textBandPage);
+  ASSERT_TRUE(textPalette);
+
+  struct Case {
+    const char* name;
+    std::string pdf;
+    bool othersPalette;
+  };
+  const Case cases[] = {
+      {"text page", textPage, false},
+      {"249 colours", rastertest::manyColoursPdf(249), false},
+      {"rectangles", rastertest::coveragePagePdf(rastertest::CoveragePage::rectangles), false},
+      {"249 colours, the text page's palette", rastertest::manyColoursPdf(249), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
+    const auto page = raster::PageRasterizer::recordBandPage(*snapshot.document->pdf, 1);
+    ASSERT_TRUE(page);
+    const auto own = paletteOf(*page);
+    ASSERT_TRUE(own);
+    const raster::PageRasterizer::PagePalette& palette = c.othersPalette ? *textPalette : *own;
+    const Rect rect = snapshot.bounds;
+    const auto width = static_cast<std::int64_t>(rect.width * 1.5);
+    const auto height = static_cast<std::int64_t>(rect.height * 1.5);
+    for (const std::int64_t budget : {raster::kAliasedByteBudget, width * 16 * 300}) {
+      const auto fullColour = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect);
+      const auto indexed = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect, &palette);
+      ASSERT_TRUE(fullColour && indexed) << budget;
+      for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
+                                &raster::AliasedCoverage::plain}) {
+        EXPECT_EQ(std::memcmp((*fullColour).*member, (*indexed).*member, fullColour->byteCount), 0) << budget;
+      }
+      EXPECT_NE(std::count(indexed->inked, indexed->inked + indexed->byteCount, 1), 0);
+    }
+  }
 }
 
 TEST(AliasedCoverage, SameForAnyBandBudget) {
