@@ -259,11 +259,52 @@ void relayText(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* te
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The glyphs of a fill that its filter keeps, as a new text object (without spans when none is kept);
+// nullptr when the filter leaves nothing out.
+fz_text* filteredFill(fz_context* ctx, const FillGlyphFilter& filter, const fz_text* text, fz_matrix ctm,
+                      fz_colorspace* cs, const float* color) {
+  const auto leftOut = [&](const fz_text_span& span, const fz_text_item& item) {
+    return item.gid >= 0 &&
+           filter.leaveOut(filter.arg, item.gid, fz_transform_point_xy(item.x, item.y, ctm), cs, color);
+  };
+  bool any = false;
+  for (const fz_text_span* span = text->head; span && !any; span = span->next)
+    for (int i = 0; i < span->len && !any; ++i) any = leftOut(*span, span->items[i]);
+  if (!any) return nullptr;
+  fz_text* kept = fz_new_text(ctx);
+  fz_try(ctx) {
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+      for (int i = 0; i < span->len; ++i) {
+        const fz_text_item& item = span->items[i];
+        if (leftOut(*span, item)) continue;
+        fz_show_glyph(ctx, kept, span->font, glyphPlacement(*span, item), item.gid, item.ucs, span->wmode, span->bidi_level,
+                      static_cast<fz_bidi_direction>(span->markup_dir), static_cast<fz_text_language>(span->language));
+      }
+    }
+  }
+  fz_catch(ctx) {
+    fz_drop_text(ctx, kept);
+    fz_rethrow(ctx);
+  }
+  return kept;
+}
+
 // --- callbacks
 
 void relayFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
                    const float* color, float alpha, fz_color_params params) {
-  relayText(ctx, dev, TextCall::fill, text, {nullptr, ctm, cs, color, alpha, params, fz_infinite_rect});
+  const TextArgs args{nullptr, ctm, cs, color, alpha, params, fz_infinite_rect};
+  const FillGlyphFilter& filter = optionsOf(dev).fillFilter;
+  fz_text* kept = filter.leaveOut ? filteredFill(ctx, filter, text, ctm, cs, color) : nullptr;
+  if (!kept) {
+    relayText(ctx, dev, TextCall::fill, text, args);
+    return;
+  }
+  fz_try(ctx) {
+    if (kept->head) relayText(ctx, dev, TextCall::fill, kept, args);
+  }
+  fz_always(ctx) fz_drop_text(ctx, kept);
+  fz_catch(ctx) fz_rethrow(ctx);
 }
 void relayStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
                      fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
