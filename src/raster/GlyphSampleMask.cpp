@@ -62,18 +62,18 @@ class DangerPainter {
   template <class RowInterval>
   void paint(double minY, double maxY, RowInterval&& rowInterval) {
     // Sample row r sits at y(r) = maxY - (y0 + (r + 0.5) / 4) / scaleY, falling as r grows.
-    const std::int64_t first = std::max<std::int64_t>(0, sampleIndex(grid_.scaleY * (grid_.rect.maxY() - maxY), box_.y0, std::ceil));
+    const std::int64_t first = std::max<std::int64_t>(0, sampleIndex(grid_.scaleY * (grid_.top - maxY), box_.y0, std::ceil));
     const std::int64_t last =
-        std::min(mask_.height - 1, sampleIndex(grid_.scaleY * (grid_.rect.maxY() - minY), box_.y0, std::floor));
+        std::min(mask_.height - 1, sampleIndex(grid_.scaleY * (grid_.top - minY), box_.y0, std::floor));
     for (std::int64_t r = first; r <= last; ++r) {
       const double y = grid_.y(box_.y0 + r / 4, static_cast<int>(r % 4));
       Interval interval;
       rowInterval(y, interval);
       if (interval.empty()) continue;
       const std::int64_t c0 =
-          std::max<std::int64_t>(0, sampleIndex(grid_.scaleX * (interval.lo - grid_.rect.minX()), box_.x0, std::ceil));
+          std::max<std::int64_t>(0, sampleIndex(grid_.scaleX * (interval.lo - grid_.left), box_.x0, std::ceil));
       const std::int64_t c1 = std::min(
-          mask_.width - 1, sampleIndex(grid_.scaleX * (interval.hi - grid_.rect.minX()), box_.x0, std::floor));
+          mask_.width - 1, sampleIndex(grid_.scaleX * (interval.hi - grid_.left), box_.x0, std::floor));
       if (c1 >= c0) std::memset(mask_.danger + r * mask_.rowBytes + c0, 1, static_cast<std::size_t>(c1 - c0 + 1));
     }
   }
@@ -130,6 +130,36 @@ GlyphSampleMask::Answer GlyphSampleMask::lookup(std::int64_t c, std::int64_t r) 
   return covered ? Answer::inside : Answer::outside;
 }
 
+// The lookup's rule for every sample at once: a sample is decided when the 3 x 3 samples around it hold no
+// danger and agree in `pixels` (both planes hold 0 or 1). Border samples stay undecided.
+void GlyphSampleMask::decideAll() {
+  decisions_.assign(static_cast<std::size_t>(count), 0);
+  if (width < 3 || height < 3) return;
+  const auto w = static_cast<std::size_t>(width);
+  // Per row: danger anywhere in the 3 columns, pixels in all 3, pixels in any of the 3.
+  std::vector<std::uint8_t> anyDanger(static_cast<std::size_t>(count)), allSet(anyDanger.size()), anySet(anyDanger.size());
+  for (std::int64_t r = 0; r < height; ++r) {
+    const std::size_t o = static_cast<std::size_t>(r * rowBytes);
+    const std::uint8_t *d = danger + o, *p = pixels + o;
+    for (std::size_t c = 1; c + 1 < w; ++c) {
+      anyDanger[o + c] = d[c - 1] | d[c] | d[c + 1];
+      allSet[o + c] = p[c - 1] & p[c] & p[c + 1];
+      anySet[o + c] = p[c - 1] | p[c] | p[c + 1];
+    }
+  }
+  for (std::int64_t r = 1; r + 1 < height; ++r) {
+    const std::size_t o = static_cast<std::size_t>(r * rowBytes), up = o - static_cast<std::size_t>(rowBytes),
+                      down = o + static_cast<std::size_t>(rowBytes);
+    std::uint8_t* out = decisions_.data() + o;
+    for (std::size_t c = 1; c + 1 < w; ++c) {
+      const bool clear = (anyDanger[up + c] | anyDanger[o + c] | anyDanger[down + c]) == 0;
+      const bool all = (allSet[up + c] & allSet[o + c] & allSet[down + c]) != 0;
+      const bool none = (anySet[up + c] | anySet[o + c] | anySet[down + c]) == 0;
+      out[c] = clear ? (all ? kInside : none ? kOutside : 0) : 0;
+    }
+  }
+}
+
 std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
                                                 const PixelBox& box, const SampleGrid& grid) {
   if (box.w <= 0 || box.h <= 0 || box.w > kMaxSamples / 4 || box.h > kMaxSamples / 4) return nullptr;
@@ -142,17 +172,18 @@ std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx
   mask->rowBytes = (mask->width + 15) / 16 * 16;
   mask->count = mask->rowBytes * mask->height;
   const std::size_t count = static_cast<std::size_t>(mask->count);
-  mask->pixels = RasterOwnedImage::allocatePixels(count);
-  mask->danger = RasterOwnedImage::allocatePixels(count);
+  // A page makes thousands of small masks: the heap below the mapping size, not a mapping each.
+  mask->pixels = RasterOwnedImage::allocateBySizeRule(count);
+  mask->danger = RasterOwnedImage::allocateBySizeRule(count);
   if (!mask->pixels || !mask->danger) return nullptr;
-  std::memset(mask->pixels, 0, count);
   std::memset(mask->danger, 0, count);
 
   for (std::int64_t r = 0; r < mask->height; ++r) {
+    std::uint8_t* out = mask->pixels + r * mask->rowBytes;
+    std::memset(out, 0, static_cast<std::size_t>(mask->rowBytes));
     const gfx::RowCrossings row = crossings.row(grid.y(box.y0 + r / 4, static_cast<int>(r % 4)));
     if (row.crossings().empty()) continue;
     gfx::RowCrossings::Scan scan(row);
-    std::uint8_t* out = mask->pixels + r * mask->rowBytes;
     for (std::int64_t c = 0; c < mask->width; ++c) out[c] = scan.contains(grid.x(box.x0 + c / 4, static_cast<int>(c % 4)));
   }
 
@@ -162,6 +193,7 @@ std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx
   const double radius = kBandSamples / (4 * std::min(grid.scaleX, grid.scaleY)) / 2;
   const auto& edges = hulls.edges.elements();
   for (std::size_t k = 0; k + 1 < edges.size(); k += 2) paintCapsule(painter, edges[k].points[0], edges[k + 1].points[0], radius);
+  mask->decideAll();
   return mask;
 }
 

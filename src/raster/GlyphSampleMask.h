@@ -24,12 +24,16 @@ namespace raster::UnhintedCoverage {
 // down from the image's top. The mask and the paint both take their points from here, so that a decided
 // sample is the very point the exact test would have tested.
 struct SampleGrid {
-  gfx::Rect rect;  // the page rectangle the image shows
+  SampleGrid(const gfx::Rect& rect, double scaleX, double scaleY)
+      : scaleX(scaleX), scaleY(scaleY), left(rect.minX()), top(rect.maxY()) {}
+
   double scaleX = 0;
   double scaleY = 0;
+  double left = 0;  // the page rectangle the image shows: its minimum x and maximum y
+  double top = 0;
 
-  double x(std::int64_t pixel, int i) const { return rect.minX() + (pixel + (i + 0.5) * 0.25) / scaleX; }
-  double y(std::int64_t pixel, int j) const { return rect.maxY() - (pixel + (j + 0.5) * 0.25) / scaleY; }
+  double x(std::int64_t pixel, int i) const { return left + (pixel + (i + 0.5) * 0.25) / scaleX; }
+  double y(std::int64_t pixel, int j) const { return top - (pixel + (j + 0.5) * 0.25) / scaleY; }
 };
 
 // A stamp's box in device pixels: columns x0 ... x0 + w - 1, rows y0 ... y0 + h - 1 from the image's top.
@@ -57,11 +61,17 @@ class GlyphSampleMask {
 
   // Sample c of row r (from the top): column 4 (x - minX) + i, row 4 (y - minY) + j.
   Answer lookup(std::int64_t c, std::int64_t r) const;
+  // The answers of lookup for a whole mask row, worked out once when the mask is made (rowBytes a row):
+  // kOutside, kInside, or 0 for undecided.
+  static constexpr std::uint8_t kOutside = 1, kInside = 2;
+  const std::uint8_t* decisions(std::int64_t r) const { return decisions_.data() + r * rowBytes; }
 
  private:
   friend std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path&, const gfx::PathCrossings&,
                                                          const PixelBox&, const SampleGrid&);
   GlyphSampleMask() = default;
+  void decideAll();
+  std::vector<std::uint8_t> decisions_;
 };
 
 // Nothing when the box is over 2048 pixels either way, a scale is not positive, or no memory can be had.

@@ -76,8 +76,6 @@ class ExactRow {
   std::optional<gfx::RowCrossings::Scan> scan_;
 };
 
-bool inClip(const Stamp& stamp, double x, double y) { return !stamp.clip || stamp.clip->contains(gfx::Point{x, y}); }
-
 void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
                std::span<const std::uint8_t> paintable) {
   for (std::int64_t x = 0; x < width; ++x) {
@@ -131,32 +129,48 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
   const std::int64_t margin = edgeMargin(inputs.scale);
   const double growDown = stamp.growDownPixels > 0 ? stamp.growDownPixels / inputs.scaleY : 0;
   const std::uint8_t flag = stamp.ink == Ink::processBlack ? kProcessBlackFlag : 0;
+  // A rectangle's point test is a test in x and one in y: the columns' halves are worked out once.
+  const std::optional<gfx::Rect> clip = stamp.clip ? std::optional(stamp.clip->standardized()) : std::nullopt;
+  const bool clipEmpty = clip && clip->isEmpty();
+  const auto inClipY = [&](double y) { return !clip || (!clipEmpty && y >= clip->minY() && y < clip->maxY()); };
+  std::vector<double> sampleX(static_cast<std::size_t>(4 * box.w));
+  std::vector<std::uint8_t> inClipX(sampleX.size());
+  for (std::size_t c = 0; c < sampleX.size(); ++c) {
+    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+    inClipX[c] = !clip || (sampleX[c] >= clip->minX() && sampleX[c] < clip->maxX());
+  }
   for (std::int64_t y = firstRow; y < endRow; ++y) {
-    double sampleY[4];
-    for (int j = 0; j < 4; ++j) sampleY[j] = grid.y(y, j);
+    double sampleY[4], raisedY[4];
+    bool rowInClip[4], raisedInClip[4];
+    const std::uint8_t* decisions[4] = {};
+    for (int j = 0; j < 4; ++j) {
+      sampleY[j] = grid.y(y, j);
+      raisedY[j] = sampleY[j] + growDown;
+      rowInClip[j] = inClipY(sampleY[j]);
+      raisedInClip[j] = inClipY(raisedY[j]);
+      if (outline.mask) decisions[j] = outline.mask->decisions(4 * (y - box.y0) + j);
+    }
     ExactRow exact[4], raised[4];
     for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x) {
       int hits = 0;
+      const auto column = static_cast<std::size_t>(4 * (x - box.x0));
       for (int j = 0; j < 4; ++j) {
-        for (int s = 0; s < 4; ++s) {
-          const double px = grid.x(x, s), py = sampleY[j];
-          if (!inClip(stamp, px, py)) continue;
+        for (std::size_t c = column; c < column + 4; ++c) {
+          if (!rowInClip[j] || !inClipX[c]) continue;
+          const double px = sampleX[c];
+          const std::uint8_t decided = decisions[j] ? decisions[j][c] : 0;
           bool inside = false;
-          const GlyphSampleMask::Answer answer =
-              outline.mask ? outline.mask->lookup(4 * (x - box.x0) + s, 4 * (y - box.y0) + j)
-                           : GlyphSampleMask::Answer::undecided;
-          if (answer != GlyphSampleMask::Answer::undecided) {
+          if (decided != 0) {
             ++counts.skipped;
-            inside = answer == GlyphSampleMask::Answer::inside;
+            inside = decided == GlyphSampleMask::kInside;
           } else {
             ++counts.contains;
-            inside = exact[j].contains(*outline.crossings, py, px);
+            inside = exact[j].contains(*outline.crossings, sampleY[j], px);
           }
           if (!inside && growDown > 0) {
-            const double raisedY = py + growDown;
-            if (!inClip(stamp, px, raisedY)) continue;
+            if (!raisedInClip[j]) continue;
             ++counts.contains;
-            inside = raised[j].contains(*outline.crossings, raisedY, px);
+            inside = raised[j].contains(*outline.crossings, raisedY[j], px);
           }
           hits += inside;
         }

@@ -140,7 +140,7 @@ TEST(GlyphSampleMask, ASampleAmongNineCoveredSafeSamplesIsDecidedInside) {
 }
 
 // Random outlines under random grids: every sample the mask decides agrees with the exact test at that very
-// point, and the mask decides most samples of larger boxes.
+// point, the whole-mask decisions agree with the lookup, and the mask decides many samples.
 TEST(GlyphSampleMask, DecidedSamplesEqualTheExactTestOnRandomOutlines) {
   std::mt19937 random(117);
   std::uniform_real_distribution<double> scale(0.3, 4), offset(-30, 30);
@@ -149,8 +149,8 @@ TEST(GlyphSampleMask, DecidedSamplesEqualTheExactTestOnRandomOutlines) {
     const gfx::Path path = gfxtest::randomOutline(random);
     const SampleGrid grid{{offset(random), offset(random), 200, 200}, scale(random), scale(random)};
     const gfx::Rect b = *path.controlBounds();
-    const auto x0 = static_cast<std::int64_t>(std::floor((b.minX() - grid.rect.minX()) * grid.scaleX)) - 2;
-    const auto y0 = static_cast<std::int64_t>(std::floor((grid.rect.maxY() - b.maxY()) * grid.scaleY)) - 2;
+    const auto x0 = static_cast<std::int64_t>(std::floor((b.minX() - grid.left) * grid.scaleX)) - 2;
+    const auto y0 = static_cast<std::int64_t>(std::floor((grid.top - b.maxY()) * grid.scaleY)) - 2;
     const PixelBox box{x0, y0, static_cast<std::int64_t>(b.width * grid.scaleX) + 4,
                        static_cast<std::int64_t>(b.height * grid.scaleY) + 4};
     const gfx::PathCrossings crossings(path);
@@ -163,6 +163,10 @@ TEST(GlyphSampleMask, DecidedSamplesEqualTheExactTestOnRandomOutlines) {
       for (std::int64_t c = 0; c < mask->width; ++c) {
         ++samples;
         const GlyphSampleMask::Answer answer = mask->lookup(c, r);
+        const std::uint8_t decision = mask->decisions(r)[c];
+        ASSERT_EQ(decision, answer == GlyphSampleMask::Answer::inside    ? GlyphSampleMask::kInside
+                            : answer == GlyphSampleMask::Answer::outside ? GlyphSampleMask::kOutside
+                                                                         : 0);
         const bool inside = scan.contains(grid.x(box.x0 + c / 4, int(c % 4)));
         if (answer == GlyphSampleMask::Answer::undecided) continue;
         ++decided;
