@@ -136,25 +136,31 @@ void GlyphSampleMask::decideAll() {
   decisions_.assign(static_cast<std::size_t>(count), 0);
   if (width < 3 || height < 3) return;
   const auto w = static_cast<std::size_t>(width);
-  // Per row: danger anywhere in the 3 columns, pixels in all 3, pixels in any of the 3.
-  std::vector<std::uint8_t> anyDanger(static_cast<std::size_t>(count)), allSet(anyDanger.size()), anySet(anyDanger.size());
-  for (std::int64_t r = 0; r < height; ++r) {
-    const std::size_t o = static_cast<std::size_t>(r * rowBytes);
-    const std::uint8_t *d = danger + o, *p = pixels + o;
+  // Per row, kept for three rows at a time: danger anywhere in 3 columns, pixels in all 3, in any of the 3.
+  struct Across {
+    std::vector<std::uint8_t> anyDanger, allSet, anySet;
+  };
+  std::array<Across, 3> rows;
+  for (Across& a : rows) a = {std::vector<std::uint8_t>(w), std::vector<std::uint8_t>(w), std::vector<std::uint8_t>(w)};
+  const auto across = [&](std::int64_t r, Across& a) {
+    const std::uint8_t *d = danger + r * rowBytes, *p = pixels + r * rowBytes;
     for (std::size_t c = 1; c + 1 < w; ++c) {
-      anyDanger[o + c] = d[c - 1] | d[c] | d[c + 1];
-      allSet[o + c] = p[c - 1] & p[c] & p[c + 1];
-      anySet[o + c] = p[c - 1] | p[c] | p[c + 1];
+      a.anyDanger[c] = d[c - 1] | d[c] | d[c + 1];
+      a.allSet[c] = p[c - 1] & p[c] & p[c + 1];
+      a.anySet[c] = p[c - 1] | p[c] | p[c + 1];
     }
-  }
+  };
+  across(0, rows[0]);
+  across(1, rows[1]);
   for (std::int64_t r = 1; r + 1 < height; ++r) {
-    const std::size_t o = static_cast<std::size_t>(r * rowBytes), up = o - static_cast<std::size_t>(rowBytes),
-                      down = o + static_cast<std::size_t>(rowBytes);
-    std::uint8_t* out = decisions_.data() + o;
+    const Across &up = rows[(r - 1) % 3], &mid = rows[r % 3];
+    Across& down = rows[(r + 1) % 3];
+    across(r + 1, down);
+    std::uint8_t* out = decisions_.data() + r * rowBytes;
     for (std::size_t c = 1; c + 1 < w; ++c) {
-      const bool clear = (anyDanger[up + c] | anyDanger[o + c] | anyDanger[down + c]) == 0;
-      const bool all = (allSet[up + c] & allSet[o + c] & allSet[down + c]) != 0;
-      const bool none = (anySet[up + c] | anySet[o + c] | anySet[down + c]) == 0;
+      const bool clear = (up.anyDanger[c] | mid.anyDanger[c] | down.anyDanger[c]) == 0;
+      const bool all = (up.allSet[c] & mid.allSet[c] & down.allSet[c]) != 0;
+      const bool none = (up.anySet[c] | mid.anySet[c] | down.anySet[c]) == 0;
       out[c] = clear ? (all ? kInside : none ? kOutside : 0) : 0;
     }
   }
@@ -178,13 +184,16 @@ std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx
   if (!mask->pixels || !mask->danger) return nullptr;
   std::memset(mask->danger, 0, count);
 
+  std::vector<double> sampleX(static_cast<std::size_t>(mask->width));
+  for (std::size_t c = 0; c < sampleX.size(); ++c)
+    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
   for (std::int64_t r = 0; r < mask->height; ++r) {
     std::uint8_t* out = mask->pixels + r * mask->rowBytes;
     std::memset(out, 0, static_cast<std::size_t>(mask->rowBytes));
     const gfx::RowCrossings row = crossings.row(grid.y(box.y0 + r / 4, static_cast<int>(r % 4)));
     if (row.crossings().empty()) continue;
     gfx::RowCrossings::Scan scan(row);
-    for (std::int64_t c = 0; c < mask->width; ++c) out[c] = scan.contains(grid.x(box.x0 + c / 4, static_cast<int>(c % 4)));
+    for (std::size_t c = 0; c < sampleX.size(); ++c) out[c] = scan.contains(sampleX[c]);
   }
 
   const CurveHulls hulls = curveHulls(path);
