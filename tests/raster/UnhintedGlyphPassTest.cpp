@@ -46,7 +46,8 @@ const Element kRepainted[] = {
 };
 
 RasterImage renderFixture(const std::string& stopAfter, bool thumbnail = false) {
-  static const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::unhintedFixturePdf());
+  // Never destroyed: MuPDF's contexts may be gone by the time static objects are.
+  static const RasterPageSnapshot& snapshot = *new RasterPageSnapshot(rastertest::pageSnapshot(rastertest::unhintedFixturePdf()));
   PageRasterizer::RenderRequest request;
   request.dpi = kScale * 72;
   request.edges = 0;  // no frame pass: the two renders differ by the glyph pass alone
