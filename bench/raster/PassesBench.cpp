@@ -1,6 +1,9 @@
 // The corrective passes of a matched render, each on the coverage image of an A4 page of about 3,000 glyphs
 // at 2 pixels per point, against a plain MuPDF render of the same page at the same scale in the same run.
-// Counters: each pass's time, the plain render's, and each pass's ratio to it.
+// Counters: each pass's time, the plain render's, and each pass's ratio to it. The unhinted glyph pass is
+// timed in its three parts (layout: reading the page's text into stamps; reference: the page drawn without
+// the stamped glyphs; paint: the sample masks, coverage and composite), with the share of samples that took
+// the exact test.
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +17,11 @@
 #include "raster/ContentText.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/FrameEdgeCorrection.h"
+#include "raster/PageFontFaces.h"
 #include "raster/PageRasterizer.h"
+#include "raster/TextInterpreter.h"
+#include "raster/UnhintedPaint.h"
+#include "raster/UnhintedReference.h"
 #include "TextPageBench.h"
 
 namespace {
@@ -73,6 +80,50 @@ void BM_PassesAgainstPlain(benchmark::State& state) {
   state.counters["frame_ratio"] = frame / plain;
 }
 BENCHMARK(BM_PassesAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UnhintedAgainstPlain(benchmark::State& state) {
+  namespace unhinted = raster::UnhintedCoverage;
+  const raster::RasterImage image = coverageImage();
+  const auto page = raster::PageRasterizer::recordBandPage(*textPage().document->pdf, 1);
+  const gfx::Rect rect = textPage().bounds;
+  double layout = 0, reference = 0, paint = 0, plain = 0;
+  unhinted::PaintTotals totals;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    const raster::ContentText content = unhinted::contentText(*textPage().document->pdf, 0);
+    unhinted::TextRender render;
+    render.rect = rect;
+    render.scaleX = render.scaleY = render.scale = kScale;
+    std::vector<unhinted::Stamp> stamps =
+        unhinted::stamps(content.view(), unhinted::pageFaces(*textPage().document->pdf, 0), render);
+    layout += secondsOf(start);
+    start = Clock::now();
+    const auto paintable = unhinted::paintableArea(*page, rect, image.width(), image.height(), stamps);
+    reference += secondsOf(start);
+    start = Clock::now();
+    unhinted::PaintInputs inputs;
+    inputs.fullFrame = true;
+    inputs.rect = inputs.bounds = rect;
+    inputs.scaleX = inputs.scaleY = inputs.scale = kScale;
+    inputs.paintable = *paintable;
+    inputs.totals = &totals;
+    benchmark::DoNotOptimize(unhinted::paint(stamps, image, inputs));
+    paint += secondsOf(start);
+    start = Clock::now();
+    renderPlain(kScale);
+    plain += secondsOf(start);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["stamps"] = static_cast<double>(totals.stamps);
+  state.counters["layout_ms"] = layout / n * 1000;
+  state.counters["reference_ms"] = reference / n * 1000;
+  state.counters["paint_ms"] = paint / n * 1000;
+  state.counters["plain_ms"] = plain / n * 1000;
+  state.counters["unhinted_ratio"] = (layout + reference + paint) / plain;
+  state.counters["exact_per_sample"] =
+      static_cast<double>(totals.contains) / static_cast<double>(std::max<std::int64_t>(1, totals.contains + totals.skipped));
+}
+BENCHMARK(BM_UnhintedAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

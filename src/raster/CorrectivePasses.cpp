@@ -13,7 +13,11 @@
 #include "raster/CoveragePlan.h"
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/PageObjectReads.h"
 #include "raster/RasterOwnedImage.h"
+#include "raster/TextInterpreter.h"
+#include "raster/UnhintedPaint.h"
+#include "raster/UnhintedReference.h"
 
 namespace raster::PageRasterizer {
 namespace {
@@ -65,6 +69,56 @@ std::optional<RasterImage> aliasedText(RasterImage& image, const PassContext& co
                                   context.bounds, context.scale);
 }
 
+// The page's own stamps: none when the page shows no text, has no faces, or the job is cancelled meanwhile.
+std::vector<UnhintedCoverage::Stamp> pageStamps(const PassContext& context, double scaleX, double scaleY) {
+  const std::function<bool()> cancelled = cancelTest(context);
+  if (cancelled()) return {};
+  const ContentText content = UnhintedCoverage::contentText(*context.document, context.pageIndex);
+  const std::string_view text = content.view();
+  if (text.find("Tj") == std::string_view::npos && text.find("TJ") == std::string_view::npos) return {};
+  const UnhintedCoverage::Faces faces = UnhintedCoverage::pageFaces(*context.document, context.pageIndex);
+  if (faces.empty() || cancelled()) return {};
+  UnhintedCoverage::TextRender render;
+  render.rect = context.rect;
+  render.scaleX = scaleX;
+  render.scaleY = scaleY;
+  render.scale = context.scale;
+  render.iccSpaces = pageIccColorSpaces(*context.document, context.pageIndex);
+  render.isCancelled = cancelled;
+  return UnhintedCoverage::stamps(text, faces, render);
+}
+
+// Takes the image only once there are stamps to paint.
+std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext& context) {
+  if (context.cancelFlag->isCancelled() || image.width() < 2 || image.height() < 2 || !(context.rect.width > 1) ||
+      !(context.rect.height > 1) || !context.document || !context.page) {
+    return std::nullopt;
+  }
+  const double scaleX = image.width() / context.rect.width, scaleY = image.height() / context.rect.height;
+  const double layoutStart = core::uptimeSeconds();
+  std::vector<UnhintedCoverage::Stamp> stamps = pageStamps(context, scaleX, scaleY);
+  if (context.cancelFlag->isCancelled()) return std::nullopt;
+  // Only stamps whose glyph the page draws are painted, and only where the page without them is white.
+  std::optional<std::vector<std::uint8_t>> paintable;
+  if (!stamps.empty()) {
+    paintable = UnhintedCoverage::paintableArea(*context.page, context.rect, image.width(), image.height(), stamps);
+    if (!paintable) stamps.clear();
+  }
+  logRasterPass("unhinted-layout", image.width(), image.height(), core::uptimeSeconds() - layoutStart,
+                "stamps " + std::to_string(stamps.size()));
+  if (stamps.empty()) return std::nullopt;
+  UnhintedCoverage::PaintInputs inputs;
+  inputs.fullFrame = context.fullFrame;
+  inputs.rect = context.rect;
+  inputs.bounds = context.bounds;
+  inputs.scaleX = scaleX;
+  inputs.scaleY = scaleY;
+  inputs.scale = context.scale;
+  inputs.isCancelled = cancelTest(context);
+  inputs.paintable = *paintable;
+  return UnhintedCoverage::paint(stamps, std::move(image), inputs);
+}
+
 }  // namespace
 
 void printPass(RasterImage& image, const PassContext& context) {
@@ -73,6 +127,10 @@ void printPass(RasterImage& image, const PassContext& context) {
 
 void textPass(RasterImage& image, const PassContext& context) {
   timedPass("text", image, context, [&] { return aliasedText(image, context); });
+}
+
+void unhintedPass(RasterImage& image, const PassContext& context) {
+  timedPass("unhinted", image, context, [&] { return unhintedGlyphs(image, context); });
 }
 
 void framePass(RasterImage& image, const PassContext& context) {

@@ -36,6 +36,9 @@ struct PassContext {
 void printPass(RasterImage& image, const PassContext& context);
 // "text": aliased text and line work, for pages whose content sets a font.
 void textPass(RasterImage& image, const PassContext& context);
+// "unhinted": small black text of the page's embedded TrueType faces repainted from its unhinted outlines,
+// for pages only (the driver skips it for thumbnails).
+void unhintedPass(RasterImage& image, const PassContext& context);
 // "frame": frame lines along the requested edges; not run (nor logged) when no edge is asked for.
 void framePass(RasterImage& image, const PassContext& context);
 

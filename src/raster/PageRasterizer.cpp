@@ -215,6 +215,11 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
     if (tuning.stopAfter == name) return image;
   }
   if (cancelFlag.isCancelled()) return std::nullopt;
+  if (!request.isThumbnail) {
+    unhintedPass(*image, passes);
+    // Cancelled while painting: the pass gave nothing and the render ends.
+    if (cancelFlag.isCancelled()) return std::nullopt;
+  }
   framePass(*image, passes);
   // A frame pass cut short by cancellation leaves a partly repaired copy: it is not a result.
   if (cancelFlag.isCancelled()) return std::nullopt;

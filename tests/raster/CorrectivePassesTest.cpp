@@ -131,8 +131,9 @@ TEST(CorrectivePasses, FrameIsLoggedOnlyWhenEdgesAreAsked) {
   for (const std::int64_t edges : {std::int64_t{0}, std::int64_t{5}}) {
     rastertest::RasterMemoryLog log;
     renderedUpTo(snapshot, at(72, edges), "");
-    const QStringList expected = edges ? QStringList{"coverage-plan", "coverage-bands", "print", "text", "frame"}
-                                       : QStringList{"coverage-plan", "coverage-bands", "print", "text"};
+    const QStringList expected =
+        edges ? QStringList{"coverage-plan", "coverage-bands", "print", "text", "unhinted-layout", "unhinted", "frame"}
+              : QStringList{"coverage-plan", "coverage-bands", "print", "text", "unhinted-layout", "unhinted"};
     EXPECT_EQ(passLines(log.lines()), expected) << edges;
   }
 }

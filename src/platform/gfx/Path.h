@@ -39,6 +39,9 @@ class Path {
   // Bounds of every point, control points included; empty path -> nothing.
   std::optional<Rect> controlBounds() const;
   Path transformed(const Affine& transform) const;
+  // The exact non-zero winding test, every subpath taken as closed; a point on the outline is outside
+  // (PathCrossings answers whole rows at once).
+  bool contains(Point p) const;
 
   friend bool operator==(const Path&, const Path&) = default;
 

@@ -139,16 +139,17 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// The spans that stay text, as a new text object; nullptr when there are none.
-fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+// The glyphs that `keep`(span, item) takes, as a new text object; nullptr when it takes none.
+template <class Keep>
+fz_text* copyGlyphs(fz_context* ctx, const fz_text* text, Keep&& keep) {
   fz_text* kept = nullptr;
   fz_var(kept);
   fz_try(ctx) {
     for (const fz_text_span* span = text->head; span; span = span->next) {
-      if (spanAsOutline(ctx, options, span->font)) continue;
-      if (!kept) kept = fz_new_text(ctx);
       for (int i = 0; i < span->len; ++i) {
         const fz_text_item& item = span->items[i];
+        if (!keep(*span, item)) continue;
+        if (!kept) kept = fz_new_text(ctx);
         fz_show_glyph(ctx, kept, span->font, glyphPlacement(*span, item), item.gid, item.ucs, span->wmode, span->bidi_level,
                       static_cast<fz_bidi_direction>(span->markup_dir), static_cast<fz_text_language>(span->language));
       }
@@ -159,6 +160,13 @@ fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* t
     fz_rethrow(ctx);
   }
   return kept;
+}
+
+// The spans that stay text, as a new text object; nullptr when there are none.
+fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+  return copyGlyphs(ctx, text, [&](const fz_text_span& span, const fz_text_item&) {
+    return !spanAsOutline(ctx, options, span.font);
+  });
 }
 
 bool anyOutlined(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
@@ -259,11 +267,38 @@ void relayText(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* te
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The glyphs of a fill that its filter keeps, as a new text object (without spans when none is kept);
+// nullptr when the filter leaves nothing out.
+fz_text* filteredFill(fz_context* ctx, const FillGlyphFilter& filter, const fz_text* text, fz_matrix ctm,
+                      fz_colorspace* cs, const float* color) {
+  const auto leftOut = [&](const fz_text_span&, const fz_text_item& item) {
+    return item.gid >= 0 &&
+           filter.leaveOut(filter.arg, item.gid, fz_transform_point_xy(item.x, item.y, ctm), cs, color);
+  };
+  bool any = false;
+  for (const fz_text_span* span = text->head; span && !any; span = span->next)
+    for (int i = 0; i < span->len && !any; ++i) any = leftOut(*span, span->items[i]);
+  if (!any) return nullptr;
+  fz_text* kept = copyGlyphs(ctx, text, [&](const fz_text_span& span, const fz_text_item& item) { return !leftOut(span, item); });
+  return kept ? kept : fz_new_text(ctx);
+}
+
 // --- callbacks
 
 void relayFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
                    const float* color, float alpha, fz_color_params params) {
-  relayText(ctx, dev, TextCall::fill, text, {nullptr, ctm, cs, color, alpha, params, fz_infinite_rect});
+  const TextArgs args{nullptr, ctm, cs, color, alpha, params, fz_infinite_rect};
+  const FillGlyphFilter& filter = optionsOf(dev).fillFilter;
+  fz_text* kept = filter.leaveOut ? filteredFill(ctx, filter, text, ctm, cs, color) : nullptr;
+  if (!kept) {
+    relayText(ctx, dev, TextCall::fill, text, args);
+    return;
+  }
+  fz_try(ctx) {
+    if (kept->head) relayText(ctx, dev, TextCall::fill, kept, args);
+  }
+  fz_always(ctx) fz_drop_text(ctx, kept);
+  fz_catch(ctx) fz_rethrow(ctx);
 }
 void relayStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state* stroke,
                      fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {

@@ -2,7 +2,8 @@
 // A device that passes every call on to another device, changing only how text reaches it:
 //  - glyphs can be noted (for cutting embedded fonts down to what a PDF shows);
 //  - text can become path fills of the glyph outlines (aliased drawing must not use hinted glyph bitmaps,
-//    and the PDF writer refuses some fonts), with glyphs outside an area of interest dropped.
+//    and the PDF writer refuses some fonts), with glyphs outside an area of interest dropped;
+//  - chosen glyphs of text fills can be left out (a page drawn without the text another pass redraws).
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -11,6 +12,13 @@ extern "C" {
 namespace gfx {
 
 class GlyphUsage;
+
+// Asked for each glyph of a text fill whether the glyph is left out of the drawing: its glyph id, its origin
+// in device space and the fill's colour as given. Runs inside MuPDF's device calls: C calls only, no throwing.
+struct FillGlyphFilter {
+  bool (*leaveOut)(void* arg, int glyph, fz_point deviceOrigin, fz_colorspace* colorspace, const float* color) = nullptr;
+  void* arg = nullptr;
+};
 
 struct RelayOptions {
   enum class Text {
@@ -21,6 +29,7 @@ struct RelayOptions {
   Text text = Text::pass;
   GlyphUsage* glyphUsage = nullptr;  // notes every glyph passed on as text
   fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside are dropped
+  FillGlyphFilter fillFilter;        // none when its function is null
 };
 
 // Where a text span places one of its glyphs: the span's matrix moved to the glyph's origin.

@@ -1,0 +1,201 @@
+#include "platform/gfx/PathCrossings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gfx {
+namespace {
+
+Point at(Path::Verb verb, const Point* p, double t) {
+  const double u = 1 - t;
+  if (verb == Path::Verb::quad) {
+    return {u * u * p[0].x + 2 * t * u * p[1].x + t * t * p[2].x, u * u * p[0].y + 2 * t * u * p[1].y + t * t * p[2].y};
+  }
+  if (verb == Path::Verb::cubic) {
+    const double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
+    return {a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x, a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y};
+  }
+  return {p[0].x + t * (p[1].x - p[0].x), p[0].y + t * (p[1].y - p[0].y)};
+}
+
+// dy/dt of a quadratic or cubic at t.
+double slopeY(Path::Verb verb, const Point* p, double t) {
+  const double u = 1 - t;
+  if (verb == Path::Verb::quad) return 2 * (u * (p[1].y - p[0].y) + t * (p[2].y - p[1].y));
+  return 3 * (u * u * (p[1].y - p[0].y) + 2 * t * u * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y));
+}
+
+// Roots of a t^2 + b t + c strictly inside (0, 1).
+void addUnitRoots(double a, double b, double c, std::vector<double>& roots) {
+  const auto keep = [&](double t) {
+    if (t > 0 && t < 1) roots.push_back(t);
+  };
+  const double scale = std::max({std::abs(a), std::abs(b), std::abs(c)});
+  if (scale == 0) return;
+  if (std::abs(a) <= 1e-12 * scale) {
+    if (b != 0) keep(-c / b);
+    return;
+  }
+  const double discriminant = b * b - 4 * a * c;
+  if (discriminant < 0) return;
+  const double q = -0.5 * (b + std::copysign(std::sqrt(discriminant), b));
+  keep(q / a);
+  if (q != 0) keep(c / q);
+}
+
+// Where a curve turns in x or y: the ends of its monotonic stretches.
+std::vector<double> turningPoints(Path::Verb verb, const Point* p) {
+  std::vector<double> ts;
+  for (const auto coordinate : {&Point::x, &Point::y}) {
+    const double p0 = p[0].*coordinate, p1 = p[1].*coordinate, p2 = p[2].*coordinate;
+    if (verb == Path::Verb::quad) {
+      addUnitRoots(0, 2 * (p0 - 2 * p1 + p2), 2 * (p1 - p0), ts);
+    } else {
+      const double p3 = p[3].*coordinate;
+      addUnitRoots(p3 - 3 * p2 + 3 * p1 - p0, 2 * (p2 - 2 * p1 + p0), p1 - p0, ts);
+    }
+  }
+  std::sort(ts.begin(), ts.end());
+  ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+  return ts;
+}
+
+}  // namespace
+
+RowCrossings::RowCrossings(std::vector<Crossing> crossings, std::vector<Span> flats)
+    : crossings_(std::move(crossings)), flats_(std::move(flats)) {
+  std::sort(crossings_.begin(), crossings_.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+}
+
+bool RowCrossings::onFlat(double x) const {
+  return std::any_of(flats_.begin(), flats_.end(), [x](const Span& s) { return s.minX <= x && x <= s.maxX; });
+}
+
+bool RowCrossings::contains(double x) const { return Scan(*this).contains(x); }
+
+bool RowCrossings::Scan::contains(double x) {
+  const std::vector<Crossing>& crossings = row_->crossings_;
+  while (next_ < crossings.size() && crossings[next_].x < x) winding_ += crossings[next_++].direction;
+  if (next_ < crossings.size() && crossings[next_].x == x) return false;
+  return winding_ != 0 && !row_->onFlat(x);
+}
+
+PathCrossings::PathCrossings(const Path& path) {
+  Point current, start;
+  bool open = false;  // a subpath whose closing edge is still owed
+  const auto closeSubpath = [&] {
+    if (open) addLine(current, start);
+    current = start;
+    open = false;
+  };
+  for (const Path::Element& e : path.elements()) {
+    switch (e.verb) {
+      case Path::Verb::move:
+        closeSubpath();
+        current = start = e.points[0];
+        open = true;
+        break;
+      case Path::Verb::line:
+        addLine(current, e.points[0]);
+        current = e.points[0];
+        open = true;
+        break;
+      case Path::Verb::quad: {
+        const Point p[3] = {current, e.points[0], e.points[1]};
+        addCurve(e.verb, p);
+        current = e.points[1];
+        open = true;
+        break;
+      }
+      case Path::Verb::cubic: {
+        const Point p[4] = {current, e.points[0], e.points[1], e.points[2]};
+        addCurve(e.verb, p);
+        current = e.points[2];
+        open = true;
+        break;
+      }
+      case Path::Verb::close: closeSubpath(); break;
+    }
+  }
+  closeSubpath();
+}
+
+void PathCrossings::addLine(Point a, Point b) {
+  Piece piece;
+  piece.verb = Path::Verb::line;
+  piece.p[0] = piece.start = a;
+  piece.p[1] = piece.end = b;
+  piece.minY = std::min(a.y, b.y);
+  piece.maxY = std::max(a.y, b.y);
+  piece.direction = b.y > a.y ? 1 : b.y < a.y ? -1 : 0;
+  pieces_.push_back(piece);
+}
+
+void PathCrossings::addCurve(Path::Verb verb, const Point* points) {
+  const int count = verb == Path::Verb::quad ? 3 : 4;
+  std::vector<double> ends = turningPoints(verb, points);
+  ends.push_back(1);
+  double t0 = 0;
+  Point start = points[0];
+  for (double t1 : ends) {
+    Piece piece;
+    piece.verb = verb;
+    std::copy(points, points + count, piece.p);
+    piece.t0 = t0;
+    piece.t1 = t1;
+    piece.start = start;
+    // The curve's own end point at t = 1, so that joined pieces meet exactly.
+    piece.end = t1 == 1 ? points[count - 1] : at(verb, points, t1);
+    piece.minY = std::min(piece.start.y, piece.end.y);
+    piece.maxY = std::max(piece.start.y, piece.end.y);
+    piece.direction = piece.end.y > piece.start.y ? 1 : piece.end.y < piece.start.y ? -1 : 0;
+    pieces_.push_back(piece);
+    t0 = t1;
+    start = piece.end;
+  }
+}
+
+double PathCrossings::solveX(const Piece& piece, double y) const {
+  if (y == piece.start.y) return piece.start.x;
+  if (piece.verb == Path::Verb::line) {
+    return piece.start.x + (y - piece.start.y) * (piece.end.x - piece.start.x) / (piece.end.y - piece.start.y);
+  }
+  // y(t) is monotonic on [t0, t1]: a Newton search kept inside a shrinking bracket.
+  double lo = piece.t0, hi = piece.t1;
+  const double sign = piece.direction;  // y(t) - y grows with t times sign
+  double t = lo + (hi - lo) * (y - piece.start.y) / (piece.end.y - piece.start.y);
+  for (int i = 0; i < 64; ++i) {
+    const double f = (at(piece.verb, piece.p, t).y - y) * sign;
+    if (f == 0) break;
+    if (f < 0) lo = t; else hi = t;
+    if (hi - lo <= 1e-15) break;
+    const double slope = slopeY(piece.verb, piece.p, t) * sign;
+    double next = slope > 0 ? t - f / slope : lo - 1;
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (next == t) break;
+    t = next;
+  }
+  return at(piece.verb, piece.p, t).x;
+}
+
+RowCrossings PathCrossings::row(double y) const {
+  std::vector<RowCrossings::Crossing> crossings;
+  std::vector<RowCrossings::Span> flats;
+  for (const Piece& piece : pieces_) {
+    if (y < piece.minY || y > piece.maxY) continue;
+    if (piece.direction == 0) {
+      flats.push_back({std::min(piece.start.x, piece.end.x), std::max(piece.start.x, piece.end.x)});
+    } else if (y < piece.maxY) {
+      crossings.push_back({solveX(piece, y), piece.direction});
+    } else {
+      // The piece's upper end lies on the row: that one point is on the outline.
+      const double x = piece.start.y == y ? piece.start.x : piece.end.x;
+      flats.push_back({x, x});
+    }
+  }
+  return RowCrossings(std::move(crossings), std::move(flats));
+}
+
+bool Path::contains(Point p) const { return PathCrossings(*this).contains(p); }
+
+}  // namespace gfx

@@ -1,0 +1,86 @@
+#pragma once
+// The exact non-zero winding test of a path, answered a horizontal line at a time: the path is cut once
+// into pieces that are monotonic in x and y, and a row's crossings are solved on those pieces at the row's
+// y (lines directly, quadratics in closed form, cubics by a bracketed Newton search), so that every point of
+// one row is answered by one sorted scan instead of a test per point.
+//
+// Every subpath is filled as if closed: an open one gets its closing edge back to its first point.
+//
+// Ties (a point on the boundary is outside):
+//  - a piece counts its lower end and not its upper end, so a row through a vertex counts it once, and a row
+//    through a local top of the outline does not cross it;
+//  - a point whose x equals a crossing's x lies on the outline and is outside;
+//  - a point on a horizontal piece (a flat edge lying on the row) is outside.
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/gfx/Path.h"
+
+namespace gfx {
+
+class RowCrossings {
+ public:
+  struct Crossing {
+    double x = 0;
+    int direction = 0;  // +1 where the outline goes up, -1 where it goes down
+  };
+  struct Span {
+    double minX = 0;
+    double maxX = 0;
+  };
+
+  RowCrossings(std::vector<Crossing> crossings, std::vector<Span> flats);
+
+  // Sorted by x.
+  const std::vector<Crossing>& crossings() const { return crossings_; }
+  // Horizontal pieces lying on the row.
+  const std::vector<Span>& flats() const { return flats_; }
+
+  bool contains(double x) const;
+
+  // Answers points of the row in increasing x, one scan over the crossings for the whole row.
+  class Scan {
+   public:
+    explicit Scan(const RowCrossings& row) : row_(&row) {}
+    // x must not be less than the x of the previous call.
+    bool contains(double x);
+
+   private:
+    const RowCrossings* row_;
+    std::size_t next_ = 0;
+    int winding_ = 0;
+  };
+
+ private:
+  bool onFlat(double x) const;
+  std::vector<Crossing> crossings_;
+  std::vector<Span> flats_;
+};
+
+class PathCrossings {
+ public:
+  explicit PathCrossings(const Path& path);
+
+  RowCrossings row(double y) const;
+  bool contains(Point p) const { return row(p.y).contains(p.x); }
+  // The pieces the path was cut into (flat ones included), for tests and statistics.
+  std::size_t pieceCount() const { return pieces_.size(); }
+
+ private:
+  struct Piece {
+    Path::Verb verb = Path::Verb::line;
+    Point p[4];            // line: 2 points, quad: 3, cubic: 4
+    double t0 = 0, t1 = 1;  // the monotonic stretch of the curve
+    Point start, end;       // the curve at t0 and t1
+    double minY = 0, maxY = 0;
+    int direction = 0;  // 0: flat
+  };
+  void addLine(Point a, Point b);
+  void addCurve(Path::Verb verb, const Point* points);
+  double solveX(const Piece& piece, double y) const;
+
+  std::vector<Piece> pieces_;
+};
+
+}  // namespace gfx

@@ -1,0 +1,261 @@
+#include "raster/GlyphSampleMask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "raster/RasterOwnedImage.h"
+
+namespace raster::UnhintedCoverage {
+namespace {
+
+// Samples a mask holds at most either way: 4 x 2048 pixels.
+constexpr std::int64_t kMaxSamples = 8192;
+// The band around every edge is this many samples wide (at the smaller of the two scales).
+constexpr double kBandSamples = 5;
+
+struct Interval {
+  double lo = INFINITY;
+  double hi = -INFINITY;
+  bool empty() const { return lo > hi; }
+  void add(double x) {
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+};
+
+// Where the row y meets a convex polygon, ends included.
+void addConvexRow(const gfx::Point* points, int count, double y, Interval& out) {
+  Interval row;
+  for (int k = 0; k < count; ++k) {
+    const gfx::Point a = points[k], b = points[(k + 1) % count];
+    if (y < std::min(a.y, b.y) || y > std::max(a.y, b.y)) continue;
+    if (a.y == b.y) {
+      row.add(a.x);
+      row.add(b.x);
+    } else {
+      row.add(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+  }
+  if (!row.empty()) {
+    out.add(row.lo);
+    out.add(row.hi);
+  }
+}
+
+void addDiscRow(gfx::Point centre, double radius, double y, Interval& out) {
+  const double dy = y - centre.y;
+  if (std::abs(dy) > radius) return;
+  const double half = std::sqrt(radius * radius - dy * dy);
+  out.add(centre.x - half);
+  out.add(centre.x + half);
+}
+
+// A convex shape the danger mask marks: every sample whose centre lies in it (ends included: danger may only
+// ever be too large).
+class DangerPainter {
+ public:
+  DangerPainter(GlyphSampleMask& mask, const PixelBox& box, const SampleGrid& grid)
+      : mask_(mask), box_(box), grid_(grid) {}
+
+  template <class RowInterval>
+  void paint(double minY, double maxY, RowInterval&& rowInterval) {
+    // Sample row r sits at y(r) = maxY - (y0 + (r + 0.5) / 4) / scaleY, falling as r grows.
+    const std::int64_t first = std::max<std::int64_t>(0, sampleIndex(grid_.scaleY * (grid_.top - maxY), box_.y0, std::ceil));
+    const std::int64_t last =
+        std::min(mask_.height - 1, sampleIndex(grid_.scaleY * (grid_.top - minY), box_.y0, std::floor));
+    for (std::int64_t r = first; r <= last; ++r) {
+      const double y = grid_.y(box_.y0 + r / 4, static_cast<int>(r % 4));
+      Interval interval;
+      rowInterval(y, interval);
+      if (interval.empty()) continue;
+      const std::int64_t c0 =
+          std::max<std::int64_t>(0, sampleIndex(grid_.scaleX * (interval.lo - grid_.left), box_.x0, std::ceil));
+      const std::int64_t c1 = std::min(
+          mask_.width - 1, sampleIndex(grid_.scaleX * (interval.hi - grid_.left), box_.x0, std::floor));
+      if (c1 >= c0) std::memset(mask_.danger + r * mask_.rowBytes + c0, 1, static_cast<std::size_t>(c1 - c0 + 1));
+    }
+  }
+
+ private:
+  // The sample whose centre sits at `pixels` from the image's edge, rounded by `round`; clamped far outside
+  // the mask so that a huge or infinite value cannot overflow.
+  static std::int64_t sampleIndex(double pixels, std::int64_t origin, double (*round)(double)) {
+    const double index = round(4 * (pixels - static_cast<double>(origin)) - 0.5);
+    return static_cast<std::int64_t>(std::clamp(index, -1.0, static_cast<double>(kMaxSamples) + 1));
+  }
+
+  GlyphSampleMask& mask_;
+  const PixelBox& box_;
+  const SampleGrid& grid_;
+};
+
+void paintTriangle(DangerPainter& painter, const HullTriangle& t) {
+  const double minY = std::min({t[0].y, t[1].y, t[2].y}), maxY = std::max({t[0].y, t[1].y, t[2].y});
+  painter.paint(minY, maxY, [&](double y, Interval& out) { addConvexRow(t.data(), 3, y, out); });
+}
+
+// A stroke of width 2 radius with round caps: the two discs and the rectangle between them.
+void paintCapsule(DangerPainter& painter, gfx::Point a, gfx::Point b, double radius) {
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  if (!(length > 0)) return;
+  const double nx = -(b.y - a.y) / length * radius, ny = (b.x - a.x) / length * radius;
+  const gfx::Point side[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+  painter.paint(std::min(a.y, b.y) - radius, std::max(a.y, b.y) + radius, [&](double y, Interval& out) {
+    addDiscRow(a, radius, y, out);
+    addDiscRow(b, radius, y, out);
+    addConvexRow(side, 4, y, out);
+  });
+}
+
+}  // namespace
+
+GlyphSampleMask::~GlyphSampleMask() {
+  if (pixels) RasterOwnedImage::freePixels(pixels, static_cast<std::size_t>(count));
+  if (danger) RasterOwnedImage::freePixels(danger, static_cast<std::size_t>(count));
+}
+
+GlyphSampleMask::Answer GlyphSampleMask::lookup(std::int64_t c, std::int64_t r) const {
+  if (c <= 0 || r <= 0 || c >= width - 1 || r >= height - 1) return Answer::undecided;
+  const std::uint8_t* centre = pixels + r * rowBytes + c;
+  const bool covered = *centre != 0;
+  for (std::int64_t dr = -1; dr <= 1; ++dr) {
+    const std::uint8_t* p = centre + dr * rowBytes;
+    const std::uint8_t* d = danger + (r + dr) * rowBytes + c;
+    for (std::int64_t dc = -1; dc <= 1; ++dc) {
+      if (d[dc] != 0 || (p[dc] != 0) != covered) return Answer::undecided;
+    }
+  }
+  return covered ? Answer::inside : Answer::outside;
+}
+
+// The lookup's rule for every sample at once: a sample is decided when the 3 x 3 samples around it hold no
+// danger and agree in `pixels` (both planes hold 0 or 1). Border samples stay undecided.
+void GlyphSampleMask::decideAll() {
+  decisions_.assign(static_cast<std::size_t>(count), 0);
+  if (width < 3 || height < 3) return;
+  const auto w = static_cast<std::size_t>(width);
+  // Per row, kept for three rows at a time: danger anywhere in 3 columns, pixels in all 3, in any of the 3.
+  struct Across {
+    std::vector<std::uint8_t> anyDanger, allSet, anySet;
+  };
+  std::array<Across, 3> rows;
+  for (Across& a : rows) a = {std::vector<std::uint8_t>(w), std::vector<std::uint8_t>(w), std::vector<std::uint8_t>(w)};
+  const auto across = [&](std::int64_t r, Across& a) {
+    const std::uint8_t *d = danger + r * rowBytes, *p = pixels + r * rowBytes;
+    for (std::size_t c = 1; c + 1 < w; ++c) {
+      a.anyDanger[c] = d[c - 1] | d[c] | d[c + 1];
+      a.allSet[c] = p[c - 1] & p[c] & p[c + 1];
+      a.anySet[c] = p[c - 1] | p[c] | p[c + 1];
+    }
+  };
+  across(0, rows[0]);
+  across(1, rows[1]);
+  for (std::int64_t r = 1; r + 1 < height; ++r) {
+    const Across &up = rows[(r - 1) % 3], &mid = rows[r % 3];
+    Across& down = rows[(r + 1) % 3];
+    across(r + 1, down);
+    std::uint8_t* out = decisions_.data() + r * rowBytes;
+    for (std::size_t c = 1; c + 1 < w; ++c) {
+      const bool clear = (up.anyDanger[c] | mid.anyDanger[c] | down.anyDanger[c]) == 0;
+      const bool all = (up.allSet[c] & mid.allSet[c] & down.allSet[c]) != 0;
+      const bool none = (up.anySet[c] | mid.anySet[c] | down.anySet[c]) == 0;
+      out[c] = clear ? (all ? kInside : none ? kOutside : 0) : 0;
+    }
+  }
+}
+
+std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
+                                                const PixelBox& box, const SampleGrid& grid) {
+  if (box.w <= 0 || box.h <= 0 || box.w > kMaxSamples / 4 || box.h > kMaxSamples / 4) return nullptr;
+  if (!(grid.scaleX > 0) || !(grid.scaleY > 0)) return nullptr;
+  std::unique_ptr<GlyphSampleMask> mask(new GlyphSampleMask);
+  mask->minX = box.x0;
+  mask->minY = box.y0;
+  mask->width = 4 * box.w;
+  mask->height = 4 * box.h;
+  mask->rowBytes = (mask->width + 15) / 16 * 16;
+  mask->count = mask->rowBytes * mask->height;
+  const std::size_t count = static_cast<std::size_t>(mask->count);
+  // A page makes thousands of small masks: the heap below the mapping size, not a mapping each.
+  mask->pixels = RasterOwnedImage::allocateBySizeRule(count);
+  mask->danger = RasterOwnedImage::allocateBySizeRule(count);
+  if (!mask->pixels || !mask->danger) return nullptr;
+  std::memset(mask->danger, 0, count);
+
+  std::vector<double> sampleX(static_cast<std::size_t>(mask->width));
+  for (std::size_t c = 0; c < sampleX.size(); ++c)
+    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+  for (std::int64_t r = 0; r < mask->height; ++r) {
+    std::uint8_t* out = mask->pixels + r * mask->rowBytes;
+    std::memset(out, 0, static_cast<std::size_t>(mask->rowBytes));
+    const gfx::RowCrossings row = crossings.row(grid.y(box.y0 + r / 4, static_cast<int>(r % 4)));
+    if (row.crossings().empty()) continue;
+    gfx::RowCrossings::Scan scan(row);
+    for (std::size_t c = 0; c < sampleX.size(); ++c) out[c] = scan.contains(sampleX[c]);
+  }
+
+  const CurveHulls hulls = curveHulls(path);
+  DangerPainter painter(*mask, box, grid);
+  for (const HullTriangle& triangle : hulls.hulls) paintTriangle(painter, triangle);
+  const double radius = kBandSamples / (4 * std::min(grid.scaleX, grid.scaleY)) / 2;
+  const auto& edges = hulls.edges.elements();
+  for (std::size_t k = 0; k + 1 < edges.size(); k += 2) paintCapsule(painter, edges[k].points[0], edges[k + 1].points[0], radius);
+  mask->decideAll();
+  return mask;
+}
+
+CurveHulls curveHulls(const gfx::Path& path) {
+  CurveHulls result;
+  gfx::Point current, start;
+  bool hasPoint = false, closed = true;
+  const auto addEdge = [&](gfx::Point a, gfx::Point b) {
+    if (a.x == b.x && a.y == b.y) return;
+    result.edges.moveTo(a);
+    result.edges.lineTo(b);
+  };
+  const auto addHull = [&](gfx::Point p, gfx::Point q, gfx::Point s) {
+    result.hulls.push_back({p, q, s});
+    addEdge(p, q);
+    addEdge(q, s);
+    addEdge(s, p);
+  };
+  for (const gfx::Path::Element& e : path.elements()) {
+    switch (e.verb) {
+      case gfx::Path::Verb::move:
+        if (hasPoint && !closed) addEdge(current, start);
+        current = start = e.points[0];
+        hasPoint = true;
+        closed = false;
+        continue;
+      case gfx::Path::Verb::line: addEdge(current, e.points[0]); current = e.points[0]; break;
+      case gfx::Path::Verb::quad:
+        addHull(current, e.points[0], e.points[1]);
+        current = e.points[1];
+        break;
+      case gfx::Path::Verb::cubic: {
+        const gfx::Point p0 = current, p1 = e.points[0], p2 = e.points[1], p3 = e.points[2];
+        addHull(p0, p1, p2);
+        addHull(p0, p1, p3);
+        addHull(p0, p2, p3);
+        addHull(p1, p2, p3);
+        current = p3;
+        break;
+      }
+      case gfx::Path::Verb::close:
+        addEdge(current, start);
+        current = start;
+        hasPoint = false;
+        closed = true;
+        continue;
+    }
+    hasPoint = true;
+    // Drawing on after a close without a move reopens the subpath from its start; its fill closes it again.
+    closed = false;
+  }
+  if (hasPoint && !closed) addEdge(current, start);
+  return result;
+}
+
+}  // namespace raster::UnhintedCoverage

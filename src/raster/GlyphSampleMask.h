@@ -1,0 +1,89 @@
+#pragma once
+// One sample mask per stamp of the unhinted glyph pass: the stamp's box rasterised at 4 x 4 samples per
+// device pixel twice, once as the outline's fill (`pixels`) and once as where that fill is not trusted
+// (`danger`: the hulls of the curves and a band about five samples wide around every straight edge and hull
+// side). A sample whose eight neighbours and itself are all clear of danger and agree in `pixels` is decided
+// by the mask; every other sample gets the exact test.
+//
+// Our rasteriser sets a sample when its centre is inside under the non-zero winding rule (the exact row
+// crossings of gfx::PathCrossings, at the very points the paint tests), and strokes the edges as the union
+// of round-capped capsules.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/Path.h"
+#include "platform/gfx/PathCrossings.h"
+#include "platform/gfx/Rect.h"
+
+namespace raster::UnhintedCoverage {
+
+// Where the 4 x 4 samples of a device pixel lie in page space: sample (i, j) of pixel (x, y), rows counted
+// down from the image's top. The mask and the paint both take their points from here, so that a decided
+// sample is the very point the exact test would have tested.
+struct SampleGrid {
+  SampleGrid(const gfx::Rect& rect, double scaleX, double scaleY)
+      : scaleX(scaleX), scaleY(scaleY), left(rect.minX()), top(rect.maxY()) {}
+
+  double scaleX = 0;
+  double scaleY = 0;
+  double left = 0;  // the page rectangle the image shows: its minimum x and maximum y
+  double top = 0;
+
+  double x(std::int64_t pixel, int i) const { return left + (pixel + (i + 0.5) * 0.25) / scaleX; }
+  double y(std::int64_t pixel, int j) const { return top - (pixel + (j + 0.5) * 0.25) / scaleY; }
+};
+
+// A stamp's box in device pixels: columns x0 ... x0 + w - 1, rows y0 ... y0 + h - 1 from the image's top.
+struct PixelBox {
+  std::int64_t x0 = 0;
+  std::int64_t y0 = 0;
+  std::int64_t w = 0;
+  std::int64_t h = 0;
+};
+
+class GlyphSampleMask {
+ public:
+  enum class Answer { inside, outside, undecided };
+
+  GlyphSampleMask(const GlyphSampleMask&) = delete;
+  GlyphSampleMask& operator=(const GlyphSampleMask&) = delete;
+  ~GlyphSampleMask();
+
+  std::int64_t minX = 0, minY = 0;  // the box's top-left pixel
+  std::int64_t width = 0, height = 0;  // in samples
+  std::int64_t rowBytes = 0;           // width rounded up to a multiple of 16
+  std::uint8_t* pixels = nullptr;      // count bytes: non-zero where the outline covers the sample's centre
+  std::uint8_t* danger = nullptr;      // count bytes: non-zero in a curve hull or the band around an edge
+  std::int64_t count = 0;              // rowBytes x height
+
+  // Sample c of row r (from the top): column 4 (x - minX) + i, row 4 (y - minY) + j.
+  Answer lookup(std::int64_t c, std::int64_t r) const;
+  // The answers of lookup for a whole mask row, worked out once when the mask is made (rowBytes a row):
+  // kOutside, kInside, or 0 for undecided.
+  static constexpr std::uint8_t kOutside = 1, kInside = 2;
+  const std::uint8_t* decisions(std::int64_t r) const { return decisions_.data() + r * rowBytes; }
+
+ private:
+  friend std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path&, const gfx::PathCrossings&,
+                                                         const PixelBox&, const SampleGrid&);
+  GlyphSampleMask() = default;
+  void decideAll();
+  std::vector<std::uint8_t> decisions_;
+};
+
+// Nothing when the box is over 2048 pixels either way, a scale is not positive, or no memory can be had.
+// `crossings` are the path's own.
+std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
+                                                const PixelBox& box, const SampleGrid& grid);
+
+using HullTriangle = std::array<gfx::Point, 3>;
+struct CurveHulls {
+  std::vector<HullTriangle> hulls;  // one per quadratic, four per cubic (together its control points' hull)
+  gfx::Path edges;                  // separate two-point segments: straight and closing edges, hull sides
+};
+CurveHulls curveHulls(const gfx::Path& path);
+
+}  // namespace raster::UnhintedCoverage

@@ -1,0 +1,239 @@
+#include "raster/UnhintedPaint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/core/Clock.h"
+#include "platform/core/ParallelFor.h"
+#include "raster/AliasedTextPass.h"
+#include "raster/MemoryDiagnostics.h"
+#include "raster/PassCopy.h"
+#include "raster/RasterOwnedImage.h"
+
+namespace raster::UnhintedCoverage {
+namespace {
+
+// Boxes of this many rows and more are split over four row workers.
+constexpr std::int64_t kSplitRows = 49;
+constexpr std::size_t kRowWorkers = 4;
+// A grown outline this narrow or low (points) paints nothing.
+constexpr double kSmallestBox = 0.05;
+
+bool atTwoPixelsPerPoint(double scale) { return std::abs(scale / 2 - 1) <= 0.001; }
+
+// Pixel edges of the box as doubles; nothing when one is not a finite 64-bit value.
+std::optional<std::int64_t> wholePixel(double value) {
+  if (!std::isfinite(value) || value < -9.2e18 || value > 9.2e18) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
+std::optional<PixelBox> stampBox(const Stamp& stamp, double growth, const PaintInputs& in, std::int64_t width,
+                                 std::int64_t height) {
+  const std::optional<gfx::Rect> bounds = stamp.path.controlBounds();
+  if (!bounds) return std::nullopt;
+  const gfx::Rect b = bounds->insetBy(-growth, -growth);
+  if (!(b.width > kSmallestBox) || !(b.height > kSmallestBox)) return std::nullopt;
+  const auto x0 = wholePixel(std::floor((b.minX() - in.rect.minX()) * in.scaleX) - 1);
+  const auto x1 = wholePixel(std::ceil((b.maxX() - in.rect.minX()) * in.scaleX) + 1);
+  const auto y0 = wholePixel(std::floor((in.rect.maxY() - b.maxY()) * in.scaleY) - 1);
+  const auto y1 = wholePixel(std::ceil((in.rect.maxY() - b.minY()) * in.scaleY) + 1);
+  if (!x0 || !x1 || !y0 || !y1) return std::nullopt;
+  const std::int64_t left = std::max<std::int64_t>(*x0, 0), top = std::max<std::int64_t>(*y0, 0);
+  const std::int64_t right = std::min(*x1, width), bottom = std::min(*y1, height);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return PixelBox{left, top, right - left, bottom - top};
+}
+
+// Whether a pixel lies far enough from the page's edges to be marked for whitening.
+bool mayTouch(std::int64_t x, std::int64_t y, std::int64_t margin, std::int64_t width, std::int64_t height,
+              const PaintInputs& in) {
+  if (in.fullFrame) return x >= margin && y >= margin && x < width - margin && y < height - margin;
+  if (!(in.scaleX > 0) || !(in.scaleY > 0)) return true;
+  const double cx = in.rect.minX() + static_cast<double>(x) / in.scaleX;
+  const double cy = in.rect.maxY() - static_cast<double>(y) / in.scaleY;
+  const double m = static_cast<double>(margin);
+  return !(m > (cx - in.bounds.minX()) * in.scaleX || m > (in.bounds.maxX() - cx) * in.scaleX ||
+           m > (in.bounds.maxY() - cy) * in.scaleY || m > (cy - in.bounds.minY()) * in.scaleY);
+}
+
+// The exact answers of one sample row of a pixel row: the row's crossings made on the first sample the mask
+// leaves undecided, then scanned left to right.
+class ExactRow {
+ public:
+  bool contains(const gfx::PathCrossings& crossings, double y, double x) {
+    if (!row_) {
+      row_.emplace(crossings.row(y));
+      scan_.emplace(*row_);
+    }
+    return scan_->contains(x);
+  }
+
+ private:
+  std::optional<gfx::RowCrossings> row_;
+  std::optional<gfx::RowCrossings::Scan> scan_;
+};
+
+void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
+               std::span<const std::uint8_t> paintable) {
+  for (std::int64_t x = 0; x < width; ++x) {
+    const std::int64_t index = y * width + x;
+    const std::uint8_t m = map[index];
+    if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
+    if (!paintable.empty() && paintable[static_cast<std::size_t>(index)] == 0) continue;
+    std::uint8_t* p = pixels + index * 4;
+    if (isColouredSample(p)) continue;  // coloured pixels keep their colour
+    const std::array<std::uint8_t, 3> colour = rampColour(m & kLevelBits, (m & kProcessBlackFlag) != 0);
+    p[0] = colour[0];
+    p[1] = colour[1];
+    p[2] = colour[2];
+    p[3] = 255;
+  }
+}
+
+}  // namespace
+
+int coverageLevel(int hits) { return std::clamp(static_cast<int>(std::lround(hits * 0.0625 * 15)), 1, 15); }
+
+std::array<std::uint8_t, 3> rampColour(int level, bool processBlack) {
+  if (level <= 0) return {255, 255, 255};
+  const auto down = [level](std::int64_t factor) {
+    return static_cast<std::uint8_t>(255 - ((level * factor) >> 16));
+  };
+  if (processBlack) return {down(961400), down(978880), down(974510)};
+  const auto grey = static_cast<std::uint8_t>((((15 - level) * std::int64_t{1105610}) >> 16) + 2);
+  return {grey, grey, grey};
+}
+
+std::int64_t edgeMargin(double scale) {
+  if (atTwoPixelsPerPoint(scale)) return 40;
+  const double margin = std::round(20 * scale);  // halves away from zero
+  return margin > 0 && margin < 1e9 ? static_cast<std::int64_t>(margin) : 1;
+}
+
+double boxGrowth(double scale) {
+  const double half = scale / 2;
+  return half > 0 && !atTwoPixelsPerPoint(scale) ? 1.5 / half : 1.5;
+}
+
+void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
+               std::uint8_t* map, std::int64_t width, std::int64_t height, const PaintInputs& inputs,
+               PaintTally& tally) {
+  const auto n = static_cast<std::int64_t>(count), i = static_cast<std::int64_t>(index);
+  const std::int64_t firstRow = box.y0 + i * box.h / n, endRow = box.y0 + (i + 1) * box.h / n;
+  PaintTally counts;
+  const Stamp& stamp = *outline.stamp;
+  const SampleGrid grid{inputs.rect, inputs.scaleX, inputs.scaleY};
+  const std::int64_t margin = edgeMargin(inputs.scale);
+  const double growDown = stamp.growDownPixels > 0 ? stamp.growDownPixels / inputs.scaleY : 0;
+  const std::uint8_t flag = stamp.ink == Ink::processBlack ? kProcessBlackFlag : 0;
+  // A rectangle's point test is a test in x and one in y: the columns' halves are worked out once.
+  const std::optional<gfx::Rect> clip = stamp.clip ? std::optional(stamp.clip->standardized()) : std::nullopt;
+  const bool clipEmpty = clip && clip->isEmpty();
+  const auto inClipY = [&](double y) { return !clip || (!clipEmpty && y >= clip->minY() && y < clip->maxY()); };
+  std::vector<double> sampleX(static_cast<std::size_t>(4 * box.w));
+  std::vector<std::uint8_t> inClipX(sampleX.size());
+  for (std::size_t c = 0; c < sampleX.size(); ++c) {
+    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+    inClipX[c] = !clip || (sampleX[c] >= clip->minX() && sampleX[c] < clip->maxX());
+  }
+  for (std::int64_t y = firstRow; y < endRow; ++y) {
+    double sampleY[4], raisedY[4];
+    bool rowInClip[4], raisedInClip[4];
+    const std::uint8_t* decisions[4] = {};
+    for (int j = 0; j < 4; ++j) {
+      sampleY[j] = grid.y(y, j);
+      raisedY[j] = sampleY[j] + growDown;
+      rowInClip[j] = inClipY(sampleY[j]);
+      raisedInClip[j] = inClipY(raisedY[j]);
+      if (outline.mask) decisions[j] = outline.mask->decisions(4 * (y - box.y0) + j);
+    }
+    ExactRow exact[4], raised[4];
+    for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x) {
+      int hits = 0;
+      const auto column = static_cast<std::size_t>(4 * (x - box.x0));
+      for (int j = 0; j < 4; ++j) {
+        for (std::size_t c = column; c < column + 4; ++c) {
+          if (!rowInClip[j] || !inClipX[c]) continue;
+          const double px = sampleX[c];
+          const std::uint8_t decided = decisions[j] ? decisions[j][c] : 0;
+          bool inside = false;
+          if (decided != 0) {
+            ++counts.skipped;
+            inside = decided == GlyphSampleMask::kInside;
+          } else {
+            ++counts.contains;
+            inside = exact[j].contains(*outline.crossings, sampleY[j], px);
+          }
+          if (!inside && growDown > 0) {
+            if (!raisedInClip[j]) continue;
+            ++counts.contains;
+            inside = raised[j].contains(*outline.crossings, raisedY[j], px);
+          }
+          hits += inside;
+        }
+      }
+      std::uint8_t& m = map[y * width + x];
+      if (hits > 0) {
+        const int level = coverageLevel(hits);
+        if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
+      }
+      if (mayTouch(x, y, margin, width, height, inputs)) m |= kTouchedFlag;
+    }
+  }
+  tally = counts;
+}
+
+std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage image, const PaintInputs& inputs) {
+  std::optional<PassCopy> copy = PassCopy::of(std::move(image));
+  if (!copy) return image;
+  const std::int64_t width = copy->width(), height = copy->height();
+  const std::size_t mapBytes = static_cast<std::size_t>(width * height);
+  std::uint8_t* map = RasterOwnedImage::allocateBySizeRule(mapBytes);
+  if (!map) return std::move(*copy).wrap();
+  std::memset(map, 0, mapBytes);
+  struct MapOwner {
+    std::uint8_t* map;
+    std::size_t bytes;
+    ~MapOwner() { RasterOwnedImage::freePixels(map, bytes); }
+  } mapOwner{map, mapBytes};
+  const auto cancelled = [&] { return inputs.isCancelled && inputs.isCancelled(); };
+  const double start = core::uptimeSeconds();
+  const double growth = boxGrowth(inputs.scale);
+  const SampleGrid grid{inputs.rect, inputs.scaleX, inputs.scaleY};
+
+  PaintTotals total;
+  for (const Stamp& stamp : stamps) {
+    if (cancelled()) return std::nullopt;
+    const std::optional<PixelBox> box = stampBox(stamp, growth, inputs, width, height);
+    if (!box) continue;
+    ++total.stamps;
+    const gfx::PathCrossings crossings(stamp.path);
+    const std::unique_ptr<GlyphSampleMask> mask =
+        inputs.useMasks ? makeSampleMask(stamp.path, crossings, *box, grid) : nullptr;
+    const StampOutline outline{&stamp, &crossings, mask.get()};
+    const std::size_t workers = box->h >= kSplitRows ? kRowWorkers : 1;
+    std::vector<PaintTally> tallies(workers);
+    core::parallelFor(workers, [&](std::size_t index) {
+      paintRows(index, workers, outline, *box, map, width, height, inputs, tallies[index]);
+    });
+    for (const PaintTally& tally : tallies) {
+      total.contains += tally.contains;
+      total.skipped += tally.skipped;
+    }
+  }
+  logRasterPass("unhinted-paint", width, height, core::uptimeSeconds() - start,
+                "stamps " + std::to_string(stamps.size()) + " contains " + std::to_string(total.contains) +
+                    " mask-skip " + std::to_string(total.skipped) + " map " + std::to_string(mapBytes));
+  if (inputs.totals) *inputs.totals = total;
+
+  for (std::int64_t y = 0; y < height; ++y) {
+    if (y % 32 == 0 && cancelled()) return std::nullopt;
+    composite(copy->pixels(), map, width, y, inputs.paintable);
+  }
+  return std::move(*copy).wrap();
+}
+
+}  // namespace raster::UnhintedCoverage

@@ -1,0 +1,73 @@
+#pragma once
+// The second half of the unhinted glyph pass: for every device pixel near a stamp, how much of it the
+// unhinted outline covers (4 x 4 samples), then the page image repainted with a grey ramp of that coverage
+// on white. Coloured pixels, and pixels where the page without the restamped glyphs is not white, keep
+// theirs: underlines, rules, backgrounds and glyphs that are not restamped survive the pass.
+//
+// Stamps are painted one after another on the render's thread; the rows of one stamp's box are spread over
+// four workers when the box has 49 rows or more. Each worker writes only the coverage bytes of its own rows
+// and its own tally.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "platform/gfx/Rect.h"
+#include "raster/GlyphSampleMask.h"
+#include "raster/RasterImage.h"
+#include "raster/UnhintedStamp.h"
+
+namespace raster::UnhintedCoverage {
+
+struct PaintTally {
+  std::int64_t contains = 0;  // exact point-in-outline answers
+  std::int64_t skipped = 0;   // samples the mask decided
+};
+struct PaintTotals : PaintTally {
+  std::int64_t stamps = 0;  // stamps painted (a box inside the image)
+};
+
+struct PaintInputs {
+  bool fullFrame = false;  // the image shows the whole page
+  gfx::Rect rect;          // the page rectangle the image shows
+  gfx::Rect bounds;        // the page's bounds
+  double scaleX = 0;       // image pixels per point
+  double scaleY = 0;
+  double scale = 0;        // the render's horizontal pixels per point
+  std::function<bool()> isCancelled;  // asked before each stamp and every 32nd row of the composite; may be empty
+  // One byte per image pixel, non-zero where the page drawn without the restamped glyphs is white: only
+  // there may a pixel be repainted. Empty: no such limit.
+  std::span<const std::uint8_t> paintable;
+  bool useMasks = true;  // off: every sample gets the exact test (the reference the masks are held to)
+  PaintTotals* totals = nullptr;  // when given, receives the pass's counts
+};
+
+// The coverage map's byte for a pixel: the level in bits 0-3, then these flags.
+inline constexpr std::uint8_t kLevelBits = 15;
+inline constexpr std::uint8_t kProcessBlackFlag = 16;
+inline constexpr std::uint8_t kTouchedFlag = 32;
+
+// The stamp's outline as the workers read it.
+struct StampOutline {
+  const Stamp* stamp = nullptr;
+  const gfx::PathCrossings* crossings = nullptr;
+  const GlyphSampleMask* mask = nullptr;  // may be null
+};
+
+// The image repainted; the input image itself when it cannot be worked on; nothing when cancelled.
+std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage image, const PaintInputs& inputs);
+
+// Row worker `index` of `count` over the stamp's box: coverage levels and touched marks into `map` (W x H).
+void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
+               std::uint8_t* map, std::int64_t width, std::int64_t height, const PaintInputs& inputs,
+               PaintTally& tally);
+
+// The parts of the rule, for the tests.
+int coverageLevel(int hits);  // 1 ... 15 for hits 1 ... 16
+std::array<std::uint8_t, 3> rampColour(int level, bool processBlack);
+std::int64_t edgeMargin(double scale);  // pixels near the page's edges that are never whitened
+double boxGrowth(double scale);         // points added around each outline's bounds
+
+}  // namespace raster::UnhintedCoverage

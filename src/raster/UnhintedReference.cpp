@@ -1,0 +1,148 @@
+#include "raster/UnhintedReference.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <unordered_map>
+
+#include "platform/core/Log.h"
+#include "platform/gfx/RelayDevice.h"
+#include "platform/mupdf/Context.h"
+#include "platform/mupdf/Guard.h"
+#include "raster/MemoryDiagnostics.h"
+#include "raster/TextFill.h"
+
+namespace raster::UnhintedCoverage {
+namespace {
+
+// How far a drawn glyph's origin may lie from its stamp's, in pixels.
+constexpr double kOriginTolerance = 1.0 / 20;
+
+// The stamps by glyph and the whole pixel their origin lies in.
+class StampIndex {
+ public:
+  StampIndex(const std::vector<Stamp>& stamps, const gfx::Rect& rect, double scaleX, double scaleY)
+      : matched_(stamps.size(), 0) {
+    origins_.reserve(stamps.size());
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      const gfx::Point origin{(stamps[i].origin.x - rect.minX()) * scaleX, (rect.maxY() - stamps[i].origin.y) * scaleY};
+      origins_.push_back(origin);
+      if (const auto key = keyOf(stamps[i].glyph, std::floor(origin.x), std::floor(origin.y))) cells_.emplace(*key, i);
+    }
+  }
+
+  // Marks every stamp the drawn glyph matches; whether there was one. Never throws.
+  bool match(int glyph, fz_point at) noexcept {
+    bool any = false;
+    const double x = at.x, y = at.y;
+    for (const double cx : {std::floor(x - kOriginTolerance), std::floor(x + kOriginTolerance)}) {
+      for (const double cy : {std::floor(y - kOriginTolerance), std::floor(y + kOriginTolerance)}) {
+        const auto key = keyOf(glyph, cx, cy);
+        if (!key) continue;
+        const auto [first, last] = cells_.equal_range(*key);
+        for (auto it = first; it != last; ++it) {
+          const gfx::Point o = origins_[it->second];
+          if (std::abs(o.x - x) <= kOriginTolerance && std::abs(o.y - y) <= kOriginTolerance) {
+            matched_[it->second] = 1;
+            any = true;
+          }
+        }
+        if (std::floor(y - kOriginTolerance) == std::floor(y + kOriginTolerance)) break;
+      }
+      if (std::floor(x - kOriginTolerance) == std::floor(x + kOriginTolerance)) break;
+    }
+    return any;
+  }
+
+  bool matched(std::size_t i) const { return matched_[i] != 0; }
+
+ private:
+  // Cells far outside any image are not indexed.
+  static std::optional<std::uint64_t> keyOf(int glyph, double cellX, double cellY) {
+    if (!(std::abs(cellX) < (1 << 23)) || !(std::abs(cellY) < (1 << 23)) || glyph < 0 || glyph > 0xFFFF)
+      return std::nullopt;
+    const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(cellX) + (1 << 23));
+    const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(cellY) + (1 << 23));
+    return (static_cast<std::uint64_t>(glyph) << 48) | (x << 24) | y;
+  }
+
+  std::vector<gfx::Point> origins_;
+  std::unordered_multimap<std::uint64_t, std::size_t> cells_;
+  std::vector<char> matched_;
+};
+
+// A fill colour the glyph pass restamps, by the same plain conversion the text interpreter uses.
+bool nearBlack(fz_context* ctx, fz_colorspace* cs, const float* color) {
+  if (!cs || !color) return false;
+  switch (fz_colorspace_type(ctx, cs)) {
+    case FZ_COLORSPACE_GRAY: return TextFill::gray(color[0]).isNearBlack();
+    case FZ_COLORSPACE_RGB: return TextFill::rgb(color[0], color[1], color[2]).isNearBlack();
+    case FZ_COLORSPACE_BGR: return TextFill::rgb(color[2], color[1], color[0]).isNearBlack();
+    case FZ_COLORSPACE_CMYK: return TextFill::cmyk(color[0], color[1], color[2], color[3]).isNearBlack();
+    default: return false;
+  }
+}
+
+struct Filter {
+  fz_context* ctx;
+  StampIndex* index;
+};
+
+bool leaveOut(void* arg, int glyph, fz_point origin, fz_colorspace* cs, const float* color) {
+  auto* filter = static_cast<Filter*>(arg);
+  return nearBlack(filter->ctx, cs, color) && filter->index->match(glyph, origin);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
+                                                      std::int64_t width, std::int64_t height,
+                                                      std::vector<Stamp>& stamps) {
+  if (width < 1 || height < 1 || width > INT_MAX / 4 || height > INT_MAX / 4 || !(rect.width > 0) ||
+      !(rect.height > 0)) {
+    return std::nullopt;
+  }
+  const double scaleX = static_cast<double>(width) / rect.width, scaleY = static_cast<double>(height) / rect.height;
+  StampIndex index(stamps, rect, scaleX, scaleY);
+  const fz_matrix userToPixels{static_cast<float>(scaleX), 0, 0, static_cast<float>(-scaleY),
+                               static_cast<float>(-rect.minX() * scaleX),
+                               static_cast<float>(rect.maxY() * scaleY)};
+  try {
+    mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
+      fz_pixmap* p = fz_new_pixmap(c, fz_device_rgb(c), static_cast<int>(width), static_cast<int>(height), nullptr, 0);
+      fz_clear_pixmap_with_value(c, p, 255);
+      return p;
+    }));
+    mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
+        mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
+    Filter filter{mupdf::context(), &index};
+    gfx::RelayOptions options;
+    options.fillFilter = {leaveOut, &filter};
+    mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
+        mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
+    const fz_rect area{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    PageRasterizer::drawBandPage(relay.get(), userToPixels, area, page);
+    mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
+
+    std::vector<std::uint8_t> paintable(static_cast<std::size_t>(width * height));
+    const int stride = mupdf::guarded([&](fz_context* c) { return static_cast<int>(fz_pixmap_stride(c, pixmap.get())); });
+    const unsigned char* samples = mupdf::guarded([&](fz_context* c) { return fz_pixmap_samples(c, pixmap.get()); });
+    for (std::int64_t y = 0; y < height; ++y) {
+      const unsigned char* row = samples + y * stride;
+      std::uint8_t* out = paintable.data() + y * width;
+      for (std::int64_t x = 0; x < width; ++x) out[x] = row[3 * x] == 255 && row[3 * x + 1] == 255 && row[3 * x + 2] == 255;
+    }
+    std::vector<Stamp> kept;
+    kept.reserve(stamps.size());
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+      if (index.matched(i)) kept.push_back(std::move(stamps[i]));
+    stamps = std::move(kept);
+    return paintable;
+  } catch (const std::exception& error) {
+    qCInfo(lcRasterMemory, "unhinted reference of the page failed: %s", error.what());
+    return std::nullopt;
+  }
+}
+
+}  // namespace raster::UnhintedCoverage

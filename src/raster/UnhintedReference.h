@@ -1,0 +1,28 @@
+#pragma once
+// Where the unhinted glyph pass may repaint: the page drawn antialiased at the image's size without the
+// glyphs the pass restamps, white wherever nothing else is drawn. A pixel of the page image may be repainted
+// only where this reference is white, so underlines, rules, backgrounds, white-on-dark text and glyphs that
+// are not restamped keep their pixels.
+//
+// A drawn glyph is left out when a stamp has its glyph id and its origin within 1/20 pixel and the glyph is
+// filled in a near-black colour. A stamp that no drawn glyph matches is dropped: the page does not show that
+// glyph as the stamp would draw it.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/Rect.h"
+#include "raster/BandPage.h"
+#include "raster/UnhintedStamp.h"
+
+namespace raster::UnhintedCoverage {
+
+// One byte per pixel of the width x height image of `rect` (rows from the top): 1 where the page without the
+// matched glyphs is white. Removes the unmatched stamps from `stamps`. Nothing when the page cannot be drawn
+// or the size is not meaningful.
+std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
+                                                      std::int64_t width, std::int64_t height,
+                                                      std::vector<Stamp>& stamps);
+
+}  // namespace raster::UnhintedCoverage

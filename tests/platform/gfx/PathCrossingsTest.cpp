@@ -1,0 +1,139 @@
+// The exact winding test: its ties on the outline, and random outlines against an independent winding number.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/gfx/RandomOutlines.h"
+#include "platform/gfx/PathCrossings.h"
+
+namespace {
+
+using gfx::Path;
+using gfx::Point;
+
+Path square(bool counterClockwise) {
+  Path p;
+  p.moveTo({0, 0});
+  if (counterClockwise) {
+    p.lineTo({10, 0});
+    p.lineTo({10, 10});
+    p.lineTo({0, 10});
+  } else {
+    p.lineTo({0, 10});
+    p.lineTo({10, 10});
+    p.lineTo({10, 0});
+  }
+  p.close();
+  return p;
+}
+
+TEST(PathCrossings, PointsOnTheOutlineAreOutside) {
+  Path withHole = square(true);
+  // A diamond hole wound the other way, its top corner at (5, 8) and bottom corner at (5, 2).
+  withHole.moveTo({5, 2});
+  withHole.lineTo({3, 5});
+  withHole.lineTo({5, 8});
+  withHole.lineTo({7, 5});
+  withHole.close();
+  Path triangle;
+  triangle.moveTo({0, 0});
+  triangle.lineTo({10, 0});
+  triangle.lineTo({5, 10});  // left open: the fill closes it
+  Path bowl;  // a quadratic whose lowest point (5, 0) touches the row y = 0
+  bowl.moveTo({0, 10});
+  bowl.quadTo({5, -10}, {10, 10});
+  bowl.close();
+
+  struct Case {
+    const char* label;
+    const Path& path;
+    Point p;
+    bool inside;
+  };
+  const Path ccw = square(true), cw = square(false);
+  const Case cases[] = {
+      {"middle, counter-clockwise", ccw, {5, 5}, true},
+      {"middle, clockwise", cw, {5, 5}, true},
+      {"left edge", ccw, {0, 5}, false},
+      {"right edge", cw, {10, 5}, false},
+      {"bottom edge", ccw, {5, 0}, false},
+      {"bottom edge, clockwise", cw, {5, 0}, false},
+      {"top edge", ccw, {5, 10}, false},
+      {"corner", ccw, {0, 0}, false},
+      {"just inside the bottom edge", ccw, {5, 1e-9}, true},
+      {"just outside the right edge", ccw, {10 + 1e-9, 5}, false},
+      {"inside the hole", withHole, {5, 5}, false},
+      {"hole's bottom corner", withHole, {5, 2}, false},
+      {"hole's top corner", withHole, {5, 8}, false},
+      {"beside the hole's top corner", withHole, {4.9, 8}, true},
+      {"beside the hole's bottom corner", withHole, {5.1, 2}, true},
+      {"unclosed triangle, inside near the closing edge", triangle, {3, 5.9}, true},
+      {"unclosed triangle, on the closing edge", triangle, {2.5, 5}, false},
+      {"unclosed triangle, apex", triangle, {5, 10}, false},
+      {"bowl's lowest point", bowl, {5, 0}, false},
+      {"just above the bowl's lowest point", bowl, {5, 0.01}, true},
+      {"beside the bowl's lowest point", bowl, {4.9, 0}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.path.contains(c.p), c.inside) << c.label;
+}
+
+TEST(PathCrossings, OverlappingSubpathsFollowTheNonZeroRule) {
+  Path twice = square(true);
+  twice.addPath(square(true), gfx::Affine::translation(5, 0));
+  Path cancelled = square(true);
+  cancelled.addPath(square(false), gfx::Affine::translation(5, 0));
+  EXPECT_TRUE(twice.contains({7, 5}));       // winding 2
+  EXPECT_FALSE(cancelled.contains({7, 5}));  // +1 - 1
+  EXPECT_TRUE(cancelled.contains({2, 5}));
+  EXPECT_TRUE(cancelled.contains({12, 5}));
+  EXPECT_FALSE(Path().contains({0, 0}));
+}
+
+TEST(PathCrossings, DegenerateAndTurningCurves) {
+  Path flat;  // a quadratic whose control point lies on its chord: no area
+  flat.moveTo({0, 0});
+  flat.quadTo({5, 0}, {10, 0});
+  flat.close();
+  EXPECT_FALSE(flat.contains({5, 0}));
+  EXPECT_FALSE(flat.contains({5, 1e-12}));
+  Path s;  // a cubic turning twice in x and once in y
+  s.moveTo({0, 0});
+  s.curveTo({30, 10}, {-20, 20}, {10, 30});
+  s.lineTo({40, 30});
+  s.lineTo({40, 0});
+  s.close();
+  EXPECT_EQ(gfx::PathCrossings(s).row(15).crossings().size(), 2u);
+}
+
+// Every random outline, at random points: the exact test against a finely flattened winding number,
+// wherever the point lies clear of the outline; and a row scanned left to right answers as each point alone.
+TEST(PathCrossings, MatchesABruteForceWindingNumberOnRandomOutlines) {
+  std::mt19937 random(2512);
+  int compared = 0, insideCount = 0;
+  for (int outline = 0; outline < 50; ++outline) {
+    const Path path = gfxtest::randomOutline(random);
+    const gfx::PathCrossings crossings(path);
+    const gfx::Rect box = *path.controlBounds();
+    std::uniform_real_distribution<double> x(box.minX() - 5, box.maxX() + 5), y(box.minY() - 5, box.maxY() + 5);
+    for (int i = 0; i < 2000; ++i) {
+      const Point p{x(random), y(random)};
+      const gfxtest::BruteForceWinding expected = gfxtest::bruteForceWinding(path, p);
+      if (expected.distance < 0.05) continue;  // the flattening may put it on either side
+      ++compared;
+      insideCount += expected.winding != 0;
+      ASSERT_EQ(crossings.contains(p), expected.winding != 0)
+          << "outline " << outline << " at " << p.x << ", " << p.y << " winding " << expected.winding;
+    }
+    for (int r = 0; r < 20; ++r) {
+      const double rowY = y(random);
+      const gfx::RowCrossings row = crossings.row(rowY);
+      gfx::RowCrossings::Scan scan(row);
+      for (double px = box.minX() - 1; px < box.maxX() + 1; px += 0.37)
+        ASSERT_EQ(scan.contains(px), crossings.contains({px, rowY})) << "outline " << outline;
+    }
+  }
+  EXPECT_GT(compared, 90000);
+  EXPECT_GT(insideCount, 10000);  // the outlines are not mostly empty
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The page drawn without the restamped glyphs: which stamps find their drawn glyph, and where the page stays
+// white for the paint.
+#include <gtest/gtest.h>
+
+#include "platform/pdf/Reader.h"
+#include "raster/ContentText.h"
+#include "raster/CoverageFixtures.h"
+#include "raster/TextInterpreter.h"
+#include "raster/UnhintedFixture.h"
+#include "raster/UnhintedReference.h"
+
+namespace raster::UnhintedCoverage {
+namespace {
+
+constexpr int kWidth = 600, kHeight = 400;
+
+struct Fixture {
+  RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::unhintedFixturePdf());
+  PageRasterizer::BandPage page = *PageRasterizer::recordBandPage(*snapshot.document->pdf, 1);
+  std::vector<Stamp> stamps() const {
+    TextRender render;
+    render.rect = snapshot.bounds;
+    render.scaleX = render.scaleY = render.scale = 2;
+    return UnhintedCoverage::stamps(contentText(*snapshot.document->pdf, 0).view(),
+                                    pageFaces(*snapshot.document->pdf, 0), render);
+  }
+};
+
+bool paintableAt(const std::vector<std::uint8_t>& area, double x, double y) {
+  return area[static_cast<std::size_t>((200 - y) * 2) * kWidth + static_cast<std::size_t>(x * 2)] != 0;
+}
+
+TEST(UnhintedReference, LeavesOutTheStampedGlyphsOnly) {
+  const Fixture fixture;
+  std::vector<Stamp> stamps = fixture.stamps();
+  ASSERT_EQ(stamps.size(), std::size_t(rastertest::kUnhintedFixtureStamps));
+  const auto area = paintableArea(fixture.page, fixture.snapshot.bounds, kWidth, kHeight, stamps);
+  ASSERT_TRUE(area);
+  ASSERT_EQ(area->size(), std::size_t(kWidth * kHeight));
+  EXPECT_EQ(stamps.size(), std::size_t(rastertest::kUnhintedFixtureStamps));
+  struct Case {
+    const char* label;
+    double x, y;
+    bool paintable;
+  };
+  const Case cases[] = {
+      {"inside a stamped square", 34, 173, true},     {"empty paper", 250, 20, true},
+      {"underline", 50, 168.8, false},                {"rule", 60, 138.75, false},
+      {"grey box", 200, 150, false},                  {"stamped glyph on the grey box", 164, 143, false},
+      {"black box", 200, 90, false},                  {"curly quote", 40.8, 66, false},
+      {"en dash", 52, 63, false},                     {"text of a font without a face", 45.5, 33, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(paintableAt(*area, c.x, c.y), c.paintable) << c.label;
+}
+
+TEST(UnhintedReference, DropsStampsWithoutTheirDrawnGlyph) {
+  const Fixture fixture;
+  const std::vector<Stamp> all = fixture.stamps();
+  struct Case {
+    const char* label;
+    double dx;  // points
+    text::GlyphId glyph;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"as made", 0, 0, true},
+      {"origin 1/25 pixel off", 0.02, 0, true},
+      {"origin 1/10 pixel off", 0.05, 0, false},
+      {"another glyph", 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Stamp> stamps = {all[0]};  // the underlined line's first A
+    stamps[0].origin.x += c.dx;
+    if (c.glyph) stamps[0].glyph = c.glyph;
+    const auto area = paintableArea(fixture.page, fixture.snapshot.bounds, kWidth, kHeight, stamps);
+    ASSERT_TRUE(area) << c.label;
+    EXPECT_EQ(stamps.size(), c.kept ? 1u : 0u) << c.label;
+    // The glyph is left out of the reference only when its stamp matched.
+    EXPECT_EQ(paintableAt(*area, 34, 173), c.kept) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace raster::UnhintedCoverage
