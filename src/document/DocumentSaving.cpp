@@ -4,7 +4,9 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <set>
 #include <typeinfo>
+#include <utility>
 
 #include "document/FallbackPackage.h"
 #include "document/PDFFileDocument.h"
@@ -20,6 +22,7 @@
 #include "forms/OwnOverlays.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -50,6 +53,42 @@ OriginalFormSave::FreeText freeTextOf(const pdf::Annotation& annotation, int pag
     default: freeText.quadding = 0; break;
   }
   return freeText;
+}
+
+// The indices of the pages whose /Annots list a text box, read from the page tree's dictionaries in one walk,
+// so that the other pages (nearly all of a long document) are never looked up one by one. Every page node
+// is visited once; a tree deeper than any real one ends the walk there.
+std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
+  constexpr int kMaxDepth = 32;
+  std::vector<int> pages;
+  mupdf::guarded([&](fz_context* ctx) {
+    std::vector<std::pair<pdf_obj*, int>> stack;  // node, depth; kids pushed in reverse for page order
+    std::set<int> visited;
+    int index = 0;
+    stack.emplace_back(pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), 0);
+    while (!stack.empty()) {
+      auto [node, depth] = stack.back();
+      stack.pop_back();
+      const int number = pdf_to_num(ctx, node);
+      if (!pdf_is_dict(ctx, node) || (number > 0 && !visited.insert(number).second)) continue;
+      pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+      if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
+        if (depth >= kMaxDepth) continue;
+        for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) stack.emplace_back(pdf_array_get(ctx, kids, i), depth + 1);
+        continue;
+      }
+      pdf_obj* annots = pdf_dict_get(ctx, node, PDF_NAME(Annots));
+      for (int i = 0, count = pdf_array_len(ctx, annots); i < count; ++i) {
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)), PDF_NAME(FreeText))) {
+          pages.push_back(index);
+          break;
+        }
+      }
+      ++index;
+    }
+    return 0;
+  });
+  return pages;
 }
 
 // "<case>(<associated text>): <description>", the way every failure of a save is logged.
@@ -94,8 +133,14 @@ core::Bytes visiblePDF(const core::Bytes& base, const std::vector<forms::NameDra
 
 std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::Document& document) {
   std::vector<OriginalFormSave::FreeText> freeTexts;
-  const int pageCount = document.pageCount();
-  for (int index = 0; index < pageCount; ++index) {
+  std::vector<int> pages;
+  try {
+    pages = pagesListingFreeTexts(document.pdfDocument());
+  } catch (const mupdf::Error&) {
+    // A tree the walk cannot read: every page the engine gives is looked at.
+    for (int index = 0; index < document.pageCount(); ++index) pages.push_back(index);
+  }
+  for (const int index : pages) {
     const std::shared_ptr<pdf::Page> page = document.page(index);
     if (!page) continue;
     for (const auto& annotation : page->annotations().all()) {
