@@ -1,6 +1,6 @@
 // Saving an open document after one edit, against copying the file's bytes in the same run (goal: at most
 // 1.5 times the copy), and the part of the save that blocks the main thread: the snapshot (goal: under 50 ms
-// for the 50 MB form). The rest runs where a save runs it, on a worker thread.
+// for the 50 MB form). The rest, which a save runs on a worker thread, is timed here on the same thread.
 #include <benchmark/benchmark.h>
 
 #include "../ReusedHeapMain.h"
@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "GeneratedForm.h"
 #include "document/PDFFileDocument.h"
@@ -72,13 +71,11 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
     });
     PDFFileDocument::SaveSnapshot snapshot;
     const double snapshotTime = secondsOf([&] { snapshot = document->makeSaveSnapshot(); });
-    double serialiseTime = 0;
-    std::thread([&] {
-      serialiseTime = secondsOf([&] {
-        core::Bytes saved = PDFFileDocument::fileWrapperData(snapshot);
-        benchmark::DoNotOptimize(saved.data());
-      });
-    }).join();
+    // The worker's part, run here: a thread started per iteration would time its fresh heap arena too.
+    const double serialiseTime = secondsOf([&] {
+      core::Bytes saved = PDFFileDocument::serializedData(snapshot);
+      benchmark::DoNotOptimize(saved.data());
+    });
     snapshotting += snapshotTime;
     saving += snapshotTime + serialiseTime;
     state.SetIterationTime(snapshotTime + serialiseTime);
