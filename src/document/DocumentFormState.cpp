@@ -77,8 +77,8 @@ void PDFFileDocument::prepareFormDrawing() {
   const core::Uuid identity = pdf_->stableID();
   FontDocumentScope scope(identity);
   forms::DocumentFont::registerEmbeddedFonts(*pdf_);
-  forms::DocumentFont::registerEmbeddedFontsFromData(templateData_, identity);
-  forms::AppearanceReplay::prepare(*pdf_, templateData_);
+  forms::DocumentFont::registerEmbeddedFontsFromData(*templateData_, identity);
+  forms::AppearanceReplay::prepare(*pdf_, *templateData_);
 }
 
 const forms::FormIndex& PDFFileDocument::formIndex() {

@@ -9,6 +9,12 @@
 namespace document {
 
 void PDFFileDocument::documentDidChange(const std::optional<std::set<int>>& pages) {
+  hasLiveEdits_ = true;
+  markEdited();
+  announceChange(pages);
+}
+
+void PDFFileDocument::newTextBoxesDidChange(const std::optional<std::set<int>>& pages) {
   markEdited();
   announceChange(pages);
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "document/FallbackPackage.h"
+#include "document/PDFWritingInfo.h"
 #include "document/RAVAvidirError.h"
 #include "forms/AppearanceCache.h"
 #include "forms/PayloadAttributes.h"
@@ -16,12 +17,26 @@ PDFFileDocument::PDFFileDocument(std::shared_ptr<pdf::Document> pdf, core::Bytes
     : QObject(parent),
       pdf_(std::move(pdf)),
       thumbnails_(pageImageCaches().makeThumbnailStore()),
-      templateData_(std::move(templateData)) {
+      templateData_(std::make_shared<const core::Bytes>(std::move(templateData))) {
   linkThumbnailStore();
 }
 
-PDFFileDocument::PDFFileDocument(QObject* parent) : PDFFileDocument(pdf::Document::createBlank(), {}, parent) {
-  templateData_ = pdf_->write();
+namespace {
+
+// A one-page document with our Producer, written and opened again: its bytes are then the ones the live
+// document was opened from, so later saves append to exactly the template.
+std::shared_ptr<pdf::Document> blankDocument() {
+  auto blank = pdf::Document::createBlank();
+  PDFWriting::setProducer(*blank);
+  return pdf::Document::open(blank->write());
+}
+
+}  // namespace
+
+PDFFileDocument::PDFFileDocument(QObject* parent) : PDFFileDocument(blankDocument(), {}, parent) {
+  const core::ByteView opened = pdf_->openedBytes();
+  templateData_ = std::make_shared<const core::Bytes>(opened.begin(), opened.end());
+  recordOriginalFreeTexts();
 }
 
 std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView bytes, QObject* parent) {
@@ -34,6 +49,7 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView by
     throw UserError(RAVAvidirError::notAPDF);
   }
   std::unique_ptr<PDFFileDocument> document(new PDFFileDocument(std::move(pdf), std::move(documentBytes), parent));
+  document->recordOriginalFreeTexts();
   if (document->pdf_->isLocked()) {
     // The attributes of a locked file are encrypted: only the package's own payload can be held now, the
     // attribute payload is read once the file is unlocked.
@@ -44,10 +60,25 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView by
   std::optional<FormPayload> payload = package.payload
                                            ? std::move(package.payload)
                                            : forms::PDFWriting::FendryPackage::payloadFromAttributes(*document->pdf_);
-  document->setUnsupportedFeatures(scanUnsupportedFeatures(document->templateData_));
+  document->setUnsupportedFeatures(scanUnsupportedFeatures(*document->templateData_));
   document->applyPayload(payload);
   document->refreshFormState();
   return document;
+}
+
+std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithContents(const std::optional<core::Bytes>& contents,
+                                                                   QObject* parent) {
+  if (!contents) throw UserError(RAVAvidirError::unreadable);
+  return initWithData(*contents, parent);
+}
+
+void PDFFileDocument::recordOriginalFreeTexts() {
+  // A locked file's annotations cannot be read yet; its text boxes are recorded when it is unlocked, or
+  // each of them would be written again as a new one by the next save.
+  if (pdf_->isLocked()) return;
+  originalFreeTextIDs_.clear();
+  for (const auto& freeText : collectFreeTexts(*pdf_)) originalFreeTextIDs_.insert(freeText.identity());
+  freeTextsRecorded_ = true;
 }
 
 PDFFileDocument::~PDFFileDocument() {
@@ -68,7 +99,8 @@ std::optional<PDFFileDocument::FormPayload> PDFFileDocument::heldPayload() const
 bool PDFFileDocument::unlock(std::string_view password) {
   if (!pdf_->unlock(password)) return false;
   // Scanned afresh rather than emptied: the bytes were never scanned while the file was locked.
-  setUnsupportedFeatures(scanUnsupportedFeatures(templateData_));
+  setUnsupportedFeatures(scanUnsupportedFeatures(*templateData_));
+  if (!freeTextsRecorded_) recordOriginalFreeTexts();
   if (holdsPayload_) {
     applyPayload(heldPayload());
     pendingPayload_.reset();

@@ -4,14 +4,15 @@
 // counters the views watch. Owned by the application (one per document window).
 //
 // Split by concern: PDFFileDocument.cpp (fields, creation, unlocking, end of life), DocumentFormState.cpp
-// (values, widgets and name draw operations), DocumentNavigation.cpp (pages, selection, change notices).
+// (values, widgets and name draw operations), DocumentNavigation.cpp (pages, selection, change notices),
+// DocumentSaving.cpp (the save snapshot, the bytes of a save and the printable copy).
 //
 // Published fields: every setter emits objectWillChange() before it assigns, also when the new value equals
 // the old one (views re-read on that signal), then the field's own signal, and once per event-loop turn
 // changed(). Counters that move "on the next turn" are posted to the main thread holding the document
 // weakly, so nothing happens once the document is gone.
 //
-// Main thread only.
+// Main thread only, except the static serialisers of a SaveSnapshot.
 
 #include <QObject>
 
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/OriginalFormSave.h"
 #include "document/PageImageCaches.h"
 #include "document/UnsupportedFeatureScan.h"
 #include "forms/FieldValues.h"
@@ -32,6 +34,7 @@
 #include "forms/FormTextStyle.h"
 #include "forms/NameDrawOp.h"
 #include "platform/core/Bytes.h"
+#include "platform/core/Uuid.h"
 #include "platform/gfx/Rect.h"
 
 namespace pdf {
@@ -47,11 +50,31 @@ class PDFFileDocument : public QObject {
  public:
   using FormPayload = forms::PDFWriting::FendryPackage::FormPayload;
 
-  // A new blank document of one empty page.
+  // Everything one save needs, copied on the main thread so that the bytes are made on a worker without
+  // touching the document. Copies are cheap: the byte buffers are shared and never change.
+  struct SaveSnapshot {
+    std::shared_ptr<const core::Bytes> templateBytes;  // the bytes the document was opened from
+    // What the form writer appends to: the template, or the template followed by one update that carries
+    // the edits the form writer cannot (pages, annotations). With `baseIsRewrite` it is instead a whole new
+    // file of the live state, made when no update could be appended: only the package can then keep it.
+    std::shared_ptr<const core::Bytes> base;
+    bool baseIsRewrite = false;
+    std::map<QString, QString> values;
+    std::vector<OriginalFormSave::FreeText> freeTexts;  // the text boxes the form writer appends
+    forms::FormTextStyle style;
+    std::vector<forms::FormSlot> formSlots;  // "slots" is a word moc keeps to itself
+    std::vector<forms::NameDrawOp> drawOps;
+    std::optional<core::Uuid> fontOwner;  // the document whose embedded faces the names are drawn with
+  };
+
+  // A new blank document of one empty US Letter page, its Producer set.
   explicit PDFFileDocument(QObject* parent = nullptr);
   // Opens file bytes: a fallback package opens its template. Throws UserError(notAPDF) when the platform
   // does not open the document bytes. A locked file holds its form state back until unlock().
   static std::unique_ptr<PDFFileDocument> initWithData(core::ByteView bytes, QObject* parent = nullptr);
+  // Opens what was read from a file; nothing read throws UserError(unreadable), else as initWithData.
+  static std::unique_ptr<PDFFileDocument> initWithContents(const std::optional<core::Bytes>& contents,
+                                                           QObject* parent = nullptr);
   // Tells the raster cache to forget the document, then releases it.
   ~PDFFileDocument() override;
 
@@ -61,7 +84,7 @@ class PDFFileDocument : public QObject {
 
   // --- fields ---
   const std::shared_ptr<pdf::Document>& pdf() const { return pdf_; }
-  const core::Bytes& templateData() const { return templateData_; }
+  const core::Bytes& templateData() const { return *templateData_; }
   ThumbnailStore& thumbnails() const { return *thumbnails_; }
 
   std::uint64_t generation() const { return generation_; }
@@ -118,13 +141,37 @@ class PDFFileDocument : public QObject {
   void scheduleFormRevisionBump();
 
   // --- navigation and change notices ---
-  // After an edit of pages or annotations; with the edited pages where there are some.
+  // After an edit of pages or annotations; with the edited pages where there are some. The next save then
+  // carries the live document's pages and annotations as well as the form.
   void documentDidChange(const std::optional<std::set<int>>& pages = std::nullopt);
+  // After an edit that concerns only text boxes added since opening (made, moved, typed in, removed): the
+  // form writer carries those, so the save stays the plain form update.
+  void newTextBoxesDidChange(const std::optional<std::set<int>>& pages = std::nullopt);
+  // Whether the document holds edits that only an update of the live document carries.
+  bool hasLiveEdits() const { return hasLiveEdits_; }
   void requestGoToPage(int index);
   void goToPage(int index, bool scrollThumbnails);
   void noteVisiblePage(int index);
   void applyVisiblePage(int index);
   void applyThumbnailSelection(const std::set<int>& selection);
+
+  // --- saving ---
+  // Every text box (FreeText annotation) of the document except the program's own overlays, page by page.
+  static std::vector<OriginalFormSave::FreeText> collectFreeTexts(pdf::Document& document);
+  // The identities of the text boxes the document had when it was opened (read once it could be read).
+  const std::set<QString>& originalFreeTextIDs() const { return originalFreeTextIDs_; }
+  // Main thread. Throws mupdf::Error only when not even a whole rewrite of the live document can be made.
+  SaveSnapshot makeSaveSnapshot();
+  // The file's new bytes; any thread, logging when it finds itself on the main thread. Throws the error of
+  // serializedData.
+  static core::Bytes fileWrapperData(const SaveSnapshot& snapshot);
+  // The form writer's update appended to the snapshot's base or, when that fails, a fallback package; the
+  // error of the package when both fail. Any thread.
+  static core::Bytes serializedData(const SaveSnapshot& snapshot);
+  // A fallback package of the snapshot, read back before it is returned. Any thread.
+  static core::Bytes packageFallbackData(const SaveSnapshot& snapshot);
+  // A new PDF of the document's pages with the filled names painted, for printing and export. Main thread.
+  core::Bytes printableData();
 
  signals:
   void objectWillChange();
@@ -147,6 +194,7 @@ class PDFFileDocument : public QObject {
   void publish(T& field, T value, void (PDFFileDocument::*fieldSignal)());
   void postDeferred(std::function<void(PDFFileDocument&)> step);
   void linkThumbnailStore();
+  void recordOriginalFreeTexts();
   // documentDidChange without marking the document edited (unlocking changes no content).
   void announceChange(const std::optional<std::set<int>>& pages);
   // The payload a locked file holds back: the package's, else the one its attributes give once readable.
@@ -174,7 +222,10 @@ class PDFFileDocument : public QObject {
   std::map<int, std::vector<forms::NameDrawOp>> nameOpsByPage_;
   std::set<int> stalePages_;
   bool isApplyingThumbnailSelection_ = false;
-  core::Bytes templateData_;
+  std::shared_ptr<const core::Bytes> templateData_;
+  std::set<QString> originalFreeTextIDs_;
+  bool freeTextsRecorded_ = false;              // false while a locked file's annotations cannot be read
+  bool hasLiveEdits_ = false;
   std::optional<FormPayload> pendingPayload_;
   bool holdsPayload_ = false;                   // locked at opening and not yet unlocked
   bool pageTreeChanged_ = false;                // page-indexed form state to rebuild on next use

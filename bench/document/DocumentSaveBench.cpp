@@ -1,0 +1,101 @@
+// Saving an open document after one edit, against copying the file's bytes in the same run (goal: at most
+// 1.5 times the copy), and the part of the save that blocks the main thread: the snapshot (goal: under 50 ms
+// for the 50 MB form). The rest, which a save runs on a worker thread, is timed here on the same thread.
+#include <benchmark/benchmark.h>
+
+#include "../ReusedHeapMain.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+
+#include "GeneratedForm.h"
+#include "document/PDFFileDocument.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/Page.h"
+#include "support/GeneratedDocuments.h"
+
+namespace {
+
+using document::PDFFileDocument;
+
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "document_save_bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication application(argc, argv);
+}
+
+double secondsOf(auto&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+enum Edit { oneFieldOfTheFiftyMegabyteForm, newTextBoxOfTheLongFile, rotatedPageOfTheLongFile };
+
+std::unique_ptr<PDFFileDocument> editedDocument(Edit edit) {
+  if (edit == oneFieldOfTheFiftyMegabyteForm) {
+    auto document = PDFFileDocument::initWithData(benchdocument::fiftyMegabyteForm(1000));
+    document->mergeFieldValues({{"f999", QString::fromUtf16(u"Zoë 42")}});
+    return document;
+  }
+  // The long file has no form: its one edit is a new text box (the form writer's update) or a turned page
+  // (an update of the live document).
+  auto document = PDFFileDocument::initWithData(testsupport::twoThousandPageFile());
+  const auto page = document->pdf()->page(1999);
+  if (edit == newTextBoxOfTheLongFile) {
+    auto box = pdf::Annotation::create("FreeText", {72, 600, 200, 30});
+    box->setContents("Last page");
+    page->annotations().add(box);
+    document->newTextBoxesDidChange(std::set<int>{1999});
+  } else {
+    page->setRotation(90);
+    document->documentDidChange(std::set<int>{1999});
+  }
+  return document;
+}
+
+void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
+  ensureApplication();
+  const auto document = editedDocument(static_cast<Edit>(state.range(0)));
+  const core::Bytes& file = document->templateData();
+  double copying = 0, snapshotting = 0, saving = 0;
+  for (auto _ : state) {
+    copying += secondsOf([&] {
+      core::Bytes copy = file;
+      benchmark::DoNotOptimize(copy.data());
+    });
+    PDFFileDocument::SaveSnapshot snapshot;
+    const double snapshotTime = secondsOf([&] { snapshot = document->makeSaveSnapshot(); });
+    // The worker's part, run here: a thread started per iteration would time its fresh heap arena too.
+    const double serialiseTime = secondsOf([&] {
+      core::Bytes saved = PDFFileDocument::serializedData(snapshot);
+      benchmark::DoNotOptimize(saved.data());
+    });
+    snapshotting += snapshotTime;
+    saving += snapshotTime + serialiseTime;
+    state.SetIterationTime(snapshotTime + serialiseTime);
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["copy_ms"] = benchmark::Counter(copying * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["main_thread_ms"] = benchmark::Counter(snapshotting * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["save_ms"] = benchmark::Counter(saving * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["save_over_copy"] = saving / copying;
+}
+
+BENCHMARK(BM_SaveAfterOneEditAgainstCopy)
+    ->ArgName("edit")
+    ->Arg(oneFieldOfTheFiftyMegabyteForm)
+    ->Arg(newTextBoxOfTheLongFile)
+    ->Arg(rotatedPageOfTheLongFile)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) { return runBenchmarksOnReusedHeap(argc, argv); }

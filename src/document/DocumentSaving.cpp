@@ -1,0 +1,242 @@
+// The saving road of the document: the snapshot taken on the main thread, the bytes made from it on a
+// worker (the form writer's update first, the fallback package when that fails), and the printable copy.
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <set>
+#include <typeinfo>
+#include <utility>
+
+#include "document/FallbackPackage.h"
+#include "document/PDFFileDocument.h"
+#include "document/PDFWritingInfo.h"
+#include "document/PrintableCopy.h"
+#include "document/RAVAvidirError.h"
+#include "document/VisiblePDF.h"
+#include "forms/FieldValueWriting.h"
+#include "forms/FontDocumentScope.h"
+#include "forms/FormPayloadDraws.h"
+#include "forms/FormPayloadJson.h"
+#include "forms/NameDrawOps.h"
+#include "forms/OwnOverlays.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/PageAnnotations.h"
+#include "platform/pdf/Reader.h"
+
+namespace document {
+namespace {
+
+constexpr double kDefaultFontSize = 12;
+
+OriginalFormSave::FreeText freeTextOf(const pdf::Annotation& annotation, int pageIndex) {
+  OriginalFormSave::FreeText freeText;
+  freeText.pageIndex = pageIndex;
+  const gfx::Rect bounds = annotation.bounds();
+  freeText.x = bounds.x;
+  freeText.y = bounds.y;
+  freeText.width = bounds.width;
+  freeText.height = bounds.height;
+  freeText.contents = QString::fromStdString(annotation.contents().value_or(std::string()));
+  const std::optional<pdf::AnnotationFont> font = annotation.font();
+  freeText.fontName = QString::fromStdString(font ? font->postScriptName : std::string("Helvetica"));
+  freeText.fontSize = font && font->size > 0 ? font->size : kDefaultFontSize;
+  // Text boxes are written black.
+  switch (annotation.alignment()) {
+    case pdf::TextAlignment::center: freeText.quadding = 1; break;
+    case pdf::TextAlignment::right: freeText.quadding = 2; break;
+    default: freeText.quadding = 0; break;
+  }
+  return freeText;
+}
+
+// The indices of the pages whose /Annots list a text box, read from the page tree's dictionaries in one walk,
+// so that the other pages (nearly all of a long document) are never looked up one by one. Every page node
+// is visited once; a tree deeper than any real one ends the walk there.
+std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
+  constexpr int kMaxDepth = 32;
+  std::vector<int> pages;
+  mupdf::guarded([&](fz_context* ctx) {
+    std::vector<std::pair<pdf_obj*, int>> stack;  // node, depth; kids pushed in reverse for page order
+    std::set<int> visited;
+    int index = 0;
+    stack.emplace_back(pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), 0);
+    while (!stack.empty()) {
+      auto [node, depth] = stack.back();
+      stack.pop_back();
+      const int number = pdf_to_num(ctx, node);
+      if (!pdf_is_dict(ctx, node) || (number > 0 && !visited.insert(number).second)) continue;
+      pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+      if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
+        if (depth >= kMaxDepth) continue;
+        for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) stack.emplace_back(pdf_array_get(ctx, kids, i), depth + 1);
+        continue;
+      }
+      pdf_obj* annots = pdf_dict_get(ctx, node, PDF_NAME(Annots));
+      for (int i = 0, count = pdf_array_len(ctx, annots); i < count; ++i) {
+        if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)), PDF_NAME(FreeText))) {
+          pages.push_back(index);
+          break;
+        }
+      }
+      ++index;
+    }
+    return 0;
+  });
+  return pages;
+}
+
+// "<case>(<associated text>): <description>", the way every failure of a save is logged.
+std::string failureMessage(const std::exception& error) {
+  if (const auto* formError = dynamic_cast<const objects::OriginalFormSaveError*>(&error)) {
+    using Kind = objects::OriginalFormSaveError::Kind;
+    std::string caseText;
+    switch (formError->kind()) {
+      case Kind::fieldsNotFound: {
+        caseText = "fieldsNotFound(";
+        for (std::size_t i = 0; i < formError->fieldNames().size(); ++i)
+          caseText += (i ? ", " : "") + formError->fieldNames()[i];
+        caseText += ")";
+        break;
+      }
+      case Kind::unsupportedEncryption: caseText = "unsupportedEncryption(" + formError->message() + ")"; break;
+      case Kind::noStartXRef: caseText = "noStartXRef"; break;
+      case Kind::noRoot: caseText = "noRoot"; break;
+    }
+    return caseText + ": " + formError->description();
+  }
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+  const std::string typeName = status == 0 && demangled ? demangled : typeid(error).name();
+  std::free(demangled);
+  return typeName + "(" + error.what() + "): " + error.what();
+}
+
+// The pages every reader shows in the package: the base's pages with the names painted, or the base itself
+// when it is not a readable PDF with pages. A protected base stays as it is: an unencrypted drawing of its
+// pages would give its contents away.
+core::Bytes visiblePDF(const core::Bytes& base, const std::vector<forms::NameDrawOp>& ops) {
+  const std::shared_ptr<pdf::Reader> reader = pdf::Reader::open(base);
+  if (!reader) return base;
+  if (reader->isEncrypted() && reader->isLocked() && !reader->unlockWithEmptyPassword()) return base;
+  const int pageCount = reader->pageCount();
+  if (pageCount < 1 || !reader->pageBox(0, pdf::Box::media)) return base;
+  return PDFWriting::renderVisiblePDF(pageCount, {{"Subject", "RAVAVIDIR2"}}, ops, *reader);
+}
+
+}  // namespace
+
+std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::Document& document) {
+  std::vector<OriginalFormSave::FreeText> freeTexts;
+  std::vector<int> pages;
+  try {
+    pages = pagesListingFreeTexts(document.pdfDocument());
+  } catch (const mupdf::Error&) {
+    // A tree the walk cannot read: every page the engine gives is looked at.
+    for (int index = 0; index < document.pageCount(); ++index) pages.push_back(index);
+  }
+  for (const int index : pages) {
+    const std::shared_ptr<pdf::Page> page = document.page(index);
+    if (!page) continue;
+    for (const auto& annotation : page->annotations().all()) {
+      if (annotation->type() != "FreeText" || forms::isOwnOverlay(*annotation)) continue;
+      freeTexts.push_back(freeTextOf(*annotation, index));
+    }
+  }
+  return freeTexts;
+}
+
+PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
+  SaveSnapshot snapshot;
+  snapshot.templateBytes = templateData_;
+  snapshot.values = fieldValues_;
+  snapshot.style = formStyle_;
+  snapshot.formSlots = cachedSlots_;
+  snapshot.drawOps = cachedDrawOps_;
+  snapshot.fontOwner = pdf_->stableID();
+  if (!hasLiveEdits_) {
+    snapshot.base = templateData_;
+    for (auto& freeText : collectFreeTexts(*pdf_))
+      if (!originalFreeTextIDs_.contains(freeText.identity())) snapshot.freeTexts.push_back(std::move(freeText));
+    return snapshot;
+  }
+  // Pages and annotations changed: the live document's own update carries them, text boxes included, and
+  // the form writer's update follows it. The program's overlays live outside the file and never enter it.
+  try {
+    snapshot.base = std::make_shared<const core::Bytes>(pdf_->writeIncremental());
+  } catch (const std::exception& error) {
+    qCCritical(lcSave, "Edited document could not be appended to its original: %s", failureMessage(error).c_str());
+    snapshot.base = std::make_shared<const core::Bytes>(pdf_->write());
+    snapshot.baseIsRewrite = true;
+  }
+  return snapshot;
+}
+
+core::Bytes PDFFileDocument::fileWrapperData(const SaveSnapshot& snapshot) {
+  if (core::isMainThread()) qCCritical(lcSave, "Save serialization ran on the main thread");
+  return serializedData(snapshot);
+}
+
+core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
+  if (!snapshot.baseIsRewrite) {
+    try {
+      forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
+      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts);
+    } catch (const std::exception& error) {
+      qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
+    }
+  }
+  try {
+    core::Bytes package = packageFallbackData(snapshot);
+    qCCritical(lcSave, "Fell back to RAVAVIDIR2 package, %ld bytes", static_cast<long>(package.size()));
+    return package;
+  } catch (const std::exception& error) {
+    qCCritical(lcSave, "RAVAVIDIR2 fallback failed: %s", failureMessage(error).c_str());
+    throw;
+  }
+}
+
+core::Bytes PDFFileDocument::packageFallbackData(const SaveSnapshot& snapshot) {
+  namespace package = PDFWriting::FendryPackage;
+  forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
+  const std::vector<forms::NameDrawOp> ops = snapshot.drawOps.empty()
+                                                 ? forms::makeNameDrawOps(snapshot.values, snapshot.formSlots, snapshot.style)
+                                                 : snapshot.drawOps;
+  FormPayload payload;
+  payload.values = snapshot.values;
+  payload.fontName = snapshot.style.fontName;
+  payload.fontSize = snapshot.style.fontSize;
+  payload.red = snapshot.style.red;
+  payload.green = snapshot.style.green;
+  payload.blue = snapshot.style.blue;
+  payload.usesDocumentFonts = snapshot.style.usesDocumentFonts;
+  payload.draws = forms::PDFWriting::FendryPackage::draws(ops);
+
+  const core::Bytes visible = visiblePDF(*snapshot.base, ops);
+  const std::optional<core::Bytes> json = forms::PDFWriting::FendryPackage::encodeFormPayload(payload);
+  if (!json) throw UserError(RAVAvidirError::unwritable);
+  std::optional<core::Bytes> written = package::write(*json, *snapshot.base, visible);
+  core::Bytes bytes = written ? std::move(*written) : visible;
+  if (!package::read(bytes).templateBytes)
+    throw OriginalFormSaveError::unsupportedEncryption("RAVAVIDIR2 embed did not keep the original file.");
+  return bytes;
+}
+
+core::Bytes PDFFileDocument::printableData() {
+  forms::DocumentFont::FontDocumentScope scope(pdf_->stableID());
+  const forms::FormIndex& index = formIndex();
+  forms::applyFieldValues(fieldValues_, index.widgetsByName);
+  const std::vector<forms::NameDrawOp> ops =
+      cachedDrawOps_.empty()
+          ? forms::makeNameDrawOps(fieldValues_, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
+          : cachedDrawOps_;
+  PDFWriting::setProducer(*pdf_);
+  return PDFWriting::renderWithNameOps(*pdf_, ops);
+}
+
+}  // namespace document
