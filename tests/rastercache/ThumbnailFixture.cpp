@@ -37,12 +37,16 @@ std::unique_ptr<ThumbnailStore> ThumbnailTest::makeStore() {
 }
 
 bool ThumbnailTest::settle() {
-  const bool idle = waitUntil([&] {
+  const auto idle = [&] {
     return (!store || !store->running) && !cache->running && cache->high.empty() && cache->low.empty();
-  });
-  // Completions pump on a later turn: let those turns run too.
-  for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
-  return idle && (!store || !store->running);
+  };
+  // Completions pump on a later turn, which may start the next render: idle only when it stays so.
+  for (int round = 0; round < 100; ++round) {
+    if (!waitUntil(idle)) return false;
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    if (idle()) return true;
+  }
+  return false;
 }
 
 std::vector<int> ThumbnailTest::renderedPages() {
