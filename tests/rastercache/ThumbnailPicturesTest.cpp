@@ -15,8 +15,10 @@
 namespace rastercache::testing {
 namespace {
 
+// One folder per screen scale: the suite runs at scale 2 too, at the same time.
 QString picturesFolder() {
-  const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP) + "/thumbnails";
+  const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR");
+  const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP) + "/thumbnails" + (scale.isEmpty() ? "" : "-scale-" + scale);
   QDir().mkpath(folder);
   return folder;
 }
