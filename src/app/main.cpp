@@ -5,8 +5,10 @@
 #include <QTimer>
 
 #include "app/ViewerWindow.h"
+#include "document/PageImageCaches.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessHeap.h"
+#include "rastercache/SharedPageImageCaches.h"
 #include "watchdog/MainThreadWatchdog.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("RAV Avidir");
   QApplication::setOrganizationName("RAVAvidir");
   QApplication::setDesktopFileName(core::applicationId());
+
+  // Before the first document: every document makes its thumbnail store through them. Declared before the
+  // window so that they outlive its documents.
+  rastercache::SharedPageImageCaches pageImageCaches;
+  document::registerPageImageCaches(&pageImageCaches);
 
   app::ViewerWindow window;
   const QStringList args = QApplication::arguments();

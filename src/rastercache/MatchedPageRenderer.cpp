@@ -13,7 +13,8 @@ std::optional<raster::RasterImage> MatchedPageRenderer::renderPage(const RenderC
   request.dpi = call.dotsPerInch;
   request.edges = call.edges.rawValue;
   request.allowWorkerDocument = call.allowWorkerDocument;
-  request.isThumbnail = false;
+  request.isThumbnail = call.thumbnail;
+  if (call.thumbnail) return raster::PageRasterizer::renderThumbnail(*call.snapshot, request, *call.flag);
   return raster::PageRasterizer::renderPage(*call.snapshot, request, *call.flag);
 }
 

@@ -22,6 +22,7 @@ struct RenderCall {
   double dotsPerInch = 72;
   raster::FrameEdgeCoverage::Edges edges = raster::FrameEdgeCoverage::Edges::all();
   bool allowWorkerDocument = true;
+  bool thumbnail = false;  // a thumbnail store's render
   const raster::CancelFlag* flag = nullptr;  // polled between steps; never null
 };
 

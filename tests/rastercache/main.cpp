@@ -1,10 +1,12 @@
-// The cache posts its deferred work to the main thread's event loop, so the suite runs a QCoreApplication.
-#include <QCoreApplication>
+// The cache posts its deferred work to the main thread's event loop, so the suite runs an application; a GUI
+// one, so that thumbnails see the (offscreen) screen's scale.
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
