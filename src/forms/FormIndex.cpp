@@ -56,12 +56,12 @@ FormFieldItem::Kind fieldKind(const pdf::Widget& widget) {
 
 FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
                   const DocumentFont::PageReading* page) {
-  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page);
   FormSlot slot;
+  slot.bounds = platform::bounds(widget);
+  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page, slot.bounds);
   slot.name = name;
   slot.kind = fieldKind(widget);
   slot.pageIndex = pageIndex;
-  slot.bounds = platform::bounds(widget);
   slot.alignmentCentered = a.alignment == DocumentFont::Alignment::center ||
                            (!a.alignment && widget.alignment() == pdf::TextAlignment::center);
   slot.fontName = a.name;

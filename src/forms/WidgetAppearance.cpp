@@ -43,7 +43,10 @@ PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, 
   return page;
 }
 
-std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+namespace {
+
+std::optional<Appearance> pdfWidgetAppearanceWithin(const pdf::Annotation& annotation, const PageReading* page,
+                                                    const gfx::Rect& bounds) {
   PageReading own;
   if (!page) {
     const auto placement = platform::placementOf(annotation);
@@ -51,12 +54,17 @@ std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation,
     own = pageReading(platform::catalog(*placement->document), *placement);
     page = &own;
   }
-  const gfx::Rect bounds = platform::bounds(annotation);
   for (const auto& [entry, rect] : page->rects) {
     if (AppearanceReplay::rectMatchesBounds(rect, bounds))
       return fieldDictionaryAppearance(entry, page->catalog, page->formDefaults);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  return pdfWidgetAppearanceWithin(annotation, page, platform::bounds(annotation));
 }
 
 Appearance annotationKeyAppearance(const pdf::Annotation& annotation) {
@@ -110,13 +118,25 @@ Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
 }
 
 Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  return widgetAppearance(annotation, page, platform::bounds(annotation));
+}
+
+// The bounds are read once: they make the cache key and find the widget's entry of the page.
+Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page, const gfx::Rect& bounds) {
   if (pdf::isWidget(annotation)) {
-    if (const auto key = page ? appearanceCacheKey(annotation, page->placement) : appearanceCacheKey(annotation)) {
-      if (auto hit = cachedAppearance(*key)) return *hit;
-      if (auto reading = pdfWidgetAppearance(annotation, page)) {
+    std::optional<platform::Placement> placement;
+    if (page)
+      placement = page->placement;
+    else
+      placement = platform::placementOf(annotation);
+    if (placement) {
+      const AppearanceCacheKey key =
+          makeAppearanceCacheKey(placement->document->stableID(), placement->pageIndex, bounds);
+      if (auto hit = cachedAppearance(key)) return *hit;
+      if (auto reading = pdfWidgetAppearanceWithin(annotation, page, bounds)) {
         if (annotationKeysCanFill(*reading)) reading->fillGaps(annotationKeyAppearance(annotation));
         const Appearance result = fillFromAnnotation(*reading, annotation);
-        storeAppearance(result, *key);
+        storeAppearance(result, key);
         return result;
       }
     }
