@@ -1,5 +1,6 @@
 #include "forms/AppearanceReplay.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -40,11 +41,6 @@ bool readsAsUtf16(const std::string& bytes, const ReplayFont* font) {
   return bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFE && std::uint8_t(bytes[1]) == 0xFF && !(font && font->twoByte);
 }
 
-// Codes of one byte each, every one of which decodes to at least one character.
-bool singleByteCodes(const std::string& bytes, const ReplayFont* font) {
-  return !(font && font->twoByte) && !readsAsUtf16(bytes, font);
-}
-
 std::vector<CodeUnit> decode(const std::string& bytes, const ReplayFont* font) {
   std::vector<CodeUnit> units;
   const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
@@ -81,9 +77,7 @@ using WidthRule = std::function<double(const QString& character, const std::vect
 
 class Interpreter {
  public:
-  // With `firstRunOnly` the replay stops at the first run and measures none of its characters.
-  Interpreter(const FontTables* fonts, WidthRule width, bool firstRunOnly = false)
-      : fonts_(fonts), width_(std::move(width)), firstRunOnly_(firstRunOnly) {}
+  Interpreter(const FontTables* fonts, WidthRule width) : fonts_(fonts), width_(std::move(width)) {}
 
   std::vector<Run> run(core::ByteView source) {
     tokenize(source, [this](Token&& token) {
@@ -91,7 +85,7 @@ class Interpreter {
         operands_.push_back(std::move(token));
       else
         execute(token.text);
-      return !finished();
+      return true;
     });
     return std::move(runs_);
   }
@@ -111,9 +105,9 @@ class Interpreter {
     if (t.kind != kind) return std::nullopt;
     return t;
   }
-  // Takes `count` numbers, the last pushed first; nothing when any is missing or no number.
-  std::optional<std::vector<double>> numbers(int count) {
-    std::vector<double> values(count);
+  // Takes `count` (at most 6) numbers, the last pushed first; nothing when any is missing or no number.
+  std::optional<std::array<double, 6>> numbers(int count) {
+    std::array<double, 6> values{};
     for (int i = count - 1; i >= 0; --i) {
       const auto v = number();
       if (!v) return std::nullopt;
@@ -212,20 +206,13 @@ class Interpreter {
     }
   }
 
-  bool finished() const { return firstRunOnly_ && !runs_.empty(); }
-
   void show(const std::string& bytes) {
     const double fontSize = size();
-    if (finished() || bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
+    if (bytes.empty() || s_.fontName.isEmpty() || !(fontSize > 0)) return;
     const ReplayFont* font = nullptr;
     if (fonts_) {
       const auto found = fonts_->find(s_.fontName);
       if (found != fonts_->end()) font = &found->second;
-    }
-    if (firstRunOnly_ && singleByteCodes(bytes, font)) {
-      // Where the run starts is all that is asked, and these bytes surely show text: no need to decode them.
-      runs_.push_back(Run{{}, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}});
-      return;
     }
     const std::vector<CodeUnit> units = decode(bytes, font);
     QString text;
@@ -235,10 +222,6 @@ class Interpreter {
       text += u.text;
     }
     if (text.isEmpty()) return;
-    if (firstRunOnly_) {
-      runs_.push_back(Run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}});
-      return;
-    }
     const std::vector<qsizetype> bounds = text::graphemeBoundaries(text);
     Run run{text, s_.fontName, fontSize, {s_.x, s_.y}, s_.red, s_.green, s_.blue, s_.clip, {}};
     std::size_t unit = 0;
@@ -259,7 +242,6 @@ class Interpreter {
 
   const FontTables* fonts_;
   WidthRule width_;
-  bool firstRunOnly_;
   TextState s_;
   std::vector<TextState> saved_;
   std::vector<Token> operands_;
@@ -268,6 +250,185 @@ class Interpreter {
 };
 
 double zeroWidth(const QString&, const std::vector<std::uint32_t>&, const QString&, double) { return 0.0; }
+
+// Where replayContent's first run starts, by the same rules but without Tokens, text or runs: the baseline
+// of every widget of a form is read this way. An operand keeps only what a position depends on: a number's
+// value, whether a string shows text, whether a name is empty, an array's elements.
+class FirstRunScan final : public TokenReader {
+ public:
+  FirstRunScan() {
+    operands_.reserve(16);
+    elements_.reserve(16);
+  }
+
+  std::optional<gfx::Point> origin() const { return origin_; }
+
+  bool number(double value) override {
+    if (depth_ <= 1) push({Operand::Kind::number, value, 0, 0, false});
+    return true;
+  }
+  bool name(std::string_view text) override {
+    if (depth_ == 0) operands_.push_back({Operand::Kind::name, 0, text.size(), 0, false});
+    return true;
+  }
+  bool string(std::string_view bytes) override {
+    if (depth_ <= 1) push({Operand::Kind::string, 0, 0, 0, showsText(bytes)});
+    return true;
+  }
+  void arrayStart() override {
+    if (depth_++ == 0) arrayBegin_ = elements_.size();
+  }
+  bool arrayEnd() override {
+    if (--depth_ == 0) operands_.push_back({Operand::Kind::array, 0, arrayBegin_, elements_.size(), false});
+    return true;
+  }
+  bool op(std::string_view op) override {
+    execute(op);
+    return !origin_;
+  }
+
+ private:
+  struct Operand {
+    enum class Kind { number, name, string, array } kind;
+    double number;
+    std::size_t size;  // bytes of a name; an array's first element in elements_
+    std::size_t end;   // an array's end in elements_
+    bool shows;        // a string whose decoding gives text
+  };
+  struct State {
+    double x = 0, y = 0, lineX = 0, lineY = 0;
+    bool font = false;  // a font resource is named
+    double fontSize = 0, textScale = 1, horizontalScale = 1, leading = 0;
+  };
+
+  // Numbers and strings directly inside an array are its elements; a nested array is an element TJ skips.
+  void push(const Operand& operand) {
+    if (depth_ == 0)
+      operands_.push_back(operand);
+    else
+      elements_.push_back(operand);
+  }
+
+  std::optional<Operand> take(Operand::Kind kind) {
+    if (operands_.empty()) return std::nullopt;
+    const Operand o = operands_.back();
+    operands_.pop_back();
+    if (o.kind != kind) return std::nullopt;
+    return o;
+  }
+  std::optional<double> number() {
+    const auto o = take(Operand::Kind::number);
+    if (!o) return std::nullopt;
+    return o->number;
+  }
+  // As the replay takes them: the last pushed first, each taken even when an earlier one fails.
+  std::optional<std::array<double, 6>> numbers(int count) {
+    std::array<double, 6> values{};
+    for (int i = count - 1; i >= 0; --i) {
+      const auto v = number();
+      if (!v) return std::nullopt;
+      values[std::size_t(i)] = *v;
+    }
+    return values;
+  }
+
+  void moveLine(double tx, double ty) {
+    s_.lineX += tx;
+    s_.lineY += ty;
+    s_.x = s_.lineX;
+    s_.y = s_.lineY;
+  }
+  void nextLine() {
+    s_.lineY -= s_.leading;
+    s_.x = s_.lineX;
+    s_.y = s_.lineY;
+  }
+  double size() const { return s_.fontSize * s_.textScale; }
+
+  // Single bytes always decode to a character; only a string read as UTF-16 is decoded to find out.
+  static bool showsText(std::string_view bytes) {
+    if (bytes.empty()) return false;
+    const std::string whole(bytes.size() >= 2 ? bytes.substr(0, 2) : bytes);
+    if (!readsAsUtf16(whole, nullptr)) return true;
+    for (const CodeUnit& unit : decode(std::string(bytes), nullptr))
+      if (!unit.text.isEmpty()) return true;
+    return false;
+  }
+
+  void show(const Operand& text) {
+    if (origin_ || !text.shows || !s_.font || !(size() > 0)) return;
+    origin_ = gfx::Point{s_.x, s_.y};
+  }
+
+  // The operators of the replay that take operands or move the text position; the rest take nothing.
+  void execute(std::string_view op) {
+    if (op == "q") {
+      saved_.push_back(s_);
+    } else if (op == "Q") {
+      if (!saved_.empty()) {
+        s_ = saved_.back();
+        saved_.pop_back();
+      }
+    } else if (op == "BT") {
+      s_.x = s_.y = s_.lineX = s_.lineY = 0;
+      s_.textScale = 1;
+    } else if (op == "re") {
+      numbers(4);
+    } else if (op == "g" || op == "Tc" || op == "Tw") {
+      number();
+    } else if (op == "rg") {
+      numbers(3);
+    } else if (op == "Tf") {
+      const auto fontSize = number();
+      if (!fontSize) return;
+      const auto name = take(Operand::Kind::name);
+      if (!name) return;
+      s_.font = name->size > 0;
+      s_.fontSize = *fontSize;
+    } else if (op == "Td" || op == "TD") {
+      if (const auto v = numbers(2)) {
+        if (op == "TD") s_.leading = -(*v)[1];
+        moveLine((*v)[0], (*v)[1]);
+      }
+    } else if (op == "T*") {
+      nextLine();
+    } else if (op == "Tm") {
+      if (const auto v = numbers(6)) {
+        s_.lineX = s_.x = (*v)[4];
+        s_.lineY = s_.y = (*v)[5];
+        const double scale = std::hypot((*v)[2], (*v)[3]);
+        s_.textScale = std::isfinite(scale) && scale > 0 ? scale : 1;
+      }
+    } else if (op == "Tz") {
+      if (const auto v = number(); v && *v > 0) s_.horizontalScale = *v / 100;
+    } else if (op == "Tj") {
+      if (const auto t = take(Operand::Kind::string)) show(*t);
+    } else if (op == "TJ") {
+      const auto array = take(Operand::Kind::array);
+      if (!array) return;
+      for (std::size_t i = array->size; i < array->end && !origin_; ++i) {
+        const Operand& e = elements_[i];
+        if (e.kind == Operand::Kind::number)
+          s_.x += (-e.number / 1000) * size() * s_.horizontalScale;
+        else
+          show(e);
+      }
+    } else if (op == "'") {
+      if (const auto t = take(Operand::Kind::string)) {
+        nextLine();
+        show(*t);
+      }
+    }
+  }
+
+  State s_;
+  std::vector<State> saved_;
+  std::vector<Operand> operands_;
+  std::vector<Operand> elements_;  // of the arrays read so far
+  std::size_t arrayBegin_ = 0;
+  int depth_ = 0;
+  std::optional<gfx::Point> origin_;
+};
 
 }  // namespace
 
@@ -292,9 +453,9 @@ std::vector<Run> replay(core::ByteView source, const FontTables& fonts) {
 std::vector<Run> replayContent(core::ByteView source) { return Interpreter(nullptr, zeroWidth).run(source); }
 
 std::optional<gfx::Point> firstRunOrigin(core::ByteView source) {
-  const std::vector<Run> runs = Interpreter(nullptr, zeroWidth, true).run(source);
-  if (runs.empty()) return std::nullopt;
-  return runs.front().origin;
+  FirstRunScan scan;
+  readTokens(source, scan);
+  return scan.origin();
 }
 
 }  // namespace forms::AppearanceReplay

@@ -104,6 +104,17 @@ TEST(AppearanceReplay, FirstRunOriginIsWhereTheWholeReplayStarts) {
       "BT () Tj /F1 0 Tf 3 3 Td (x) Tj /F1 9 Tf <FEFF> Tj 7 7 Td (y) Tj ET",  // shows that draw nothing
       "BT 1 2 Td (no font) Tj ET",
       "",
+      // Operands the operators leave or refuse stay for the next ones, as in the replay.
+      "BT /F1 10 Tf 1 2 3 Td 4 Td (a) Tj ET",
+      "BT /F1 10 Tf (s) 2 Td 5 6 Td (a) Tj ET",
+      "BT 10 /F1 Tf /F2 12 Tf 1 1 rg 3 g 7 8 Td (a) Tj ET",
+      "BT / 10 Tf (a) Tj /F1 10 Tf 4 4 Td (b) Tj ET",
+      "q BT /F1 10 Tf 5 5 Td Q Q 2 0 0 2 9 9 Tm (a) Tj ET",
+      "BT /F1 10 Tf 50 Tz 14 TL 3 3 TD T* [[(x)] /N 250 <> (a)] TJ ET",
+      "BT /F1 10 Tf [1 2 [3 (b)] 4] TJ [(c)] TJ ET",
+      // UTF-16 strings show text only with a unit that is not a byte-order mark.
+      "BT /F1 9 Tf <FEFFFEFF> Tj 3 3 Td <FEFFFFFE> Tj 4 4 Td <FEFF00> Tj 5 5 Td <FEFF0041> Tj ET",
+      "BT /F1 9 Tf <FEFFFEFF0041> Tj ET",
   };
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
