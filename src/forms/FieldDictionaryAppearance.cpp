@@ -21,10 +21,23 @@ constexpr long long kCombFlag = 1LL << 24;
 constexpr long long kMultilineFlag = 1LL << 12;
 constexpr long long kPasswordFlag = 1LL << 13;
 
+// A field's /Parent, resolved once: each ancestor's entries are looked up several times. Nothing when it is
+// no dictionary or cannot be read.
+pdf_obj* parentDictionary(pdf_obj* d) {
+  try {
+    return mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
+      pdf_obj* parent = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, d, PDF_NAME(Parent)));
+      return pdf_is_dict(ctx, parent) ? parent : nullptr;
+    });
+  } catch (const mupdf::Error&) {
+    return nullptr;
+  }
+}
+
 std::vector<pdf_obj*> fieldChain(pdf_obj* dictionary) {
   std::vector<pdf_obj*> chain;
-  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, PDF_NAME(Parent)))
-    chain.push_back(d);
+  if (!po::isDictionary(dictionary)) return chain;
+  for (pdf_obj* d = dictionary; d && int(chain.size()) <= kMaxFieldAncestors; d = parentDictionary(d)) chain.push_back(d);
   return chain;
 }
 
@@ -169,7 +182,11 @@ class ResourceSearch {
     try {
       return mupdf::guarded([&](fz_context* ctx) -> std::optional<Node> {
         if (!pdf_is_dict(ctx, d)) return std::nullopt;
-        auto dictionary = [&](pdf_obj* o) { return pdf_is_dict(ctx, o) ? o : nullptr; };
+        // Resolved once here, as the search and the font's name read them again.
+        auto dictionary = [&](pdf_obj* o) {
+          o = pdf_resolve_indirect(ctx, o);
+          return pdf_is_dict(ctx, o) ? o : nullptr;
+        };
         Node n;
         n.dr = dictionary(pdf_dict_get(ctx, d, PDF_NAME(DR)));
         n.resources = dictionary(pdf_dict_get(ctx, d, PDF_NAME(Resources)));

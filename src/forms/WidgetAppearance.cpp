@@ -8,6 +8,7 @@
 #include "forms/PdfObjects.h"
 #include "forms/PlatformAnnotations.h"
 #include "platform/pdf/Annotation.h"
+#include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 
 namespace forms::DocumentFont {
@@ -28,6 +29,23 @@ void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
   if (const auto key = appearanceCacheKey(annotation)) forgetAppearance(*key);
 }
 
+namespace {
+
+// The dictionary an /Annots entry refers to, resolved once here: every key a widget's reading looks up in an
+// indirect reference would resolve it again. Nothing when the entry is no dictionary.
+pdf_obj* resolvedDictionary(pdf_obj* annots, int index) {
+  try {
+    return mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
+      pdf_obj* entry = pdf_resolve_indirect(ctx, pdf_array_get(ctx, annots, index));
+      return pdf_is_dict(ctx, entry) ? entry : nullptr;
+    });
+  } catch (const mupdf::Error&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement) {
   return pageReading(catalog, placement, formDefaultsAppearance(catalog));
 }
@@ -36,8 +54,8 @@ PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, 
   PageReading page{placement, catalog, formDefaults, {}};
   pdf_obj* annots = po::get(placement.pageDictionary, PDF_NAME(Annots));
   for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
-    pdf_obj* entry = po::item(annots, i);
-    if (!po::isDictionary(entry)) continue;
+    pdf_obj* entry = resolvedDictionary(annots, i);
+    if (!entry) continue;
     if (const auto rect = AppearanceReplay::rectValue(entry, PDF_NAME(Rect))) page.rects.emplace_back(entry, *rect);
   }
   return page;
