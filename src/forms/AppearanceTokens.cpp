@@ -1,6 +1,8 @@
 #include "forms/AppearanceTokens.h"
 
 #include <charconv>
+#include <cstdint>
+#include <optional>
 
 namespace forms::AppearanceReplay {
 namespace {
@@ -149,9 +151,36 @@ class Scanner {
     const char* first = reinterpret_cast<const char*>(s_.data()) + start;
     const char* last = reinterpret_cast<const char*>(s_.data()) + at_;
     if (*first == '+') ++first;
+    if (const auto simple = shortDecimal(first, last)) return *simple;
     double value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     return error == std::errc() && end == last ? value : 0;
+  }
+
+  // A number of at most 15 digits and one point, the usual operand, as from_chars reads it: the digits and
+  // the power of ten are exact doubles, so their quotient is the correctly rounded value. Nothing for any
+  // other spelling.
+  static std::optional<double> shortDecimal(const char* first, const char* last) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = first < last && *first == '-';
+    if (negative) ++first;
+    std::int64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (const char* c = first; c < last; ++c) {
+      if (*c == '.') {
+        if (point) return std::nullopt;
+        point = true;
+        continue;
+      }
+      if (*c < '0' || *c > '9' || ++count > 15) return std::nullopt;
+      digits = digits * 10 + (*c - '0');
+      if (point) ++decimals;
+    }
+    if (count == 0) return std::nullopt;
+    const double value = double(digits) / kPowers[decimals];
+    return negative ? -value : value;
   }
 
   std::string_view op(bool insideArray) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,20 @@ TEST(AppearanceTokens, NumbersAndArrays) {
   ASSERT_EQ(tokens[4].elements.size(), 3u);  // the operator inside is dropped
   EXPECT_EQ(tokens[4].elements[2].elements.size(), 2u);
   ASSERT_EQ(tokens[5].elements.size(), 1u);  // unterminated: runs to the end
+}
+
+// Short numbers take a quicker path than long ones; both must give the double from_chars reads, to the bit.
+TEST(AppearanceTokens, NumbersAreTheDoublesFromCharsReads) {
+  for (const std::string text : {"0.1", "0.3", "-0", "-0.0", "007", "5.", ".5", "-.25", "2.675", "0.000000000000001",
+                                 "123456789012345", "1234567890123456", "99999999999999.99", "0.1234567890123456",
+                                 "9007199254740993", "612.00000000000001"}) {
+    SCOPED_TRACE(text);
+    const auto tokens = tokenize(bytes(text));
+    ASSERT_EQ(tokens.size(), 1u);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    EXPECT_EQ(std::memcmp(&tokens[0].number, &expected, sizeof expected), 0) << tokens[0].number;
+  }
 }
 
 TEST(AppearanceTokens, DeepNestingIsBounded) {
