@@ -1,5 +1,7 @@
 #include "forms/FieldDictionaryAppearance.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -157,7 +159,7 @@ class ResourceSearch {
   std::optional<QString> in(pdf_obj* d, int depth) {
     if (depth > kMaxResourceDepth) return std::nullopt;
     const std::optional<Node> node = read(d);
-    if (!node || !visited_.insert(d).second) return std::nullopt;
+    if (!node || !firstVisit(d)) return std::nullopt;
     for (pdf_obj* resources : {node->dr, node->resources})
       if (resources)
         if (auto found = in(resources, depth + 1)) return found;
@@ -211,8 +213,22 @@ class ResourceSearch {
     return n;
   }
 
+  // A widget's search passes two or three dictionaries: a short list holds them, a set only the rest of a
+  // long search.
+  bool firstVisit(pdf_obj* d) {
+    const auto near = near_.begin() + nearCount_;
+    if (std::find(near_.begin(), near, d) != near || far_.count(d)) return false;
+    if (nearCount_ < near_.size())
+      near_[nearCount_++] = d;
+    else
+      far_.insert(d);
+    return true;
+  }
+
   std::string key_;
-  std::set<pdf_obj*> visited_;
+  std::array<pdf_obj*, 8> near_{};
+  std::size_t nearCount_ = 0;
+  std::set<pdf_obj*> far_;
 };
 
 }  // namespace
