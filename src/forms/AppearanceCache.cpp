@@ -11,13 +11,24 @@
 namespace forms::DocumentFont {
 namespace {
 
+// A widget's key with its hash made once: a lookup that walks a bucket then reads the hashes of the keys it
+// passes instead of hashing each of them again (the map keeps no hashes of its own for a cheap hasher).
+struct HashedKey {
+  std::size_t hash;
+  QString text;
+
+  friend bool operator==(const HashedKey& a, const HashedKey& b) { return a.hash == b.hash && a.text == b.text; }
+};
+
+HashedKey hashed(const QString& text) { return {qHash(text), text}; }
+
 struct KeyHash {
-  std::size_t operator()(const QString& key) const noexcept { return qHash(key); }
+  std::size_t operator()(const HashedKey& key) const noexcept { return key.hash; }
 };
 
 struct Cache {
   std::mutex lock;
-  std::unordered_map<core::Uuid, std::unordered_map<QString, Appearance, KeyHash>> byDocument;
+  std::unordered_map<core::Uuid, std::unordered_map<HashedKey, Appearance, KeyHash>> byDocument;
 };
 
 // As QString::asprintf("%.2f") prints, without the cost of a formatted print for every widget of a form.
@@ -60,26 +71,29 @@ AppearanceCacheKey makeAppearanceCacheKey(const core::Uuid& document, int pageIn
 }
 
 std::optional<Appearance> cachedAppearance(const AppearanceCacheKey& key) {
+  const HashedKey widget = hashed(key.widget);
   Cache& c = cache();
   std::lock_guard guard(c.lock);
   const auto document = c.byDocument.find(key.document);
   if (document == c.byDocument.end()) return std::nullopt;
-  const auto entry = document->second.find(key.widget);
+  const auto entry = document->second.find(widget);
   if (entry == document->second.end()) return std::nullopt;
   return entry->second;
 }
 
 void storeAppearance(const Appearance& appearance, const AppearanceCacheKey& key) {
+  HashedKey widget = hashed(key.widget);
   Cache& c = cache();
   std::lock_guard guard(c.lock);
-  c.byDocument[key.document].try_emplace(key.widget, appearance);
+  c.byDocument[key.document].try_emplace(std::move(widget), appearance);
 }
 
 void forgetAppearance(const AppearanceCacheKey& key) {
+  const HashedKey widget = hashed(key.widget);
   Cache& c = cache();
   std::lock_guard guard(c.lock);
   const auto document = c.byDocument.find(key.document);
-  if (document != c.byDocument.end()) document->second.erase(key.widget);
+  if (document != c.byDocument.end()) document->second.erase(widget);
 }
 
 void forgetDocumentAppearances(const core::Uuid& document) {

@@ -11,46 +11,45 @@ namespace po = pdfobjects;
 
 namespace {
 
-// The first `count` (at most 6) elements of an array, all numbers; one guarded read for the lot.
-std::optional<std::vector<double>> leadingNumbers(pdf_obj* array, int count) {
-  struct Read {
-    bool ok;
-    double values[6];
-  };
-  const Read read = [&] {
-    try {
-      return mupdf::guarded([&](fz_context* ctx) {
-        Read r{false, {}};
-        if (!pdf_is_array(ctx, array) || pdf_array_len(ctx, array) < count) return r;
-        for (int i = 0; i < count; ++i) {
-          pdf_obj* item = pdf_array_get(ctx, array, i);
-          if (!pdf_is_number(ctx, item)) return r;
-          r.values[i] = pdf_to_real(ctx, item);
-        }
-        r.ok = true;
-        return r;
-      });
-    } catch (const mupdf::Error&) {
-      return Read{false, {}};
-    }
-  }();
-  if (!read.ok) return std::nullopt;
-  return std::vector<double>(read.values, read.values + count);
+// The first `count` (at most 6) elements of the array under `key`, all numbers. One guarded read for the
+// lot and no allocation: every widget's /Rect and its stream's /BBox and /Matrix pass here.
+struct LeadingNumbers {
+  bool ok;
+  double values[6];
+};
+
+LeadingNumbers leadingNumbers(pdf_obj* dictionary, pdf_obj* key, int count) {
+  try {
+    return mupdf::guarded([&](fz_context* ctx) {
+      LeadingNumbers r{false, {}};
+      pdf_obj* array = pdf_dict_get(ctx, dictionary, key);
+      if (!pdf_is_array(ctx, array) || pdf_array_len(ctx, array) < count) return r;
+      for (int i = 0; i < count; ++i) {
+        pdf_obj* item = pdf_array_get(ctx, array, i);
+        if (!pdf_is_number(ctx, item)) return r;
+        r.values[i] = pdf_to_real(ctx, item);
+      }
+      r.ok = true;
+      return r;
+    });
+  } catch (const mupdf::Error&) {
+    return LeadingNumbers{false, {}};
+  }
 }
 
 }  // namespace
 
 std::optional<gfx::Rect> rectValue(pdf_obj* dictionary, pdf_obj* key) {
-  const auto v = leadingNumbers(po::get(dictionary, key), 4);
-  if (!v) return std::nullopt;
-  const auto& n = *v;
+  const LeadingNumbers v = leadingNumbers(dictionary, key, 4);
+  if (!v.ok) return std::nullopt;
+  const double* n = v.values;
   return gfx::Rect{std::min(n[0], n[2]), std::min(n[1], n[3]), std::abs(n[2] - n[0]), std::abs(n[3] - n[1])};
 }
 
 std::optional<gfx::Affine> matrixValue(pdf_obj* dictionary) {
-  const auto v = leadingNumbers(po::get(dictionary, PDF_NAME(Matrix)), 6);
-  if (!v) return std::nullopt;
-  const auto& n = *v;
+  const LeadingNumbers v = leadingNumbers(dictionary, PDF_NAME(Matrix), 6);
+  if (!v.ok) return std::nullopt;
+  const double* n = v.values;
   return gfx::Affine{n[0], n[1], n[2], n[3], n[4], n[5]};
 }
 

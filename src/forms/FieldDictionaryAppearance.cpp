@@ -1,5 +1,7 @@
 #include "forms/FieldDictionaryAppearance.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -21,10 +23,23 @@ constexpr long long kCombFlag = 1LL << 24;
 constexpr long long kMultilineFlag = 1LL << 12;
 constexpr long long kPasswordFlag = 1LL << 13;
 
+// A field's /Parent, resolved once: each ancestor's entries are looked up several times. Nothing when it is
+// no dictionary or cannot be read.
+pdf_obj* parentDictionary(pdf_obj* d) {
+  try {
+    return mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
+      pdf_obj* parent = pdf_resolve_indirect(ctx, pdf_dict_get(ctx, d, PDF_NAME(Parent)));
+      return pdf_is_dict(ctx, parent) ? parent : nullptr;
+    });
+  } catch (const mupdf::Error&) {
+    return nullptr;
+  }
+}
+
 std::vector<pdf_obj*> fieldChain(pdf_obj* dictionary) {
   std::vector<pdf_obj*> chain;
-  for (pdf_obj* d = dictionary; po::isDictionary(d) && int(chain.size()) <= kMaxFieldAncestors; d = po::get(d, PDF_NAME(Parent)))
-    chain.push_back(d);
+  if (!po::isDictionary(dictionary)) return chain;
+  for (pdf_obj* d = dictionary; d && int(chain.size()) <= kMaxFieldAncestors; d = parentDictionary(d)) chain.push_back(d);
   return chain;
 }
 
@@ -144,7 +159,7 @@ class ResourceSearch {
   std::optional<QString> in(pdf_obj* d, int depth) {
     if (depth > kMaxResourceDepth) return std::nullopt;
     const std::optional<Node> node = read(d);
-    if (!node || !visited_.insert(d).second) return std::nullopt;
+    if (!node || !firstVisit(d)) return std::nullopt;
     for (pdf_obj* resources : {node->dr, node->resources})
       if (resources)
         if (auto found = in(resources, depth + 1)) return found;
@@ -169,7 +184,11 @@ class ResourceSearch {
     try {
       return mupdf::guarded([&](fz_context* ctx) -> std::optional<Node> {
         if (!pdf_is_dict(ctx, d)) return std::nullopt;
-        auto dictionary = [&](pdf_obj* o) { return pdf_is_dict(ctx, o) ? o : nullptr; };
+        // Resolved once here, as the search and the font's name read them again.
+        auto dictionary = [&](pdf_obj* o) {
+          o = pdf_resolve_indirect(ctx, o);
+          return pdf_is_dict(ctx, o) ? o : nullptr;
+        };
         Node n;
         n.dr = dictionary(pdf_dict_get(ctx, d, PDF_NAME(DR)));
         n.resources = dictionary(pdf_dict_get(ctx, d, PDF_NAME(Resources)));
@@ -194,8 +213,22 @@ class ResourceSearch {
     return n;
   }
 
+  // A widget's search passes two or three dictionaries: a short list holds them, a set only the rest of a
+  // long search.
+  bool firstVisit(pdf_obj* d) {
+    const auto near = near_.begin() + nearCount_;
+    if (std::find(near_.begin(), near, d) != near || far_.count(d)) return false;
+    if (nearCount_ < near_.size())
+      near_[nearCount_++] = d;
+    else
+      far_.insert(d);
+    return true;
+  }
+
   std::string key_;
-  std::set<pdf_obj*> visited_;
+  std::array<pdf_obj*, 8> near_{};
+  std::size_t nearCount_ = 0;
+  std::set<pdf_obj*> far_;
 };
 
 }  // namespace

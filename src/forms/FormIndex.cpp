@@ -24,10 +24,10 @@ QString indexedName(const pdf::Widget& widget, int pageIndex, int annotationNumb
   return QStringLiteral("Field %1.%2").arg(pageIndex + 1).arg(annotationNumber);
 }
 
-FormFieldItem itemFor(const pdf::Widget& widget, const QString& name, int pageIndex) {
+FormFieldItem itemFor(const pdf::Widget& widget, const QString& name, int pageIndex, FormFieldItem::Kind kind) {
   FormFieldItem item;
   item.id = item.name = name;
-  item.kind = fieldKind(widget);
+  item.kind = kind;
   item.pageIndex = pageIndex;
   item.readOnly = widget.isReadOnly();
   if (item.kind == FormFieldItem::Kind::checkbox || item.kind == FormFieldItem::Kind::radio) {
@@ -56,12 +56,12 @@ FormFieldItem::Kind fieldKind(const pdf::Widget& widget) {
 
 FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
                   const DocumentFont::PageReading* page) {
-  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page);
   FormSlot slot;
+  slot.bounds = platform::bounds(widget);
+  const DocumentFont::Appearance a = DocumentFont::widgetAppearance(widget, page, slot.bounds);
   slot.name = name;
   slot.kind = fieldKind(widget);
   slot.pageIndex = pageIndex;
-  slot.bounds = platform::bounds(widget);
   slot.alignmentCentered = a.alignment == DocumentFont::Alignment::center ||
                            (!a.alignment && widget.alignment() == pdf::TextAlignment::center);
   slot.fontName = a.name;
@@ -96,6 +96,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
     const pdf::Widget* widget;
     const QString* name;  // the map's key: it stays where it is
     int pageIndex;
+    FormFieldItem::Kind kind;  // as its slot has it
   };
   std::vector<FirstWidget> firstWidgets;
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
@@ -116,7 +117,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
         reading = DocumentFont::pageReading(catalog, {&document, p, page->object()}, *formDefaults);
       }
       index.formSlots.push_back(formSlot(*widget, name, p, &*reading));
-      if (list.size() == 1) firstWidgets.push_back({widget.get(), &name, p});
+      if (list.size() == 1) firstWidgets.push_back({widget.get(), &name, p, index.formSlots.back().kind});
     }
   }
   // Each name's order key is made once; comparing normalised names on every step would dominate big forms.
@@ -130,7 +131,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
   index.items.reserve(order.size());
   for (const std::size_t i : order) {
     const FirstWidget& first = firstWidgets[i];
-    index.items.push_back(itemFor(*first.widget, *first.name, first.pageIndex));
+    index.items.push_back(itemFor(*first.widget, *first.name, first.pageIndex, first.kind));
   }
   return index;
 }

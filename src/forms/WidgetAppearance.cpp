@@ -8,6 +8,7 @@
 #include "forms/PdfObjects.h"
 #include "forms/PlatformAnnotations.h"
 #include "platform/pdf/Annotation.h"
+#include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 
 namespace forms::DocumentFont {
@@ -28,6 +29,23 @@ void invalidateWidgetAppearance(const pdf::Annotation& annotation) {
   if (const auto key = appearanceCacheKey(annotation)) forgetAppearance(*key);
 }
 
+namespace {
+
+// The dictionary an /Annots entry refers to, resolved once here: every key a widget's reading looks up in an
+// indirect reference would resolve it again. Nothing when the entry is no dictionary.
+pdf_obj* resolvedDictionary(pdf_obj* annots, int index) {
+  try {
+    return mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
+      pdf_obj* entry = pdf_resolve_indirect(ctx, pdf_array_get(ctx, annots, index));
+      return pdf_is_dict(ctx, entry) ? entry : nullptr;
+    });
+  } catch (const mupdf::Error&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement) {
   return pageReading(catalog, placement, formDefaultsAppearance(catalog));
 }
@@ -36,14 +54,17 @@ PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, 
   PageReading page{placement, catalog, formDefaults, {}};
   pdf_obj* annots = po::get(placement.pageDictionary, PDF_NAME(Annots));
   for (int i = 0, n = po::isArray(annots) ? po::length(annots) : 0; i < n; ++i) {
-    pdf_obj* entry = po::item(annots, i);
-    if (!po::isDictionary(entry)) continue;
+    pdf_obj* entry = resolvedDictionary(annots, i);
+    if (!entry) continue;
     if (const auto rect = AppearanceReplay::rectValue(entry, PDF_NAME(Rect))) page.rects.emplace_back(entry, *rect);
   }
   return page;
 }
 
-std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+namespace {
+
+std::optional<Appearance> pdfWidgetAppearanceWithin(const pdf::Annotation& annotation, const PageReading* page,
+                                                    const gfx::Rect& bounds) {
   PageReading own;
   if (!page) {
     const auto placement = platform::placementOf(annotation);
@@ -51,12 +72,17 @@ std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation,
     own = pageReading(platform::catalog(*placement->document), *placement);
     page = &own;
   }
-  const gfx::Rect bounds = platform::bounds(annotation);
   for (const auto& [entry, rect] : page->rects) {
     if (AppearanceReplay::rectMatchesBounds(rect, bounds))
       return fieldDictionaryAppearance(entry, page->catalog, page->formDefaults);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Appearance> pdfWidgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  return pdfWidgetAppearanceWithin(annotation, page, platform::bounds(annotation));
 }
 
 Appearance annotationKeyAppearance(const pdf::Annotation& annotation) {
@@ -110,13 +136,25 @@ Appearance fillFromAnnotation(Appearance a, const pdf::Annotation& annotation) {
 }
 
 Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page) {
+  return widgetAppearance(annotation, page, platform::bounds(annotation));
+}
+
+// The bounds are read once: they make the cache key and find the widget's entry of the page.
+Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page, const gfx::Rect& bounds) {
   if (pdf::isWidget(annotation)) {
-    if (const auto key = page ? appearanceCacheKey(annotation, page->placement) : appearanceCacheKey(annotation)) {
-      if (auto hit = cachedAppearance(*key)) return *hit;
-      if (auto reading = pdfWidgetAppearance(annotation, page)) {
+    std::optional<platform::Placement> placement;
+    if (page)
+      placement = page->placement;
+    else
+      placement = platform::placementOf(annotation);
+    if (placement) {
+      const AppearanceCacheKey key =
+          makeAppearanceCacheKey(placement->document->stableID(), placement->pageIndex, bounds);
+      if (auto hit = cachedAppearance(key)) return *hit;
+      if (auto reading = pdfWidgetAppearanceWithin(annotation, page, bounds)) {
         if (annotationKeysCanFill(*reading)) reading->fillGaps(annotationKeyAppearance(annotation));
         const Appearance result = fillFromAnnotation(*reading, annotation);
-        storeAppearance(result, *key);
+        storeAppearance(result, key);
         return result;
       }
     }

@@ -39,6 +39,8 @@ PageReading pageReading(pdf_obj* catalog, const platform::Placement& placement, 
 // Always a record, possibly empty. For a widget whose dictionary is found the reading is cached. `page`,
 // when given, is that of the widget's page.
 Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page = nullptr);
+// The same with the annotation's bounds (platform::bounds) read already, for a caller that needs them too.
+Appearance widgetAppearance(const pdf::Annotation& annotation, const PageReading* page, const gfx::Rect& bounds);
 
 // The first /Annots entry of the widget's page whose /Rect lies within 2 points of the widget's bounds, read
 // with inheritance; nothing when the page has no such entry.

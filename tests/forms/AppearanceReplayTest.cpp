@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,20 @@ TEST(AppearanceTokens, NumbersAndArrays) {
   ASSERT_EQ(tokens[5].elements.size(), 1u);  // unterminated: runs to the end
 }
 
+// Short numbers take a quicker path than long ones; both must give the double from_chars reads, to the bit.
+TEST(AppearanceTokens, NumbersAreTheDoublesFromCharsReads) {
+  for (const std::string text : {"0.1", "0.3", "-0", "-0.0", "007", "5.", ".5", "-.25", "2.675", "0.000000000000001",
+                                 "123456789012345", "1234567890123456", "99999999999999.99", "0.1234567890123456",
+                                 "9007199254740993", "612.00000000000001"}) {
+    SCOPED_TRACE(text);
+    const auto tokens = tokenize(bytes(text));
+    ASSERT_EQ(tokens.size(), 1u);
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    EXPECT_EQ(std::memcmp(&tokens[0].number, &expected, sizeof expected), 0) << tokens[0].number;
+  }
+}
+
 TEST(AppearanceTokens, DeepNestingIsBounded) {
   const std::string deep = std::string(100000, '[') + "(x)" + std::string(100000, ']') + " (after) Tj";
   const auto tokens = tokenize(bytes(deep));
@@ -104,6 +120,17 @@ TEST(AppearanceReplay, FirstRunOriginIsWhereTheWholeReplayStarts) {
       "BT () Tj /F1 0 Tf 3 3 Td (x) Tj /F1 9 Tf <FEFF> Tj 7 7 Td (y) Tj ET",  // shows that draw nothing
       "BT 1 2 Td (no font) Tj ET",
       "",
+      // Operands the operators leave or refuse stay for the next ones, as in the replay.
+      "BT /F1 10 Tf 1 2 3 Td 4 Td (a) Tj ET",
+      "BT /F1 10 Tf (s) 2 Td 5 6 Td (a) Tj ET",
+      "BT 10 /F1 Tf /F2 12 Tf 1 1 rg 3 g 7 8 Td (a) Tj ET",
+      "BT / 10 Tf (a) Tj /F1 10 Tf 4 4 Td (b) Tj ET",
+      "q BT /F1 10 Tf 5 5 Td Q Q 2 0 0 2 9 9 Tm (a) Tj ET",
+      "BT /F1 10 Tf 50 Tz 14 TL 3 3 TD T* [[(x)] /N 250 <> (a)] TJ ET",
+      "BT /F1 10 Tf [1 2 [3 (b)] 4] TJ [(c)] TJ ET",
+      // UTF-16 strings show text only with a unit that is not a byte-order mark.
+      "BT /F1 9 Tf <FEFFFEFF> Tj 3 3 Td <FEFFFFFE> Tj 4 4 Td <FEFF00> Tj 5 5 Td <FEFF0041> Tj ET",
+      "BT /F1 9 Tf <FEFFFEFF0041> Tj ET",
   };
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
