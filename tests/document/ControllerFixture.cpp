@@ -15,16 +15,16 @@
 
 namespace documenttest {
 
-core::Bytes markedPdf(int mark, std::size_t padding) {
-  const std::string content = "BT /F1 24 Tf 72 700 Td (Version " + std::to_string(mark) + ") Tj ET\n%" +
-                              std::string(padding, 'x') + "\n";
+core::Bytes markedPdf(int mark, const std::string& payload) {
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Version " + std::to_string(mark) + ") Tj ET";
   const std::string pdf = testsupport::pdfFromObjects({
-      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Catalog /Pages 2 0 R /Payload 6 0 R >>",
       "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
       "/Resources << /Font << /F1 5 0 R >> >> >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(payload.size()) + " >>\nstream\n" + payload + "\nendstream",
   });
   return core::bytesOf(pdf);
 }

@@ -18,8 +18,9 @@
 
 namespace documenttest {
 
-// A small valid PDF whose bytes differ by `mark` (qpdf --check passes on each).
-core::Bytes markedPdf(int mark, std::size_t padding = 0);
+// A one-page PDF that shows "Version <mark>"; `payload` goes into a stream of its own, which the catalog
+// holds. qpdf --check passes on each.
+core::Bytes markedPdf(int mark, const std::string& payload = "");
 
 // Runs the main event loop until `done` or until `seconds` passed; returns done().
 bool waitFor(const std::function<bool()>& done, double seconds = 10);

@@ -225,7 +225,7 @@ TEST_F(DocumentController, CloseStaysOpenWhenTheSaveDoesNotHappen) {
 TEST_F(DocumentController, CloseWaitsForASaveInFlight) {
   PDFFileDocument* document = openFixture("Form.pdf", 1);
   document->markEdited();
-  savedBytes = markedPdf(6, 1 << 20);
+  savedBytes = markedPdf(6, std::string(1 << 20, 'x'));
   std::optional<bool> saved, closed;
   controller->save(document, [&](bool ok) { saved = ok; });
   controller->close(document, [&](bool ok) { closed = ok; });
