@@ -85,6 +85,8 @@ TEST_F(MovedFile, MovedAwayUnreadableMovedBackAndSavedAs) {
   // A save of a document that never moved posts nothing.
   savedBytes = markedPdf(2);
   ASSERT_TRUE(saveAndWait(document));
+  waitFor([] { return false; }, 0.2);
+  EXPECT_EQ(notices.count(), 0);
 
   // Moved away: detached, edited, the old name in the banner and the log.
   fs::create_directory(file("elsewhere"));
