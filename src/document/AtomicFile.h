@@ -1,0 +1,30 @@
+#pragma once
+// Writes a whole file so that a failure at any moment leaves the old file as it was: the bytes go to a
+// temporary file beside the target, which is renamed over the target only once everything was written.
+//
+// A symbolic link is written through: the file it points to is replaced and the link stays a link. The
+// replaced file keeps its permission bits; a new file gets the usual 0666 less the umask. A target that
+// exists but may not be written is refused rather than replaced behind the user's back.
+//
+// Any thread.
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "platform/core/Bytes.h"
+
+namespace document {
+
+class FileWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file a write to `path` replaces: the end of its chain of symbolic links, else `path` itself.
+QString resolvedWriteTarget(const QString& path);
+
+// Throws FileWriteError with the reason when the bytes could not be written; the target is then unchanged.
+void writeFileAtomically(const QString& path, core::ByteView bytes);
+
+}  // namespace document

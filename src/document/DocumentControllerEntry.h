@@ -1,0 +1,27 @@
+#pragma once
+// One open document as the document system keeps it. Private to the DocumentController*.cpp files.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "document/DocumentController.h"
+#include "document/PDFFileDocument.h"
+
+namespace document {
+
+struct DocumentController::Entry {
+  std::unique_ptr<PDFFileDocument> document;
+  // Where saves go; empty for an untitled document and while the file is out of reach.
+  QString filePath;
+  QString displayName;
+  // The path the file had when it went out of reach; it is reattached when that path is readable again.
+  QString lostPath;
+  bool movedOut = false;
+  int savesInFlight = 0;
+  std::vector<std::function<void()>> afterSaves;
+};
+
+}  // namespace document

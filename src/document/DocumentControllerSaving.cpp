@@ -1,0 +1,147 @@
+#include "document/DocumentController.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+#include "document/AtomicFile.h"
+#include "document/DocumentControllerEntry.h"
+#include "document/FileReachWatcher.h"
+#include "document/RAVAvidirError.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/SerialQueue.h"
+
+namespace document {
+
+void DocumentController::save(PDFFileDocument* document, Completion done) {
+  Entry* entry = entryOf(document);
+  if (!entry) {
+    if (done) done(false);
+    return;
+  }
+  if (entry->filePath.isEmpty()) {
+    saveAs(document, std::move(done));
+    return;
+  }
+  writeDocument(document, entry->filePath, std::move(done));
+}
+
+void DocumentController::saveAs(PDFFileDocument* document, Completion done) {
+  Entry* entry = entryOf(document);
+  const QString path = entry ? chooseSavePath(proposedSavePath(*entry)) : QString();
+  if (path.isEmpty()) {
+    if (done) done(false);
+    return;
+  }
+  writeDocument(document, path, std::move(done));
+}
+
+void DocumentController::saveCopy(const QString& proposedName, SaveJob job, Completion done) {
+  QString folder = lastFolder_;
+  const QString proposed = folder.isEmpty() ? proposedName : folder + QLatin1Char('/') + proposedName;
+  const QString path = chooseSavePath(proposed);
+  if (path.isEmpty()) {
+    if (done) done(false);
+    return;
+  }
+  lastFolder_ = QFileInfo(path).absolutePath();
+  enqueueWrite(std::move(job), path, [this, path, done = std::move(done)](const QString& failure) {
+    if (!failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), failure);
+    if (done) done(failure.isEmpty());
+  });
+}
+
+void DocumentController::writeDocument(PDFFileDocument* document, const QString& path, Completion done) {
+  Entry* entry = entryOf(document);
+  SaveJob job;
+  try {
+    job = saver_(*document);
+  } catch (const std::exception& error) {
+    reportFailure(entry->displayName, QString::fromUtf8(error.what()));
+    if (done) done(false);
+    return;
+  }
+  // Edits made while the bytes are written mark the document again; a failed write puts the mark back.
+  const bool wasEdited = document->isEdited();
+  document->clearEdited();
+  ++entry->savesInFlight;
+  QPointer<PDFFileDocument> guarded(document);
+  enqueueWrite(std::move(job), path, [this, guarded, path, wasEdited, done = std::move(done)](const QString& failure) {
+    finishDocumentSave(guarded, path, wasEdited, failure, done);
+  });
+}
+
+void DocumentController::enqueueWrite(SaveJob job, const QString& path,
+                                      std::function<void(const QString& failure)> finish) {
+  ++savesInFlight_;
+  worker_->enqueue([this, job = std::move(job), path, finish = std::move(finish)]() mutable {
+    QString failure;
+    try {
+      const core::Bytes bytes = job();
+      writeFileAtomically(path, bytes);
+    } catch (const std::exception& error) {
+      failure = QString::fromUtf8(error.what());
+      if (failure.isEmpty()) failure = QStringLiteral("unknown error");
+    }
+    core::postToMain(this, [this, failure, finish = std::move(finish)] {
+      finish(failure);
+      if (--savesInFlight_ == 0) {
+        std::vector<std::function<void()>> steps = std::move(idleSteps_);
+        idleSteps_.clear();
+        for (auto& step : steps) step();
+      }
+    });
+  });
+}
+
+void DocumentController::finishDocumentSave(PDFFileDocument* document, const QString& path, bool wasEdited,
+                                            const QString& failure, const Completion& done) {
+  Entry* entry = document ? entryOf(document) : nullptr;
+  if (!entry) {
+    if (done) done(false);
+    return;
+  }
+  if (failure.isEmpty()) {
+    qCInfo(lcSave, "Saved %s", qUtf8Printable(path));
+    const bool newFile = entry->filePath != QFileInfo(path).absoluteFilePath();
+    if (entry->movedOut) reattach(*entry);
+    if (newFile) {
+      setFile(*entry, path);
+      emit displayNameChanged(document);
+      emit fileChanged(document);
+    }
+  } else {
+    if (wasEdited) document->markEdited();
+    reportFailure(entry->displayName, failure);
+  }
+  std::vector<std::function<void()>> steps;
+  if (--entry->savesInFlight == 0) steps.swap(entry->afterSaves);
+  // Either may close the document, and the entry with it.
+  if (done) done(failure.isEmpty());
+  for (auto& step : steps) step();
+}
+
+void DocumentController::reportFailure(const QString& displayName, const QString& failure) {
+  qCWarning(lcSave, "Saving %s failed: %s", qUtf8Printable(displayName), qUtf8Printable(failure));
+  prompts_.showError(displayName, errorDescription(RAVAvidirError::unwritable));
+}
+
+void DocumentController::afterSaves(PDFFileDocument* document, std::function<void()> step) {
+  Entry* entry = entryOf(document);
+  if (entry && entry->savesInFlight > 0) {
+    entry->afterSaves.push_back(std::move(step));
+  } else {
+    step();
+  }
+}
+
+void DocumentController::afterAllSaves(std::function<void()> step) {
+  if (savesInFlight_ > 0) {
+    idleSteps_.push_back(std::move(step));
+  } else {
+    step();
+  }
+}
+
+}  // namespace document
