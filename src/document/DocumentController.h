@@ -3,9 +3,9 @@
 // keeps a document open when its file moves out of reach. Windows are the application shell's; they follow
 // the signals below and ask the user through DocumentPrompts.
 //
-// Split by concern: DocumentController.cpp (documents, names, opening, reverting), DocumentControllerSaving.cpp (save,
-// save as, copies, the save worker), DocumentClosing.cpp (the close and quit questions), MovedDocuments.cpp
-// (files that move out of reach and come back).
+// Split by concern: DocumentController.cpp (documents, names, opening, reverting), DocumentControllerSaving.cpp
+// (save, save as, copies, the save worker), DocumentClosing.cpp (the close and quit questions),
+// MovedDocuments.cpp (files that move out of reach and come back).
 //
 // Saving: the document's saver copies what the save needs on the main thread, the bytes are made and written
 // (atomically, AtomicFile.h) on the save worker, and the save completes on the main thread. Saves run one at

@@ -1,17 +1,16 @@
 #include "document/DocumentSaver.h"
 
+#include <memory>
+
 #include "document/PDFFileDocument.h"
-#include "platform/pdf/Document.h"
 
 namespace document {
 
-// The one place that knows how a PDFFileDocument turns into bytes.
-// Until the document offers a value snapshot of its save, the live document is written out here on the main
-// thread and the worker only hands the finished bytes on.
+// The snapshot is taken on the main thread; the job makes the file's bytes from it alone on the worker.
 DocumentSaver pdfFileDocumentSaver() {
   return [](PDFFileDocument& document) -> SaveJob {
-    core::Bytes bytes = document.pdf()->write();
-    return [bytes = std::move(bytes)]() { return bytes; };
+    auto snapshot = std::make_shared<const PDFFileDocument::SaveSnapshot>(document.makeSaveSnapshot());
+    return [snapshot]() { return PDFFileDocument::fileWrapperData(*snapshot); };
   };
 }
 
