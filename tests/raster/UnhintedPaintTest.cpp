@@ -190,6 +190,54 @@ TEST(UnhintedPaint, RowWorkersSplitTheBoxAsGiven) {
   EXPECT_EQ(tally.skipped, 0);
 }
 
+// Tall boxes go to four row workers at once: the image and the counts must be those of one worker doing
+// every row, with masks and without.
+TEST(UnhintedPaint, TallBoxesOverFourWorkersMatchOneWorker) {
+  std::mt19937 random(49);
+  for (int round = 0; round < 4; ++round) {
+    Stamp stamp;
+    // Made 40 points high: 80 pixel rows and more, well over the split.
+    const gfx::Path outline = gfxtest::randomOutline(random);
+    const gfx::Rect o = *outline.controlBounds();
+    const double k = 40 / o.height;
+    stamp.path = outline.transformed(gfx::Affine{k / 2, 0, 0, k, 5 - o.minX() * k / 2, 5 - o.minY() * k});
+    stamp.growDownPixels = round % 2 ? 0.3 : 0;
+    const PaintInputs in = inputsAt();
+    for (const bool useMasks : {true, false}) {
+      PaintInputs split = in;
+      split.useMasks = useMasks;
+      PaintTotals totals;
+      split.totals = &totals;
+      const RasterImage out = painted({stamp}, filled(kWhite), split);
+      ASSERT_EQ(totals.stamps, 1) << round;
+
+      // The same box, every row on this thread.
+      const gfx::Rect b = stamp.path.controlBounds()->insetBy(-boxGrowth(kScale), -boxGrowth(kScale));
+      const std::int64_t x0 = std::max<std::int64_t>(std::floor(b.minX() * kScale) - 1, 0);
+      const std::int64_t x1 = std::min<std::int64_t>(std::ceil(b.maxX() * kScale) + 1, kSide);
+      const std::int64_t y0 = std::max<std::int64_t>(std::floor((kPage - b.maxY()) * kScale) - 1, 0);
+      const std::int64_t y1 = std::min<std::int64_t>(std::ceil((kPage - b.minY()) * kScale) + 1, kSide);
+      const PixelBox box{x0, y0, x1 - x0, y1 - y0};
+      ASSERT_GE(box.h, 49) << round;
+      const gfx::PathCrossings crossings(stamp.path);
+      const SampleGrid grid{in.rect, in.scaleX, in.scaleY};
+      const auto mask = useMasks ? makeSampleMask(stamp.path, crossings, box, grid) : nullptr;
+      std::vector<std::uint8_t> map(kSide * kSide, 0);
+      PaintTally tally;
+      paintRows(0, 1, StampOutline{&stamp, &crossings, mask.get()}, box, map.data(), kSide, kSide, in, tally);
+      EXPECT_EQ(totals.contains, tally.contains) << round << useMasks;
+      EXPECT_EQ(totals.skipped, tally.skipped) << round << useMasks;
+      for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+          const std::uint8_t m = map[y * kSide + x];
+          const Rgba8 expected = (m & kLevelBits) ? grey(rampColour(m & kLevelBits, false)[0]) : kWhite;
+          ASSERT_EQ(pixelAt(out, x, y), expected) << round << useMasks << " at " << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(UnhintedPaint, CancellationGivesNothingAndUnreadableImagesComeBack) {
   const RasterImage image = filled(kWhite);
   struct Case {
