@@ -159,6 +159,7 @@ PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   snapshot.formSlots = cachedSlots_;
   snapshot.drawOps = cachedDrawOps_;
   snapshot.fontOwner = pdf_->stableID();
+  snapshot.password = objects::Password(pdf_->unlockPassword());
   if (!hasLiveEdits_) {
     snapshot.base = templateData_;
     for (auto& freeText : collectFreeTexts(*pdf_))
@@ -186,7 +187,7 @@ core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
   if (!snapshot.baseIsRewrite) {
     try {
       forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts);
+      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts, snapshot.password.text());
     } catch (const std::exception& error) {
       qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
     }

@@ -45,13 +45,13 @@ QString FreeText::identity() const {
 }
 
 core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
-                 const std::vector<FreeText>& freeTexts) {
+                 const std::vector<FreeText>& freeTexts, std::string_view password) {
   std::map<QString, QString> named;
   for (const auto& [name, value] : values)
     if (!name.isEmpty()) named.emplace(name, value);
   if (named.empty() && freeTexts.empty()) return templateBytes;
 
-  objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes);
+  objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes, std::nullopt, password);
   if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
 
   SaveState state(graph);

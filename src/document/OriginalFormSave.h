@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "objects/OriginalFormSaveError.h"
@@ -34,11 +35,13 @@ struct FreeText {
   bool operator==(const FreeText&) const = default;
 };
 
-// The template followed by one update, or the template unchanged when there is nothing to write. Throws
-// OriginalFormSaveError (fieldsNotFound, or what the object layer reports), or UpdateFormatError when the
-// file's cross-reference format cannot hold the update's offsets; nothing is then returned.
+// The template followed by one update, or the template unchanged when there is nothing to write. An
+// encrypted template is opened with `password` (the user's or the owner's; none is needed when the empty
+// one opens it) and the update is encrypted the same way. Throws OriginalFormSaveError (fieldsNotFound, or
+// what the object layer reports), or UpdateFormatError when the file's cross-reference format cannot hold
+// the update's offsets; nothing is then returned.
 core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
-                 const std::vector<FreeText>& freeTexts);
+                 const std::vector<FreeText>& freeTexts, std::string_view password = {});
 
 }  // namespace OriginalFormSave
 }  // namespace document

@@ -33,6 +33,7 @@
 #include "forms/FormPayload.h"
 #include "forms/FormTextStyle.h"
 #include "forms/NameDrawOp.h"
+#include "objects/Password.h"
 #include "platform/core/Bytes.h"
 #include "platform/core/Uuid.h"
 #include "platform/gfx/Rect.h"
@@ -65,6 +66,9 @@ class PDFFileDocument : public QObject {
     std::vector<forms::FormSlot> formSlots;  // "slots" is a word moc keeps to itself
     std::vector<forms::NameDrawOp> drawOps;
     std::optional<core::Uuid> fontOwner;  // the document whose embedded faces the names are drawn with
+    // What unlocked the document, for the form writer to open an original that needs a password; wiped
+    // when the snapshot goes.
+    objects::Password password;
   };
 
   // A new blank document of one empty US Letter page, its Producer set.

@@ -10,7 +10,9 @@ namespace objects {
 
 // The 32-byte padding string of the PDF standard's password algorithm.
 const Bytes& passwordPadding();
-// The UTF-8 bytes of at most the first 32 characters, filled up to 32 bytes with the padding.
+// A password as typed (UTF-8) in PDFDocEncoding, the way MuPDF reads it before it tries the password on a
+// revision 2 to 4 file: characters without a code there are left out. Cut to 32 bytes or filled up to 32
+// with the padding.
 Bytes padPassword(std::string_view utf8Password);
 
 // RC4 is its own inverse. An empty key gives the bytes unchanged.

@@ -66,16 +66,18 @@ ObjectReading readStreamMember(ByteView member, const ObjectResolver& resolver, 
 
 }  // namespace
 
-PDFGraph::PDFGraph(Bytes data, std::optional<std::int64_t> readBudget) : owned_(std::move(data)) {
+PDFGraph::PDFGraph(Bytes data, std::optional<std::int64_t> readBudget, std::string_view password)
+    : owned_(std::move(data)) {
   data_ = owned_;
-  open(readBudget);
+  open(readBudget, password);
 }
 
-PDFGraph::PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget) : data_(data) {
-  open(readBudget);
+PDFGraph::PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget, std::string_view password)
+    : data_(data) {
+  open(readBudget, password);
 }
 
-void PDFGraph::open(std::optional<std::int64_t> readBudget) {
+void PDFGraph::open(std::optional<std::int64_t> readBudget, std::string_view password) {
   readBudget_ = readBudget.value_or(kBaseReadBudget + kReadBudgetPerFileByte * static_cast<std::int64_t>(data_.size()));
   SectionChain chain = readSectionChain(data_);
   startxref_ = chain.startxref;
@@ -99,7 +101,7 @@ void PDFGraph::open(std::optional<std::int64_t> readBudget) {
   const auto identifier = idToken_ ? firstStringBytes(*idToken_) : std::nullopt;
   if (!identifier || identifier->empty())
     throw OriginalFormSaveError::unsupportedEncryption("Encrypted file has no file identifier.");
-  security_.emplace(*encryptObject->dictionary, *identifier, *encryptID_);
+  security_.emplace(*encryptObject->dictionary, *identifier, *encryptID_, password);
 }
 
 std::optional<PDFObject> PDFGraph::object(std::int64_t id) {

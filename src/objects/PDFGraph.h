@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -28,12 +29,14 @@ class PDFGraph {
 
   // Throws OriginalFormSaveError: noStartXRef, noRoot, or unsupportedEncryption with the reason.
   // `readBudget` bounds the bytes all fetches together may read and decode; by default 1 GiB plus 32
-  // times the file's size.
-  explicit PDFGraph(Bytes data, std::optional<std::int64_t> readBudget = std::nullopt);
+  // times the file's size. `password` opens an encrypted file that needs one (see PDFSecurity); the graph
+  // keeps only the key it gives.
+  explicit PDFGraph(Bytes data, std::optional<std::int64_t> readBudget = std::nullopt, std::string_view password = {});
   // Reads the caller's bytes in place, without a copy: they must outlive the graph. A save of a large file
   // reads only a few of its objects, so copying the whole file would cost more than the save itself.
   struct Borrowed {};
-  PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget = std::nullopt);
+  PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget = std::nullopt,
+           std::string_view password = {});
   PDFGraph(const PDFGraph&) = delete;
   PDFGraph& operator=(const PDFGraph&) = delete;
   PDFGraph(PDFGraph&&) = default;
@@ -82,7 +85,7 @@ class PDFGraph {
   Bytes encryptArrayStrings(ByteView array, std::int64_t id, std::int64_t generation) const;
 
  private:
-  void open(std::optional<std::int64_t> readBudget);
+  void open(std::optional<std::int64_t> readBudget, std::string_view password);
   const PDFObject* fetch(std::int64_t id);
   std::optional<PDFObject> readAtOffset(std::int64_t id, const Entry::Uncompressed& entry);
   const Bytes* objectStreamData(std::int64_t streamID);

@@ -1,5 +1,7 @@
 #include "objects/PDFSecurity.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "objects/CipherPrimitives.h"
@@ -55,6 +57,38 @@ void appendLittleEndian(Bytes& buffer, std::uint64_t value, int byteCount) {
   for (int k = 0; k < byteCount; ++k) buffer.push_back(static_cast<std::uint8_t>((value >> (8 * k)) & 0xFF));
 }
 
+// Password material is overwritten before its memory is given back.
+class WipedOnExit {
+ public:
+  explicit WipedOnExit(Bytes& bytes) : bytes_(bytes) {}
+  ~WipedOnExit() { explicit_bzero(bytes_.data(), bytes_.size()); }
+  WipedOnExit(const WipedOnExit&) = delete;
+  WipedOnExit& operator=(const WipedOnExit&) = delete;
+
+ private:
+  Bytes& bytes_;
+};
+
+// Algorithms 3 and 7: the padded user password that the owner password's key recovers from /O.
+Bytes userPasswordFromOwner(ByteView paddedOwnerPassword, ByteView ownerValue, std::int64_t revision,
+                            std::size_t length) {
+  Bytes digest = md5Digest(paddedOwnerPassword);
+  WipedOnExit wipeDigest(digest);
+  if (revision >= 3) {
+    for (int round = 0; round < 50; ++round) digest = md5Digest(digest);
+  }
+  const ByteView key = ByteView(digest).first(length);
+  if (revision == 2) return rc4Crypt(ownerValue, key);
+  Bytes value(ownerValue.begin(), ownerValue.end());
+  Bytes roundKey(key.size());
+  WipedOnExit wipeRoundKey(roundKey);
+  for (int round = 19; round >= 0; --round) {
+    for (std::size_t k = 0; k < key.size(); ++k) roundKey[k] = key[k] ^ static_cast<std::uint8_t>(round);
+    value = rc4Crypt(value, roundKey);
+  }
+  return value;
+}
+
 }  // namespace
 
 bool usesAESCryptFilter(ByteView encryptDictionary) {
@@ -62,7 +96,8 @@ bool usesAESCryptFilter(ByteView encryptDictionary) {
   return text.find("/AESV2") != std::string_view::npos || text.find("/AESV3") != std::string_view::npos;
 }
 
-PDFSecurity::PDFSecurity(ByteView encryptDictionary, ByteView identifier, std::int64_t encryptObjectID)
+PDFSecurity::PDFSecurity(ByteView encryptDictionary, ByteView identifier, std::int64_t encryptObjectID,
+                         std::string_view password)
     : encryptObjectID_(encryptObjectID), identifier_(identifier.begin(), identifier.end()) {
   const std::string filter = nameValue("Filter", encryptDictionary).value_or("");
   if (filter != "Standard") refuse("Encryption filter " + filter + " is not Standard.");
@@ -85,9 +120,28 @@ PDFSecurity::PDFSecurity(ByteView encryptDictionary, ByteView identifier, std::i
   permissions_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(
       static_cast<std::uint64_t>(integerValue("P", encryptDictionary).value_or(-4)) & 0xFFFFFFFFu));
 
-  // Algorithm 2 with the empty user password.
-  Bytes buffer = passwordPadding();
-  buffer.insert(buffer.end(), owner->begin(), owner->end());
+  Bytes padded = padPassword(password);
+  WipedOnExit wipePadded(padded);
+  fileKey_ = fileKeyFor(padded, encryptDictionary, *owner, revision, length);
+  if (checkUserPassword(*user, revision)) return;
+  // The owner password opens the file too: it recovers the user password from /O.
+  Bytes recovered = userPasswordFromOwner(padded, *owner, revision, length);
+  WipedOnExit wipeRecovered(recovered);
+  fileKey_ = fileKeyFor(recovered, encryptDictionary, *owner, revision, length);
+  if (checkUserPassword(*user, revision)) return;
+  explicit_bzero(fileKey_.data(), fileKey_.size());
+  refuse(password.empty() ? "Empty user password does not unlock this file."
+                          : "The password does not unlock this file.");
+}
+
+Bytes PDFSecurity::fileKeyFor(ByteView paddedUserPassword, ByteView encryptDictionary, ByteView ownerValue,
+                              std::int64_t revision, std::size_t length) const {
+  Bytes buffer;
+  WipedOnExit wipeBuffer(buffer);
+  // Room for everything at once, so that no copy of the password is left behind by a reallocation.
+  buffer.reserve(paddedUserPassword.size() + ownerValue.size() + 4 + identifier_.size() + 4);
+  buffer.assign(paddedUserPassword.begin(), paddedUserPassword.end());
+  buffer.insert(buffer.end(), ownerValue.begin(), ownerValue.end());
   appendLittleEndian(buffer, static_cast<std::uint32_t>(permissions_), 4);
   buffer.insert(buffer.end(), identifier_.begin(), identifier_.end());
   if (revision == 4 && !encryptsMetadata(encryptDictionary)) buffer.insert(buffer.end(), 4, 0xFF);
@@ -95,9 +149,8 @@ PDFSecurity::PDFSecurity(ByteView encryptDictionary, ByteView identifier, std::i
   if (revision >= 3) {
     for (int round = 0; round < 50; ++round) digest = md5Digest(ByteView(digest).first(length));
   }
-  fileKey_.assign(digest.begin(), digest.begin() + static_cast<std::ptrdiff_t>(length));
-
-  if (!checkUserPassword(*user, revision)) refuse("Empty user password does not unlock this file.");
+  digest.resize(length);
+  return digest;
 }
 
 bool PDFSecurity::checkUserPassword(ByteView userValue, std::int64_t revision) const {

@@ -1,10 +1,12 @@
 #pragma once
-// The Standard security handler (revisions 2 to 4) for files that open with the empty user password:
-// derives the file key from the Encrypt dictionary and the first /ID string, proves it against /U, and
-// decrypts and encrypts strings and streams object by object with RC4 or AES-128-CBC.
+// The Standard security handler (revisions 2 to 4): derives the file key from the Encrypt dictionary, the
+// first /ID string and the password that opens the file (the user's or the owner's), proves it against /U,
+// and decrypts and encrypts strings and streams object by object with RC4 or AES-128-CBC. Only the file key
+// is kept, never the password.
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "objects/Syntax.h"
 
@@ -12,9 +14,11 @@ namespace objects {
 
 class PDFSecurity {
  public:
-  // Throws OriginalFormSaveError::unsupportedEncryption with the reason when the handler cannot open
-  // the file with the empty user password.
-  PDFSecurity(ByteView encryptDictionary, ByteView identifier, std::int64_t encryptObjectID);
+  // `password` (UTF-8) is tried as the user password, then as the owner password; files that need none
+  // open with the empty one. Throws OriginalFormSaveError::unsupportedEncryption with the reason when the
+  // handler cannot open the file with it; the reason never holds the password.
+  PDFSecurity(ByteView encryptDictionary, ByteView identifier, std::int64_t encryptObjectID,
+              std::string_view password = {});
 
   const Bytes& fileKey() const { return fileKey_; }
   bool aes() const { return aes_; }
@@ -29,6 +33,9 @@ class PDFSecurity {
   Bytes objectKey(std::int64_t objectNumber, std::int64_t generation) const;
 
  private:
+  // Algorithm 2: the key a user password (padded to 32 bytes) gives.
+  Bytes fileKeyFor(ByteView paddedUserPassword, ByteView encryptDictionary, ByteView ownerValue,
+                   std::int64_t revision, std::size_t length) const;
   bool checkUserPassword(ByteView userValue, std::int64_t revision) const;
 
   Bytes fileKey_;

@@ -36,6 +36,7 @@ class SaveLog {
   SaveLog() {
     std::lock_guard lock(mutex);
     lines.clear();
+    allLines.clear();
     previous = qInstallMessageHandler(&SaveLog::handler);
   }
   ~SaveLog() { qInstallMessageHandler(previous); }
@@ -43,15 +44,22 @@ class SaveLog {
     std::lock_guard lock(mutex);
     return lines;
   }
+  // Every line of every category and level.
+  std::vector<std::string> everything() {
+    std::lock_guard lock(mutex);
+    return allLines;
+  }
 
  private:
   static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtDebugMsg || type == QtInfoMsg || !QByteArray(context.category).endsWith(".save")) return;
     std::lock_guard lock(mutex);
+    allLines.push_back(message.toStdString());
+    if (type == QtDebugMsg || type == QtInfoMsg || !QByteArray(context.category).endsWith(".save")) return;
     lines.push_back(message.toStdString());
   }
   static inline std::mutex mutex;
   static inline std::vector<std::string> lines;
+  static inline std::vector<std::string> allLines;
   QtMessageHandler previous = nullptr;
 };
 
@@ -226,6 +234,7 @@ TEST_F(DocumentSavingTest, FillsAndNewTextBoxesKeepThePlainRoadAndOtherEditsCarr
 TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
   const core::Bytes form = sixPageForm();
   const auto locked = document::testing::qpdfRewrite(form, {"--encrypt", "user", "owner", "128", "--use-aes=y", "--"});
+  const auto locked256 = document::testing::qpdfRewrite(form, {"--encrypt", "user", "owner", "256", "--"});
   struct Case {
     const char* name;
     core::Bytes original;
@@ -240,12 +249,14 @@ TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
       {"the update is written", form, "", false, {}, false},
       {"the writer fails, the package is written", form, "", true, {writerFailure, "Fell back to RAVAVIDIR2 package, # bytes"}, false},
   };
-  // The form writer opens no file with a user password, and such a file is never drawn unprotected into a
+  // The form writer opens a file with a user password with the password that unlocked it.
+  if (locked) cases.push_back({"a file with a user password is updated", *locked, "user", false, {}, false});
+  // Revision 6 (AES-256) is beyond the form writer, and such a file is never drawn unprotected into a
   // package: the save fails and the file on disk stays as it was.
-  if (locked)
-    cases.push_back({"a file with a user password can be written neither way", *locked, "user", false,
-                     {"Incremental save failed: unsupportedEncryption(Empty user password does not unlock this "
-                      "file.): Empty user password does not unlock this file.",
+  if (locked256)
+    cases.push_back({"an AES-256 file with a user password can be written neither way", *locked256, "user", false,
+                     {"Incremental save failed: unsupportedEncryption(Encryption revision 6 is not implemented.): "
+                      "Encryption revision 6 is not implemented.",
                       "RAVAVIDIR2 fallback failed: unsupportedEncryption(RAVAVIDIR2 embed did not keep the original "
                       "file.): RAVAVIDIR2 embed did not keep the original file."},
                      true});
@@ -276,10 +287,77 @@ TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
     if (c.fails) continue;
     // Reopened, the file shows the values whichever way it was written.
     const auto reopened = PDFFileDocument::initWithData(saved);
+    if (!c.password.empty()) {
+      ASSERT_TRUE(reopened->unlock(c.password));
+    }
     EXPECT_EQ(reopened->fieldValues().at("Name"), "Łucja");
     EXPECT_EQ(reopened->fieldValues().at("City"), "Αθήνα");
     EXPECT_EQ(reopened->templateData(), c.forceWriterFailure ? c.original : saved);
   }
+}
+
+// A file that needs a user password, unlocked with it or with the owner password, filled, and saved by the
+// plain road and by the live one: the form update follows the original, encrypted the same way, and no
+// password reaches the log.
+TEST_F(DocumentSavingTest, AFileUnlockedWithAPasswordIsSavedByTheFormUpdateEncryptedAsBefore) {
+  if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf not available";
+  const std::string user = "Škoda Łódka";  // PDFDocEncoding has both Š and Ł
+  const std::string owner = "Žofie";
+  const std::vector<std::pair<const char*, std::vector<std::string>>> ciphers = {
+      {"R4 AES-128", {"128", "--use-aes=y"}},
+      {"R3 RC4-128", {"128", "--use-aes=n"}},
+      {"R4 RC4-128", {"128", "--use-aes=n", "--force-V4"}},
+  };
+  int checked = 0;
+  for (const auto& [cipher, options] : ciphers) {
+    std::vector<std::string> arguments = {"--allow-weak-crypto", "--encrypt", user, owner};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    const auto locked = document::testing::qpdfRewrite(originalWithTextBox(), arguments);
+    ASSERT_TRUE(locked) << cipher;
+    const std::string originalPath = temp.file(std::string(cipher) + ".pdf");
+    testsupport::writeBytes(originalPath, *locked);
+    for (const std::string& password : {user, owner}) {
+      for (const bool live : {false, true}) {
+        SCOPED_TRACE(std::string(cipher) + (password == user ? " user" : " owner") + (live ? " live" : " plain"));
+        const auto document = PDFFileDocument::initWithData(*locked);
+        ASSERT_TRUE(document->isLocked());
+        ASSERT_TRUE(document->unlock(password));
+        document->mergeFieldValues({{"Name", "Łucja"}});
+        if (live) {
+          document->pdf()->page(1)->setRotation(90);
+          document->documentDidChange(std::set<int>{1});
+        }
+        EXPECT_EQ(document->makeSaveSnapshot().password.text(), password);
+        SaveLog log;
+        const core::Bytes saved = saveOnWorker(*document);
+        EXPECT_EQ(log.take(), std::vector<std::string>{});
+        for (const std::string& line : log.everything()) {
+          EXPECT_EQ(line.find(user), std::string::npos) << line;
+          EXPECT_EQ(line.find(owner), std::string::npos) << line;
+        }
+        EXPECT_TRUE(startsWith(saved, *locked));
+        const std::string path = temp.file("saved.pdf");
+        testsupport::writeBytes(path, saved);
+        EXPECT_EQ(document::testing::qpdfCheck(path, user), 0);
+        EXPECT_TRUE(document::testing::qpdfSeesEncryption(path, user));
+        EXPECT_EQ(testsupport::qpdfShowEncryption(path, user), testsupport::qpdfShowEncryption(originalPath, user));
+        EXPECT_NE(document::testing::qpdfCheck(path), 0) << "opens without its password";
+        const auto widgets = document::testing::qpdfWidgets(path, user);
+        ASSERT_TRUE(widgets);
+        ASSERT_EQ(widgets->size(), 1u);
+        EXPECT_EQ((*widgets)[0].value, "u:Łucja");
+
+        const auto reopened = PDFFileDocument::initWithData(saved);
+        ASSERT_TRUE(reopened->isLocked());
+        ASSERT_TRUE(reopened->unlock(user));
+        EXPECT_EQ(reopened->fieldValues().at("Name"), "Łucja");
+        EXPECT_EQ(reopened->pdf()->page(1)->rotation(), live ? 90 : 0);
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 12);
 }
 
 TEST_F(DocumentSavingTest, SerialisingOnTheMainThreadIsLoggedAndGoesOn) {
@@ -448,24 +526,22 @@ TEST_F(DocumentSavingTest, CorpusFormsKeepEveryEditThroughTheSave) {
     ink->setInkPaths({{{0, 0}, {50, 50}}});
     document->pdf()->insertBlankPage(document->pdf()->pageCount());
     document->documentDidChange();
-    if (!passwords[file].empty()) {
-      // The form writer cannot open a file that needs a user password, and no package draws it unprotected.
-      EXPECT_THROW(saveOnWorker(*document), objects::OriginalFormSaveError);
-      continue;
-    }
     const core::Bytes result = saveOnWorker(*document);
     const std::string path = temp.file(file);
     testsupport::writeBytes(path, result);
     // Where the form writer fails (revision 6 encryption, names it does not find) the package keeps it all.
     const bool packaged = document::PDFWriting::FendryPackage::read(result).templateBytes.has_value();
     EXPECT_TRUE(packaged || startsWith(result, original));
-    EXPECT_NE(document::testing::qpdfCheck(path), 2);
+    EXPECT_NE(document::testing::qpdfCheck(path, passwords[file]), 2);
     const auto reopened = PDFFileDocument::initWithData(result);
+    if (reopened->isLocked()) {
+      ASSERT_TRUE(reopened->unlock(passwords[file]));
+    }
     EXPECT_EQ(reopened->pdf()->pageCount(), document->pdf()->pageCount());
     EXPECT_EQ(reopened->pdf()->page(0)->rotation(), 90);
     EXPECT_EQ(reopened->fieldValues().at(QString::fromStdString(field)), "Ζωή Nováková");
     if (!packaged) {
-      EXPECT_EQ(document::testing::qpdfSeesEncryption(path), document->pdf()->isEncrypted());
+      EXPECT_EQ(document::testing::qpdfSeesEncryption(path, passwords[file]), document->pdf()->isEncrypted());
     }
     ++saved;
   }

@@ -33,8 +33,8 @@ double attribute(const QString& tag, const QString& name) {
 
 }  // namespace
 
-std::optional<std::vector<QpdfWidget>> qpdfWidgets(const std::string& path) {
-  const auto result = testsupport::run({"qpdf", "--json=2", "--json-key=acroform", path});
+std::optional<std::vector<QpdfWidget>> qpdfWidgets(const std::string& path, const std::string& password) {
+  const auto result = testsupport::run({"qpdf", "--password=" + password, "--json=2", "--json-key=acroform", path});
   if (result.exitCode != 0 && result.exitCode != 3) return std::nullopt;
   const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(result.out));
   std::vector<QpdfWidget> widgets;
@@ -57,13 +57,12 @@ std::optional<std::vector<QpdfWidget>> qpdfWidgets(const std::string& path) {
   return widgets;
 }
 
-int qpdfCheck(const std::string& path) {
-  return testsupport::run({"qpdf", "--check", path}).exitCode;
+int qpdfCheck(const std::string& path, const std::string& password) {
+  return testsupport::run({"qpdf", "--password=" + password, "--check", path}).exitCode;
 }
 
-bool qpdfSeesEncryption(const std::string& path) {
-  const auto result = testsupport::run({"qpdf", "--show-encryption", path});
-  return result.out.find("File is not encrypted") == std::string::npos;
+bool qpdfSeesEncryption(const std::string& path, const std::string& password) {
+  return testsupport::qpdfShowEncryption(path, password).find("File is not encrypted") == std::string::npos;
 }
 
 std::vector<std::vector<PlacedText>> popplerWords(const std::string& path) {

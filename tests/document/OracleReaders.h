@@ -25,10 +25,11 @@ struct QpdfWidget {
   int page = 0;                 // from 1
 };
 
-std::optional<std::vector<QpdfWidget>> qpdfWidgets(const std::string& path);
+// `password` opens a file that needs one.
+std::optional<std::vector<QpdfWidget>> qpdfWidgets(const std::string& path, const std::string& password = {});
 // qpdf --check's exit code: 0 clean, 3 warnings, 2 errors.
-int qpdfCheck(const std::string& path);
-bool qpdfSeesEncryption(const std::string& path);
+int qpdfCheck(const std::string& path, const std::string& password = {});
+bool qpdfSeesEncryption(const std::string& path, const std::string& password = {});
 
 // A run of text with its box in the page's top-left space (points, y down, crop box origin).
 struct PlacedText {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "objects/ByteLiterals.h"
 #include "objects/CipherPrimitives.h"
 #include "objects/EncryptedFixtures.h"
@@ -65,6 +67,13 @@ TEST(PDFSecurity, CipherPrimitives) {
   padded.insert(padded.end(), passwordPadding().begin(), passwordPadding().begin() + 29);
   EXPECT_EQ(padPassword("abc"), padded);
   EXPECT_EQ(padPassword(std::string(40, 'x')), Bytes(32, 'x'));
+  // PDFDocEncoding, as MuPDF reads a typed password: characters it has no code for are left out.
+  Bytes docEncoded = {0x97, 'k', 0x95, 0xF3, 0xA0, 0x9B, 'x'};
+  docEncoded.insert(docEncoded.end(), passwordPadding().begin(), passwordPadding().begin() + 25);
+  EXPECT_EQ(padPassword("ŠkąŁó€łźx"), docEncoded);
+  Bytes cut(31, 'x');
+  cut.push_back(0x95);
+  EXPECT_EQ(padPassword(std::string(31, 'x') + "ŁŁ"), cut);
   EXPECT_EQ(md5Digest({}).size(), 16u);
   EXPECT_EQ(aes128CBC(b("data"), Bytes(15, 1), Bytes(16, 0), true), std::nullopt);  // short key
   EXPECT_TRUE(usesAESCryptFilter(b("<< /CF << /StdCF << /CFM /AESV2 >> >> >>")));
@@ -186,15 +195,45 @@ TEST(PDFSecurity, EncryptMetadataFalseChangesTheKeyOnlyForRevision4) {
   }
 }
 
-TEST(PDFSecurity, NonEmptyUserPasswordIsRefused) {
-  const auto file = testing::qpdfRewrite(testing::formPdf(), {"--encrypt", "user", "owner", "128", "--use-aes=y", "--"});
-  if (!file) GTEST_SKIP() << "qpdf not available";
-  try {
-    PDFGraph graph(*file);
-    ADD_FAILURE() << "opened without the user password";
-  } catch (const OriginalFormSaveError& error) {
-    EXPECT_EQ(error.kind(), OriginalFormSaveError::Kind::unsupportedEncryption);
-    EXPECT_EQ(error.description(), "Empty user password does not unlock this file.");
+// Every kind with a user and an owner password: either password opens the file with the same key, and
+// no other does.
+TEST(PDFSecurity, TheUserOrTheOwnerPasswordOpensAFileThatNeedsOne) {
+  const std::string user = "Škoda Łódka";
+  const std::string owner = "Žofie";
+  for (const auto& kind : testing::encryptionKinds()) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::string> options = kind.qpdfOptions;
+    const auto encrypt = std::find(options.begin(), options.end(), "--encrypt");
+    ASSERT_NE(encrypt, options.end());
+    encrypt[1] = user;
+    encrypt[2] = owner;
+    const auto file = testing::qpdfRewrite(testing::formPdf(), options);
+    if (!file) GTEST_SKIP() << "qpdf not available";
+    std::optional<Bytes> key;
+    for (const std::string& password : {user, owner}) {
+      PDFGraph graph(*file, std::nullopt, password);
+      ASSERT_TRUE(graph.security());
+      if (key) {
+        EXPECT_EQ(graph.security()->fileKey(), *key);
+      }
+      key = graph.security()->fileKey();
+      const auto form = testing::findFormObjects(graph);
+      EXPECT_EQ(graph.textValue("V", form.widget), QString("value"));
+    }
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "Empty user password does not unlock this file."},
+        {"wrong", "The password does not unlock this file."},
+        {"Skoda Lodka", "The password does not unlock this file."},
+    };
+    for (const auto& [password, message] : refused) {
+      try {
+        PDFGraph graph(*file, std::nullopt, password);
+        ADD_FAILURE() << "opened with \"" << password << "\"";
+      } catch (const OriginalFormSaveError& error) {
+        EXPECT_EQ(error.kind(), OriginalFormSaveError::Kind::unsupportedEncryption);
+        EXPECT_EQ(error.description(), message);
+      }
+    }
   }
 }
 

@@ -91,6 +91,9 @@ class Document {
   // Tries the password as user and as owner password. False leaves the document as it was.
   bool unlock(std::string_view password);
   bool isUnlockedAsOwner() const { return ownerUnlocked_; }
+  // The password that unlocked the document (empty when none was needed), for writers that open the
+  // opened bytes themselves. Never to be logged.
+  const std::string& unlockPassword() const { return unlockPassword_; }
   // The file's own permission bits (all granted when unencrypted), whoever unlocked it.
   Permissions filePermissions() const;
   // What the user may do now: nothing while locked, everything when the owner password unlocked it,
