@@ -46,6 +46,10 @@ class Page : public std::enable_shared_from_this<Page> {
 
   // The page dictionary (owned by the MuPDF document, which this page keeps alive).
   pdf_obj* object() const;
+  // An indirect reference to the page dictionary: what another object stores to point at the page. Storing
+  // the dictionary itself would make it a direct part of that object, so that later edits of the page are
+  // recorded against the wrong object.
+  pdf_obj* reference() const { return object_.get(); }
   int objectNumber() const;
   // MuPDF's loaded page, loaded on first use and kept; nullptr once the page left its document and was
   // never loaded. Its own `number` field is kept in step with the page tree.

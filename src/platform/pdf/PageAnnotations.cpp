@@ -137,7 +137,8 @@ void PageAnnotations::add(const std::shared_ptr<Annotation>& annotation) {
       fz_catch(ctx) fz_rethrow(ctx);
     });
   }
-  mupdf::guarded([&](fz_context* ctx) { pdf_dict_put(ctx, target, PDF_NAME(P), pageObject); });
+  pdf_obj* pageReference = page_.reference();
+  mupdf::guarded([&](fz_context* ctx) { pdf_dict_put(ctx, target, PDF_NAME(P), pageReference); });
 
   const Key key = keyOf(target);
   annotation->attach(page_.shared_from_this(), mupdf::DocumentRef::retain(&doc->super), std::move(entry));
