@@ -22,10 +22,12 @@ const char* unprivilegedChildFolder() { return std::getenv(kChildFolder); }
 TestFolder::TestFolder() {
   if (const char* childFolder = unprivilegedChildFolder()) {
     path = childFolder;
-  } else {
-    temp_ = std::make_unique<testsupport::TempDir>();
-    path = temp_->path();
+    return;
   }
+  // The child that gives up root must reach the folder: the build folder may sit below one that only root
+  // may enter, /tmp never does.
+  temp_ = geteuid() == 0 ? std::make_unique<testsupport::TempDir>("/tmp") : std::make_unique<testsupport::TempDir>();
+  path = temp_->path();
 }
 
 bool ranUnprivilegedElsewhere(std::string& folder) {

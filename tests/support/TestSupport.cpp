@@ -134,8 +134,10 @@ bool qpdfAllows(const std::string& shown, const std::string& permission) {
   return at != std::string::npos && shown.compare(at + permission.size() + 2, 7, "allowed") == 0;
 }
 
-TempDir::TempDir() {
-  fs::path base = RAVAVIDIR_TEST_TMP;
+TempDir::TempDir() : TempDir(std::string(RAVAVIDIR_TEST_TMP)) {}
+
+TempDir::TempDir(const std::string& baseFolder) {
+  const fs::path base = baseFolder;
   fs::create_directories(base);
   std::string tmpl = (base / "t-XXXXXX").string();
   char* made = mkdtemp(tmpl.data());

@@ -44,6 +44,8 @@ bool qpdfAllows(const std::string& shown, const std::string& permission);
 class TempDir {
  public:
   TempDir();
+  // A folder below `base` instead of the build's test folder.
+  explicit TempDir(const std::string& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
