@@ -28,10 +28,8 @@ bool largeEnough(const gfx::Rect& bounds) {
   return standard.width > kSmallestMark && standard.height > kSmallestMark;
 }
 
-}  // namespace
-
-void collectAnnotations(RasterPageSnapshot& snapshot, pdf::Page& page, std::span<const forms::NameDrawOp> ops,
-                        pdf::Box displayBox) {
+void sortAnnotations(RasterPageSnapshot& snapshot, pdf::Page& page, std::span<const forms::NameDrawOp> ops,
+                     pdf::Box displayBox) {
   const pdf::Document* document = page.document();
   forms::DocumentFont::FontDocumentScope scope(document ? std::optional(document->stableID()) : std::nullopt);
 
@@ -70,6 +68,21 @@ void collectAnnotations(RasterPageSnapshot& snapshot, pdf::Page& page, std::span
   snapshot.replays = std::move(replays);
   snapshot.annotationMarks = std::move(marks);
   snapshot.ops = PageRasterizer::opsLeftToPaint(ops, onReplays);
+}
+
+}  // namespace
+
+void collectAnnotations(RasterPageSnapshot& snapshot, pdf::Page& page, std::span<const forms::NameDrawOp> ops,
+                        pdf::Box displayBox) {
+  try {
+    sortAnnotations(snapshot, page, ops, displayBox);
+  } catch (const mupdf::Error& error) {
+    // A page whose annotation list cannot be read still renders, with the values painted over it.
+    qCWarning(lcDocument, "the page's annotations could not be read: %s", error.what());
+    snapshot.replays.clear();
+    snapshot.annotationMarks.clear();
+    snapshot.ops.assign(ops.begin(), ops.end());
+  }
 }
 
 }  // namespace raster
