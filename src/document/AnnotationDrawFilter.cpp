@@ -1,6 +1,6 @@
 #include "document/AnnotationDrawFilter.h"
 
-#include "forms/AppearanceStreams.h"
+#include "forms/CoveredBounds.h"
 #include "forms/OwnOverlays.h"
 #include "forms/ReplayPlacements.h"
 #include "platform/pdf/Annotation.h"
@@ -8,12 +8,6 @@
 #include "platform/pdf/Widget.h"
 
 namespace document::AnnotationDrawFilter {
-
-bool isCovered(const gfx::Rect& bounds, std::span<const forms::NameDrawOp> ops) {
-  for (const forms::NameDrawOp& op : ops)
-    if (forms::AppearanceReplay::rectMatchesBounds(op.bounds.standardized(), bounds)) return true;
-  return false;
-}
 
 bool replaysItself(const pdf::Annotation& annotation) {
   // Only text widgets: buttons and choices keep their own drawing.
@@ -26,14 +20,14 @@ bool skipsOnScreen(const pdf::Page&, const pdf::Annotation& annotation) { return
 
 bool drawsInPrint(const pdf::Annotation& annotation, std::span<const forms::NameDrawOp> pageOps) {
   if (!annotation.shouldPrint()) return false;
-  const bool covered = isCovered(annotation.bounds(), pageOps);
+  const bool covered = forms::isCovered(annotation.bounds(), pageOps);
   if (covered && forms::isOwnOverlay(annotation)) return false;
   if (pdf::isWidget(annotation)) return !replaysItself(annotation) && !covered;
   return true;
 }
 
 bool drawsInPrint(const pdf::OverlayAnnotation& overlay, std::span<const forms::NameDrawOp> pageOps) {
-  return !isCovered(overlay.bounds(), pageOps);
+  return !forms::isCovered(overlay.bounds(), pageOps);
 }
 
 }  // namespace document::AnnotationDrawFilter

@@ -17,10 +17,6 @@ class Page;
 
 namespace document::AnnotationDrawFilter {
 
-// Some operation's rectangle matches the bounds: centre x, centre y, width and height each differ by less
-// than 2 points.
-bool isCovered(const gfx::Rect& bounds, std::span<const forms::NameDrawOp> ops);
-
 // The widget draw guard: a text widget whose appearance the program replays itself (its stream still shows
 // the value), so the platform's own widget drawing must leave it out.
 bool replaysItself(const pdf::Annotation& annotation);

@@ -96,10 +96,13 @@ class MatchedRasterCache : public QObject {
     bool isPageSlot() const { return !block; }
   };
 
+  // A prepared snapshot is made again when the page's revision or the scale changes, and when the operations
+  // painted over the page do: its annotations were sorted against them.
   struct PrepareKey {
     core::Uuid page;
     std::uint64_t revision = 0;
     int scaleMilli = 0;
+    std::vector<forms::NameDrawOp> ops;  // not hashed
     friend bool operator==(const PrepareKey&, const PrepareKey&) = default;
   };
   struct PrepareKeyHash {

@@ -14,6 +14,7 @@
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Reader.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/SnapshotAnnotations.h"
 #include "rastercache/MatchedRasterCache.h"
 
 namespace rastercache {
@@ -126,7 +127,6 @@ void MatchedRasterCache::slotFinished() {
 
 std::shared_ptr<const raster::RasterPageSnapshot> MatchedRasterCache::preparePageSnapshot(const PageRequest& request,
                                                                                            const DrawOps& ops) {
-  (void)ops;  // drawn over the page by the rasteriser once its snapshots carry annotations
   const std::shared_ptr<pdf::Page> page = request.page.lock();
   pdf::Document* document = page ? page->document() : nullptr;
   if (!document) return nullptr;
@@ -150,7 +150,9 @@ std::shared_ptr<const raster::RasterPageSnapshot> MatchedRasterCache::preparePag
     std::lock_guard guard(lock);
     revision = ledger.revisionOf(pageID);
   }
-  const PrepareKey key{pageID, revision, static_cast<int>(std::lround(request.pixelsPerPoint * 1000))};
+  const std::vector<forms::NameDrawOp> noOps;
+  const std::vector<forms::NameDrawOp>& pageOps = ops ? *ops : noOps;
+  const PrepareKey key{pageID, revision, static_cast<int>(std::lround(request.pixelsPerPoint * 1000)), pageOps};
   if (const auto found = prepared.find(key); found != prepared.end()) {
     // Snapshots are immutable: one that lacks the worker document now open is made again around it.
     const auto& cached = found->second;
@@ -173,6 +175,11 @@ std::shared_ptr<const raster::RasterPageSnapshot> MatchedRasterCache::preparePag
   snapshot->pageNumber = index + 1;
   snapshot->bounds = bounds;
   snapshot->pixelsPerPoint = request.pixelsPerPoint;
+  raster::collectAnnotations(*snapshot, *page, pageOps, request.displayBox);
+  // One sorting per page, revision and scale: one made against older operations is never asked for again.
+  std::erase_if(prepared, [&](const auto& item) {
+    return item.first.page == key.page && item.first.revision == key.revision && item.first.scaleMilli == key.scaleMilli;
+  });
   prepared[key] = snapshot;
   return snapshot;
 }

@@ -14,7 +14,8 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageDrawing.h"
-#include "rastercache/AnnotatedPageDrawing.h"
+#include "raster/AnnotatedPageDrawing.h"
+#include "raster/SnapshotAnnotations.h"
 #include "rastercache/MatchedRasterCache.h"
 #include "rastercache/ThumbnailStore.h"
 
@@ -83,7 +84,7 @@ std::optional<QImage> ThumbnailStore::fallbackImage(pdf::Page& page, const std::
   return drawnImage(pixels, screenScale(), [&](gfx::Context& context) {
     context.scale(pixels.width() / bounds.width, pixels.height() / bounds.height);
     context.translate(-bounds.minX(), -bounds.minY());
-    drawAnnotatedPage(page, overlays, context);
+    raster::PageRasterizer::drawAnnotatedPage(page, overlays, pdf::Box::media, context, {}, {}, false);
   });
 }
 
@@ -119,8 +120,6 @@ void ThumbnailStore::render(int index, Epoch epoch) {
 
 bool ThumbnailStore::renderMatched(pdf::Page& page, const std::vector<forms::NameDrawOp>& overlays, int index,
                                    Epoch epoch, const std::shared_ptr<raster::CancelFlag>& flag) {
-  // The snapshot carries no annotations yet: like the cache's page renders, the thumbnail shows the contents.
-  (void)overlays;
   const QSize fit = fitSize(page);
   pdf::Document* document = page.document();
   if (!document) return false;
@@ -136,6 +135,7 @@ bool ThumbnailStore::renderMatched(pdf::Page& page, const std::vector<forms::Nam
   snapshot->pageNumber = pageIndex + 1;
   snapshot->bounds = bounds;
   snapshot->pixelsPerPoint = pixels.width() / std::max(1.0, bounds.width);
+  raster::collectAnnotations(*snapshot, page, overlays, pdf::Box::media);
   RenderCall call;
   call.snapshot = snapshot;
   call.renderBounds = bounds;
@@ -194,11 +194,7 @@ std::optional<QImage> ThumbnailStore::drawSynchronously(pdf::Page& page, const s
     context.translate((pixels.width() - width * scale) / 2, (pixels.height() - height * scale) / 2);
     context.scale(scale, scale);
     context.concat(pdf::displayTransform(box, rotation));
-    pdf::PageDrawOptions contents;
-    contents.displayBox = pdf::Box::media;
-    contents.displaysAnnotations = false;
-    pdf::drawPage(context, page, contents);
-    drawAnnotatedPage(page, overlays, context);
+    raster::PageRasterizer::drawAnnotatedPage(page, overlays, pdf::Box::media, context, {}, {}, true);
   });
 }
 

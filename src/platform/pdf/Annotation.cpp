@@ -7,6 +7,7 @@
 #include "platform/core/InputLimits.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/PageRun.h"
 #include "platform/pdf/AnnotationAppearance.h"
 #include "platform/pdf/AppearanceStream.h"
 #include "platform/pdf/DefaultAppearance.h"
@@ -131,6 +132,15 @@ pdf_annot* Annotation::liveAnnotation() const {
       if (same(a)) return a;
     return nullptr;
   });
+}
+
+mupdf::DisplayListRef Annotation::recordAppearance() const {
+  const auto page = page_.lock();
+  pdf_annot* live = liveAnnotation();
+  if (!page || !live) return {};
+  // MuPDF runs annotations in its own page space; the inverse of the page transform undoes that.
+  return mupdf::recordPagePart(page->livePage(), live, gfx::toFz(page->pageToUser()),
+                               gfx::toFz(page->bounds(Box::media)));
 }
 
 void Annotation::attach(const std::shared_ptr<Page>& page, mupdf::DocumentRef owner, mupdf::PdfObjRef object) {

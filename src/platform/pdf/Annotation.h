@@ -101,6 +101,12 @@ class Annotation : public std::enable_shared_from_this<Annotation> {
   TextAlignment alignment() const;
   void setAlignment(TextAlignment alignment);
 
+  // What the page shows of it, recorded into a display list in the page's PDF user space (the list's bounds
+  // are the page's media box): other threads may draw the list while this annotation changes or goes. Empty
+  // when it is on no loaded page or MuPDF does not draw its kind (links, pop-ups). Throws mupdf::Error when
+  // its appearance cannot be read.
+  mupdf::DisplayListRef recordAppearance() const;
+
   // Any entry of the dictionary; the key may be written with or without its slash ("DA" or "/DA").
   std::optional<ObjectValue> value(std::string_view key) const;
   // Sets the entry, or removes it when `newValue` is empty.

@@ -1,7 +1,6 @@
 #include "platform/ui/PageDisplayLists.h"
 
 #include <exception>
-#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/FzGeometry.h"
@@ -40,24 +39,9 @@ std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
     recording->contents = emptyList(bounds);
   }
   try {
-    // MuPDF's annotations of the loaded page, by their dictionaries, to draw the page model's ones with.
-    std::unordered_map<pdf_obj*, pdf_annot*> byDictionary;
-    auto collect = [&](pdf_annot* (*first)(fz_context*, pdf_page*), pdf_annot* (*next)(fz_context*, pdf_annot*)) {
-      for (pdf_annot* annotation = mupdf::guarded([&](fz_context* ctx) { return first(ctx, live); }); annotation;
-           annotation = mupdf::guarded([&](fz_context* ctx) { return next(ctx, annotation); })) {
-        byDictionary[mupdf::guarded(
-            [&](fz_context* ctx) { return pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annotation)); })] = annotation;
-      }
-    };
-    collect(pdf_first_annot, pdf_next_annot);
-    collect(pdf_first_widget, pdf_next_widget);
     for (const auto& annotation : page.annotations().all()) {
-      pdf_obj* object = annotation->object();
-      auto found = byDictionary.find(mupdf::guarded([&](fz_context* ctx) { return pdf_resolve_indirect(ctx, object); }));
-      if (found == byDictionary.end()) continue;
       try {
-        recording->annotations.push_back(
-            {annotation, mupdf::recordPagePart(live, found->second, pageToUser, bounds)});
+        if (auto list = annotation->recordAppearance()) recording->annotations.push_back({annotation, std::move(list)});
       } catch (const mupdf::Error& error) {
         qCWarning(lcDocument, "an annotation could not be drawn: %s", error.what());
       }
