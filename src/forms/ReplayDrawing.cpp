@@ -50,11 +50,7 @@ void drawRun(const Run& run, const PlacementMapping& mapping, gfx::Context& cont
   }
 
   context.save();
-  if (run.clip) {
-    const gfx::Point a = mapping.map({run.clip->minX(), run.clip->minY()});
-    const gfx::Point b = mapping.map({run.clip->maxX(), run.clip->maxY()});
-    context.clipToRect({std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)});
-  }
+  if (run.clip) context.clipToRect(mapping.mapCorners(*run.clip));
   context.drawGlyphRun(glyphs);
   context.restore();
 }
@@ -71,6 +67,12 @@ PlacementMapping::PlacementMapping(const Placement& placement, const gfx::Rect& 
 gfx::Point PlacementMapping::map(gfx::Point streamPoint) const {
   const gfx::Point p = matrix.apply(streamPoint);
   return {target.x + (p.x - box.x) * sx, target.y + (p.y - box.y) * sy};
+}
+
+gfx::Rect PlacementMapping::mapCorners(const gfx::Rect& streamRect) const {
+  const gfx::Point a = map({streamRect.minX(), streamRect.minY()});
+  const gfx::Point b = map({streamRect.maxX(), streamRect.maxY()});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
 gfx::Rgba runFillColor(const Run& run) {

@@ -28,6 +28,8 @@ struct PlacementMapping {
 
   PlacementMapping(const Placement& placement, const gfx::Rect& target);
   gfx::Point map(gfx::Point streamPoint) const;
+  // The rectangle spanned by the mapped minimum and maximum corners.
+  gfx::Rect mapCorners(const gfx::Rect& streamRect) const;
 };
 
 }  // namespace forms::AppearanceReplay

@@ -20,7 +20,7 @@ std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t
   const int index = static_cast<int>(pageNumber - 1);
   const std::optional<gfx::Rect> crop = document.pageBox(index, pdf::Box::crop);
   if (!crop) return std::nullopt;
-  BandPage page{document.recordContents(index), *crop};
+  BandPage page{document.recordContents(index), *crop, {}};
   if (!page.contents) return std::nullopt;
   return page;
 }

@@ -21,6 +21,9 @@ namespace raster::PageRasterizer {
 struct BandPage {
   mupdf::DisplayListRef contents;  // page user space, unclipped
   gfx::Rect cropBox;               // page user space
+  // What is painted over the page (annotation marks, replayed widgets, name operations), page user space;
+  // null when nothing is. Drawn after the contents and not clipped to the crop box (BandOverlays.h).
+  mupdf::DisplayListRef overlays;
 };
 
 // Page `pageNumber` (1-based) of the document; nothing when there is no such page or it cannot be read.

@@ -1,5 +1,6 @@
 #include "raster/CorrectivePasses.h"
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PageObjectReads.h"
 #include "raster/RasterOwnedImage.h"
+#include "raster/ReplayStamps.h"
 #include "raster/TextInterpreter.h"
 #include "raster/UnhintedPaint.h"
 #include "raster/UnhintedReference.h"
@@ -98,7 +100,13 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
   const double layoutStart = core::uptimeSeconds();
   std::vector<UnhintedCoverage::Stamp> stamps = pageStamps(context, scaleX, scaleY);
   if (context.cancelFlag->isCancelled()) return std::nullopt;
-  // Only stamps whose glyph the page draws are painted, and only where the page without them is white.
+  // Replayed values are restamped whether or not the page shows text of its own.
+  if (context.replays) {
+    std::vector<UnhintedCoverage::Stamp> replayed = replayStamps(*context.replays, context.rect, scaleX, scaleY);
+    stamps.insert(stamps.end(), std::make_move_iterator(replayed.begin()), std::make_move_iterator(replayed.end()));
+  }
+  // Only stamps whose glyph the page or its overlays draw are painted, and only where the page and its
+  // overlays without them are white.
   std::optional<std::vector<std::uint8_t>> paintable;
   if (!stamps.empty()) {
     paintable = UnhintedCoverage::paintableArea(*context.page, context.rect, image.width(), image.height(), stamps);

@@ -4,12 +4,14 @@
 // was when it gives nothing.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/Rect.h"
 #include "raster/BandPage.h"
 #include "raster/CancelFlag.h"
 #include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
+#include "raster/RasterSnapshots.h"
 
 namespace pdf {
 class Reader;
@@ -30,14 +32,15 @@ struct PassContext {
   const CancelFlag* cancelFlag = nullptr;
   std::int64_t pixelCount = 0;            // W x H of the render
   const PagePalette* palette = nullptr;   // the page's colours when its bands are drawn one byte a sample
+  const std::vector<RasterReplay>* replays = nullptr;  // the widgets replayed over the page
 };
 
 // "print": the colour table.
 void printPass(RasterImage& image, const PassContext& context);
 // "text": aliased text and line work, for pages whose content sets a font.
 void textPass(RasterImage& image, const PassContext& context);
-// "unhinted": small black text of the page's embedded TrueType faces repainted from its unhinted outlines,
-// for pages only (the driver skips it for thumbnails).
+// "unhinted": small black text of the page's embedded TrueType faces and of the replayed widgets repainted
+// from their unhinted outlines, for pages only (the driver skips it for thumbnails).
 void unhintedPass(RasterImage& image, const PassContext& context);
 // "frame": frame lines along the requested edges; not run (nor logged) when no edge is asked for.
 void framePass(RasterImage& image, const PassContext& context);

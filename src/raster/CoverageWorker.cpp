@@ -46,13 +46,14 @@ BandLayout layoutOf(const CoverageJob& job, SampleFormat format) {
   return {format, static_cast<std::size_t>(job.width * kSupersampling), 0};
 }
 
-// Draws a band's sample rows (they start at `firstSample`) into the buffer, over what is there, clipped to
-// the job's clip. False when the page's palette could not stand for a drawing call: the band is then wrong.
-bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, std::int64_t firstSample,
-              std::int64_t sampleRows) {
+// Draws one layer of a band's sample rows (they start at `firstSample`) into the buffer, over what is there,
+// clipped to `clip`. False when the page's palette could not stand for a drawing call: the band is then wrong.
+bool drawBandLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_irect& clip, const BandLayout& layout,
+                   std::uint8_t* buffer, std::int64_t firstSample, std::int64_t sampleRows) {
+  if (!drawer) return true;
   const fz_irect window = fz_intersect_irect(
-      job.clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
-                         static_cast<int>(firstSample + sampleRows)});
+      clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
+                     static_cast<int>(firstSample + sampleRows)});
   if (fz_is_empty_irect(window)) return true;
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   MinimumStrokeScope minimumStroke(mupdf::context());
@@ -62,8 +63,15 @@ bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* bu
                            fz_cookie cookie{};
                            const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
                            forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
-                           job.drawer(device, job.userToSamples, bandSamples, &cookie);
+                           drawer(device, job.userToSamples, bandSamples, &cookie);
                          });
+}
+
+// The page within its clip, then what is painted over it within the image.
+bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, std::int64_t firstSample,
+              std::int64_t sampleRows) {
+  return drawBandLayer(job, job.drawer, job.clip, layout, buffer, firstSample, sampleRows) &&
+         drawBandLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, firstSample, sampleRows);
 }
 
 // Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.

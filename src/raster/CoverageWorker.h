@@ -38,6 +38,9 @@ struct CoverageJob {
   fz_matrix userToSamples{};
   fz_irect clip{};  // the samples the page may be drawn on (BandPage's clip)
   BandDrawer drawer;
+  // What is painted over the page, drawn after it on the samples `overlayClip`; empty: nothing.
+  BandDrawer overlayDrawer;
+  fz_irect overlayClip = fz_empty_irect;
   std::optional<core::Uuid> fontOwner;  // named on the worker's thread while it draws
   std::uint8_t* output = nullptr;  // width x height RGBA pixels, rows packed, written by the bands' workers
   // Where the page can leave ink: only those pixels' samples are cleared, drawn and reduced. Nothing: every

@@ -16,4 +16,11 @@ inline std::optional<std::int64_t> roundedPixels(double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
+// `value` moved onto the image's pixel grid anchored at `origin` (the render rectangle's corner), halves
+// away from zero; unchanged without a positive scale.
+inline double snappedToPixelGrid(double value, double origin, double pixelsPerPoint) {
+  if (!(pixelsPerPoint > 0)) return value;
+  return origin + std::round((value - origin) * pixelsPerPoint) / pixelsPerPoint;
+}
+
 }  // namespace raster

@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/ParallelFor.h"
+#include "raster/BandOverlays.h"
 #include "raster/BandPage.h"
 #include "raster/BandTarget.h"
 #include "raster/CorrectivePasses.h"
@@ -77,6 +78,12 @@ std::optional<InkAreas> pageInk(const CoverageJob& job) {
     InkAreas ink = collectInkAreas(
         [&](fz_device* device, const fz_rect& area) { job.drawer(device, job.userToSamples, area, &cookie); },
         job.clip);
+    if (job.overlayDrawer) {
+      const InkAreas over = collectInkAreas(
+          [&](fz_device* device, const fz_rect& area) { job.overlayDrawer(device, job.userToSamples, area, &cookie); },
+          job.overlayClip);
+      ink.rects.insert(ink.rects.end(), over.rects.begin(), over.rects.end());
+    }
     if (job.cancelFlag->isCancelled()) return std::nullopt;
     return ink;
   } catch (const std::exception& error) {
@@ -91,8 +98,11 @@ std::optional<PagePalette> pagePalette(const CoverageJob& job) {
   fz_cookie cookie{};
   const CancelFlag::CookieLink cancelStopsRunning(*job.cancelFlag, cookie);
   try {
-    std::optional<PagePalette> palette = collectPagePalette(
-        [&](fz_device* device) { job.drawer(device, job.userToSamples, fz_rect_from_irect(job.clip), &cookie); });
+    std::optional<PagePalette> palette = collectPagePalette([&](fz_device* device) {
+      job.drawer(device, job.userToSamples, fz_rect_from_irect(job.clip), &cookie);
+      if (job.overlayDrawer)
+        job.overlayDrawer(device, job.userToSamples, fz_rect_from_irect(job.overlayClip), &cookie);
+    });
     if (job.cancelFlag->isCancelled()) return std::nullopt;
     return palette;
   } catch (const std::exception& error) {
@@ -150,9 +160,11 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   if (count >= kTwoWorkerPixels) logMemoryFootprint("phase coverage-open");
   const bool logBuffers = count >= kTwoWorkerPixels;
 
-  // One recording of the page serves both workers; it is read under the document's draw lock.
-  const std::optional<BandPage> page = recordBandPage(*document.pdf, snapshot.pageNumber);
+  // One recording of the page serves both workers; it is read under the document's draw lock. What is painted
+  // over it is recorded here too, with this thread's font owner.
+  std::optional<BandPage> page = recordBandPage(*document.pdf, snapshot.pageNumber);
   if (!page) return std::nullopt;
+  page->overlays = recordOverlays(snapshot);
 
   const std::size_t bandBytes = static_cast<std::size_t>(plan->bandBytes);
   const std::size_t outputBytes = static_cast<std::size_t>(count) * 4;
@@ -185,6 +197,11 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   job.drawer = [&page](fz_device* device, const fz_matrix& matrix, const fz_rect& bandSamples, fz_cookie* cookie) {
     drawBandPage(device, matrix, bandSamples, *page, cookie);
   };
+  if (page->overlays) {
+    job.overlayClip = bandOverlayClip(imageSamples);
+    job.overlayDrawer = [&page](fz_device* device, const fz_matrix& matrix, const fz_rect& bandSamples,
+                                fz_cookie* cookie) { drawBandOverlays(device, matrix, bandSamples, *page, cookie); };
+  }
   job.fontOwner = document.fontOwner;
   job.output = output;
   const std::optional<InkAreas> ink = tuning.everySample ? std::nullopt : pageInk(job);
@@ -207,7 +224,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   // before it runs. A render asked to stop after a pass gives the image as that pass left it.
   PassContext passes{document.pdf.get(), static_cast<int>(snapshot.pageNumber - 1), &*page, rect,
                      snapshot.bounds.standardized(), fullFrame(request, snapshot.bounds), width / rect.width,
-                     request.edges, &cancelFlag, count, job.palette};
+                     request.edges, &cancelFlag, count, job.palette, &snapshot.replays};
   if (tuning.stopAfter == "coverage") return image;
   for (const auto& [name, pass] : {std::pair{"print", &printPass}, std::pair{"text", &textPass}}) {
     if (cancelFlag.isCancelled()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "platform/core/InputLimits.h"
 #include "raster/ContentToken.h"
+#include "raster/DeviceRounding.h"
 #include "raster/OperandWindow.h"
 
 namespace raster::UnhintedCoverage {
@@ -42,12 +43,6 @@ bool containsDotted(std::string_view name) {
 }
 
 gfx::Affine affine(const double v[6]) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
-
-// Rounds halves away from zero onto the image's pixel grid anchored at `origin`.
-double snapped(double value, double origin, double pixelsPerPoint) {
-  if (!(pixelsPerPoint > 0)) return value;
-  return origin + std::round((value - origin) * pixelsPerPoint) / pixelsPerPoint;
-}
 
 void advanceByCode(std::uint8_t code, const Face& face, TextGraphics& g) {
   const double width = glyphWidth(code, face) / 1000;
@@ -222,8 +217,8 @@ class Interpreter {
     const auto bounds = outline.controlBounds();
     if (!bounds || bounds->width == 0 || bounds->height == 0) return;
 
-    const double x = snapped(origin.x, rect_.minX(), render_.scaleX);
-    const double y = snapped(origin.y, rect_.minY(), render_.scaleY);
+    const double x = snappedToPixelGrid(origin.x, rect_.minX(), render_.scaleX);
+    const double y = snappedToPixelGrid(origin.y, rect_.minY(), render_.scaleY);
     // Outlines are kept in font units; the 1000-unit scale folds into the placement.
     const double units = thousandUnitScale(face);
     const double kx = g_.horizontalScale * g_.fontSize * g_.text.a * g_.ctm.a / 1000 * units;

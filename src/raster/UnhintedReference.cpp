@@ -10,6 +10,7 @@
 #include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Context.h"
 #include "platform/mupdf/Guard.h"
+#include "raster/BandOverlays.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/TextFill.h"
 
@@ -87,11 +88,14 @@ bool nearBlack(fz_context* ctx, fz_colorspace* cs, const float* color) {
 struct Filter {
   fz_context* ctx;
   StampIndex* index;
+  // While the overlays are drawn: replayed values are drawn in a softened black, and their stamps were
+  // chosen by the replay's own colour.
+  bool anyColour = false;
 };
 
 bool leaveOut(void* arg, int glyph, fz_point origin, fz_colorspace* cs, const float* color) {
   auto* filter = static_cast<Filter*>(arg);
-  return nearBlack(filter->ctx, cs, color) && filter->index->match(glyph, origin);
+  return (filter->anyColour || nearBlack(filter->ctx, cs, color)) && filter->index->match(glyph, origin);
 }
 
 }  // namespace
@@ -123,6 +127,8 @@ std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::Ban
         mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
     const fz_rect area{0, 0, static_cast<float>(width), static_cast<float>(height)};
     PageRasterizer::drawBandPage(relay.get(), userToPixels, area, page);
+    filter.anyColour = true;
+    PageRasterizer::drawBandOverlays(relay.get(), userToPixels, area, page);
     mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
 
     std::vector<std::uint8_t> paintable(static_cast<std::size_t>(width * height));

@@ -1,11 +1,12 @@
 #pragma once
-// Where the unhinted glyph pass may repaint: the page drawn antialiased at the image's size without the
-// glyphs the pass restamps, white wherever nothing else is drawn. A pixel of the page image may be repainted
+// Where the unhinted glyph pass may repaint: the page and what is painted over it (annotation marks, name
+// operations, replayed widgets) drawn antialiased at the image's size without the glyphs the pass restamps,
+// white wherever nothing else is drawn. A pixel of the page image may be repainted
 // only where this reference is white, so underlines, rules, backgrounds, white-on-dark text and glyphs that
 // are not restamped keep their pixels.
 //
-// A drawn glyph is left out when a stamp has its glyph id and its origin within 1/20 pixel and the glyph is
-// filled in a near-black colour. A stamp that no drawn glyph matches is dropped: the page does not show that
+// A drawn glyph is left out when a stamp has its glyph id and its origin within 1/20 pixel and, on the page,
+// the glyph is filled in a near-black colour (a replayed value's stamps were chosen by the replay's colour). A stamp that no drawn glyph matches is dropped: the page does not show that
 // glyph as the stamp would draw it.
 
 #include <cstdint>
