@@ -30,6 +30,7 @@ class RowCrossings {
     double maxX = 0;
   };
 
+  RowCrossings() = default;
   RowCrossings(std::vector<Crossing> crossings, std::vector<Span> flats);
 
   // Sorted by x.
@@ -53,6 +54,8 @@ class RowCrossings {
   };
 
  private:
+  friend class PathCrossings;
+  void sortCrossings();
   bool onFlat(double x) const;
   std::vector<Crossing> crossings_;
   std::vector<Span> flats_;
@@ -63,6 +66,8 @@ class PathCrossings {
   explicit PathCrossings(const Path& path);
 
   RowCrossings row(double y) const;
+  // The same crossings into `into`, whose buffers are reused: a caller asking row after row allocates once.
+  void row(double y, RowCrossings& into) const;
   bool contains(Point p) const { return row(p.y).contains(p.x); }
   // The pieces the path was cut into (flat ones included), for tests and statistics.
   std::size_t pieceCount() const { return pieces_.size(); }
