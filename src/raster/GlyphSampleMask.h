@@ -48,6 +48,8 @@ class GlyphSampleMask {
  public:
   enum class Answer { inside, outside, undecided };
 
+  // An empty mask, to be made by remakeSampleMask.
+  GlyphSampleMask() = default;
   GlyphSampleMask(const GlyphSampleMask&) = delete;
   GlyphSampleMask& operator=(const GlyphSampleMask&) = delete;
   ~GlyphSampleMask();
@@ -67,17 +69,30 @@ class GlyphSampleMask {
   const std::uint8_t* decisions(std::int64_t r) const { return decisions_.data() + r * rowBytes; }
 
  private:
-  friend std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path&, const gfx::PathCrossings&,
-                                                         const PixelBox&, const SampleGrid&);
-  GlyphSampleMask() = default;
+  friend bool remakeSampleMask(GlyphSampleMask&, const gfx::Path&, const gfx::PathCrossings&, const PixelBox&,
+                               const SampleGrid&);
+  bool reserve(std::int64_t bytes);
   void decideAll();
+  std::int64_t capacity_ = 0;  // bytes held in pixels and in danger
   std::vector<std::uint8_t> decisions_;
+  // Per mask column, for three rows at a time: danger in any of 3 columns, pixels set in all 3, in any of 3.
+  struct Across {
+    std::vector<std::uint8_t> anyDanger, allSet, anySet;
+  };
+  std::array<Across, 3> across_;
+  gfx::RowCrossings row_;
+  std::vector<double> sampleX_;
 };
 
 // Nothing when the box is over 2048 pixels either way, a scale is not positive, or no memory can be had.
 // `crossings` are the path's own.
 std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
                                                 const PixelBox& box, const SampleGrid& grid);
+// The same made in `mask`'s own buffers, grown only when the box needs more: a pass over thousands of stamps
+// allocates a few times instead of once a stamp. False where makeSampleMask gives nothing; `mask` then holds
+// no box (width and height 0).
+bool remakeSampleMask(GlyphSampleMask& mask, const gfx::Path& path, const gfx::PathCrossings& crossings,
+                      const PixelBox& box, const SampleGrid& grid);
 
 using HullTriangle = std::array<gfx::Point, 3>;
 struct CurveHulls {
