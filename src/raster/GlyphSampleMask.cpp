@@ -10,6 +10,10 @@
 namespace raster::UnhintedCoverage {
 namespace {
 
+using SampleWords::bytesAt;
+using SampleWords::kOnes;
+using SampleWords::storeBytes;
+
 // Samples a mask holds at most either way: 4 x 2048 pixels.
 constexpr std::int64_t kMaxSamples = 8192;
 // The band around every edge is this many samples wide (at the smaller of the two scales).
@@ -209,9 +213,20 @@ void GlyphSampleMask::decideAll() {
     a.allSet.resize(w);
     a.anySet.resize(w);
   }
+  // Both planes hold only 0 and 1, so eight samples go through one 64-bit word at a time: no sum or shift
+  // below crosses from one byte into the next.
   const auto across = [&](std::int64_t r, Across& a) {
-    const std::uint8_t *d = danger + r * rowBytes, *p = pixels + r * rowBytes;
-    for (std::size_t c = 1; c + 1 < w; ++c) {
+    const std::uint8_t* d = danger + r * rowBytes;
+    const std::uint8_t* p = pixels + r * rowBytes;
+    std::size_t c = 1;
+    for (; c + 9 <= w; c += 8) {
+      const std::uint64_t d0 = bytesAt(d + c - 1), d1 = bytesAt(d + c), d2 = bytesAt(d + c + 1);
+      const std::uint64_t p0 = bytesAt(p + c - 1), p1 = bytesAt(p + c), p2 = bytesAt(p + c + 1);
+      storeBytes(a.anyDanger.data() + c, d0 | d1 | d2);
+      storeBytes(a.allSet.data() + c, p0 & p1 & p2);
+      storeBytes(a.anySet.data() + c, p0 | p1 | p2);
+    }
+    for (; c + 1 < w; ++c) {
       a.anyDanger[c] = d[c - 1] | d[c] | d[c + 1];
       a.allSet[c] = p[c - 1] & p[c] & p[c + 1];
       a.anySet[c] = p[c - 1] | p[c] | p[c + 1];
@@ -221,17 +236,33 @@ void GlyphSampleMask::decideAll() {
   across(1, across_[1]);
   std::memset(decisions_.data(), 0, rowLength);
   std::memset(decisions_.data() + (height - 1) * rowBytes, 0, rowLength);
+  static_assert(kOutside == 1 && kInside == 2);
+  // All set and none set cannot both hold: kInside (2), kOutside (1) or undecided, and nothing when any
+  // of the nine is in danger.
+  const auto decide = [](std::uint64_t anyDanger, std::uint64_t all, std::uint64_t any) {
+    const std::uint64_t clear = anyDanger ^ kOnes, none = any ^ kOnes;
+    return ((all << 1) | none) & ((clear << 1) | clear);
+  };
   for (std::int64_t r = 1; r + 1 < height; ++r) {
     const Across &up = across_[(r - 1) % 3], &mid = across_[r % 3];
     Across& down = across_[(r + 1) % 3];
     across(r + 1, down);
     std::uint8_t* out = decisions_.data() + r * rowBytes;
     out[0] = 0;
-    for (std::size_t c = 1; c + 1 < w; ++c) {
-      const bool clear = (up.anyDanger[c] | mid.anyDanger[c] | down.anyDanger[c]) == 0;
-      const bool all = (up.allSet[c] & mid.allSet[c] & down.allSet[c]) != 0;
-      const bool none = (up.anySet[c] | mid.anySet[c] | down.anySet[c]) == 0;
-      out[c] = clear ? (all ? kInside : none ? kOutside : 0) : 0;
+    std::size_t c = 1;
+    for (; c + 9 <= w; c += 8) {
+      const std::uint64_t anyDanger =
+          bytesAt(up.anyDanger.data() + c) | bytesAt(mid.anyDanger.data() + c) | bytesAt(down.anyDanger.data() + c);
+      const std::uint64_t all =
+          bytesAt(up.allSet.data() + c) & bytesAt(mid.allSet.data() + c) & bytesAt(down.allSet.data() + c);
+      const std::uint64_t any =
+          bytesAt(up.anySet.data() + c) | bytesAt(mid.anySet.data() + c) | bytesAt(down.anySet.data() + c);
+      storeBytes(out + c, decide(anyDanger, all, any));
+    }
+    for (; c + 1 < w; ++c) {
+      out[c] = static_cast<std::uint8_t>(decide(up.anyDanger[c] | mid.anyDanger[c] | down.anyDanger[c],
+                                                up.allSet[c] & mid.allSet[c] & down.allSet[c],
+                                                up.anySet[c] | mid.anySet[c] | down.anySet[c]) & 0xff);
     }
     std::memset(out + w - 1, 0, rowLength - (w - 1));
   }

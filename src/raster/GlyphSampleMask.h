@@ -10,7 +10,9 @@
 // of round-capped capsules.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,21 @@ struct PixelBox {
   std::int64_t w = 0;
   std::int64_t h = 0;
 };
+
+// Eight sample bytes as one 64-bit word, the first sample in the lowest byte: planes of 0 and 1 are worked
+// eight samples at a time, and no OR, AND or small sum carries from one byte into the next.
+namespace SampleWords {
+static_assert(std::endian::native == std::endian::little);
+inline constexpr std::uint64_t kOnes = 0x0101010101010101;
+inline std::uint64_t bytesAt(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+inline void storeBytes(std::uint8_t* p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
+// The sum of the word's bytes, when it is under 256.
+inline std::int64_t byteSum(std::uint64_t word) { return static_cast<std::int64_t>((word * kOnes) >> 56); }
+}  // namespace SampleWords
 
 class GlyphSampleMask {
  public:

@@ -16,6 +16,10 @@
 namespace raster::UnhintedCoverage {
 namespace {
 
+using SampleWords::bytesAt;
+using SampleWords::byteSum;
+using SampleWords::kOnes;
+
 // Boxes of this many rows and more are split over four row workers.
 constexpr std::int64_t kSplitRows = 49;
 constexpr std::size_t kRowWorkers = 4;
@@ -63,8 +67,9 @@ bool mayTouch(std::int64_t x, std::int64_t y, std::int64_t margin, std::int64_t 
 struct RowScratch {
   std::vector<double> sampleX;       // the box's sample columns in page space
   std::vector<std::uint8_t> inClipX;  // whether each column lies in the clip
-  std::vector<std::uint8_t> exact[4];   // a pixel row's exact answers, one byte per sample column
-  std::vector<std::uint8_t> raised[4];  // the same a grow-down distance higher
+  std::vector<std::uint8_t> exact;   // a sample row's exact answers, one byte per sample column
+  std::vector<std::uint8_t> raised;  // the same a grow-down distance higher
+  std::vector<std::uint8_t> hits;    // samples inside, per pixel of the row
   gfx::RowCrossings crossings;
 };
 
@@ -155,54 +160,67 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
     inClipX[c] = !clip || (sampleX[c] >= clip->minX() && sampleX[c] < clip->maxX());
   }
   // The mask's fill plane holds the exact test's answer for every sample of its box: the same crossings
-  // scanned at the same points. Undecided samples read it there instead of solving their rows again.
+  // scanned at the same points, and a sample the mask decides agrees with it by construction. Every sample
+  // reads its answer there; the mask's decisions only say which samples count as skipped.
   const GlyphSampleMask* mask = maskFits(outline.mask, box) ? outline.mask : nullptr;
+  std::vector<std::uint8_t>& hits = scratch.hits;
+  hits.resize(static_cast<std::size_t>(box.w));
   for (std::int64_t y = firstRow; y < endRow; ++y) {
-    double sampleY[4], raisedY[4];
-    bool rowInClip[4], raisedInClip[4];
-    const std::uint8_t* decisions[4] = {};
-    const std::uint8_t* exact[4] = {};
-    const std::uint8_t* raised[4] = {};
+    std::fill(hits.begin(), hits.end(), std::uint8_t{0});
     for (int j = 0; j < 4; ++j) {
-      sampleY[j] = grid.y(y, j);
-      raisedY[j] = sampleY[j] + growDown;
-      rowInClip[j] = inClipY(sampleY[j]);
-      raisedInClip[j] = inClipY(raisedY[j]);
-      if (mask) {
-        const std::int64_t r = 4 * (y - box.y0) + j;
-        decisions[j] = mask->decisions(r);
-        exact[j] = mask->pixels + r * mask->rowBytes;
+      const double sampleY = grid.y(y, j);
+      if (!inClipY(sampleY)) continue;
+      const std::int64_t r = 4 * (y - box.y0) + j;
+      const std::uint8_t* decisions = mask ? mask->decisions(r) : nullptr;
+      const std::uint8_t* exact = mask ? mask->pixels + r * mask->rowBytes
+                                       : exactRow(*outline.crossings, sampleY, scratch, scratch.exact);
+      // Samples just outside are tested again a grow-down distance higher.
+      const double raisedY = sampleY + growDown;
+      const bool mayRaise = growDown > 0 && inClipY(raisedY);
+      const std::uint8_t* raised = nullptr;
+      std::size_t c = 0;
+      if (!mayRaise) {
+        // Without a grow-down test two pixels' samples go through one 64-bit word: answers, clip and
+        // decisions are bytes of 0 and 1 (decisions 0, 1 or 2), so no sum crosses a byte.
+        for (; c + 8 <= sampleX.size(); c += 8) {
+          const std::uint64_t clipped = bytesAt(inClipX.data() + c);
+          const std::uint64_t inside = bytesAt(exact + c) & clipped;
+          const std::int64_t tested = byteSum(clipped);
+          if (decisions) {
+            const std::uint64_t d = bytesAt(decisions + c);
+            const std::int64_t decided = byteSum((d | (d >> 1)) & kOnes & clipped);
+            counts.skipped += decided;
+            counts.contains += tested - decided;
+          } else {
+            counts.contains += tested;
+          }
+          const std::uint64_t pairs = inside + (inside >> 8);
+          const std::uint64_t quads = pairs + (pairs >> 16);  // byte 0: the first pixel's four, byte 4: the next's
+          hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + (quads & 0xff));
+          hits[c / 4 + 1] = static_cast<std::uint8_t>(hits[c / 4 + 1] + ((quads >> 32) & 0xff));
+        }
+      }
+      for (; c < sampleX.size(); ++c) {
+        if (!inClipX[c]) continue;
+        if (decisions && decisions[c] != 0) {
+          ++counts.skipped;
+        } else {
+          ++counts.contains;
+        }
+        std::uint8_t inside = exact[c];
+        if (!inside && mayRaise) {
+          ++counts.contains;
+          if (!raised) raised = exactRow(*outline.crossings, raisedY, scratch, scratch.raised);
+          inside = raised[c];
+        }
+        hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + inside);
       }
     }
     for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x) {
-      int hits = 0;
-      const auto column = static_cast<std::size_t>(4 * (x - box.x0));
-      for (int j = 0; j < 4; ++j) {
-        if (!rowInClip[j]) continue;
-        for (std::size_t c = column; c < column + 4; ++c) {
-          if (!inClipX[c]) continue;
-          const std::uint8_t decided = decisions[j] ? decisions[j][c] : 0;
-          bool inside = false;
-          if (decided != 0) {
-            ++counts.skipped;
-            inside = decided == GlyphSampleMask::kInside;
-          } else {
-            ++counts.contains;
-            if (!exact[j]) exact[j] = exactRow(*outline.crossings, sampleY[j], scratch, scratch.exact[j]);
-            inside = exact[j][c] != 0;
-          }
-          if (!inside && growDown > 0) {
-            if (!raisedInClip[j]) continue;
-            ++counts.contains;
-            if (!raised[j]) raised[j] = exactRow(*outline.crossings, raisedY[j], scratch, scratch.raised[j]);
-            inside = raised[j][c] != 0;
-          }
-          hits += inside;
-        }
-      }
       std::uint8_t& m = map[y * width + x];
-      if (hits > 0) {
-        const int level = coverageLevel(hits);
+      const int hit = hits[static_cast<std::size_t>(x - box.x0)];
+      if (hit > 0) {
+        const int level = coverageLevel(hit);
         if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
       }
       if (mayTouch(x, y, margin, width, height, inputs)) m |= kTouchedFlag;

@@ -89,13 +89,6 @@ bool RowCrossings::onFlat(double x) const {
 
 bool RowCrossings::contains(double x) const { return Scan(*this).contains(x); }
 
-bool RowCrossings::Scan::contains(double x) {
-  const std::vector<Crossing>& crossings = row_->crossings_;
-  while (next_ < crossings.size() && crossings[next_].x < x) winding_ += crossings[next_++].direction;
-  if (next_ < crossings.size() && crossings[next_].x == x) return false;
-  return winding_ != 0 && !row_->onFlat(x);
-}
-
 PathCrossings::PathCrossings(const Path& path) {
   Point current, start;
   bool open = false;  // a subpath whose closing edge is still owed

@@ -44,8 +44,13 @@ class RowCrossings {
   class Scan {
    public:
     explicit Scan(const RowCrossings& row) : row_(&row) {}
-    // x must not be less than the x of the previous call.
-    bool contains(double x);
+    // x must not be less than the x of the previous call. Inline: a glyph's mask asks it for every sample.
+    bool contains(double x) {
+      const std::vector<Crossing>& crossings = row_->crossings_;
+      while (next_ < crossings.size() && crossings[next_].x < x) winding_ += crossings[next_++].direction;
+      if (next_ < crossings.size() && crossings[next_].x == x) return false;
+      return winding_ != 0 && (row_->flats_.empty() || !row_->onFlat(x));
+    }
 
    private:
     const RowCrossings* row_;
