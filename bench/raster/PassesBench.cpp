@@ -3,11 +3,12 @@
 // Counters: each pass's time, the plain render's, and each pass's ratio to it. The unhinted glyph pass is
 // timed in its three parts (layout: reading the page's text into stamps; reference: the page drawn without
 // the stamped glyphs; paint: the sample masks, coverage and composite), with the share of samples that took
-// the exact test.
+// the exact test, in wall time and in the process's processor time (the figure to read on a busy machine).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "platform/pdf/Reader.h"
 #include "raster/AliasedTextPass.h"
@@ -19,6 +20,7 @@
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/PageFontFaces.h"
 #include "raster/PageRasterizer.h"
+#include "raster/PassCopy.h"
 #include "raster/TextInterpreter.h"
 #include "raster/UnhintedPaint.h"
 #include "raster/UnhintedReference.h"
@@ -81,45 +83,81 @@ void BM_PassesAgainstPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_PassesAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Wall and processor time of the stretches of a run. The processor time (of every thread of the process) is
+// reported beside the wall time: on a busy shared machine the wall time of a stretch grows with the load,
+// while its processor time stays near what a quiet machine shows.
+struct Stretch {
+  double wall = 0;
+  double cpu = 0;
+};
+
+class Stopwatch {
+ public:
+  Stopwatch() { restart(); }
+  void restart() {
+    wall_ = Clock::now();
+    cpu_ = processorSeconds();
+  }
+  // Adds the time since the last restart or addTo to `stretch`, and starts the next stretch.
+  void addTo(Stretch& stretch) {
+    stretch.wall += secondsOf(wall_);
+    stretch.cpu += processorSeconds() - cpu_;
+    restart();
+  }
+
+ private:
+  static double processorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  }
+  Clock::time_point wall_;
+  double cpu_ = 0;
+};
+
 void BM_UnhintedAgainstPlain(benchmark::State& state) {
   namespace unhinted = raster::UnhintedCoverage;
   const raster::RasterImage image = coverageImage();
   const auto page = raster::PageRasterizer::recordBandPage(*textPage().document->pdf, 1);
   const gfx::Rect rect = textPage().bounds;
-  double layout = 0, reference = 0, paint = 0, plain = 0;
+  Stretch layout, reference, paint, plain;
   unhinted::PaintTotals totals;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    Stopwatch watch;
     const raster::ContentText content = unhinted::contentText(*textPage().document->pdf, 0);
     unhinted::TextRender render;
     render.rect = rect;
     render.scaleX = render.scaleY = render.scale = kScale;
     std::vector<unhinted::Stamp> stamps =
         unhinted::stamps(content.view(), unhinted::pageFaces(*textPage().document->pdf, 0), render);
-    layout += secondsOf(start);
-    start = Clock::now();
+    watch.addTo(layout);
     const auto paintable = unhinted::paintableArea(*page, rect, image.width(), image.height(), stamps);
-    reference += secondsOf(start);
-    start = Clock::now();
+    watch.addTo(reference);
+    // The driver hands the pass its image as the pixels' only owner and the pass paints it in place: the
+    // copy that stands for that image here is made before the clock starts.
+    std::optional<raster::RasterImage> owned = std::move(*raster::PassCopy::of(image)).wrap();
+    watch.restart();
     unhinted::PaintInputs inputs;
     inputs.fullFrame = true;
     inputs.rect = inputs.bounds = rect;
     inputs.scaleX = inputs.scaleY = inputs.scale = kScale;
     inputs.paintable = *paintable;
     inputs.totals = &totals;
-    benchmark::DoNotOptimize(unhinted::paint(stamps, image, inputs));
-    paint += secondsOf(start);
-    start = Clock::now();
+    benchmark::DoNotOptimize(unhinted::paint(stamps, std::move(*owned), inputs));
+    watch.addTo(paint);
     renderPlain(kScale);
-    plain += secondsOf(start);
+    watch.addTo(plain);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["stamps"] = static_cast<double>(totals.stamps);
-  state.counters["layout_ms"] = layout / n * 1000;
-  state.counters["reference_ms"] = reference / n * 1000;
-  state.counters["paint_ms"] = paint / n * 1000;
-  state.counters["plain_ms"] = plain / n * 1000;
-  state.counters["unhinted_ratio"] = (layout + reference + paint) / plain;
+  state.counters["layout_ms"] = layout.wall / n * 1000;
+  state.counters["reference_ms"] = reference.wall / n * 1000;
+  state.counters["paint_ms"] = paint.wall / n * 1000;
+  state.counters["plain_ms"] = plain.wall / n * 1000;
+  state.counters["unhinted_ratio"] = (layout.wall + reference.wall + paint.wall) / plain.wall;
+  state.counters["paint_cpu_ms"] = paint.cpu / n * 1000;
+  state.counters["plain_cpu_ms"] = plain.cpu / n * 1000;
+  state.counters["unhinted_cpu_ratio"] = (layout.cpu + reference.cpu + paint.cpu) / plain.cpu;
   state.counters["exact_per_sample"] =
       static_cast<double>(totals.contains) / static_cast<double>(std::max<std::int64_t>(1, totals.contains + totals.skipped));
 }

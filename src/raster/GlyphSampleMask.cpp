@@ -10,6 +10,10 @@
 namespace raster::UnhintedCoverage {
 namespace {
 
+using SampleWords::bytesAt;
+using SampleWords::kOnes;
+using SampleWords::storeBytes;
+
 // Samples a mask holds at most either way: 4 x 2048 pixels.
 constexpr std::int64_t kMaxSamples = 8192;
 // The band around every edge is this many samples wide (at the smaller of the two scales).
@@ -109,114 +113,18 @@ void paintCapsule(DangerPainter& painter, gfx::Point a, gfx::Point b, double rad
   });
 }
 
-}  // namespace
-
-GlyphSampleMask::~GlyphSampleMask() {
-  if (pixels) RasterOwnedImage::freePixels(pixels, static_cast<std::size_t>(count));
-  if (danger) RasterOwnedImage::freePixels(danger, static_cast<std::size_t>(count));
-}
-
-GlyphSampleMask::Answer GlyphSampleMask::lookup(std::int64_t c, std::int64_t r) const {
-  if (c <= 0 || r <= 0 || c >= width - 1 || r >= height - 1) return Answer::undecided;
-  const std::uint8_t* centre = pixels + r * rowBytes + c;
-  const bool covered = *centre != 0;
-  for (std::int64_t dr = -1; dr <= 1; ++dr) {
-    const std::uint8_t* p = centre + dr * rowBytes;
-    const std::uint8_t* d = danger + (r + dr) * rowBytes + c;
-    for (std::int64_t dc = -1; dc <= 1; ++dc) {
-      if (d[dc] != 0 || (p[dc] != 0) != covered) return Answer::undecided;
-    }
-  }
-  return covered ? Answer::inside : Answer::outside;
-}
-
-// The lookup's rule for every sample at once: a sample is decided when the 3 x 3 samples around it hold no
-// danger and agree in `pixels` (both planes hold 0 or 1). Border samples stay undecided.
-void GlyphSampleMask::decideAll() {
-  decisions_.assign(static_cast<std::size_t>(count), 0);
-  if (width < 3 || height < 3) return;
-  const auto w = static_cast<std::size_t>(width);
-  // Per row, kept for three rows at a time: danger anywhere in 3 columns, pixels in all 3, in any of the 3.
-  struct Across {
-    std::vector<std::uint8_t> anyDanger, allSet, anySet;
-  };
-  std::array<Across, 3> rows;
-  for (Across& a : rows) a = {std::vector<std::uint8_t>(w), std::vector<std::uint8_t>(w), std::vector<std::uint8_t>(w)};
-  const auto across = [&](std::int64_t r, Across& a) {
-    const std::uint8_t *d = danger + r * rowBytes, *p = pixels + r * rowBytes;
-    for (std::size_t c = 1; c + 1 < w; ++c) {
-      a.anyDanger[c] = d[c - 1] | d[c] | d[c + 1];
-      a.allSet[c] = p[c - 1] & p[c] & p[c + 1];
-      a.anySet[c] = p[c - 1] | p[c] | p[c + 1];
-    }
-  };
-  across(0, rows[0]);
-  across(1, rows[1]);
-  for (std::int64_t r = 1; r + 1 < height; ++r) {
-    const Across &up = rows[(r - 1) % 3], &mid = rows[r % 3];
-    Across& down = rows[(r + 1) % 3];
-    across(r + 1, down);
-    std::uint8_t* out = decisions_.data() + r * rowBytes;
-    for (std::size_t c = 1; c + 1 < w; ++c) {
-      const bool clear = (up.anyDanger[c] | mid.anyDanger[c] | down.anyDanger[c]) == 0;
-      const bool all = (up.allSet[c] & mid.allSet[c] & down.allSet[c]) != 0;
-      const bool none = (up.anySet[c] | mid.anySet[c] | down.anySet[c]) == 0;
-      out[c] = clear ? (all ? kInside : none ? kOutside : 0) : 0;
-    }
-  }
-}
-
-std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
-                                                const PixelBox& box, const SampleGrid& grid) {
-  if (box.w <= 0 || box.h <= 0 || box.w > kMaxSamples / 4 || box.h > kMaxSamples / 4) return nullptr;
-  if (!(grid.scaleX > 0) || !(grid.scaleY > 0)) return nullptr;
-  std::unique_ptr<GlyphSampleMask> mask(new GlyphSampleMask);
-  mask->minX = box.x0;
-  mask->minY = box.y0;
-  mask->width = 4 * box.w;
-  mask->height = 4 * box.h;
-  mask->rowBytes = (mask->width + 15) / 16 * 16;
-  mask->count = mask->rowBytes * mask->height;
-  const std::size_t count = static_cast<std::size_t>(mask->count);
-  // A page makes thousands of small masks: the heap below the mapping size, not a mapping each.
-  mask->pixels = RasterOwnedImage::allocateBySizeRule(count);
-  mask->danger = RasterOwnedImage::allocateBySizeRule(count);
-  if (!mask->pixels || !mask->danger) return nullptr;
-  std::memset(mask->danger, 0, count);
-
-  std::vector<double> sampleX(static_cast<std::size_t>(mask->width));
-  for (std::size_t c = 0; c < sampleX.size(); ++c)
-    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
-  for (std::int64_t r = 0; r < mask->height; ++r) {
-    std::uint8_t* out = mask->pixels + r * mask->rowBytes;
-    std::memset(out, 0, static_cast<std::size_t>(mask->rowBytes));
-    const gfx::RowCrossings row = crossings.row(grid.y(box.y0 + r / 4, static_cast<int>(r % 4)));
-    if (row.crossings().empty()) continue;
-    gfx::RowCrossings::Scan scan(row);
-    for (std::size_t c = 0; c < sampleX.size(); ++c) out[c] = scan.contains(sampleX[c]);
-  }
-
-  const CurveHulls hulls = curveHulls(path);
-  DangerPainter painter(*mask, box, grid);
-  for (const HullTriangle& triangle : hulls.hulls) paintTriangle(painter, triangle);
-  const double radius = kBandSamples / (4 * std::min(grid.scaleX, grid.scaleY)) / 2;
-  const auto& edges = hulls.edges.elements();
-  for (std::size_t k = 0; k + 1 < edges.size(); k += 2) paintCapsule(painter, edges[k].points[0], edges[k + 1].points[0], radius);
-  mask->decideAll();
-  return mask;
-}
-
-CurveHulls curveHulls(const gfx::Path& path) {
-  CurveHulls result;
+// The hull triangles of an outline's curves (one per quadratic, four per cubic) and the segments whose
+// bands the danger plane holds: straight and closing edges and the hull sides, degenerate ones left out.
+template <class OnHull, class OnEdge>
+void forEachHull(const gfx::Path& path, OnHull&& onHull, OnEdge&& onEdge) {
   gfx::Point current, start;
   bool hasPoint = false, closed = true;
   const auto addEdge = [&](gfx::Point a, gfx::Point b) {
     if (a.x == b.x && a.y == b.y) return;
-    result.edges.moveTo(a);
-    result.edges.lineTo(b);
+    onEdge(a, b);
   };
   const auto addHull = [&](gfx::Point p, gfx::Point q, gfx::Point s) {
-    result.hulls.push_back({p, q, s});
+    onHull(HullTriangle{p, q, s});
     addEdge(p, q);
     addEdge(q, s);
     addEdge(s, p);
@@ -255,6 +163,166 @@ CurveHulls curveHulls(const gfx::Path& path) {
     closed = false;
   }
   if (hasPoint && !closed) addEdge(current, start);
+}
+
+}  // namespace
+
+GlyphSampleMask::~GlyphSampleMask() {
+  RasterOwnedImage::freePixels(pixels, static_cast<std::size_t>(capacity_));
+  RasterOwnedImage::freePixels(danger, static_cast<std::size_t>(capacity_));
+}
+
+bool GlyphSampleMask::reserve(std::int64_t bytes) {
+  if (bytes <= capacity_ && pixels && danger) return true;
+  RasterOwnedImage::freePixels(pixels, static_cast<std::size_t>(capacity_));
+  RasterOwnedImage::freePixels(danger, static_cast<std::size_t>(capacity_));
+  // A page makes thousands of small masks: the heap below the mapping size, not a mapping each.
+  pixels = RasterOwnedImage::allocateBySizeRule(static_cast<std::size_t>(bytes));
+  danger = RasterOwnedImage::allocateBySizeRule(static_cast<std::size_t>(bytes));
+  capacity_ = bytes;
+  return pixels && danger;
+}
+
+GlyphSampleMask::Answer GlyphSampleMask::lookup(std::int64_t c, std::int64_t r) const {
+  if (c <= 0 || r <= 0 || c >= width - 1 || r >= height - 1) return Answer::undecided;
+  const std::uint8_t* centre = pixels + r * rowBytes + c;
+  const bool covered = *centre != 0;
+  for (std::int64_t dr = -1; dr <= 1; ++dr) {
+    const std::uint8_t* p = centre + dr * rowBytes;
+    const std::uint8_t* d = danger + (r + dr) * rowBytes + c;
+    for (std::int64_t dc = -1; dc <= 1; ++dc) {
+      if (d[dc] != 0 || (p[dc] != 0) != covered) return Answer::undecided;
+    }
+  }
+  return covered ? Answer::inside : Answer::outside;
+}
+
+// The lookup's rule for every sample at once: a sample is decided when the 3 x 3 samples around it hold no
+// danger and agree in `pixels` (both planes hold 0 or 1). Border samples and the padding stay undecided.
+// Every byte of the box is written, so the buffer needs no clearing between stamps.
+void GlyphSampleMask::decideAll() {
+  decisions_.resize(static_cast<std::size_t>(count));
+  const auto rowLength = static_cast<std::size_t>(rowBytes);
+  if (width < 3 || height < 3) {
+    std::memset(decisions_.data(), 0, decisions_.size());
+    return;
+  }
+  const auto w = static_cast<std::size_t>(width);
+  for (Across& a : across_) {
+    a.anyDanger.resize(w);
+    a.allSet.resize(w);
+    a.anySet.resize(w);
+  }
+  // Both planes hold only 0 and 1, so eight samples go through one 64-bit word at a time: no sum or shift
+  // below crosses from one byte into the next.
+  const auto across = [&](std::int64_t r, Across& a) {
+    const std::uint8_t* d = danger + r * rowBytes;
+    const std::uint8_t* p = pixels + r * rowBytes;
+    std::size_t c = 1;
+    for (; c + 9 <= w; c += 8) {
+      const std::uint64_t d0 = bytesAt(d + c - 1), d1 = bytesAt(d + c), d2 = bytesAt(d + c + 1);
+      const std::uint64_t p0 = bytesAt(p + c - 1), p1 = bytesAt(p + c), p2 = bytesAt(p + c + 1);
+      storeBytes(a.anyDanger.data() + c, d0 | d1 | d2);
+      storeBytes(a.allSet.data() + c, p0 & p1 & p2);
+      storeBytes(a.anySet.data() + c, p0 | p1 | p2);
+    }
+    for (; c + 1 < w; ++c) {
+      a.anyDanger[c] = d[c - 1] | d[c] | d[c + 1];
+      a.allSet[c] = p[c - 1] & p[c] & p[c + 1];
+      a.anySet[c] = p[c - 1] | p[c] | p[c + 1];
+    }
+  };
+  across(0, across_[0]);
+  across(1, across_[1]);
+  std::memset(decisions_.data(), 0, rowLength);
+  std::memset(decisions_.data() + (height - 1) * rowBytes, 0, rowLength);
+  static_assert(kOutside == 1 && kInside == 2);
+  // All set and none set cannot both hold: kInside (2), kOutside (1) or undecided, and nothing when any
+  // of the nine is in danger.
+  const auto decide = [](std::uint64_t anyDanger, std::uint64_t all, std::uint64_t any) {
+    const std::uint64_t clear = anyDanger ^ kOnes, none = any ^ kOnes;
+    return ((all << 1) | none) & ((clear << 1) | clear);
+  };
+  for (std::int64_t r = 1; r + 1 < height; ++r) {
+    const Across &up = across_[(r - 1) % 3], &mid = across_[r % 3];
+    Across& down = across_[(r + 1) % 3];
+    across(r + 1, down);
+    std::uint8_t* out = decisions_.data() + r * rowBytes;
+    out[0] = 0;
+    std::size_t c = 1;
+    for (; c + 9 <= w; c += 8) {
+      const std::uint64_t anyDanger =
+          bytesAt(up.anyDanger.data() + c) | bytesAt(mid.anyDanger.data() + c) | bytesAt(down.anyDanger.data() + c);
+      const std::uint64_t all =
+          bytesAt(up.allSet.data() + c) & bytesAt(mid.allSet.data() + c) & bytesAt(down.allSet.data() + c);
+      const std::uint64_t any =
+          bytesAt(up.anySet.data() + c) | bytesAt(mid.anySet.data() + c) | bytesAt(down.anySet.data() + c);
+      storeBytes(out + c, decide(anyDanger, all, any));
+    }
+    for (; c + 1 < w; ++c) {
+      out[c] = static_cast<std::uint8_t>(decide(up.anyDanger[c] | mid.anyDanger[c] | down.anyDanger[c],
+                                                up.allSet[c] & mid.allSet[c] & down.allSet[c],
+                                                up.anySet[c] | mid.anySet[c] | down.anySet[c]) & 0xff);
+    }
+    std::memset(out + w - 1, 0, rowLength - (w - 1));
+  }
+}
+
+std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
+                                                const PixelBox& box, const SampleGrid& grid) {
+  auto mask = std::make_unique<GlyphSampleMask>();
+  if (!remakeSampleMask(*mask, path, crossings, box, grid)) return nullptr;
+  return mask;
+}
+
+bool remakeSampleMask(GlyphSampleMask& mask, const gfx::Path& path, const gfx::PathCrossings& crossings,
+                      const PixelBox& box, const SampleGrid& grid) {
+  mask.width = mask.height = mask.rowBytes = mask.count = 0;
+  if (box.w <= 0 || box.h <= 0 || box.w > kMaxSamples / 4 || box.h > kMaxSamples / 4) return false;
+  if (!(grid.scaleX > 0) || !(grid.scaleY > 0)) return false;
+  const std::int64_t width = 4 * box.w, height = 4 * box.h, rowBytes = (width + 15) / 16 * 16;
+  if (!mask.reserve(rowBytes * height)) return false;
+  mask.minX = box.x0;
+  mask.minY = box.y0;
+  mask.width = width;
+  mask.height = height;
+  mask.rowBytes = rowBytes;
+  mask.count = rowBytes * height;
+  std::memset(mask.danger, 0, static_cast<std::size_t>(mask.count));
+
+  std::vector<double>& sampleX = mask.sampleX_;
+  sampleX.resize(static_cast<std::size_t>(width));
+  for (std::size_t c = 0; c < sampleX.size(); ++c)
+    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+  for (std::int64_t r = 0; r < height; ++r) {
+    std::uint8_t* out = mask.pixels + r * rowBytes;
+    crossings.row(grid.y(box.y0 + r / 4, static_cast<int>(r % 4)), mask.row_);
+    if (mask.row_.crossings().empty()) {
+      std::memset(out, 0, static_cast<std::size_t>(rowBytes));
+      continue;
+    }
+    gfx::RowCrossings::Scan scan(mask.row_);
+    for (std::size_t c = 0; c < sampleX.size(); ++c) out[c] = scan.contains(sampleX[c]);
+    std::memset(out + width, 0, static_cast<std::size_t>(rowBytes - width));
+  }
+
+  DangerPainter painter(mask, box, grid);
+  const double radius = kBandSamples / (4 * std::min(grid.scaleX, grid.scaleY)) / 2;
+  forEachHull(
+      path, [&](const HullTriangle& triangle) { paintTriangle(painter, triangle); },
+      [&](gfx::Point a, gfx::Point b) { paintCapsule(painter, a, b, radius); });
+  mask.decideAll();
+  return true;
+}
+
+CurveHulls curveHulls(const gfx::Path& path) {
+  CurveHulls result;
+  forEachHull(
+      path, [&](const HullTriangle& triangle) { result.hulls.push_back(triangle); },
+      [&](gfx::Point a, gfx::Point b) {
+        result.edges.moveTo(a);
+        result.edges.lineTo(b);
+      });
   return result;
 }
 

@@ -10,7 +10,9 @@
 // of round-capped capsules.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,10 +46,27 @@ struct PixelBox {
   std::int64_t h = 0;
 };
 
+// Eight sample bytes as one 64-bit word, the first sample in the lowest byte: planes of 0 and 1 are worked
+// eight samples at a time, and no OR, AND or small sum carries from one byte into the next.
+namespace SampleWords {
+static_assert(std::endian::native == std::endian::little);
+inline constexpr std::uint64_t kOnes = 0x0101010101010101;
+inline std::uint64_t bytesAt(const std::uint8_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+inline void storeBytes(std::uint8_t* p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
+// The sum of the word's bytes, when it is under 256.
+inline std::int64_t byteSum(std::uint64_t word) { return static_cast<std::int64_t>((word * kOnes) >> 56); }
+}  // namespace SampleWords
+
 class GlyphSampleMask {
  public:
   enum class Answer { inside, outside, undecided };
 
+  // An empty mask, to be made by remakeSampleMask.
+  GlyphSampleMask() = default;
   GlyphSampleMask(const GlyphSampleMask&) = delete;
   GlyphSampleMask& operator=(const GlyphSampleMask&) = delete;
   ~GlyphSampleMask();
@@ -67,17 +86,30 @@ class GlyphSampleMask {
   const std::uint8_t* decisions(std::int64_t r) const { return decisions_.data() + r * rowBytes; }
 
  private:
-  friend std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path&, const gfx::PathCrossings&,
-                                                         const PixelBox&, const SampleGrid&);
-  GlyphSampleMask() = default;
+  friend bool remakeSampleMask(GlyphSampleMask&, const gfx::Path&, const gfx::PathCrossings&, const PixelBox&,
+                               const SampleGrid&);
+  bool reserve(std::int64_t bytes);
   void decideAll();
+  std::int64_t capacity_ = 0;  // bytes held in pixels and in danger
   std::vector<std::uint8_t> decisions_;
+  // Per mask column, for three rows at a time: danger in any of 3 columns, pixels set in all 3, in any of 3.
+  struct Across {
+    std::vector<std::uint8_t> anyDanger, allSet, anySet;
+  };
+  std::array<Across, 3> across_;
+  gfx::RowCrossings row_;
+  std::vector<double> sampleX_;
 };
 
 // Nothing when the box is over 2048 pixels either way, a scale is not positive, or no memory can be had.
 // `crossings` are the path's own.
 std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
                                                 const PixelBox& box, const SampleGrid& grid);
+// The same made in `mask`'s own buffers, grown only when the box needs more: a pass over thousands of stamps
+// allocates a few times instead of once a stamp. False where makeSampleMask gives nothing; `mask` then holds
+// no box (width and height 0).
+bool remakeSampleMask(GlyphSampleMask& mask, const gfx::Path& path, const gfx::PathCrossings& crossings,
+                      const PixelBox& box, const SampleGrid& grid);
 
 using HullTriangle = std::array<gfx::Point, 3>;
 struct CurveHulls {

@@ -16,6 +16,10 @@
 namespace raster::UnhintedCoverage {
 namespace {
 
+using SampleWords::bytesAt;
+using SampleWords::byteSum;
+using SampleWords::kOnes;
+
 // Boxes of this many rows and more are split over four row workers.
 constexpr std::int64_t kSplitRows = 49;
 constexpr std::size_t kRowWorkers = 4;
@@ -59,22 +63,35 @@ bool mayTouch(std::int64_t x, std::int64_t y, std::int64_t margin, std::int64_t 
            m > (in.bounds.maxY() - cy) * in.scaleY || m > (cy - in.bounds.minY()) * in.scaleY);
 }
 
-// The exact answers of one sample row of a pixel row: the row's crossings made on the first sample the mask
-// leaves undecided, then scanned left to right.
-class ExactRow {
- public:
-  bool contains(const gfx::PathCrossings& crossings, double y, double x) {
-    if (!row_) {
-      row_.emplace(crossings.row(y));
-      scan_.emplace(*row_);
-    }
-    return scan_->contains(x);
-  }
-
- private:
-  std::optional<gfx::RowCrossings> row_;
-  std::optional<gfx::RowCrossings::Scan> scan_;
+// A worker's buffers, kept from stamp to stamp so that painting a stamp allocates nothing.
+struct RowScratch {
+  std::vector<double> sampleX;       // the box's sample columns in page space
+  std::vector<std::uint8_t> inClipX;  // whether each column lies in the clip
+  std::vector<std::uint8_t> exact;   // a sample row's exact answers, one byte per sample column
+  std::vector<std::uint8_t> raised;  // the same a grow-down distance higher
+  std::vector<std::uint8_t> hits;    // samples inside, per pixel of the row
+  gfx::RowCrossings crossings;
 };
+
+// The exact answers of a whole sample row at y: the row's crossings made once, then scanned left to right.
+const std::uint8_t* exactRow(const gfx::PathCrossings& crossings, double y, RowScratch& scratch,
+                             std::vector<std::uint8_t>& out) {
+  out.resize(scratch.sampleX.size());
+  crossings.row(y, scratch.crossings);
+  if (scratch.crossings.crossings().empty()) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    return out.data();
+  }
+  gfx::RowCrossings::Scan scan(scratch.crossings);
+  for (std::size_t c = 0; c < out.size(); ++c) out[c] = scan.contains(scratch.sampleX[c]);
+  return out.data();
+}
+
+// Whether a mask was made for this very box (and so on the samples the paint tests).
+bool maskFits(const GlyphSampleMask* mask, const PixelBox& box) {
+  return mask && mask->minX == box.x0 && mask->minY == box.y0 && mask->width == 4 * box.w &&
+         mask->height == 4 * box.h;
+}
 
 void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
                std::span<const std::uint8_t> paintable) {
@@ -133,51 +150,77 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
   const std::optional<gfx::Rect> clip = stamp.clip ? std::optional(stamp.clip->standardized()) : std::nullopt;
   const bool clipEmpty = clip && clip->isEmpty();
   const auto inClipY = [&](double y) { return !clip || (!clipEmpty && y >= clip->minY() && y < clip->maxY()); };
-  std::vector<double> sampleX(static_cast<std::size_t>(4 * box.w));
-  std::vector<std::uint8_t> inClipX(sampleX.size());
+  thread_local RowScratch scratch;
+  std::vector<double>& sampleX = scratch.sampleX;
+  std::vector<std::uint8_t>& inClipX = scratch.inClipX;
+  sampleX.resize(static_cast<std::size_t>(4 * box.w));
+  inClipX.resize(sampleX.size());
   for (std::size_t c = 0; c < sampleX.size(); ++c) {
     sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
     inClipX[c] = !clip || (sampleX[c] >= clip->minX() && sampleX[c] < clip->maxX());
   }
+  // The mask's fill plane holds the exact test's answer for every sample of its box: the same crossings
+  // scanned at the same points, and a sample the mask decides agrees with it by construction. Every sample
+  // reads its answer there; the mask's decisions only say which samples count as skipped.
+  const GlyphSampleMask* mask = maskFits(outline.mask, box) ? outline.mask : nullptr;
+  std::vector<std::uint8_t>& hits = scratch.hits;
+  hits.resize(static_cast<std::size_t>(box.w));
   for (std::int64_t y = firstRow; y < endRow; ++y) {
-    double sampleY[4], raisedY[4];
-    bool rowInClip[4], raisedInClip[4];
-    const std::uint8_t* decisions[4] = {};
+    std::fill(hits.begin(), hits.end(), std::uint8_t{0});
     for (int j = 0; j < 4; ++j) {
-      sampleY[j] = grid.y(y, j);
-      raisedY[j] = sampleY[j] + growDown;
-      rowInClip[j] = inClipY(sampleY[j]);
-      raisedInClip[j] = inClipY(raisedY[j]);
-      if (outline.mask) decisions[j] = outline.mask->decisions(4 * (y - box.y0) + j);
-    }
-    ExactRow exact[4], raised[4];
-    for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x) {
-      int hits = 0;
-      const auto column = static_cast<std::size_t>(4 * (x - box.x0));
-      for (int j = 0; j < 4; ++j) {
-        for (std::size_t c = column; c < column + 4; ++c) {
-          if (!rowInClip[j] || !inClipX[c]) continue;
-          const double px = sampleX[c];
-          const std::uint8_t decided = decisions[j] ? decisions[j][c] : 0;
-          bool inside = false;
-          if (decided != 0) {
-            ++counts.skipped;
-            inside = decided == GlyphSampleMask::kInside;
+      const double sampleY = grid.y(y, j);
+      if (!inClipY(sampleY)) continue;
+      const std::int64_t r = 4 * (y - box.y0) + j;
+      const std::uint8_t* decisions = mask ? mask->decisions(r) : nullptr;
+      const std::uint8_t* exact = mask ? mask->pixels + r * mask->rowBytes
+                                       : exactRow(*outline.crossings, sampleY, scratch, scratch.exact);
+      // Samples just outside are tested again a grow-down distance higher.
+      const double raisedY = sampleY + growDown;
+      const bool mayRaise = growDown > 0 && inClipY(raisedY);
+      const std::uint8_t* raised = nullptr;
+      std::size_t c = 0;
+      if (!mayRaise) {
+        // Without a grow-down test two pixels' samples go through one 64-bit word: answers, clip and
+        // decisions are bytes of 0 and 1 (decisions 0, 1 or 2), so no sum crosses a byte.
+        for (; c + 8 <= sampleX.size(); c += 8) {
+          const std::uint64_t clipped = bytesAt(inClipX.data() + c);
+          const std::uint64_t inside = bytesAt(exact + c) & clipped;
+          const std::int64_t tested = byteSum(clipped);
+          if (decisions) {
+            const std::uint64_t d = bytesAt(decisions + c);
+            const std::int64_t decided = byteSum((d | (d >> 1)) & kOnes & clipped);
+            counts.skipped += decided;
+            counts.contains += tested - decided;
           } else {
-            ++counts.contains;
-            inside = exact[j].contains(*outline.crossings, sampleY[j], px);
+            counts.contains += tested;
           }
-          if (!inside && growDown > 0) {
-            if (!raisedInClip[j]) continue;
-            ++counts.contains;
-            inside = raised[j].contains(*outline.crossings, raisedY[j], px);
-          }
-          hits += inside;
+          const std::uint64_t pairs = inside + (inside >> 8);
+          const std::uint64_t quads = pairs + (pairs >> 16);  // byte 0: the first pixel's four, byte 4: the next's
+          hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + (quads & 0xff));
+          hits[c / 4 + 1] = static_cast<std::uint8_t>(hits[c / 4 + 1] + ((quads >> 32) & 0xff));
         }
       }
+      for (; c < sampleX.size(); ++c) {
+        if (!inClipX[c]) continue;
+        if (decisions && decisions[c] != 0) {
+          ++counts.skipped;
+        } else {
+          ++counts.contains;
+        }
+        std::uint8_t inside = exact[c];
+        if (!inside && mayRaise) {
+          ++counts.contains;
+          if (!raised) raised = exactRow(*outline.crossings, raisedY, scratch, scratch.raised);
+          inside = raised[c];
+        }
+        hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + inside);
+      }
+    }
+    for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x) {
       std::uint8_t& m = map[y * width + x];
-      if (hits > 0) {
-        const int level = coverageLevel(hits);
+      const int hit = hits[static_cast<std::size_t>(x - box.x0)];
+      if (hit > 0) {
+        const int level = coverageLevel(hit);
         if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
       }
       if (mayTouch(x, y, margin, width, height, inputs)) m |= kTouchedFlag;
@@ -205,20 +248,23 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   const SampleGrid grid{inputs.rect, inputs.scaleX, inputs.scaleY};
 
   PaintTotals total;
+  GlyphSampleMask mask;  // made anew for each stamp in the same buffers
   for (const Stamp& stamp : stamps) {
     if (cancelled()) return std::nullopt;
     const std::optional<PixelBox> box = stampBox(stamp, growth, inputs, width, height);
     if (!box) continue;
     ++total.stamps;
     const gfx::PathCrossings crossings(stamp.path);
-    const std::unique_ptr<GlyphSampleMask> mask =
-        inputs.useMasks ? makeSampleMask(stamp.path, crossings, *box, grid) : nullptr;
-    const StampOutline outline{&stamp, &crossings, mask.get()};
-    const std::size_t workers = box->h >= kSplitRows ? kRowWorkers : 1;
-    std::vector<PaintTally> tallies(workers);
-    core::parallelFor(workers, [&](std::size_t index) {
-      paintRows(index, workers, outline, *box, map, width, height, inputs, tallies[index]);
-    });
+    const bool masked = inputs.useMasks && remakeSampleMask(mask, stamp.path, crossings, *box, grid);
+    const StampOutline outline{&stamp, &crossings, masked ? &mask : nullptr};
+    std::array<PaintTally, kRowWorkers> tallies;
+    if (box->h >= kSplitRows) {
+      core::parallelFor(kRowWorkers, [&](std::size_t index) {
+        paintRows(index, kRowWorkers, outline, *box, map, width, height, inputs, tallies[index]);
+      });
+    } else {
+      paintRows(0, 1, outline, *box, map, width, height, inputs, tallies[0]);
+    }
     for (const PaintTally& tally : tallies) {
       total.contains += tally.contains;
       total.skipped += tally.skipped;

@@ -53,7 +53,7 @@ inline constexpr std::uint8_t kTouchedFlag = 32;
 struct StampOutline {
   const Stamp* stamp = nullptr;
   const gfx::PathCrossings* crossings = nullptr;
-  const GlyphSampleMask* mask = nullptr;  // may be null
+  const GlyphSampleMask* mask = nullptr;  // may be null; one made for another box than the stamp's is not used
 };
 
 // The image repainted; the input image itself when it cannot be worked on; nothing when cancelled.

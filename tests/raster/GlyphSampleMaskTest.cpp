@@ -177,5 +177,50 @@ TEST(GlyphSampleMask, DecidedSamplesEqualTheExactTestOnRandomOutlines) {
   EXPECT_GT(decided, samples / 3);
 }
 
+// A pass remakes one mask stamp after stamp in the same buffers: large boxes, small ones, and a box too large
+// in between must each give exactly what a fresh mask gives, with nothing left over from the stamp before.
+TEST(GlyphSampleMask, RemadeInItsOwnBuffersEqualsAFreshMask) {
+  std::mt19937 random(4117);
+  std::uniform_real_distribution<double> scale(0.2, 3);
+  GlyphSampleMask reused;
+  for (int round = 0; round < 40; ++round) {
+    const gfx::Path path = gfxtest::randomOutline(random);
+    const SampleGrid grid{{-20, -20, 200, 200}, scale(random), scale(random)};
+    const gfx::Rect b = *path.controlBounds();
+    const auto x0 = static_cast<std::int64_t>(std::floor((b.minX() - grid.left) * grid.scaleX)) - 2;
+    const auto y0 = static_cast<std::int64_t>(std::floor((grid.top - b.maxY()) * grid.scaleY)) - 2;
+    PixelBox box{x0, y0, static_cast<std::int64_t>(b.width * grid.scaleX) + 4,
+                 static_cast<std::int64_t>(b.height * grid.scaleY) + 4};
+    if (round % 7 == 3) box.w = 2049;  // no mask: the next remake must not lean on this one
+    const gfx::PathCrossings crossings(path);
+    const auto fresh = makeSampleMask(path, crossings, box, grid);
+    ASSERT_EQ(remakeSampleMask(reused, path, crossings, box, grid), fresh != nullptr) << round;
+    if (!fresh) {
+      EXPECT_EQ(reused.width, 0) << round;
+      EXPECT_EQ(reused.count, 0) << round;
+      continue;
+    }
+    ASSERT_EQ(reused.width, fresh->width) << round;
+    ASSERT_EQ(reused.height, fresh->height) << round;
+    ASSERT_EQ(reused.rowBytes, fresh->rowBytes) << round;
+    ASSERT_EQ(reused.count, fresh->count) << round;
+    EXPECT_EQ(reused.minX, fresh->minX) << round;
+    EXPECT_EQ(reused.minY, fresh->minY) << round;
+    const auto count = static_cast<std::size_t>(fresh->count);
+    EXPECT_EQ(0, std::memcmp(reused.pixels, fresh->pixels, count)) << round;
+    EXPECT_EQ(0, std::memcmp(reused.danger, fresh->danger, count)) << round;
+    EXPECT_EQ(0, std::memcmp(reused.decisions(0), fresh->decisions(0), count)) << round;
+    for (std::int64_t r = 0; r < fresh->height; ++r) {
+      for (std::int64_t c = 0; c < fresh->rowBytes; ++c) {
+        const GlyphSampleMask::Answer answer = c < fresh->width ? fresh->lookup(c, r) : GlyphSampleMask::Answer::undecided;
+        const std::uint8_t expected = answer == GlyphSampleMask::Answer::inside    ? GlyphSampleMask::kInside
+                                      : answer == GlyphSampleMask::Answer::outside ? GlyphSampleMask::kOutside
+                                                                                   : 0;
+        ASSERT_EQ(reused.decisions(r)[c], expected) << round << " sample " << c << ", " << r;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace raster::UnhintedCoverage

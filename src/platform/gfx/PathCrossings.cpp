@@ -64,7 +64,23 @@ std::vector<double> turningPoints(Path::Verb verb, const Point* p) {
 
 RowCrossings::RowCrossings(std::vector<Crossing> crossings, std::vector<Span> flats)
     : crossings_(std::move(crossings)), flats_(std::move(flats)) {
-  std::sort(crossings_.begin(), crossings_.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+  sortCrossings();
+}
+
+// A row meets a glyph a handful of times: insertion sort, without the library sort's block moves, unless
+// the outline is unusually busy. The order of crossings at the same x does not matter, since a point there is
+// on the outline.
+void RowCrossings::sortCrossings() {
+  if (crossings_.size() > 32) {
+    std::sort(crossings_.begin(), crossings_.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+    return;
+  }
+  for (std::size_t i = 1; i < crossings_.size(); ++i) {
+    const Crossing c = crossings_[i];
+    std::size_t k = i;
+    for (; k > 0 && c.x < crossings_[k - 1].x; --k) crossings_[k] = crossings_[k - 1];
+    crossings_[k] = c;
+  }
 }
 
 bool RowCrossings::onFlat(double x) const {
@@ -72,13 +88,6 @@ bool RowCrossings::onFlat(double x) const {
 }
 
 bool RowCrossings::contains(double x) const { return Scan(*this).contains(x); }
-
-bool RowCrossings::Scan::contains(double x) {
-  const std::vector<Crossing>& crossings = row_->crossings_;
-  while (next_ < crossings.size() && crossings[next_].x < x) winding_ += crossings[next_++].direction;
-  if (next_ < crossings.size() && crossings[next_].x == x) return false;
-  return winding_ != 0 && !row_->onFlat(x);
-}
 
 PathCrossings::PathCrossings(const Path& path) {
   Point current, start;
@@ -179,8 +188,16 @@ double PathCrossings::solveX(const Piece& piece, double y) const {
 }
 
 RowCrossings PathCrossings::row(double y) const {
-  std::vector<RowCrossings::Crossing> crossings;
-  std::vector<RowCrossings::Span> flats;
+  RowCrossings result;
+  row(y, result);
+  return result;
+}
+
+void PathCrossings::row(double y, RowCrossings& into) const {
+  std::vector<RowCrossings::Crossing>& crossings = into.crossings_;
+  std::vector<RowCrossings::Span>& flats = into.flats_;
+  crossings.clear();
+  flats.clear();
   for (const Piece& piece : pieces_) {
     if (y < piece.minY || y > piece.maxY) continue;
     if (piece.direction == 0) {
@@ -193,7 +210,7 @@ RowCrossings PathCrossings::row(double y) const {
       flats.push_back({x, x});
     }
   }
-  return RowCrossings(std::move(crossings), std::move(flats));
+  into.sortCrossings();
 }
 
 bool Path::contains(Point p) const { return PathCrossings(*this).contains(p); }

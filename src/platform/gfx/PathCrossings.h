@@ -30,6 +30,7 @@ class RowCrossings {
     double maxX = 0;
   };
 
+  RowCrossings() = default;
   RowCrossings(std::vector<Crossing> crossings, std::vector<Span> flats);
 
   // Sorted by x.
@@ -43,8 +44,13 @@ class RowCrossings {
   class Scan {
    public:
     explicit Scan(const RowCrossings& row) : row_(&row) {}
-    // x must not be less than the x of the previous call.
-    bool contains(double x);
+    // x must not be less than the x of the previous call. Inline: a glyph's mask asks it for every sample.
+    bool contains(double x) {
+      const std::vector<Crossing>& crossings = row_->crossings_;
+      while (next_ < crossings.size() && crossings[next_].x < x) winding_ += crossings[next_++].direction;
+      if (next_ < crossings.size() && crossings[next_].x == x) return false;
+      return winding_ != 0 && (row_->flats_.empty() || !row_->onFlat(x));
+    }
 
    private:
     const RowCrossings* row_;
@@ -53,6 +59,8 @@ class RowCrossings {
   };
 
  private:
+  friend class PathCrossings;
+  void sortCrossings();
   bool onFlat(double x) const;
   std::vector<Crossing> crossings_;
   std::vector<Span> flats_;
@@ -63,6 +71,8 @@ class PathCrossings {
   explicit PathCrossings(const Path& path);
 
   RowCrossings row(double y) const;
+  // The same crossings into `into`, whose buffers are reused: a caller asking row after row allocates once.
+  void row(double y, RowCrossings& into) const;
   bool contains(Point p) const { return row(p.y).contains(p.x); }
   // The pieces the path was cut into (flat ones included), for tests and statistics.
   std::size_t pieceCount() const { return pieces_.size(); }
