@@ -10,7 +10,9 @@
 namespace rasterbench {
 
 const raster::RasterPageSnapshot& textPage() {
-  static const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(3000), true);
+  // Never destroyed: at exit MuPDF's context may be gone before a static document could be dropped.
+  static const raster::RasterPageSnapshot& snapshot =
+      *new raster::RasterPageSnapshot(rastertest::pageSnapshot(rastertest::textPagePdf(3000), true));
   return snapshot;
 }
 

@@ -17,13 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/core/ManualClock.h"
 #include "platform/core/MemoryFigures.h"
@@ -35,6 +30,7 @@
 #include "rastercache/MatchedRasterCache.h"
 #include "rastercache/PlainPageRenderer.h"
 #include "support/PdfFromObjects.h"
+#include "../PeakMemory.h"
 
 namespace {
 
@@ -70,63 +66,10 @@ std::string documentBytes() {
   return testsupport::pdfFromObjects(objects);
 }
 
-struct Memory {
-  double pss = 0;
-  double rss = 0;
-};
-
-Memory memoryNow() {
-  Memory memory;
-  std::ifstream rollup("/proc/self/smaps_rollup");
-  std::string line;
-  while (std::getline(rollup, line)) {
-    std::istringstream fields(line);
-    std::string name;
-    double kib = 0;
-    if (!(fields >> name >> kib)) continue;  // the header line names the range, not a figure
-    if (name == "Pss:") memory.pss = kib / 1024;
-    if (name == "Rss:") memory.rss = kib / 1024;
-  }
-  return memory;
-}
-
-// The highest readings seen, taken from any thread.
-class PeakMemory {
- public:
-  void note(const Memory& now) {
-    std::lock_guard guard(lock_);
-    peak_.pss = std::max(peak_.pss, now.pss);
-    peak_.rss = std::max(peak_.rss, now.rss);
-  }
-  Memory peak() const {
-    std::lock_guard guard(lock_);
-    return peak_;
-  }
-
- private:
-  mutable std::mutex lock_;
-  Memory peak_;
-};
-
-// Reads the memory every 2 ms while alive.
-class MemorySampler {
- public:
-  explicit MemorySampler(PeakMemory& peak)
-      : thread_([this, &peak] {
-          while (!stop_) {
-            peak.note(memoryNow());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          }
-        }) {}
-  ~MemorySampler() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using benchmemory::Memory;
+using benchmemory::memoryNow;
+using benchmemory::MemorySampler;
+using benchmemory::PeakMemory;
 
 raster::RasterScale::DeviceGrid a4Grid() {
   raster::RasterScale::DeviceGrid grid;

@@ -21,6 +21,7 @@ namespace raster::PageRasterizer {
 namespace {
 
 using rastertest::CoveragePage;
+using rastertest::lineShapes;
 
 constexpr double kTwoPerPoint = 144;
 // Band and worker invariance holds at any scale; a smaller image keeps these many-render tests quick.
@@ -334,16 +335,6 @@ TEST(CoverageRenderTest, RefusesWhatCannotBeRendered) {
   const RasterImage image = rendered(snapshot, overlapping);
   EXPECT_EQ(image.width(), 100);
   EXPECT_EQ(image.height(), 100);
-}
-
-// Pass lines and footprint tags of one render, with the numbers left out.
-QStringList lineShapes(const QStringList& lines) {
-  QStringList shapes;
-  static const QRegularExpression numbers(QStringLiteral("-?\\d+"));
-  for (QString line : lines)
-    if (line.startsWith(QLatin1String("pass ")) || line.startsWith(QLatin1String("phase ")))
-      shapes << line.replace(numbers, QStringLiteral("N"));
-  return shapes;
 }
 
 TEST(CoverageRenderTest, LogLinesFollowThePageSize) {

@@ -1,6 +1,7 @@
 #include "RasterFixtures.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <mutex>
@@ -68,6 +69,15 @@ RasterMemoryLog::~RasterMemoryLog() {
 QStringList RasterMemoryLog::lines() const {
   std::lock_guard lock(logMutex);
   return collected;
+}
+
+QStringList lineShapes(const QStringList& lines) {
+  QStringList shapes;
+  static const QRegularExpression numbers(QStringLiteral("-?\\d+"));
+  for (QString line : lines)
+    if (line.startsWith(QLatin1String("pass ")) || line.startsWith(QLatin1String("phase ")))
+      shapes << line.replace(numbers, QStringLiteral("N"));
+  return shapes;
 }
 
 }  // namespace rastertest

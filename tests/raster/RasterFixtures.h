@@ -31,4 +31,7 @@ class RasterMemoryLog {
   QStringList lines() const;
 };
 
+// The pass lines and footprint tags among `lines`, each with its numbers written as N.
+QStringList lineShapes(const QStringList& lines);
+
 }  // namespace rastertest

@@ -1,0 +1,135 @@
+// Every fixture page through the whole matched render at 2 pixels a point, held to the RGBA hashes checked in
+// beside this file. The hashes are written only by scripts/update-golden-renders.sh (after a deliberate change
+// to what a render draws, look at the PNGs it leaves under the build folder before committing them). The same
+// bytes must come out on one worker or two, and with small or large bands but for the seams of images and
+// shadings.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "raster/CoverageFixtures.h"
+#include "raster/PageRasterizer.h"
+#include "raster/UnhintedFixture.h"
+
+namespace raster::PageRasterizer {
+namespace {
+
+using rastertest::CoveragePage;
+
+// Bytes that may differ between band plans: MuPDF scales only the part of an image inside a band's clip and
+// steps a shading from the band's edge, so their pixels along band edges blend slightly differently. Workers
+// never change a byte.
+struct BandSeams {
+  int bytes = 0;
+  int largest = 0;
+};
+
+struct Fixture {
+  QString name;
+  std::string pdf;
+  BandSeams seams = {};
+};
+
+std::vector<Fixture> everyFixture() {
+  std::vector<Fixture> fixtures;
+  for (const CoveragePage page : rastertest::kAllCoveragePages) {
+    fixtures.push_back({QString::fromLatin1(rastertest::coveragePageName(page)), rastertest::coveragePagePdf(page),
+                        page == CoveragePage::image ? BandSeams{4000, 64} : BandSeams{}});
+  }
+  fixtures.push_back({"text page", rastertest::textPagePdf(3000)});
+  fixtures.push_back({"far ink", rastertest::farInkPdf(), {2500, 1}});
+  fixtures.push_back({"249 colours", rastertest::manyColoursPdf(249)});
+  fixtures.push_back({"translucent", rastertest::manyColoursPdf(10, true)});
+  fixtures.push_back({"unhinted glyphs", rastertest::unhintedFixturePdf()});
+  return fixtures;
+}
+
+// "<width>x<height> <SHA-256 of the RGBA rows>".
+QString fingerprint(const RasterImage& image) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width()) * 4;
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* row = image.bytes().data() + y * image.bytesPerRow();
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(row), static_cast<qsizetype>(rowBytes)));
+  }
+  return QStringLiteral("%1x%2 %3").arg(image.width()).arg(image.height()).arg(QString::fromLatin1(hash.result().toHex()));
+}
+
+RasterImage rendered(const RasterPageSnapshot& snapshot, const RenderTuning& tuning) {
+  RenderRequest request;
+  request.dpi = 144;
+  CancelFlag cancel;
+  std::optional<RasterImage> image = render(snapshot, request, cancel, tuning);
+  EXPECT_TRUE(image);
+  return image.value_or(RasterImage{});
+}
+
+// Fixture name -> fingerprint, from the checked-in file ("name<TAB>fingerprint" lines, # for comments).
+std::map<QString, QString> expectedFingerprints() {
+  std::map<QString, QString> expected;
+  QFile file(QStringLiteral(RAVAVIDIR_GOLDEN_RENDERS));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return expected;
+  QTextStream in(&file);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    expected[line.section('\t', 0, 0)] = line.section('\t', 1);
+  }
+  return expected;
+}
+
+BandSeams difference(const RasterImage& a, const RasterImage& b) {
+  EXPECT_EQ(a.bytes().size(), b.bytes().size());
+  BandSeams d;
+  for (std::size_t i = 0; i < a.bytes().size() && i < b.bytes().size(); ++i) {
+    const int delta = std::abs(a.bytes()[i] - b.bytes()[i]);
+    d.bytes += delta != 0;
+    d.largest = std::max(d.largest, delta);
+  }
+  return d;
+}
+
+TEST(GoldenRenders, EveryFixtureMatchesItsHashOnAnyWorkersAndBands) {
+  const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP "/golden");
+  QDir().mkpath(folder);
+  const std::map<QString, QString> expected = expectedFingerprints();
+  // Set by the update script: the fingerprints are written there instead of compared.
+  const char* const writeTo = std::getenv("RAVAVIDIR_WRITE_GOLDEN_RENDERS");
+  QStringList written = {"# Matched renders of the raster test fixtures at 144 dpi: name, size, SHA-256 of the RGBA rows.",
+                         "# Written by scripts/update-golden-renders.sh; do not edit."};
+  for (const Fixture& fixture : everyFixture()) {
+    SCOPED_TRACE(fixture.name.toStdString());
+    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(fixture.pdf, true);
+    const RasterImage image = rendered(snapshot, RenderTuning{kBandBudget, 1});
+    ASSERT_FALSE(image.isNull());
+    image.image().save(folder + "/" + QString(fixture.name).replace(' ', '-') + ".png");
+    const QString print = fingerprint(image);
+    written << fixture.name + "\t" + print;
+    EXPECT_EQ(fingerprint(rendered(snapshot, RenderTuning{kBandBudget, 2})).toStdString(), print.toStdString())
+        << "two workers";
+    const BandSeams seams = difference(image, rendered(snapshot, RenderTuning{1 << 20, 2}));
+    EXPECT_LE(seams.bytes, fixture.seams.bytes) << "bands of 1 MiB";
+    EXPECT_LE(seams.largest, fixture.seams.largest) << "bands of 1 MiB";
+    if (writeTo) continue;
+    const auto found = expected.find(fixture.name);
+    if (found == expected.end()) {
+      ADD_FAILURE() << "no golden hash; run scripts/update-golden-renders.sh";
+      continue;
+    }
+    EXPECT_EQ(print.toStdString(), found->second.toStdString()) << "the render changed; if that is meant, run scripts/update-golden-renders.sh";
+  }
+  if (!writeTo) return;
+  QFile out(QString::fromLocal8Bit(writeTo));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) << writeTo;
+  out.write((written.join('\n') + '\n').toUtf8());
+}
+
+}  // namespace
+}  // namespace raster::PageRasterizer
