@@ -4,12 +4,14 @@
 // was when it gives nothing.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/Rect.h"
 #include "raster/BandPage.h"
 #include "raster/CancelFlag.h"
 #include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
+#include "raster/RasterSnapshots.h"
 
 namespace pdf {
 class Reader;
@@ -36,6 +38,8 @@ struct PassContext {
 void printPass(RasterImage& image, const PassContext& context);
 // "text": aliased text and line work, for pages whose content sets a font.
 void textPass(RasterImage& image, const PassContext& context);
+// "tracing": replayed values in large dotted faces laid over antialiased.
+void tracingPass(RasterImage& image, const PassContext& context, const std::vector<RasterReplay>& replays);
 // "unhinted": small black text of the page's embedded TrueType faces repainted from its unhinted outlines,
 // for pages only (the driver skips it for thumbnails).
 void unhintedPass(RasterImage& image, const PassContext& context);
