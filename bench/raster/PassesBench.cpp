@@ -4,11 +4,16 @@
 // timed in its three parts (layout: reading the page's text into stamps; reference: the page drawn without
 // the stamped glyphs; paint: the sample masks, coverage and composite), with the share of samples that took
 // the exact test, in wall time and in the process's processor time (the figure to read on a busy machine).
+// The dotted glyph pass is timed over the same page with large dotted replays laid over it.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
+#include <optional>
+#include <vector>
+
+#include <QString>
 
 #include "platform/pdf/Reader.h"
 #include "raster/AliasedTextPass.h"
@@ -17,6 +22,8 @@
 #include "raster/ContentPlacements.h"
 #include "raster/ContentText.h"
 #include "raster/CoverageFixtures.h"
+#include "raster/DottedFontFixture.h"
+#include "raster/DottedGlyphPass.h"
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/PageFontFaces.h"
 #include "raster/PageRasterizer.h"
@@ -162,6 +169,44 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
       static_cast<double>(totals.contains) / static_cast<double>(std::max<std::int64_t>(1, totals.contains + totals.skipped));
 }
 BENCHMARK(BM_UnhintedAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The dotted glyph pass over the same coverage image with four replays of 48-point dotted capitals spread over
+// the page (the pass draws only the bands they reach), in the driver's way: the image handed over as the
+// only owner of its pixels.
+void BM_TracingAgainstPlain(benchmark::State& state) {
+  const raster::RasterImage image = coverageImage();
+  const gfx::Rect rect = textPage().bounds;
+  std::vector<raster::RasterReplay> replays;
+  for (const double y : {80.0, 300.0, 520.0, 740.0}) {
+    forms::AppearanceReplay::Run run;
+    run.text = QStringLiteral("HALT LIE");
+    run.fontName = QString::fromStdString(rastertest::dottedFontName());
+    run.fontSize = 48;
+    run.origin = {4, 8};
+    run.advances.assign(8, 34);
+    forms::AppearanceReplay::Placement placement;
+    placement.runs = {run};
+    placement.bbox = {0, 0, 300, 50};
+    replays.push_back({{60, y - 50, 300, 50}, placement});
+  }
+  double tracing = 0, plain = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<raster::RasterImage> own = raster::PassCopy::of(image).value().wrap();
+    state.ResumeTiming();
+    Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(raster::PageRasterizer::tracePass(replays, std::move(*own), rect, 40, {}));
+    tracing += secondsOf(start);
+    start = Clock::now();
+    renderPlain(kScale);
+    plain += secondsOf(start);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["tracing_ms"] = tracing / n * 1000;
+  state.counters["plain_ms"] = plain / n * 1000;
+  state.counters["tracing_ratio"] = tracing / plain;
+}
+BENCHMARK(BM_TracingAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

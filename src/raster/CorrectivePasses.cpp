@@ -12,6 +12,7 @@
 #include "raster/ContentPlacements.h"
 #include "raster/ContentText.h"
 #include "raster/CoveragePlan.h"
+#include "raster/DottedGlyphPass.h"
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PageObjectReads.h"
@@ -135,6 +136,13 @@ void printPass(RasterImage& image, const PassContext& context) {
 
 void textPass(RasterImage& image, const PassContext& context) {
   timedPass("text", image, context, [&] { return aliasedText(image, context); });
+}
+
+void tracingPass(RasterImage& image, const PassContext& context, const std::vector<RasterReplay>& replays) {
+  timedPass("tracing", image, context, [&] {
+    return std::optional<RasterImage>(
+        tracePass(replays, std::move(image), context.rect, largeGlyphSize(context.scale), cancelTest(context)));
+  });
 }
 
 void unhintedPass(RasterImage& image, const PassContext& context) {

@@ -39,6 +39,8 @@ struct PassContext {
 void printPass(RasterImage& image, const PassContext& context);
 // "text": aliased text and line work, for pages whose content sets a font.
 void textPass(RasterImage& image, const PassContext& context);
+// "tracing": replayed values in large dotted faces laid over antialiased.
+void tracingPass(RasterImage& image, const PassContext& context, const std::vector<RasterReplay>& replays);
 // "unhinted": small black text of the page's embedded TrueType faces and of the replayed widgets repainted
 // from their unhinted outlines, for pages only (the driver skips it for thumbnails).
 void unhintedPass(RasterImage& image, const PassContext& context);

@@ -232,6 +232,10 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
     if (tuning.stopAfter == name) return image;
   }
   if (cancelFlag.isCancelled()) return std::nullopt;
+  tracingPass(*image, passes, snapshot.replays);
+  // Cancelled between bands: the pass gave its input back, and the render ends.
+  if (cancelFlag.isCancelled()) return std::nullopt;
+  if (tuning.stopAfter == "tracing") return image;
   if (!request.isThumbnail) {
     unhintedPass(*image, passes);
     // Cancelled while painting: the pass gave nothing and the render ends.

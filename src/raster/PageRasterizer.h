@@ -37,7 +37,7 @@ struct RenderTuning {
   // Clear, draw and reduce every sample, also where nothing can draw (the reference the faster path is
   // held to).
   bool everySample = false;
-  // "coverage", "print" or "text": the render gives its image as it stands after that step.
+  // "coverage", "print", "text" or "tracing": the render gives its image as it stands after that step.
   std::string stopAfter = {};
   // Draw in full colour (four bytes a sample) also when the page's colours fit a one-byte palette (the
   // reference the palette is held to).

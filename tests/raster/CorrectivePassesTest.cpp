@@ -131,9 +131,8 @@ TEST(CorrectivePasses, FrameIsLoggedOnlyWhenEdgesAreAsked) {
   for (const std::int64_t edges : {std::int64_t{0}, std::int64_t{5}}) {
     rastertest::RasterMemoryLog log;
     renderedUpTo(snapshot, at(72, edges), "");
-    const QStringList expected =
-        edges ? QStringList{"coverage-plan", "coverage-bands", "print", "text", "unhinted-layout", "unhinted", "frame"}
-              : QStringList{"coverage-plan", "coverage-bands", "print", "text", "unhinted-layout", "unhinted"};
+    QStringList expected{"coverage-plan", "coverage-bands", "print", "text", "tracing", "unhinted-layout", "unhinted"};
+    if (edges) expected << "frame";
     EXPECT_EQ(passLines(log.lines()), expected) << edges;
   }
 }

@@ -18,7 +18,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: raster-page FILE PAGE DPI [--workers 1|2] [--band-budget BYTES]\n"
-                       "                   [--stop-after coverage|print|text] [--out PNG]\n");
+                       "                   [--stop-after coverage|print|text|tracing] [--out PNG]\n");
   return 2;
 }
 
@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
       tuning.workers = static_cast<int>(value);
     } else if (option == "--stop-after" && (std::string(argv[i + 1]) == "coverage" ||
                                              std::string(argv[i + 1]) == "print" ||
-                                             std::string(argv[i + 1]) == "text")) {
+                                             std::string(argv[i + 1]) == "text" ||
+                                             std::string(argv[i + 1]) == "tracing")) {
       tuning.stopAfter = argv[i + 1];
     } else if (option == "--band-budget" && parseInteger(argv[i + 1], value) && value > 0) {
       tuning.bandBudget = value;
