@@ -248,6 +248,8 @@ class MatchedRasterCache : public QObject {
   void finishRender(const Key& key, std::optional<raster::RasterImage> image, const std::shared_ptr<raster::CancelFlag>& flag);
   std::optional<raster::RasterImage> displayReady(const std::optional<raster::RasterImage>& image, const Key& key, bool large);
   void scheduleRetryLocked(const Key& key);
+  void makeRoomFor(const Key& key);
+  void logEvictionLocked(std::size_t evicted) const;
 
   void forgetPages(const core::Uuid& documentID, const std::vector<core::Uuid>& pageIDs);
   void forgetDocumentData(const core::Uuid& documentID);

@@ -83,26 +83,23 @@ struct RasterCacheLedger {
     order.push_back(key);
 
     std::vector<Key> evicted;
-    while (total > budget) {
-      const auto victim = std::find_if(order.begin(), order.end(), [&](const Key& candidate) {
-        return !(candidate == key) && !(kept && candidate == *kept);
-      });
-      if (victim == order.end()) {
-        // Only the inserted and the kept key are left. The kept key is never let go; the inserted one goes
-        // only when it alone exceeds the budget.
-        if (kept && *kept == key) break;
-        if (charge > budget) {
-          eraseHeld(key);
-          evicted.push_back(key);
-        }
-        break;
-      }
-      const Key gone = *victim;
-      order.erase(victim);
-      total -= cost[gone];
-      cost.erase(gone);
-      evicted.push_back(gone);
+    evictOldestAbove(budget, [&](const Key& candidate) { return candidate == key || (kept && candidate == *kept); },
+                     evicted);
+    // Only the inserted and the kept key are left when the total is still above the budget. The kept key is
+    // never let go; the inserted one goes only when it alone exceeds the budget.
+    if (total > budget && !(kept && *kept == key) && charge > budget) {
+      eraseHeld(key);
+      evicted.push_back(key);
     }
+    return evicted;
+  }
+
+  // Evicts oldest first, sparing the kept key, until `bytes` more would fit the budget or only the kept key is
+  // left: room made before a raster is rendered rather than after it is stored, so that the raster being
+  // rendered and the ones held never exceed the budget together. Returns the keys let go, in that order.
+  std::vector<Key> makeRoom(std::int64_t bytes, const std::optional<Key>& kept) {
+    std::vector<Key> evicted;
+    evictOldestAbove(budget - bytes, [&](const Key& candidate) { return kept && candidate == *kept; }, evicted);
     return evicted;
   }
 
@@ -159,6 +156,21 @@ struct RasterCacheLedger {
     total -= cost[key];
     cost.erase(key);
     eraseFromOrder(key);
+  }
+
+  // Evicts the oldest keys that are not spared while the total is above `limit`; stops early when only spared
+  // keys are left.
+  template <class Spared>
+  void evictOldestAbove(std::int64_t limit, Spared spared, std::vector<Key>& evicted) {
+    while (total > limit) {
+      const auto victim = std::find_if(order.begin(), order.end(), [&](const Key& key) { return !spared(key); });
+      if (victim == order.end()) return;
+      const Key gone = *victim;
+      order.erase(victim);
+      total -= cost[gone];
+      cost.erase(gone);
+      evicted.push_back(gone);
+    }
   }
 
   template <class Predicate>

@@ -94,6 +94,7 @@ bool MatchedRasterCache::startSlot(Slot slot) {
       resetRunning();
       return false;
     }
+    makeRoomFor(request.key);
     const bool large = isLarge(request.key.pixelWidth, request.key.pixelHeight);
     work = [this, flag = slot.flag, key = request.key, large, snapshot = std::move(snapshot), request] {
       renderJob(flag, key, large, snapshot, request);
@@ -336,11 +337,7 @@ void MatchedRasterCache::finishRender(const Key& key, std::optional<raster::Rast
   std::vector<Key> others;
   std::copy_if(evicted.begin(), evicted.end(), std::back_inserter(others), [&](const Key& k) { return !(k == key); });
   dropEntriesLocked(others);
-  if (!evicted.empty())
-    qCInfo(lcRasterMemory, "cache evict %s images %s left bytes %s",
-           core::formatInteger(static_cast<std::int64_t>(evicted.size())).c_str(),
-           core::formatInteger(static_cast<std::int64_t>(images.size())).c_str(),
-           core::formatInteger(ledger.total).c_str());
+  if (!evicted.empty()) logEvictionLocked(evicted.size());
   if (!ledger.cost.contains(key)) return;
   images[key] = std::move(*display);
   retryAt.erase(key);
@@ -351,6 +348,24 @@ void MatchedRasterCache::finishRender(const Key& key, std::optional<raster::Rast
   guard.unlock();
   if (large) raster::logMemoryFootprint("finish after-store " + sizeText(key.pixelWidth, key.pixelHeight), *figures_);
   emit matchedRasterReady();
+}
+
+// Room for the raster is made before it renders, not when it is stored: the rasters held and the one being
+// rendered then stay within the budget together, instead of the budget plus a raster and the rasteriser's
+// working memory. The store still evicts should the pin have moved meanwhile.
+void MatchedRasterCache::makeRoomFor(const Key& key) {
+  const std::int64_t bytes = static_cast<std::int64_t>(key.pixelWidth) * key.pixelHeight * 4;
+  std::lock_guard guard(lock);
+  const std::vector<Key> evicted = ledger.makeRoom(bytes, pinnedFit);
+  dropEntriesLocked(evicted);
+  if (!evicted.empty()) logEvictionLocked(evicted.size());
+}
+
+void MatchedRasterCache::logEvictionLocked(std::size_t evicted) const {
+  qCInfo(lcRasterMemory, "cache evict %s images %s left bytes %s",
+         core::formatInteger(static_cast<std::int64_t>(evicted)).c_str(),
+         core::formatInteger(static_cast<std::int64_t>(images.size())).c_str(),
+         core::formatInteger(ledger.total).c_str());
 }
 
 void MatchedRasterCache::scheduleRetryLocked(const Key& key) {

@@ -38,7 +38,8 @@ std::string names(const std::vector<Key>& keys) {
 struct Case {
   const char* what;
   std::int64_t budget;
-  // "insert p1 60", "insert p2 70 kept p1", "trim 0", "touch p1", "remove p1", "bump p", "forget p"
+  // "insert p1 60", "insert p2 70 kept p1", "room 50 kept p1", "trim 0", "touch p1", "remove p1", "bump p",
+  // "forget p"
   std::vector<std::string> steps;
   std::string order;    // after the last step, oldest first
   std::int64_t total;
@@ -81,6 +82,16 @@ TEST(RasterCacheLedger, Cases) {
        {"bump p", "bump p", "insert p1 10", "bump q"}, "p1", 10, "", -1, {{'p', 2}, {'q', 1}}},
       {"forget lets go of the page's keys and its revision", 100,
        {"bump p", "insert p1 10", "insert q1 5", "forget p"}, "q1", 5, "p1", -1, {{'p', 0}}},
+      {"room that is free already evicts nothing", 100, {"insert a1 40", "insert b1 20", "room 40"}, "a1 b1", 60,
+       ""},
+      {"room evicts oldest first until the bytes fit beside the rest", 100,
+       {"insert a1 30", "insert b1 30", "insert c1 30", "room 50"}, "c1", 30, "a1 b1"},
+      {"room spares the kept key wherever it stands", 100,
+       {"insert k1 30", "insert a1 30", "insert b1 30", "room 40 kept k1"}, "k1 b1", 60, "a1"},
+      {"room for more than the budget leaves only the kept key", 100,
+       {"insert k1 30", "insert a1 30", "room 150 kept k1"}, "k1", 30, "a1"},
+      {"an insert after making room evicts nothing more", 100,
+       {"insert a1 30", "insert b1 30", "insert c1 30", "room 40", "insert d1 40"}, "b1 c1 d1", 100, ""},
   };
 
   for (const Case& c : cases) {
@@ -98,6 +109,11 @@ TEST(RasterCacheLedger, Cases) {
         std::optional<Key> kept;
         if (keptWord == "kept") kept = keyNamed(keptName, ledger);
         evicted = ledger.insert(keyNamed(name, ledger), cost, kept);
+      } else if (verb == "room") {
+        words >> keptWord >> keptName;
+        std::optional<Key> kept;
+        if (keptWord == "kept") kept = keyNamed(keptName, ledger);
+        evicted = ledger.makeRoom(std::stoll(name), kept);
       } else if (verb == "trim") {
         evicted = ledger.trim(std::stoll(name));
       } else if (verb == "touch") {

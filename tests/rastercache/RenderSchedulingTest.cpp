@@ -156,13 +156,22 @@ TEST_F(RenderScheduling, StoringAboveTheBudgetEvictsTheOldestButNeverThePin) {
   ASSERT_TRUE(drained());
   ask(0, 2050, 2650);  // 21.7 MB
   ASSERT_TRUE(drained());
-  ask(0, 2100, 2700);  // 22.7 MB: over 48 MiB, the 2050 x 2650 raster goes (counted before the store)
+  renderer->hold();
+  ask(0, 2100, 2700);  // 22.7 MB: over 48 MiB, the 2050 x 2650 raster goes, before the render is stored
+  ASSERT_TRUE(renderer->waitForStart());
+  {
+    // The rasters held and the one rendering fit the budget together.
+    std::lock_guard guard(cache->lock);
+    EXPECT_LE(cache->ledger.total + 2100 * 2700 * 4, MatchedRasterCache::kBudgetBytes);
+    EXPECT_EQ(cache->images.size(), 1u);
+  }
+  renderer->release();
   ASSERT_TRUE(drained());
   EXPECT_TRUE(holds(keyOf(0, 2000, 2600)));
   EXPECT_FALSE(holds(keyOf(0, 2050, 2650)));
   EXPECT_TRUE(holds(keyOf(0, 2100, 2700)));
   EXPECT_LE(cache->ledger.total, MatchedRasterCache::kBudgetBytes);
-  EXPECT_EQ(logged.starting("cache evict"), (std::vector<std::string>{"cache evict 1 images 1 left bytes 43480000"}));
+  EXPECT_EQ(logged.starting("cache evict"), (std::vector<std::string>{"cache evict 1 images 1 left bytes 20800000"}));
   expectConsistent();
 }
 
