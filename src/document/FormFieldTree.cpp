@@ -1,7 +1,7 @@
 #include "document/FormFieldTree.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "document/ResolvedValues.h"
 #include "objects/Dictionary.h"
@@ -20,14 +20,17 @@ QString canonical(const QString& name) {
 }
 
 // The dictionary that holds the key: the object's own, else the nearest ancestor's along /Parent.
+// Read in place and without a set: a save asks this for every field it is given, and nearly every field
+// holds the key itself or one level up.
 template <typename Read>
 auto inherited(objects::PDFGraph& graph, std::int64_t id, Read read) -> decltype(read(core::Bytes{})) {
-  std::set<std::int64_t> seen;
-  for (int depth = 0; depth < kMaxDepth && seen.insert(id).second; ++depth) {
-    const auto object = graph.object(id);
+  std::vector<std::int64_t> seen;
+  for (int depth = 0; depth < kMaxDepth && std::find(seen.begin(), seen.end(), id) == seen.end(); ++depth) {
+    seen.push_back(id);
+    const objects::PDFObject* object = graph.objectInPlace(id);
     if (!object || !object->dictionary) break;
     if (auto value = read(*object->dictionary)) return value;
-    const auto parent = objects::dictionaryValue("Parent", *object->dictionary);
+    const auto parent = objects::dictionaryValueInPlace("Parent", *object->dictionary);
     const auto parentID = parent ? referencedObject(*parent) : std::nullopt;
     if (!parentID) break;
     id = *parentID;

@@ -1,5 +1,6 @@
 #include "document/OriginalFormSave.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/ButtonFields.h"
@@ -46,10 +47,10 @@ QString FreeText::identity() const {
 
 core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
                  const std::vector<FreeText>& freeTexts, std::string_view password) {
-  std::map<QString, QString> named;
-  for (const auto& [name, value] : values)
-    if (!name.isEmpty()) named.emplace(name, value);
-  if (named.empty() && freeTexts.empty()) return templateBytes;
+  // Values without a name are left out; the others are read where they stand, as a save of a large form
+  // passes every value it holds and only a few of them are new.
+  const bool anyNamed = std::any_of(values.begin(), values.end(), [](const auto& entry) { return !entry.first.isEmpty(); });
+  if (!anyNamed && freeTexts.empty()) return templateBytes;
 
   objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes, std::nullopt, password);
   if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
@@ -58,7 +59,8 @@ core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QStri
   FormFieldTree tree(graph);
   std::vector<std::string> missing;
   // std::map orders the names by UTF-16 code units, which is plain string order.
-  for (const auto& [name, value] : named) {
+  for (const auto& [name, value] : values) {
+    if (name.isEmpty()) continue;
     const std::vector<std::int64_t> ids = tree.fieldObjects(name);
     if (ids.empty()) {
       missing.push_back(name.toStdString());
