@@ -168,6 +168,9 @@ PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   snapshot.fontOwner = pdf_->stableID();
   snapshot.password = objects::Password(pdf_->unlockPassword());
   if (!hasLiveEdits_) {
+    if (!formSaveMemo_ || formSaveMemo_->original() != templateData_)
+      formSaveMemo_ = std::make_shared<FormSaveMemo>(templateData_);
+    snapshot.formSaveMemo = formSaveMemo_;
     snapshot.base = templateData_;
     for (auto& freeText : collectFreeTexts(*pdf_))
       if (!originalFreeTextIDs_.contains(freeText.identity())) snapshot.freeTexts.push_back(std::move(freeText));
@@ -194,7 +197,8 @@ core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
   if (!snapshot.baseIsRewrite) {
     try {
       forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts, snapshot.password.text());
+      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts, snapshot.password.text(),
+                                    snapshot.formSaveMemo.get());
     } catch (const std::exception& error) {
       qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
     }

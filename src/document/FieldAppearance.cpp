@@ -132,13 +132,13 @@ bool writeWidgetAppearances(SaveState& state, const FormFieldTree& tree, const o
 
 }  // namespace
 
-void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value) {
+bool writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value) {
   // A save is given every value the document holds, nearly all as the file has them: those are told apart
   // reading the field where it stands, before anything is copied.
   const objects::PDFObject* stored = state.graph.objectInPlace(id);
-  if (!stored || stored->stream || !stored->dictionary) return;
+  if (!stored || stored->stream || !stored->dictionary) return false;
   const bool hasAppearance = objects::dictionaryValueInPlace("AP", *stored->dictionary).has_value();
-  if (hasAppearance && state.graph.textValue("V", id) == value) return;
+  if (hasAppearance && state.graph.textValue("V", id) == value) return true;
   const auto field = state.graph.object(id);
 
   Bytes dictionary = writableDictionary(state.graph, *field);
@@ -159,6 +159,7 @@ void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id
   else if (!writeWidgetAppearances(state, tree, *field, value))
     state.needsAppearances = true;
   state.put(*field, std::move(dictionary));
+  return false;
 }
 
 }  // namespace document
