@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "GeneratedForm.h"
 #include "document/PDFFileDocument.h"
@@ -63,12 +64,14 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
   ensureApplication();
   const auto document = editedDocument(static_cast<Edit>(state.range(0)));
   const core::Bytes& file = document->templateData();
-  double copying = 0, snapshotting = 0, saving = 0;
-  for (auto _ : state) {
-    copying += secondsOf([&] {
+  const auto copyTime = [&] {
+    return secondsOf([&] {
       core::Bytes copy = file;
       benchmark::DoNotOptimize(copy.data());
     });
+  };
+  // Snapshot and bytes: the snapshot's share is the main thread's.
+  const auto saveTimes = [&] {
     PDFFileDocument::SaveSnapshot snapshot;
     const double snapshotTime = secondsOf([&] { snapshot = document->makeSaveSnapshot(); });
     // The worker's part, run here: a thread started per iteration would time its fresh heap arena too.
@@ -76,15 +79,28 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
       core::Bytes saved = PDFFileDocument::serializedData(snapshot);
       benchmark::DoNotOptimize(saved.data());
     });
+    return std::pair{snapshotTime, snapshotTime + serialiseTime};
+  };
+  // The first save after opening learns the form's fields; the saves after it reuse that. A copy made
+  // before either is timed lets both find the heap already grown to the file's size.
+  copyTime();
+  const double firstCopy = copyTime();
+  const double firstSave = saveTimes().second;
+  double copying = 0, snapshotting = 0, saving = 0;
+  for (auto _ : state) {
+    copying += copyTime();
+    const auto [snapshotTime, saveTime] = saveTimes();
     snapshotting += snapshotTime;
-    saving += snapshotTime + serialiseTime;
-    state.SetIterationTime(snapshotTime + serialiseTime);
+    saving += saveTime;
+    state.SetIterationTime(saveTime);
   }
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
   state.counters["copy_ms"] = benchmark::Counter(copying * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["main_thread_ms"] = benchmark::Counter(snapshotting * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["save_ms"] = benchmark::Counter(saving * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["save_over_copy"] = saving / copying;
+  state.counters["first_save_ms"] = firstSave * 1e3;
+  state.counters["first_save_over_copy"] = firstSave / firstCopy;
 }
 
 BENCHMARK(BM_SaveAfterOneEditAgainstCopy)

@@ -3,8 +3,8 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <typeinfo>
 #include <utility>
 
@@ -63,14 +63,21 @@ std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
   std::vector<int> pages;
   mupdf::guarded([&](fz_context* ctx) {
     std::vector<std::pair<pdf_obj*, int>> stack;  // node, depth; kids pushed in reverse for page order
-    std::set<int> visited;
+    // By object number: a set would allocate a node for each page of a long document on every save.
+    std::vector<bool> visited(static_cast<std::size_t>(std::max(0, pdf_xref_len(ctx, doc))));
+    const auto firstVisit = [&visited](int number) {
+      if (static_cast<std::size_t>(number) >= visited.size()) visited.resize(static_cast<std::size_t>(number) + 1);
+      if (visited[static_cast<std::size_t>(number)]) return false;
+      visited[static_cast<std::size_t>(number)] = true;
+      return true;
+    };
     int index = 0;
     stack.emplace_back(pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), 0);
     while (!stack.empty()) {
       auto [node, depth] = stack.back();
       stack.pop_back();
       const int number = pdf_to_num(ctx, node);
-      if (!pdf_is_dict(ctx, node) || (number > 0 && !visited.insert(number).second)) continue;
+      if (!pdf_is_dict(ctx, node) || (number > 0 && !firstVisit(number))) continue;
       pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
       if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
         if (depth >= kMaxDepth) continue;
@@ -161,6 +168,9 @@ PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   snapshot.fontOwner = pdf_->stableID();
   snapshot.password = objects::Password(pdf_->unlockPassword());
   if (!hasLiveEdits_) {
+    if (!formSaveMemo_ || formSaveMemo_->original() != templateData_)
+      formSaveMemo_ = std::make_shared<FormSaveMemo>(templateData_);
+    snapshot.formSaveMemo = formSaveMemo_;
     snapshot.base = templateData_;
     for (auto& freeText : collectFreeTexts(*pdf_))
       if (!originalFreeTextIDs_.contains(freeText.identity())) snapshot.freeTexts.push_back(std::move(freeText));
@@ -187,7 +197,8 @@ core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
   if (!snapshot.baseIsRewrite) {
     try {
       forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts, snapshot.password.text());
+      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts, snapshot.password.text(),
+                                    snapshot.formSaveMemo.get());
     } catch (const std::exception& error) {
       qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
     }

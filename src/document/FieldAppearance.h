@@ -25,7 +25,8 @@ bool rewriteAppearanceInPlace(SaveState& state, const FormFieldTree& tree, std::
 std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView fieldDictionary, std::int64_t id,
                                                 const QString& value, std::optional<std::int64_t> parent = std::nullopt);
 
-// Writes a text (or choice) field's /V and appearance, as the save's step for one field object.
-void writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value);
+// Writes a text (or choice) field's /V and appearance, as the save's step for one field object. True when
+// the field already holds the value and has an appearance: nothing is then written, on any save of the file.
+bool writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value);
 
 }  // namespace document

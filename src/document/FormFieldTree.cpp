@@ -1,7 +1,7 @@
 #include "document/FormFieldTree.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "document/ResolvedValues.h"
 #include "objects/Dictionary.h"
@@ -20,14 +20,17 @@ QString canonical(const QString& name) {
 }
 
 // The dictionary that holds the key: the object's own, else the nearest ancestor's along /Parent.
+// Read in place and without a set: a save asks this for every field it is given, and nearly every field
+// holds the key itself or one level up.
 template <typename Read>
 auto inherited(objects::PDFGraph& graph, std::int64_t id, Read read) -> decltype(read(core::Bytes{})) {
-  std::set<std::int64_t> seen;
-  for (int depth = 0; depth < kMaxDepth && seen.insert(id).second; ++depth) {
-    const auto object = graph.object(id);
+  std::vector<std::int64_t> seen;
+  for (int depth = 0; depth < kMaxDepth && std::find(seen.begin(), seen.end(), id) == seen.end(); ++depth) {
+    seen.push_back(id);
+    const objects::PDFObject* object = graph.objectInPlace(id);
     if (!object || !object->dictionary) break;
     if (auto value = read(*object->dictionary)) return value;
-    const auto parent = objects::dictionaryValue("Parent", *object->dictionary);
+    const auto parent = objects::dictionaryValueInPlace("Parent", *object->dictionary);
     const auto parentID = parent ? referencedObject(*parent) : std::nullopt;
     if (!parentID) break;
     id = *parentID;
@@ -38,6 +41,8 @@ auto inherited(objects::PDFGraph& graph, std::int64_t id, Read read) -> decltype
 }  // namespace
 
 FormFieldTree::FormFieldTree(objects::PDFGraph& graph) : graph_(graph) {
+  auto tables = std::make_shared<Tables>();
+  tables_ = tables;
   const auto catalogue = graph_.object(graph_.root());
   if (!catalogue || !catalogue->dictionary) return;
   const auto form = dictionaryUnder(graph_, *catalogue->dictionary, "AcroForm");
@@ -46,24 +51,27 @@ FormFieldTree::FormFieldTree(objects::PDFGraph& graph) : graph_(graph) {
   if (!fields) return;
   const std::vector<std::int64_t> ids = objects::referenceIDs(*fields);
   // Most forms are one level deep: room for every field at once, rather than growing as the walk goes.
-  visited_.reserve(ids.size());
-  byName_.reserve(ids.size());
-  appearanceUsers_.reserve(ids.size());
-  walkAll(ids, 0);
+  tables->visited.reserve(ids.size());
+  tables->byName.reserve(ids.size());
+  tables->appearanceUsers.reserve(ids.size());
+  walkAll(*tables, ids, 0);
 }
 
-void FormFieldTree::walkAll(const std::vector<std::int64_t>& ids, int depth) {
+FormFieldTree::FormFieldTree(objects::PDFGraph& graph, std::shared_ptr<const Tables> tables)
+    : graph_(graph), tables_(std::move(tables)) {}
+
+void FormFieldTree::walkAll(Tables& tables, const std::vector<std::int64_t>& ids, int depth) {
   // Fields of a large file lie far apart in it: each one is asked for a few fields ahead of its reading.
   constexpr std::size_t kAhead = 8;
   for (std::size_t k = 0; k < std::min(kAhead, ids.size()); ++k) graph_.prefetch(ids[k]);
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (k + kAhead < ids.size()) graph_.prefetch(ids[k + kAhead]);
-    walk(ids[k], depth);
+    walk(tables, ids[k], depth);
   }
 }
 
-void FormFieldTree::walk(std::int64_t id, int depth) {
-  if (depth >= kMaxDepth || !visited_.insert(id).second) return;
+void FormFieldTree::walk(Tables& tables, std::int64_t id, int depth) {
+  if (depth >= kMaxDepth || !tables.visited.insert(id).second) return;
   // Read in place: a large form has thousands of nodes, and the walk needs three of each one's keys.
   const objects::PDFObject* object = graph_.objectInPlace(id);
   if (!object || !object->dictionary) return;
@@ -75,18 +83,18 @@ void FormFieldTree::walk(std::int64_t id, int depth) {
   if (title) {
     // Strings of an unencrypted file are read as they stand; the graph decrypts the others.
     const auto name = graph_.security() ? graph_.textValue("T", id) : objects::textStringValue(*title);
-    if (name) byName_.emplace(canonical(*name), id);
+    if (name) tables.byName.emplace(canonical(*name), id);
   }
   if (appearance)
     if (const auto normal = objects::dictionaryValueInPlace("N", *appearance))
-      if (const auto stream = referencedObject(*normal)) ++appearanceUsers_[*stream];
+      if (const auto stream = referencedObject(*normal)) ++tables.appearanceUsers[*stream];
   if (kids)
-    walkAll(objects::referenceIDs(*kids), depth + 1);
+    walkAll(tables, objects::referenceIDs(*kids), depth + 1);
 }
 
 std::vector<std::int64_t> FormFieldTree::fieldObjects(const QString& name) {
   std::vector<std::int64_t> ids;
-  const auto [first, last] = byName_.equal_range(canonical(name));
+  const auto [first, last] = tables_->byName.equal_range(canonical(name));
   for (auto it = first; it != last; ++it) ids.push_back(it->second);
   if (ids.empty()) return graph_.fieldObjects(name);
   std::sort(ids.begin(), ids.end());
@@ -94,8 +102,8 @@ std::vector<std::int64_t> FormFieldTree::fieldObjects(const QString& name) {
 }
 
 int FormFieldTree::appearanceUsers(std::int64_t appearance) const {
-  const auto found = appearanceUsers_.find(appearance);
-  return found == appearanceUsers_.end() ? 0 : found->second;
+  const auto found = tables_->appearanceUsers.find(appearance);
+  return found == tables_->appearanceUsers.end() ? 0 : found->second;
 }
 
 std::string inheritedFieldType(objects::PDFGraph& graph, std::int64_t id) {

@@ -1,6 +1,8 @@
 #include "document/OriginalFormSave.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "document/ButtonFields.h"
 #include "document/FieldAppearance.h"
@@ -45,33 +47,43 @@ QString FreeText::identity() const {
 }
 
 core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
-                 const std::vector<FreeText>& freeTexts, std::string_view password) {
-  std::map<QString, QString> named;
-  for (const auto& [name, value] : values)
-    if (!name.isEmpty()) named.emplace(name, value);
-  if (named.empty() && freeTexts.empty()) return templateBytes;
+                 const std::vector<FreeText>& freeTexts, std::string_view password, FormSaveMemo* memo) {
+  // Values without a name are left out; the others are read where they stand, as a save of a large form
+  // passes every value it holds and only a few of them are new.
+  const bool anyNamed = std::any_of(values.begin(), values.end(), [](const auto& entry) { return !entry.first.isEmpty(); });
+  if (!anyNamed && freeTexts.empty()) return templateBytes;
 
   objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes, std::nullopt, password);
   if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
 
+  std::optional<FormSaveMemo::Use> known;
+  if (memo && memo->original().get() == &templateBytes) known.emplace(*memo, password);
   SaveState state(graph);
-  FormFieldTree tree(graph);
+  FormFieldTree tree = known && known->tree() ? FormFieldTree(graph, known->tree()) : FormFieldTree(graph);
+  if (known) known->setTree(tree.tables());
   std::vector<std::string> missing;
   // std::map orders the names by UTF-16 code units, which is plain string order.
-  for (const auto& [name, value] : named) {
+  for (const auto& [name, value] : values) {
+    // A name whose fields all showed this value on an earlier save of these bytes writes nothing again.
+    if (name.isEmpty() || (known && known->holds(name, value))) continue;
     const std::vector<std::int64_t> ids = tree.fieldObjects(name);
     if (ids.empty()) {
       missing.push_back(name.toStdString());
       continue;
     }
+    bool held = true;
     for (std::int64_t id : ids) {
       const std::string type = inheritedFieldType(graph, id);
       if (type == "Sig") continue;
-      if (type == "Btn")
+      if (type == "Btn") {
+        // What a button writes depends on what this save already wrote to its group.
+        held = false;
         writeButtonValue(state, id, value, inheritedFieldFlags(graph, id));
-      else
-        writeTextValue(state, tree, id, value);
+      } else {
+        held = writeTextValue(state, tree, id, value) && held;
+      }
     }
+    if (known && held) known->noteHeld(name, value);
   }
   if (!missing.empty()) throw OriginalFormSaveError::fieldsNotFound(std::move(missing));
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/FormSaveMemo.h"
 #include "objects/OriginalFormSaveError.h"
 #include "platform/core/Bytes.h"
 
@@ -39,9 +40,11 @@ struct FreeText {
 // encrypted template is opened with `password` (the user's or the owner's; none is needed when the empty
 // one opens it) and the update is encrypted the same way. Throws OriginalFormSaveError (fieldsNotFound, or
 // what the object layer reports), or UpdateFormatError when the file's cross-reference format cannot hold
-// the update's offsets; nothing is then returned.
+// the update's offsets; nothing is then returned. A memo of these very bytes (its original) is read and
+// added to; one of other bytes is not used. The bytes are the same with or without it.
 core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
-                 const std::vector<FreeText>& freeTexts, std::string_view password = {});
+                 const std::vector<FreeText>& freeTexts, std::string_view password = {},
+                 FormSaveMemo* memo = nullptr);
 
 }  // namespace OriginalFormSave
 }  // namespace document

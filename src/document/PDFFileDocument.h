@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/FormSaveMemo.h"
 #include "document/OriginalFormSave.h"
 #include "document/PageImageCaches.h"
 #include "document/UnsupportedFeatureScan.h"
@@ -69,6 +70,9 @@ class PDFFileDocument : public QObject {
     // What unlocked the document, for the form writer to open an original that needs a password; wiped
     // when the snapshot goes.
     objects::Password password;
+    // What earlier saves of the same original learnt about its form, so that a save of a large form reads
+    // only the fields whose values are new. Used only when the base is the original itself.
+    std::shared_ptr<FormSaveMemo> formSaveMemo;
   };
 
   // A new blank document of one empty US Letter page, its Producer set.
@@ -227,6 +231,7 @@ class PDFFileDocument : public QObject {
   std::set<int> stalePages_;
   bool isApplyingThumbnailSelection_ = false;
   std::shared_ptr<const core::Bytes> templateData_;
+  std::shared_ptr<FormSaveMemo> formSaveMemo_;  // for templateData_; made anew when that changes
   std::set<QString> originalFreeTextIDs_;
   bool freeTextsRecorded_ = false;              // false while a locked file's annotations cannot be read
   bool hasLiveEdits_ = false;

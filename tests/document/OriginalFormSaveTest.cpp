@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include <memory>
 #include <mutex>
 
 #include "document/OriginalFormSave.h"
@@ -216,6 +217,43 @@ TEST(OriginalFormSave, FieldsAreMatchedByTheirOwnPartialName) {
   EXPECT_NE(objectText(graph, 8).find("/V (x)"), std::string::npos);
   // A full name matches nothing.
   EXPECT_THROW(saveValues(form, {{"home.name", "x"}}), OriginalFormSaveError);
+}
+
+TEST(OriginalFormSave, SavesWithAMemoOfTheOriginalGiveTheSameBytes) {
+  const std::string onOff = "/AP << /N << /Yes 11 0 R /Off 11 0 R >> >>";
+  const auto form = std::make_shared<const core::Bytes>(classicFile(formBodies(
+      {textField("shown", "/V (same) /AP << /N 11 0 R >>"), textField("bare", "/V (same)"),
+       "<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [0 0 10 10] /V /Off /AS /Off " + onOff + " >>",
+       "<< /FT /Sig /T (sig) /Rect [0 0 10 10] >>", "<< /T (twice) /Kids [10 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (twice) /Parent 9 0 R /Rect [0 20 50 30] /V (same) /AP << /N 11 0 R >> >>",
+       streamBody("/BBox [0 0 10 10]", "")})));
+  // Each map is saved in turn with one memo, as one document saves again and again.
+  const std::vector<std::map<QString, QString>> turns = {
+      {{"shown", "same"}, {"bare", "same"}, {"cb", "Off"}, {"sig", "x"}, {"twice", "same"}},
+      {{"shown", "same"}, {"bare", "same"}, {"cb", "1"}, {"sig", "x"}, {"twice", "same"}},
+      {{"shown", "new"}, {"bare", "same"}, {"cb", "1"}, {"sig", "x"}, {"twice", "same"}},
+      {{"shown", "same"}, {"bare", "new"}, {"cb", "Off"}, {"sig", "x"}, {"twice", "other"}},
+      {{"shown", "same"}, {"bare", "same"}, {"cb", "Off"}, {"sig", "x"}, {"twice", "same"}},
+      {{"shown", "same"}, {"missing", "x"}},
+      {{"shown", "same"}, {"twice", "same"}},
+  };
+  FormSaveMemo memo(form);
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    const auto plain = [&] { return saveValues(*form, turns[k]); };
+    const auto remembered = [&] { return OriginalFormSave::save(*form, turns[k], {}, {}, &memo); };
+    if (turns[k].contains("missing")) {
+      EXPECT_THROW(remembered(), OriginalFormSaveError);
+      continue;
+    }
+    EXPECT_EQ(remembered(), plain()) << "turn " << k;
+  }
+  // A memo of other bytes is not read: there "shown" already holds the value this file does not.
+  const auto filled = std::make_shared<const core::Bytes>(
+      classicFile(formBodies({textField("shown", "/V (new) /AP << /N 6 0 R >>"), streamBody("/BBox [0 0 10 10]", "")})));
+  FormSaveMemo other(filled);
+  const std::map<QString, QString> changed{{"shown", "new"}};
+  EXPECT_EQ(OriginalFormSave::save(*filled, changed, {}, {}, &other), *filled);
+  EXPECT_EQ(OriginalFormSave::save(*form, changed, {}, {}, &other), saveValues(*form, changed));
 }
 
 TEST(OriginalFormSave, SignatureFieldsAreNeverWritten) {

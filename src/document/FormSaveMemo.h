@@ -1,0 +1,50 @@
+#pragma once
+// What the saves of one original learnt about it that holds for every later save of the same bytes: the
+// form's field tree, and the values its text fields already show (a save leaves those alone). A document
+// saves every value it holds, nearly all as the file has them, so a later save of a large form reads only
+// the fields whose values are new. Shared by the saves of one document, on any thread, one at a time.
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "document/FormFieldTree.h"
+#include "objects/Password.h"
+#include "platform/core/Bytes.h"
+
+namespace document {
+
+class FormSaveMemo {
+ public:
+  explicit FormSaveMemo(std::shared_ptr<const core::Bytes> original) : original_(std::move(original)) {}
+
+  const std::shared_ptr<const core::Bytes>& original() const { return original_; }
+
+  // Held for the whole of one save. What was learnt with another password is dropped: it may have read
+  // the fields' strings differently.
+  class Use {
+   public:
+    Use(FormSaveMemo& memo, std::string_view password);
+
+    const std::shared_ptr<const FormFieldTree::Tables>& tree() const { return memo_.tree_; }
+    void setTree(std::shared_ptr<const FormFieldTree::Tables> tree) { memo_.tree_ = std::move(tree); }
+    // True when every field of the name was found to show exactly this value already.
+    bool holds(const QString& name, const QString& value) const;
+    void noteHeld(const QString& name, const QString& value) { memo_.held_[name] = value; }
+
+   private:
+    std::lock_guard<std::mutex> lock_;
+    FormSaveMemo& memo_;
+  };
+
+ private:
+  std::shared_ptr<const core::Bytes> original_;
+  std::mutex mutex_;
+  objects::Password password_;
+  std::shared_ptr<const FormFieldTree::Tables> tree_;
+  std::map<QString, QString> held_;
+};
+
+}  // namespace document
