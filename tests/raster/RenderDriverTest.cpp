@@ -31,8 +31,8 @@ TEST(RenderDriver, LogLinesOfWholeRendersAtTheSizesWherePlansChange) {
     QStringList shapes;
     QString planStart;  // how the plan line begins
   };
-  const QStringList passes = {pass("print"), pass("text"), pass("unhinted-layout", "stamps N"), pass("unhinted"),
-                              pass("frame")};
+  const QStringList passes = {pass("print"),    pass("text"),  pass("tracing"), pass("unhinted-layout", "stamps N"),
+                              pass("unhinted"), pass("frame")};
   const Case cases[] = {
       // Too narrow for the text and glyph passes: they are skipped, yet logged, and the glyph pass lays out
       // nothing.
@@ -40,7 +40,7 @@ TEST(RenderDriver, LogLinesOfWholeRendersAtTheSizesWherePlansChange) {
        1,
        799'999,
        std::nullopt,
-       {kPlan, kBands, pass("print"), pass("text"), pass("unhinted"), pass("frame")},
+       {kPlan, kBands, pass("print"), pass("text"), pass("tracing"), pass("unhinted"), pass("frame")},
        "pass coverage-plan 1x799999 0 ms workers 1 "},
       {"800,000 pixels", 800, 1000, std::nullopt,
        QStringList{kPlan, phase("coverage-open"), kBands, phase("coverage-released")} + passes,
@@ -53,7 +53,7 @@ TEST(RenderDriver, LogLinesOfWholeRendersAtTheSizesWherePlansChange) {
        1000,
        std::nullopt,
        {phase("before-coverage"), kPlan, phase("coverage-open"), kBands, phase("coverage-released"), pass("print"),
-        phase("print"), pass("text"), phase("text"), pass("unhinted-layout", "stamps N"), pass("unhinted"),
+        phase("print"), pass("text"), phase("text"), pass("tracing"), phase("tracing"), pass("unhinted-layout", "stamps N"), pass("unhinted"),
         phase("unhinted"), pass("frame"), phase("frame"), pass("page", "total"), phase("page-done")},
        "pass coverage-plan 1000x1000 0 ms workers "},
       // 100.25 points at 2 pixels a point: 200.5 pixels, rounded away from zero.
