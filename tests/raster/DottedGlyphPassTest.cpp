@@ -333,8 +333,9 @@ TEST(DottedGlyphPass, ThroughTheWholeRender) {
         ASSERT_TRUE(after.r <= before.r && after.g <= before.g && after.b <= before.b) << x << "," << y;
         greys.insert(after.r);
       }
-    // Dots in the grey of replayed black, with antialiased edges between it and the page.
-    EXPECT_EQ(*greys.begin(), 35);
+    // Dots in the grey of replayed black, with antialiased edges between it and the page. The bands drew the
+    // same replay aliased and the colour table took its grey a shade darker, so edges may meet it at 34.
+    EXPECT_NEAR(*greys.begin(), 35, 1);
     EXPECT_GT(greys.size(), 8u);
     save(*tracing, "render-until-tracing");
     save(*whole, "render-whole");
