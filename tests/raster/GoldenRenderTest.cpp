@@ -12,10 +12,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 
+#include "AnnotatedPageFixture.h"
+#include "platform/pdf/Page.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
+#include "raster/SnapshotAnnotations.h"
 #include "raster/UnhintedFixture.h"
 
 namespace raster::PageRasterizer {
@@ -35,7 +40,22 @@ struct Fixture {
   QString name;
   std::string pdf;
   BandSeams seams = {};
+  // What is painted over the page, collected as the main thread collects it for a snapshot.
+  std::function<void(RasterPageSnapshot&)> overlays = {};
 };
+
+// A form page with a replayed widget, a widget under a name operation, a note, and one of the program's own
+// overlays: everything a snapshot carries over a page.
+Fixture annotatedForm() {
+  auto opened = std::make_shared<rastertest::AnnotatedPage>(rastertest::openAnnotatedPage(
+      {{"Square", {200, 220, 60, 40}, "", gfx::Rgba{0, 0.5, 0, 1}},
+       {"FreeText", {180, 60, 90, 30}, "/NM (ravavidir.visible.golden)", gfx::Rgba{0.9, 0.9, 0.2, 1}}}));
+  const std::string pdf(opened->bytes.begin(), opened->bytes.end());
+  return {"annotated form", pdf, {}, [opened](RasterPageSnapshot& snapshot) {
+            const forms::NameDrawOp ops[] = {rastertest::nameOp(rastertest::kPlainWidget, "Łucja Żółć")};
+            collectAnnotations(snapshot, *opened->page, ops, pdf::Box::media);
+          }};
+}
 
 std::vector<Fixture> everyFixture() {
   std::vector<Fixture> fixtures;
@@ -48,6 +68,7 @@ std::vector<Fixture> everyFixture() {
   fixtures.push_back({"249 colours", rastertest::manyColoursPdf(249)});
   fixtures.push_back({"translucent", rastertest::manyColoursPdf(10, true)});
   fixtures.push_back({"unhinted glyphs", rastertest::unhintedFixturePdf()});
+  fixtures.push_back(annotatedForm());
   return fixtures;
 }
 
@@ -106,7 +127,8 @@ TEST(GoldenRenders, EveryFixtureMatchesItsHashOnAnyWorkersAndBands) {
                          "# Written by scripts/update-golden-renders.sh; do not edit."};
   for (const Fixture& fixture : everyFixture()) {
     SCOPED_TRACE(fixture.name.toStdString());
-    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(fixture.pdf, true);
+    RasterPageSnapshot snapshot = rastertest::pageSnapshot(fixture.pdf, true);
+    if (fixture.overlays) fixture.overlays(snapshot);
     const RasterImage image = rendered(snapshot, RenderTuning{kBandBudget, 1});
     ASSERT_FALSE(image.isNull());
     image.image().save(folder + "/" + QString(fixture.name).replace(' ', '-') + ".png");
