@@ -265,7 +265,8 @@ void PDFFileDocument::refreshPageIfStale(int pageIndex, bool invalidateThumbnail
   ensurePageCachesCurrent();
   // A stale page stays stale while there are no values to write.
   if (!stalePages_.contains(pageIndex) || fieldValues_.empty()) return;
-  rewriteWidgets({pageIndex}, invalidateThumbnail, false);
+  // Rasters carry the widgets' appearances, and one of this page may have been drawn before the rewrite.
+  rewriteWidgets({pageIndex}, invalidateThumbnail, invalidateThumbnail);
 }
 
 void PDFFileDocument::rewriteNearbyStalePages(bool invalidateMatchedRasters) {

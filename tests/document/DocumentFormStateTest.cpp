@@ -84,8 +84,11 @@ TEST_F(DocumentFormStateTest, PayloadValuesReachTheWidgetsOfEachPageWhenItIsVisi
   EXPECT_FALSE(hasOverlays(pdf, 5));
   EXPECT_EQ(document->stalePages(), (std::set<int>{2, 5}));
 
+  caches.lastStore->invalidations.clear();
   document->goToPage(5, true);
   EXPECT_TRUE(hasOverlays(pdf, 5));
+  // A raster of the page drawn before the rewrite would show the old widgets.
+  EXPECT_EQ(caches.lastStore->invalidations, (std::vector<Invalidation>{{{5}, true}}));
   EXPECT_FALSE(hasOverlays(pdf, 2));
   EXPECT_EQ(document->stalePages(), std::set<int>{2});
   // The page view reports page 2: rewritten at once, made current on the next turn.
