@@ -1,17 +1,25 @@
-// Saving an open document after one edit, against copying the file's bytes in the same run (goal: at most
-// 1.5 times the copy), and the part of the save that blocks the main thread: the snapshot (goal: under 50 ms
-// for the 50 MB form). The rest, which a save runs on a worker thread, is timed here on the same thread.
+// Saving an open document after one edit, against copying the file in the same run (goal: at most 1.5 times
+// the copy), and the part of the save that blocks the main thread: the snapshot (goal: under 50 ms for the
+// 50 MB form). The rest, which a save runs on a worker thread, is timed here on the same thread.
+// Two comparisons per edit:
+// - in memory: the saved bytes made, against a copy of the file's bytes already in memory (save_over_copy);
+// - on disk, what the user waits for: the saved bytes made and written the way a save writes them (to a
+//   temporary file, synced, renamed over the target), against copying the file: its bytes read from disk and
+//   written the same way (disk_save_over_copy).
 #include <benchmark/benchmark.h>
 
 #include "../ReusedHeapMain.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
 #include <utility>
 
 #include "GeneratedForm.h"
+#include "document/AtomicFile.h"
 #include "document/PDFFileDocument.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
@@ -36,7 +44,13 @@ double secondsOf(auto&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-enum Edit { oneFieldOfTheFiftyMegabyteForm, newTextBoxOfTheLongFile, rotatedPageOfTheLongFile };
+enum Edit { oneFieldOfTheFiftyMegabyteForm, newTextBoxOfTheLongFile, rotatedPageOfTheLongFile, oneFieldOfTheLongForm };
+
+// 2,000 pages, each with a text field of its own in the form, as a class worksheet run off for a school.
+const core::Bytes& longForm() {
+  static const core::Bytes bytes = benchdocument::generatedForm(2000, 250, 2000);
+  return bytes;
+}
 
 std::unique_ptr<PDFFileDocument> editedDocument(Edit edit) {
   if (edit == oneFieldOfTheFiftyMegabyteForm) {
@@ -44,7 +58,12 @@ std::unique_ptr<PDFFileDocument> editedDocument(Edit edit) {
     document->mergeFieldValues({{"f999", QString::fromUtf16(u"Zoë 42")}});
     return document;
   }
-  // The long file has no form: its one edit is a new text box (the form writer's update) or a turned page
+  if (edit == oneFieldOfTheLongForm) {
+    auto document = PDFFileDocument::initWithData(longForm());
+    document->mergeFieldValues({{"f1999", QString::fromUtf16(u"Zażółć Łukasz")}});
+    return document;
+  }
+  // The generated long file has no form: its one edit is a new text box (the form writer's update) or a turned page
   // (an update of the live document).
   auto document = PDFFileDocument::initWithData(testsupport::twoThousandPageFile());
   const auto page = document->pdf()->page(1999);
@@ -81,17 +100,46 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
     });
     return std::pair{snapshotTime, snapshotTime + serialiseTime};
   };
+  // On disk: the file is where the save reads nothing from; its copy reads it back first.
+  QTemporaryDir folder;
+  if (!folder.isValid()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const QString original = folder.filePath("original.pdf"), copied = folder.filePath("copy.pdf"),
+                saved = folder.filePath("saved.pdf");
+  document::writeFileAtomically(original, file);
+  const auto diskCopyTime = [&] {
+    return secondsOf([&] {
+      QFile source(original);
+      if (!source.open(QIODevice::ReadOnly)) std::abort();
+      const QByteArray bytes = source.readAll();
+      document::writeFileAtomically(copied, core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                           static_cast<std::size_t>(bytes.size())));
+    });
+  };
+  const auto diskSaveTime = [&](PDFFileDocument& edited) {
+    return secondsOf([&] {
+      const PDFFileDocument::SaveSnapshot snapshot = edited.makeSaveSnapshot();
+      document::writeFileAtomically(saved, PDFFileDocument::serializedData(snapshot));
+    });
+  };
   // The first save after opening learns the form's fields; the saves after it reuse that. A copy made
   // before either is timed lets both find the heap already grown to the file's size.
   copyTime();
   const double firstCopy = copyTime();
   const double firstSave = saveTimes().second;
-  double copying = 0, snapshotting = 0, saving = 0;
+  // The same first save written to disk, by a document opened afresh.
+  const double firstDiskCopy = diskCopyTime();
+  const double firstDiskSave = diskSaveTime(*editedDocument(static_cast<Edit>(state.range(0))));
+  double copying = 0, snapshotting = 0, saving = 0, diskCopying = 0, diskSaving = 0;
   for (auto _ : state) {
     copying += copyTime();
     const auto [snapshotTime, saveTime] = saveTimes();
     snapshotting += snapshotTime;
     saving += saveTime;
+    diskCopying += diskCopyTime();
+    diskSaving += diskSaveTime(*document);
     state.SetIterationTime(saveTime);
   }
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
@@ -101,6 +149,10 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
   state.counters["save_over_copy"] = saving / copying;
   state.counters["first_save_ms"] = firstSave * 1e3;
   state.counters["first_save_over_copy"] = firstSave / firstCopy;
+  state.counters["disk_copy_ms"] = benchmark::Counter(diskCopying * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["disk_save_ms"] = benchmark::Counter(diskSaving * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["disk_save_over_copy"] = diskSaving / diskCopying;
+  state.counters["first_disk_save_over_copy"] = firstDiskSave / firstDiskCopy;
 }
 
 BENCHMARK(BM_SaveAfterOneEditAgainstCopy)
@@ -108,6 +160,7 @@ BENCHMARK(BM_SaveAfterOneEditAgainstCopy)
     ->Arg(oneFieldOfTheFiftyMegabyteForm)
     ->Arg(newTextBoxOfTheLongFile)
     ->Arg(rotatedPageOfTheLongFile)
+    ->Arg(oneFieldOfTheLongForm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
