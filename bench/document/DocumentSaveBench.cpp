@@ -143,6 +143,9 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
     state.SetIterationTime(saveTime);
   }
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  // What the update adds to the file.
+  state.counters["appended_kB"] =
+      static_cast<double>(PDFFileDocument::serializedData(document->makeSaveSnapshot()).size() - file.size()) / 1e3;
   state.counters["copy_ms"] = benchmark::Counter(copying * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["main_thread_ms"] = benchmark::Counter(snapshotting * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["save_ms"] = benchmark::Counter(saving * 1e3, benchmark::Counter::kAvgIterations);
