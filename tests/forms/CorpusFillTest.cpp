@@ -79,12 +79,18 @@ TEST(CorpusFill, SavedValuesShowInOtherReaders) {
     }
     applyFieldValues(values, index.widgetsByName);
     const std::string saved = dir.file(file);
+    core::Bytes update;
     try {
-      testsupport::writeBytes(saved, document->writeIncremental());
+      update = document->writeIncremental();
     } catch (const std::exception&) {
       continue;  // a repaired file takes no incremental update
     }
+    testsupport::writeBytes(saved, update);
     ++formsSaved;
+    // The same edits always give the same bytes (AES encryption draws its vectors at random).
+    if (!document->isEncrypted()) {
+      EXPECT_TRUE(document->writeIncremental() == update) << file << ": a second save differs";
+    }
 
     // Reading order and layout: comb letters spread over their boxes read in order only in the layout mode.
     auto extract = [&](bool layout) {

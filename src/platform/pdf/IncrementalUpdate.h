@@ -4,7 +4,8 @@
 // MuPDF 1.21 damages the second of two incremental saves of one open document, so the live document is
 // never saved itself: a fresh document is opened from the original bytes, every object the live document
 // changed since opening is copied into it under the same number, and that fresh document writes the update.
-// The live document stays as it was, and any number of saves in a row each give a valid file.
+// The live document stays as it was, and any number of saves in a row each give a valid file, the same
+// bytes each time. A document without edits gives back the original as it is.
 
 #include <string>
 
