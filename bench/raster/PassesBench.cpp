@@ -7,6 +7,7 @@
 // The dotted glyph pass is timed over the same page with large dotted replays laid over it.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <ctime>
@@ -152,6 +153,10 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
     inputs.totals = &totals;
     benchmark::DoNotOptimize(unhinted::paint(stamps, std::move(*owned), inputs));
     watch.addTo(paint);
+    // The plain render's page image gets fresh pages, as a viewer's render of a page does: without this its
+    // time would swing with whatever the stretches before it left in the heap (a page of page faults).
+    malloc_trim(0);
+    watch.restart();
     renderPlain(kScale);
     watch.addTo(plain);
   }

@@ -268,6 +268,23 @@ void GlyphSampleMask::decideAll() {
   }
 }
 
+void sampleColumns(const SampleGrid& grid, const PixelBox& box, std::vector<double>& into) {
+  into.resize(static_cast<std::size_t>(4 * std::max<std::int64_t>(box.w, 0)));
+  for (std::size_t c = 0; c < into.size(); ++c)
+    into[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+}
+
+void exactSampleRow(const gfx::PathCrossings& crossings, double y, std::span<const double> sampleX,
+                    gfx::RowCrossings& scratch, std::uint8_t* out) {
+  crossings.row(y, scratch);
+  if (scratch.crossings().empty()) {
+    std::memset(out, 0, sampleX.size());
+    return;
+  }
+  gfx::RowCrossings::Scan scan(scratch);
+  for (std::size_t c = 0; c < sampleX.size(); ++c) out[c] = scan.contains(sampleX[c]);
+}
+
 std::unique_ptr<GlyphSampleMask> makeSampleMask(const gfx::Path& path, const gfx::PathCrossings& crossings,
                                                 const PixelBox& box, const SampleGrid& grid) {
   auto mask = std::make_unique<GlyphSampleMask>();
@@ -290,19 +307,10 @@ bool remakeSampleMask(GlyphSampleMask& mask, const gfx::Path& path, const gfx::P
   mask.count = rowBytes * height;
   std::memset(mask.danger, 0, static_cast<std::size_t>(mask.count));
 
-  std::vector<double>& sampleX = mask.sampleX_;
-  sampleX.resize(static_cast<std::size_t>(width));
-  for (std::size_t c = 0; c < sampleX.size(); ++c)
-    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+  sampleColumns(grid, box, mask.sampleX_);
   for (std::int64_t r = 0; r < height; ++r) {
     std::uint8_t* out = mask.pixels + r * rowBytes;
-    crossings.row(grid.y(box.y0 + r / 4, static_cast<int>(r % 4)), mask.row_);
-    if (mask.row_.crossings().empty()) {
-      std::memset(out, 0, static_cast<std::size_t>(rowBytes));
-      continue;
-    }
-    gfx::RowCrossings::Scan scan(mask.row_);
-    for (std::size_t c = 0; c < sampleX.size(); ++c) out[c] = scan.contains(sampleX[c]);
+    exactSampleRow(crossings, grid.y(box.y0 + r / 4, static_cast<int>(r % 4)), mask.sampleX_, mask.row_, out);
     std::memset(out + width, 0, static_cast<std::size_t>(rowBytes - width));
   }
 

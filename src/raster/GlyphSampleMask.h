@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/gfx/Path.h"
@@ -45,6 +46,13 @@ struct PixelBox {
   std::int64_t w = 0;
   std::int64_t h = 0;
 };
+
+// The box's 4 w sample columns in page space, left to right.
+void sampleColumns(const SampleGrid& grid, const PixelBox& box, std::vector<double>& into);
+// The exact answers (1 inside, 0 not) of the sample row at y for the columns `sampleX` (in increasing x) into
+// `out`: the row's crossings made once into `scratch`, then scanned left to right.
+void exactSampleRow(const gfx::PathCrossings& crossings, double y, std::span<const double> sampleX,
+                    gfx::RowCrossings& scratch, std::uint8_t* out);
 
 // Eight sample bytes as one 64-bit word, the first sample in the lowest byte: planes of 0 and 1 are worked
 // eight samples at a time, and no OR, AND or small sum carries from one byte into the next.

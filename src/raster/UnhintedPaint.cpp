@@ -12,6 +12,7 @@
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
+#include "raster/StampMaskCache.h"
 
 namespace raster::UnhintedCoverage {
 namespace {
@@ -73,24 +74,21 @@ struct RowScratch {
   gfx::RowCrossings crossings;
 };
 
-// The exact answers of a whole sample row at y: the row's crossings made once, then scanned left to right.
+// The exact answers of a whole sample row at y.
 const std::uint8_t* exactRow(const gfx::PathCrossings& crossings, double y, RowScratch& scratch,
                              std::vector<std::uint8_t>& out) {
   out.resize(scratch.sampleX.size());
-  crossings.row(y, scratch.crossings);
-  if (scratch.crossings.crossings().empty()) {
-    std::fill(out.begin(), out.end(), std::uint8_t{0});
-    return out.data();
-  }
-  gfx::RowCrossings::Scan scan(scratch.crossings);
-  for (std::size_t c = 0; c < out.size(); ++c) out[c] = scan.contains(scratch.sampleX[c]);
+  exactSampleRow(crossings, y, scratch.sampleX, scratch.crossings, out.data());
   return out.data();
 }
 
-// Whether a mask was made for this very box (and so on the samples the paint tests).
-bool maskFits(const GlyphSampleMask* mask, const PixelBox& box) {
-  return mask && mask->minX == box.x0 && mask->minY == box.y0 && mask->width == 4 * box.w &&
-         mask->height == 4 * box.h;
+// Whether the outline's mask answers the samples the paint tests: made for this very box, or for a box of the
+// same size with the stamp's own answers beside it.
+bool maskFits(const StampOutline& outline, const PixelBox& box) {
+  const GlyphSampleMask* mask = outline.mask;
+  if (!mask || mask->width != 4 * box.w || mask->height != 4 * box.h) return false;
+  if (!outline.exactRows.empty()) return outline.exactRows.size() == static_cast<std::size_t>(mask->height);
+  return mask->minX == box.x0 && mask->minY == box.y0;
 }
 
 void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
@@ -153,16 +151,16 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
   thread_local RowScratch scratch;
   std::vector<double>& sampleX = scratch.sampleX;
   std::vector<std::uint8_t>& inClipX = scratch.inClipX;
-  sampleX.resize(static_cast<std::size_t>(4 * box.w));
+  sampleColumns(grid, box, sampleX);
   inClipX.resize(sampleX.size());
-  for (std::size_t c = 0; c < sampleX.size(); ++c) {
-    sampleX[c] = grid.x(box.x0 + static_cast<std::int64_t>(c / 4), static_cast<int>(c % 4));
+  for (std::size_t c = 0; c < sampleX.size(); ++c)
     inClipX[c] = !clip || (sampleX[c] >= clip->minX() && sampleX[c] < clip->maxX());
-  }
   // The mask's fill plane holds the exact test's answer for every sample of its box: the same crossings
   // scanned at the same points, and a sample the mask decides agrees with it by construction. Every sample
-  // reads its answer there; the mask's decisions only say which samples count as skipped.
-  const GlyphSampleMask* mask = maskFits(outline.mask, box) ? outline.mask : nullptr;
+  // reads its answer there (or in the stamp's own rows beside a shared mask); the mask's decisions only say
+  // which samples count as skipped.
+  const GlyphSampleMask* mask = maskFits(outline, box) ? outline.mask : nullptr;
+  const bool ownRows = mask && !outline.exactRows.empty();
   std::vector<std::uint8_t>& hits = scratch.hits;
   hits.resize(static_cast<std::size_t>(box.w));
   for (std::int64_t y = firstRow; y < endRow; ++y) {
@@ -172,8 +170,9 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
       if (!inClipY(sampleY)) continue;
       const std::int64_t r = 4 * (y - box.y0) + j;
       const std::uint8_t* decisions = mask ? mask->decisions(r) : nullptr;
-      const std::uint8_t* exact = mask ? mask->pixels + r * mask->rowBytes
-                                       : exactRow(*outline.crossings, sampleY, scratch, scratch.exact);
+      const std::uint8_t* exact = ownRows ? outline.exactRows[static_cast<std::size_t>(r)]
+                                  : mask  ? mask->pixels + r * mask->rowBytes
+                                          : exactRow(*outline.crossings, sampleY, scratch, scratch.exact);
       // Samples just outside are tested again a grow-down distance higher.
       const double raisedY = sampleY + growDown;
       const bool mayRaise = growDown > 0 && inClipY(raisedY);
@@ -248,15 +247,17 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   const SampleGrid grid{inputs.rect, inputs.scaleX, inputs.scaleY};
 
   PaintTotals total;
-  GlyphSampleMask mask;  // made anew for each stamp in the same buffers
+  StampMaskCache masks(grid);
   for (const Stamp& stamp : stamps) {
     if (cancelled()) return std::nullopt;
     const std::optional<PixelBox> box = stampBox(stamp, growth, inputs, width, height);
     if (!box) continue;
     ++total.stamps;
-    const gfx::PathCrossings crossings(stamp.path);
-    const bool masked = inputs.useMasks && remakeSampleMask(mask, stamp.path, crossings, *box, grid);
-    const StampOutline outline{&stamp, &crossings, masked ? &mask : nullptr};
+    // A stamp whose mask is shared needs its own crossings only for a few rows, if any.
+    StampCrossings crossings(stamp.path);
+    const StampMaskCache::Use use = inputs.useMasks ? masks.maskFor(stamp.path, *box, crossings) : StampMaskCache::Use{};
+    if (!use.mask || stamp.growDownPixels > 0) crossings.get();
+    const StampOutline outline{&stamp, crossings.made(), use.mask, use.exactRows};
     std::array<PaintTally, kRowWorkers> tallies;
     if (box->h >= kSplitRows) {
       core::parallelFor(kRowWorkers, [&](std::size_t index) {

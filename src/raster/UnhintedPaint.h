@@ -54,6 +54,9 @@ struct StampOutline {
   const Stamp* stamp = nullptr;
   const gfx::PathCrossings* crossings = nullptr;
   const GlyphSampleMask* mask = nullptr;  // may be null; one made for another box than the stamp's is not used
+  // Per sample row, the stamp's exact answers when `mask` was made for another stamp of the same shape (then
+  // only its size must match the box); empty when the mask's own fill holds them.
+  std::span<const std::uint8_t* const> exactRows;
 };
 
 // The image repainted; the input image itself when it cannot be worked on; nothing when cancelled.

@@ -1,5 +1,6 @@
 #include "raster/UnhintedReference.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,8 @@ namespace {
 
 // How far a drawn glyph's origin may lie from its stamp's, in pixels.
 constexpr double kOriginTolerance = 1.0 / 20;
+// Rows of the reference drawn at a time.
+constexpr std::int64_t kBandRows = 256;
 
 // The stamps by glyph and the whole pixel their origin lies in.
 class StampIndex {
@@ -113,31 +116,39 @@ std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::Ban
                                static_cast<float>(-rect.minX() * scaleX),
                                static_cast<float>(rect.maxY() * scaleY)};
   try {
-    mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
-      fz_pixmap* p = fz_new_pixmap(c, fz_device_rgb(c), static_cast<int>(width), static_cast<int>(height), nullptr, 0);
-      fz_clear_pixmap_with_value(c, p, 255);
-      return p;
-    }));
-    mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
-        mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
+    // Drawn a band at a time into one small buffer: a page-sized pixmap would cost more in fresh memory
+    // than the drawing itself, and the display lists are made to be drawn in bands.
+    const std::int64_t bandRows = std::min(height, kBandRows);
+    std::vector<unsigned char> band(static_cast<std::size_t>(bandRows * width * 3));
+    std::vector<std::uint8_t> paintable(static_cast<std::size_t>(width * height));
     Filter filter{mupdf::context(), &index};
     gfx::RelayOptions options;
     options.fillFilter = {leaveOut, &filter};
-    mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
-        mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
-    const fz_rect area{0, 0, static_cast<float>(width), static_cast<float>(height)};
-    PageRasterizer::drawBandPage(relay.get(), userToPixels, area, page);
-    filter.anyColour = true;
-    PageRasterizer::drawBandOverlays(relay.get(), userToPixels, area, page);
-    mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
-
-    std::vector<std::uint8_t> paintable(static_cast<std::size_t>(width * height));
-    const int stride = mupdf::guarded([&](fz_context* c) { return static_cast<int>(fz_pixmap_stride(c, pixmap.get())); });
-    const unsigned char* samples = mupdf::guarded([&](fz_context* c) { return fz_pixmap_samples(c, pixmap.get()); });
-    for (std::int64_t y = 0; y < height; ++y) {
-      const unsigned char* row = samples + y * stride;
-      std::uint8_t* out = paintable.data() + y * width;
-      for (std::int64_t x = 0; x < width; ++x) out[x] = row[3 * x] == 255 && row[3 * x + 1] == 255 && row[3 * x + 2] == 255;
+    for (std::int64_t top = 0; top < height; top += bandRows) {
+      const std::int64_t rows = std::min(bandRows, height - top);
+      const fz_irect box{0, static_cast<int>(top), static_cast<int>(width), static_cast<int>(top + rows)};
+      mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
+        fz_pixmap* p = fz_new_pixmap_with_bbox_and_data(c, fz_device_rgb(c), box, nullptr, 0, band.data());
+        fz_clear_pixmap_with_value(c, p, 255);
+        return p;
+      }));
+      mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
+          mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
+      mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
+          mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
+      const fz_rect area = fz_rect_from_irect(box);
+      filter.anyColour = false;
+      PageRasterizer::drawBandPage(relay.get(), userToPixels, area, page);
+      filter.anyColour = true;
+      PageRasterizer::drawBandOverlays(relay.get(), userToPixels, area, page);
+      mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
+      const unsigned char* samples = band.data();
+      for (std::int64_t y = 0; y < rows; ++y) {
+        const unsigned char* row = samples + y * width * 3;
+        std::uint8_t* out = paintable.data() + (top + y) * width;
+        for (std::int64_t x = 0; x < width; ++x)
+          out[x] = row[3 * x] == 255 && row[3 * x + 1] == 255 && row[3 * x + 2] == 255;
+      }
     }
     std::vector<Stamp> kept;
     kept.reserve(stamps.size());

@@ -164,7 +164,7 @@ TEST(UnhintedPaint, OverlappingStampsKeepTheHigherLevelWithItsFlag) {
 TEST(UnhintedPaint, RowWorkersSplitTheBoxAsGiven) {
   const Stamp stamp = pixelSquare(10, 10, 20, 20);
   const gfx::PathCrossings crossings(stamp.path);
-  const StampOutline outline{&stamp, &crossings, nullptr};
+  const StampOutline outline{&stamp, &crossings, nullptr, {}};
   PaintInputs in = inputsAt();
   in.bounds = {-1000, -1000, 2000, 2000};
   const PixelBox box{5, 5, 12, 49};
@@ -224,7 +224,7 @@ TEST(UnhintedPaint, TallBoxesOverFourWorkersMatchOneWorker) {
       const auto mask = useMasks ? makeSampleMask(stamp.path, crossings, box, grid) : nullptr;
       std::vector<std::uint8_t> map(kSide * kSide, 0);
       PaintTally tally;
-      paintRows(0, 1, StampOutline{&stamp, &crossings, mask.get()}, box, map.data(), kSide, kSide, in, tally);
+      paintRows(0, 1, StampOutline{&stamp, &crossings, mask.get(), {}}, box, map.data(), kSide, kSide, in, tally);
       EXPECT_EQ(totals.contains, tally.contains) << round << useMasks;
       EXPECT_EQ(totals.skipped, tally.skipped) << round << useMasks;
       for (int y = 0; y < kSide; ++y) {
@@ -349,6 +349,49 @@ TEST(UnhintedPaint, InvariantsOnRandomOutlines) {
         }
       }
     }
+  }
+}
+
+// A line of text repeats a few shapes on the pixel grid, and the paint shares one mask between the stamps of a
+// shape: the image stays that of the exact test at every sample, whether copies sit a whole number of pixels
+// apart (sharing) or a fraction (not), with corners on sample centres, grow-down and clips.
+TEST(UnhintedPaint, SharedMasksChangeNoByte) {
+  std::mt19937 random(2525);
+  std::uniform_int_distribution<int> column(0, 60), quarter(0, 3);
+  for (int round = 0; round < 6; ++round) {
+    gfx::Path outline;
+    if (round % 2) {
+      outline = gfxtest::randomOutline(random).transformed(gfx::Affine{0.08, 0, 0, 0.08, 0, 0});
+    } else {
+      // Corners on sample centres at 2 pixels a point: eighths of a point and a sixteenth.
+      const auto at = [&] { return gfx::Point{(column(random) % 50 * 2 + 1) / 16.0, (column(random) % 60 * 2 + 1) / 16.0}; };
+      outline.moveTo(at());
+      outline.lineTo(at());
+      outline.quadTo(at(), at());
+      outline.lineTo(at());
+      outline.close();
+    }
+    std::vector<Stamp> stamps;
+    for (int copy = 0; copy < 12; ++copy) {
+      Stamp stamp;
+      // Whole pixels apart, but every fourth copy a quarter pixel off.
+      const double x = column(random) / kScale + (copy % 4 == 3 ? quarter(random) * 0.125 : 0);
+      const double y = column(random) / kScale;
+      stamp.path = outline.transformed(gfx::Affine{1, 0, 0, 1, x, y});
+      stamp.growDownPixels = copy % 5 == 1 ? 0.3 : 0;
+      if (copy % 6 == 2) stamp.clip = gfx::Rect{x, y, 3, 40};
+      stamps.push_back(std::move(stamp));
+    }
+    PaintInputs in = inputsAt();
+    PaintTotals shared, exact;
+    in.totals = &shared;
+    const RasterImage masked = painted(stamps, filled(kWhite), in);
+    in.useMasks = false;
+    in.totals = &exact;
+    const RasterImage tested = painted(stamps, filled(kWhite), in);
+    ASSERT_TRUE(std::equal(masked.bytes().begin(), masked.bytes().end(), tested.bytes().begin())) << round;
+    EXPECT_EQ(shared.contains + shared.skipped, exact.contains) << round;
+    EXPECT_GT(shared.skipped, 0) << round;
   }
 }
 

@@ -213,6 +213,29 @@ void PathCrossings::row(double y, RowCrossings& into) const {
   into.sortCrossings();
 }
 
+double PathCrossings::xAt(const Piece& piece, double y) const {
+  if (y == piece.end.y) return piece.end.x;
+  return solveX(piece, y);
+}
+
+void PathCrossings::nearRow(double y, double delta, std::vector<RowCrossings::Span>& into) const {
+  into.clear();
+  const double low = y - delta, high = y + delta;
+  for (const Piece& piece : pieces_) {
+    if (high < piece.minY || low > piece.maxY) continue;
+    double x0 = 0, x1 = 0;
+    if (piece.direction == 0) {
+      x0 = piece.start.x;
+      x1 = piece.end.x;
+    } else {
+      // Pieces are monotonic in x as well as y: the stretch within the band lies between its two ends.
+      x0 = xAt(piece, std::max(low, piece.minY));
+      x1 = xAt(piece, std::min(high, piece.maxY));
+    }
+    into.push_back({std::min(x0, x1) - delta, std::max(x0, x1) + delta});
+  }
+}
+
 bool Path::contains(Point p) const { return PathCrossings(*this).contains(p); }
 
 }  // namespace gfx

@@ -74,6 +74,11 @@ class PathCrossings {
   // The same crossings into `into`, whose buffers are reused: a caller asking row after row allocates once.
   void row(double y, RowCrossings& into) const;
   bool contains(Point p) const { return row(p.y).contains(p.x); }
+  // Where the outline passes within `delta` of the row y, as spans of x (each piece's stretch between
+  // y - delta and y + delta, widened by delta), unsorted, into `into`. A point of the row outside every span
+  // lies more than delta from the outline across and up: moving the outline by less than that cannot change
+  // its answer.
+  void nearRow(double y, double delta, std::vector<RowCrossings::Span>& into) const;
   // The pieces the path was cut into (flat ones included), for tests and statistics.
   std::size_t pieceCount() const { return pieces_.size(); }
 
@@ -89,6 +94,7 @@ class PathCrossings {
   void addLine(Point a, Point b);
   void addCurve(Path::Verb verb, const Point* points);
   double solveX(const Piece& piece, double y) const;
+  double xAt(const Piece& piece, double y) const;  // y within the piece's range, its ends included
 
   std::vector<Piece> pieces_;
 };

@@ -1,6 +1,7 @@
 // The exact winding test: its ties on the outline, and random outlines against an independent winding number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/gfx/RandomOutlines.h"
@@ -134,6 +135,34 @@ TEST(PathCrossings, MatchesABruteForceWindingNumberOnRandomOutlines) {
   }
   EXPECT_GT(compared, 90000);
   EXPECT_GT(insideCount, 10000);  // the outlines are not mostly empty
+}
+
+// The spans near a row hold every point of the row within delta of the outline: a point outside them lies
+// farther than delta (across or up, so farther still in straight distance, short of the flattening's error).
+TEST(PathCrossings, SpansNearARowHoldEveryPointCloseToTheOutline) {
+  std::mt19937 random(2519);
+  std::vector<gfx::RowCrossings::Span> spans;
+  int clear = 0;
+  for (int outline = 0; outline < 16; ++outline) {
+    const Path path = gfxtest::randomOutline(random);
+    const gfx::PathCrossings crossings(path);
+    const gfx::Rect box = *path.controlBounds();
+    std::uniform_real_distribution<double> y(box.minY() - 2, box.maxY() + 2);
+    for (const double delta : {0.5, 2.0}) {
+      for (int r = 0; r < 10; ++r) {
+        const double rowY = y(random);
+        crossings.nearRow(rowY, delta, spans);
+        for (double px = box.minX() - 3; px < box.maxX() + 3; px += 0.29) {
+          const bool near = std::any_of(spans.begin(), spans.end(), [&](const auto& s) { return s.minX <= px && px <= s.maxX; });
+          if (near) continue;
+          ++clear;
+          ASSERT_GT(gfxtest::bruteForceWinding(path, {px, rowY}).distance, delta - 0.01)
+              << "outline " << outline << " at " << px << ", " << rowY << " delta " << delta;
+        }
+      }
+    }
+  }
+  EXPECT_GT(clear, 3000);
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "raster/StampMaskCache.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace raster::UnhintedCoverage {
+namespace {
+
+// Two stamps have the same shape when every point lies this close (pixels) to the same place in its box.
+constexpr double kSamePlace = 1e-7;
+// A sample this close to the outline (pixels, across or up) may come out either way between two stamps of
+// the same shape: its row is tested again for each. Far above kSamePlace and the exact test's own rounding.
+constexpr double kNearOutline = 1e-5;
+// Shapes are keyed by their points rounded to this fraction of a pixel, then compared with kSamePlace.
+constexpr double kKeySteps = 1024;
+// Outlines and grids this far out (points), or at scales outside these, are not shared: rounding there
+// could reach kSamePlace.
+constexpr double kFarthest = 1e5;
+constexpr double kLeastScale = 1e-2, kGreatestScale = 1e2;
+
+int pointCount(gfx::Path::Verb verb) {
+  switch (verb) {
+    case gfx::Path::Verb::move:
+    case gfx::Path::Verb::line: return 1;
+    case gfx::Path::Verb::quad: return 2;
+    case gfx::Path::Verb::cubic: return 3;
+    case gfx::Path::Verb::close: return 0;
+  }
+  return 0;
+}
+
+void mix(std::uint64_t& hash, std::uint64_t value) {
+  hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+}
+
+bool withinReach(double value) { return std::abs(value) <= kFarthest; }
+
+}  // namespace
+
+struct StampMaskCache::Entry {
+  Shape shape;
+  PixelBox box;  // the box of the stamp the mask was made for
+  GlyphSampleMask mask;
+  std::vector<std::int64_t> nearRows;  // sample rows with a sample within kNearOutline of the outline
+};
+
+StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget) : grid_(grid), budget_(budget) {}
+
+StampMaskCache::~StampMaskCache() = default;
+
+std::optional<StampMaskCache::Shape> StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box) const {
+  if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
+        grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
+    return std::nullopt;
+  }
+  Shape shape;
+  shape.verbs.reserve(path.elements().size());
+  shape.points.reserve(path.elements().size() * 4);
+  std::uint64_t hash = 0;
+  mix(hash, static_cast<std::uint64_t>(box.w));
+  mix(hash, static_cast<std::uint64_t>(box.h));
+  for (const gfx::Path::Element& e : path.elements()) {
+    shape.verbs.push_back(e.verb);
+    mix(hash, static_cast<std::uint64_t>(e.verb));
+    for (int k = 0; k < pointCount(e.verb); ++k) {
+      const gfx::Point p = e.points[k];
+      if (!withinReach(p.x) || !withinReach(p.y)) return std::nullopt;  // NaN included
+      const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
+      const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
+      shape.points.push_back(x);
+      shape.points.push_back(y);
+      mix(hash, static_cast<std::uint64_t>(std::llround(x * kKeySteps)));
+      mix(hash, static_cast<std::uint64_t>(std::llround(y * kKeySteps)));
+    }
+  }
+  shape.hash = hash;
+  return shape;
+}
+
+StampMaskCache::Entry* StampMaskCache::find(const Shape& shape, const PixelBox& box) {
+  const auto [first, last] = byHash_.equal_range(shape.hash);
+  for (auto it = first; it != last; ++it) {
+    Entry& entry = *it->second;
+    if (entry.box.w != box.w || entry.box.h != box.h || entry.shape.verbs != shape.verbs ||
+        entry.shape.points.size() != shape.points.size()) {
+      continue;
+    }
+    const bool same = std::equal(shape.points.begin(), shape.points.end(), entry.shape.points.begin(),
+                                 [](double a, double b) { return std::abs(a - b) <= kSamePlace; });
+    if (same) return &entry;
+  }
+  return nullptr;
+}
+
+StampMaskCache::Entry* StampMaskCache::add(Shape shape, const gfx::Path& path, const PixelBox& box,
+                                           StampCrossings& crossings) {
+  // Fill, danger and decisions, a byte a sample each (rows padded to 16).
+  const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h;
+  if (held_ + bytes > budget_) return nullptr;
+  auto entry = std::make_unique<Entry>();
+  if (!remakeSampleMask(entry->mask, path, crossings.get(), box, grid_)) return nullptr;
+  ++counts_.made;
+  held_ += bytes;
+  entry->shape = std::move(shape);
+  entry->box = box;
+
+  const double delta = kNearOutline / std::min(grid_.scaleX, grid_.scaleY);
+  sampleColumns(grid_, box, sampleX_);
+  std::vector<gfx::RowCrossings::Span> spans;
+  for (std::int64_t r = 0; r < entry->mask.height; ++r) {
+    crossings.get().nearRow(grid_.y(box.y0 + r / 4, static_cast<int>(r % 4)), delta, spans);
+    const bool near = std::any_of(spans.begin(), spans.end(), [&](const gfx::RowCrossings::Span& span) {
+      const auto column = std::lower_bound(sampleX_.begin(), sampleX_.end(), span.minX);
+      return column != sampleX_.end() && *column <= span.maxX;
+    });
+    if (near) entry->nearRows.push_back(r);
+  }
+  Entry* added = entry.get();
+  byHash_.emplace(added->shape.hash, added);
+  entries_.push_back(std::move(entry));
+  return added;
+}
+
+void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings) {
+  const GlyphSampleMask& mask = entry.mask;
+  rows_.resize(static_cast<std::size_t>(mask.height));
+  for (std::int64_t r = 0; r < mask.height; ++r) rows_[static_cast<std::size_t>(r)] = mask.pixels + r * mask.rowBytes;
+  if (entry.nearRows.empty()) return;
+  sampleColumns(grid_, box, sampleX_);
+  redone_.assign(entry.nearRows.size() * static_cast<std::size_t>(mask.rowBytes), 0);
+  for (std::size_t k = 0; k < entry.nearRows.size(); ++k) {
+    const std::int64_t r = entry.nearRows[k];
+    std::uint8_t* out = redone_.data() + k * static_cast<std::size_t>(mask.rowBytes);
+    exactSampleRow(crossings.get(), grid_.y(box.y0 + r / 4, static_cast<int>(r % 4)), sampleX_, row_, out);
+    rows_[static_cast<std::size_t>(r)] = out;
+  }
+  counts_.rowsRedone += static_cast<std::int64_t>(entry.nearRows.size());
+}
+
+StampMaskCache::Use StampMaskCache::maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings) {
+  std::optional<Shape> shape = shapeOf(path, box);
+  if (shape) {
+    if (const Entry* entry = find(*shape, box)) {
+      redoRows(*entry, box, crossings);
+      ++counts_.shared;
+      return {&entry->mask, rows_};
+    }
+    if (const Entry* entry = add(std::move(*shape), path, box, crossings)) return {&entry->mask, {}};
+  }
+  if (!remakeSampleMask(scratch_, path, crossings.get(), box, grid_)) return {};
+  ++counts_.made;
+  return {&scratch_, {}};
+}
+
+}  // namespace raster::UnhintedCoverage

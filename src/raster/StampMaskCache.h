@@ -1,0 +1,92 @@
+#pragma once
+// The sample masks of one unhinted paint, shared between stamps of the same shape. A page shows a few dozen
+// glyphs thousands of times, each placed on the pixel grid: a glyph at the same size, transform and
+// sub-pixel phase has the same outline at the same place in its box, and so the same samples inside.
+//
+// The same only up to rounding: the outlines of two such stamps differ by a hair, and a sample lying on
+// (or within that hair of) the outline could be answered either way. So a mask made for the first stamp
+// also records which of its sample rows hold a sample that close to the outline; every later stamp of the
+// shape gets those rows from its own exact test, and all others from the shared mask. The answers are then
+// the stamp's own exact ones, sample for sample.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/Path.h"
+#include "platform/gfx/PathCrossings.h"
+#include "raster/GlyphSampleMask.h"
+
+namespace raster::UnhintedCoverage {
+
+// A stamp's row crossings, made only when something asks for them.
+class StampCrossings {
+ public:
+  explicit StampCrossings(const gfx::Path& path) : path_(path) {}
+  const gfx::PathCrossings& get() {
+    if (!crossings_) crossings_.emplace(path_);
+    return *crossings_;
+  }
+  const gfx::PathCrossings* made() const { return crossings_ ? &*crossings_ : nullptr; }
+
+ private:
+  const gfx::Path& path_;
+  std::optional<gfx::PathCrossings> crossings_;
+};
+
+class StampMaskCache {
+ public:
+  // Bytes of masks kept at most; stamps of shapes past it get a mask of their own, made each time.
+  static constexpr std::int64_t kDefaultBudget = 16 << 20;
+
+  explicit StampMaskCache(const SampleGrid& grid, std::int64_t budget = kDefaultBudget);
+  ~StampMaskCache();
+  StampMaskCache(const StampMaskCache&) = delete;
+  StampMaskCache& operator=(const StampMaskCache&) = delete;
+
+  struct Use {
+    const GlyphSampleMask* mask = nullptr;  // null: no mask could be had
+    // Per sample row, the stamp's exact answers, when the mask was made for another stamp (its minX and minY
+    // are that stamp's); empty when the mask's own fill is the stamp's.
+    std::span<const std::uint8_t* const> exactRows;
+  };
+  // The mask for the stamp's box; valid until the next call.
+  Use maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
+
+  struct Counts {
+    std::int64_t made = 0;        // masks made (kept or not)
+    std::int64_t shared = 0;      // stamps given a mask made for another
+    std::int64_t rowsRedone = 0;  // sample rows those stamps tested themselves
+  };
+  const Counts& counts() const { return counts_; }
+
+ private:
+  struct Entry;
+  struct Shape {
+    std::vector<gfx::Path::Verb> verbs;
+    std::vector<double> points;  // x and y of every point, in pixels from the box's top-left corner
+    std::uint64_t hash = 0;
+  };
+  std::optional<Shape> shapeOf(const gfx::Path& path, const PixelBox& box) const;
+  Entry* find(const Shape& shape, const PixelBox& box);
+  Entry* add(Shape shape, const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
+  void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
+
+  SampleGrid grid_;
+  std::int64_t budget_;
+  std::int64_t held_ = 0;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::unordered_multimap<std::uint64_t, Entry*> byHash_;
+  GlyphSampleMask scratch_;  // the mask of a stamp that is not kept
+  // The rows handed out for a shared mask, and the stamp's own answers for the rows it redoes.
+  std::vector<const std::uint8_t*> rows_;
+  std::vector<std::uint8_t> redone_;
+  std::vector<double> sampleX_;
+  gfx::RowCrossings row_;
+  Counts counts_;
+};
+
+}  // namespace raster::UnhintedCoverage
