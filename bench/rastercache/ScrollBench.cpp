@@ -8,7 +8,8 @@
 //   queue has drained (final) and after the idle release (idle); peak_pss_over_baseline, and
 //   store_peak_pss_over_baseline, the highest reading taken right after a store (what the cache keeps).
 // The goal: the peak stays within the budget's 48 MiB over the baseline plus two rasters in flight, the
-// document's copies and MuPDF's store.
+// document's copies and MuPDF's store. The heap is set up as the application's main() sets it up: how much
+// freed memory glibc keeps on each thread's heap moves the peak by about 10 MiB.
 //
 // Renders at this size are slow for now (the matched rasteriser most of all), so each renderer scrolls the
 // first pages only (its argument) of the 2,000; the revision bytes are those of the whole document.
@@ -23,6 +24,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/MemoryFigures.h"
 #include "platform/core/MemoryPressureSource.h"
+#include "platform/core/ProcessHeap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Reader.h"
@@ -198,6 +200,7 @@ BENCHMARK_TEMPLATE(scroll, rastercache::MatchedPageRenderer)->Arg(8)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
+  core::keepFreedHeapMemory();  // the heap the application runs with
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
