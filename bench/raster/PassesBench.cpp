@@ -10,8 +10,10 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -27,6 +29,7 @@
 #include "raster/DottedGlyphPass.h"
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/PageFontFaces.h"
+#include "raster/PagePalette.h"
 #include "raster/PageRasterizer.h"
 #include "raster/PassCopy.h"
 #include "raster/TextInterpreter.h"
@@ -51,26 +54,34 @@ raster::RasterImage coverageImage() {
   return *raster::PageRasterizer::render(textPage(), request, cancel, tuning);
 }
 
-std::optional<raster::RasterImage> aliasedText(const raster::RasterImage& image,
-                                               const raster::PageRasterizer::BandPage& page) {
+// As a render on two workers runs it: one byte a sample through the page's palette, bands on both workers,
+// and the image handed over as the only owner of its pixels.
+std::optional<raster::RasterImage> aliasedText(raster::RasterImage&& image,
+                                               const raster::PageRasterizer::BandPage& page,
+                                               const raster::PageRasterizer::PagePalette& palette) {
   const raster::ContentText content = raster::UnhintedCoverage::contentText(*textPage().document->pdf, 0);
   const std::vector<gfx::Rect> placements = raster::imagePlacements(content.view());
   const auto coverage = raster::aliasedBandCoverage(page, image.width(), image.height(), placements,
-                                                    raster::kAliasedByteBudget, {}, textPage().bounds);
-  return raster::compositeAliasedCoverage(*coverage, image, placements, true, textPage().bounds, textPage().bounds,
-                                          kScale);
+                                                    raster::kAliasedByteBudget, {}, textPage().bounds, &palette, 2);
+  return raster::compositeAliasedCoverage(*coverage, std::move(image), placements, true, textPage().bounds,
+                                          textPage().bounds, kScale);
 }
 
 void BM_PassesAgainstPlain(benchmark::State& state) {
   const raster::RasterImage image = coverageImage();
   const auto page = raster::PageRasterizer::recordBandPage(*textPage().document->pdf, 1);
+  const auto palette = raster::PageRasterizer::collectPagePalette([&](fz_device* device) {
+    raster::PageRasterizer::drawBandPage(device, fz_identity, fz_infinite_rect, *page);
+  });
+  if (!palette) std::abort();
   double print = 0, text = 0, frame = 0, plain = 0;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(raster::applyColorTable(image));
     print += secondsOf(start);
+    std::optional<raster::RasterImage> owned = std::move(*raster::PassCopy::of(image)).wrap();
     start = Clock::now();
-    benchmark::DoNotOptimize(aliasedText(image, *page));
+    benchmark::DoNotOptimize(aliasedText(std::move(*owned), *page, *palette));
     text += secondsOf(start);
     start = Clock::now();
     benchmark::DoNotOptimize(raster::FrameEdgeCoverage::apply(image, raster::FrameEdgeCoverage::Edges::all(),

@@ -48,6 +48,9 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
     for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
       const std::size_t at = static_cast<std::size_t>(y * width + x);
       if (!coverage.plain[at]) continue;
+      // A pixel that already is its aliased level (paper white, mostly) is left as it is.
+      const std::uint8_t level = coverage.levels[at];
+      if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
       if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
       if (fullFrame && (x < m || y < m || x >= width - m || y >= height - m)) continue;
       const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
@@ -57,7 +60,6 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
       }
       if (onPlacement(placements, centre)) continue;
       if (!inkedAround(coverage, width, height, x, y)) continue;
-      const std::uint8_t level = coverage.levels[at];
       pixel[0] = pixel[1] = pixel[2] = level;
       pixel[3] = 255;
     }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <utility>
 
+#include "forms/FontDocumentScope.h"
 #include "platform/core/Log.h"
+#include "platform/core/ParallelFor.h"
 #include "platform/gfx/AntialiasScope.h"
 #include "raster/AliasedLevels.h"
 #include "raster/BandTarget.h"
@@ -97,6 +100,183 @@ class BandBuffer {
   RasterOwnedImage::Scratch scratch_;
 };
 
+// Whether all 4 x 4 samples of a pixel are still paper: most of a page is, and such a pixel is plain and
+// unlevelled without reading its samples one by one.
+bool isPaperPixel(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
+  if (format == PageRasterizer::SampleFormat::indexed) {
+    std::uint32_t any = 0;
+    for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+      std::uint32_t row;
+      std::memcpy(&row, samples + sy * stride, sizeof row);
+      any |= row;
+    }
+    return any == 0;
+  }
+  std::uint64_t all = ~std::uint64_t{0};
+  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+    std::uint64_t half[2];
+    std::memcpy(half, samples + sy * stride, sizeof half);
+    all &= half[0] & half[1];
+  }
+  return all == ~std::uint64_t{0};
+}
+
+// Puts the 4 x 4 samples of a pixel back to paper.
+void repaperPixel(std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
+  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+    if (format == PageRasterizer::SampleFormat::indexed)
+      std::memset(samples + sy * stride, 0, kAliasedSamples);
+    else
+      std::memset(samples + sy * stride, 255, kAliasedSamples * kSampleBytes);
+  }
+}
+
+// What the band workers share. Each claims the next band, draws it into its own buffer and writes that
+// band's rows of the coverage, which no other band touches.
+struct AliasedJob {
+  const PageRasterizer::BandPage& page;
+  std::int64_t width;
+  std::int64_t height;
+  AliasedBandPlan plan;
+  const std::vector<gfx::Rect>& placements;
+  gfx::Rect renderRect;
+  const PageRasterizer::PagePalette* palette;
+  const std::function<bool()>& isCancelled;
+  AliasedCoverage& coverage;
+  fz_matrix matrix;
+  fz_irect clip;
+  std::optional<core::Uuid> fontOwner;  // named on each worker's thread while it draws
+  std::atomic<std::int64_t> nextRow{0};
+  std::atomic<bool> failed{false};
+};
+
+// Output rows [y0, y0 + rows) from their samples, which start at `samples`; every sample is paper again
+// afterwards.
+void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t y0,
+                    std::int64_t rows) {
+  static const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> levelOf = [] {
+    std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> levels{};
+    for (int dark = 0; dark < static_cast<int>(levels.size()); ++dark) levels[dark] = aliasedLevelForSamples(dark);
+    return levels;
+  }();
+  const std::size_t stride = layout.stride;
+  const std::size_t pixelBytes = kAliasedSamples * layout.sampleBytes();
+  const std::size_t sampleBytes = layout.sampleBytes();
+  const double pixelsPerPointX = static_cast<double>(job.width) / job.renderRect.width;
+  const double pixelsPerPointY = static_cast<double>(job.height) / job.renderRect.height;
+  AliasedCoverage& coverage = job.coverage;
+  for (std::int64_t y = y0; y < y0 + rows; ++y) {
+    std::uint8_t* sampleRow = samples + static_cast<std::size_t>(kAliasedSamples * (y - y0)) * stride;
+    const std::size_t rowStart = static_cast<std::size_t>(y * job.width);
+    for (std::int64_t x = 0; x < job.width; ++x) {
+      std::uint8_t* pixelSamples = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
+      const std::size_t at = rowStart + static_cast<std::size_t>(x);
+      if (isPaperPixel(pixelSamples, stride, layout.format)) {
+        coverage.levels[at] = 255;
+        coverage.inked[at] = 0;
+        coverage.plain[at] = 1;
+        continue;
+      }
+      int dark = 0;
+      bool coloured = false;
+      for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+        const std::uint8_t* sample = pixelSamples + sy * stride;
+        for (std::int64_t sx = 0; sx < kAliasedSamples; ++sx, sample += sampleBytes) {
+          const std::uint8_t classes = layout.classes(sample);
+          coloured = coloured || (classes & 2);
+          dark += classes & 1;
+        }
+      }
+      repaperPixel(pixelSamples, stride, layout.format);
+      const std::uint8_t level = coloured ? 255 : levelOf[dark];
+      coverage.levels[at] = level;
+      coverage.plain[at] = coloured ? 0 : 1;
+      coverage.inked[at] = 0;
+      if (level == 255) continue;
+      const gfx::Point centre{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
+                              job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
+      coverage.inked[at] = onPlacement(job.placements, centre) ? 0 : 1;
+    }
+  }
+}
+
+// The rows of a band buffer that may hold drawn samples. Drawing a band marks all its rows; its reduction puts
+// its own rows back to paper, so that only the rows around them are cleared before the next band.
+class DrawnRows {
+ public:
+  explicit DrawnRows(std::int64_t rows) : drawn_(static_cast<std::size_t>(rows), 1) {}  // the buffer starts uncleared
+
+  // Rows [0, rows) of the buffer made paper.
+  void clear(std::uint8_t* buffer, const AliasedLayout& layout, std::int64_t rows) {
+    for (std::int64_t row = 0; row < rows;) {
+      if (!drawn_[row]) {
+        ++row;
+        continue;
+      }
+      std::int64_t end = row;
+      while (end < rows && drawn_[end]) ++end;
+      std::memset(buffer + static_cast<std::size_t>(row) * layout.stride, layout.paper,
+                  static_cast<std::size_t>(end - row) * layout.stride);
+      mark(row, end, false);
+      row = end;
+    }
+  }
+  void mark(std::int64_t first, std::int64_t end, bool drawn) {
+    std::fill(drawn_.begin() + first, drawn_.begin() + end, drawn ? 1 : 0);
+  }
+
+ private:
+  std::vector<char> drawn_;
+};
+
+// One worker: bands until none is left or one fails or the job is cancelled.
+void aliasedWorker(AliasedJob& job) {
+  const forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
+  // A page with a palette is drawn one byte a sample, a quarter of the buffer, until a band needs full colour.
+  AliasedLayout layout = job.palette ? indexedLayout(job.width, *job.palette) : rgbaLayout(job.width);
+  const auto bufferBytes = [&] { return static_cast<std::size_t>(job.plan.bufferRows) * layout.stride; };
+  BandBuffer buffer(bufferBytes());
+  if (!buffer.data()) {
+    job.failed = true;
+    return;
+  }
+  DrawnRows drawn(job.plan.bufferRows);
+  const std::int64_t sampleRows = job.height * kAliasedSamples;
+  while (!job.failed) {
+    const std::int64_t y0 = job.nextRow.fetch_add(job.plan.bandRows);
+    if (y0 >= job.height) return;
+    if (job.isCancelled && job.isCancelled()) {
+      job.failed = true;
+      return;
+    }
+    const std::int64_t rows = std::min(job.height - y0, job.plan.bandRows);
+    const std::int64_t top = std::max<std::int64_t>(kAliasedSamples * y0 - kAliasedBandOverlap, 0);
+    const std::int64_t bottom = std::min(kAliasedSamples * (y0 + rows) + kAliasedBandOverlap, sampleRows);
+    try {
+      for (;;) {
+        drawn.clear(buffer.data(), layout, bottom - top);
+        drawn.mark(0, bottom - top, true);
+        if (drawAliasedBand(job.page, job.matrix, job.clip, buffer.data(), layout.stride, top, bottom, layout.format,
+                            job.palette))
+          break;
+        layout = rgbaLayout(job.width);
+        if (!buffer.renew(bufferBytes())) {
+          job.failed = true;
+          return;
+        }
+        drawn = DrawnRows(job.plan.bufferRows);
+      }
+    } catch (const std::exception& error) {
+      qCInfo(lcRasterMemory, "aliased band at row %lld failed: %s", static_cast<long long>(y0), error.what());
+      job.failed = true;
+      return;
+    }
+    const std::int64_t own = kAliasedSamples * y0 - top;
+    reduceBandRows(job, layout, buffer.data() + static_cast<std::size_t>(own) * layout.stride, y0, rows);
+    drawn.mark(own, own + kAliasedSamples * rows, false);
+  }
+}
+
 }  // namespace
 
 bool isColouredSample(const std::uint8_t* rgb) {
@@ -107,7 +287,6 @@ std::uint8_t aliasedLevelForSamples(int darkSamples) {
   const double steps = std::round(darkSamples * 0.0625 * 15);
   return aliasedCoverageLevel(static_cast<int>(std::clamp(steps, 0.0, 15.0)));
 }
-
 std::optional<AliasedBandPlan> aliasedBandPlan(std::int64_t width, std::int64_t height, std::int64_t byteBudget) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   if (width < 1 || height < 0 || width > kLimit || height > kLimit || byteBudget < 1) return std::nullopt;
@@ -133,7 +312,7 @@ bool onPlacement(const std::vector<gfx::Rect>& placements, gfx::Point point) {
                      [&](const gfx::Rect& placement) { return placement.insetBy(-1, -1).contains(point); });
 }
 
-std::optional<AliasedCoverage> AliasedCoverage::allocate(std::int64_t width, std::int64_t height) {
+std::optional<AliasedCoverage> AliasedCoverage::allocate(std::int64_t width, std::int64_t height, bool cleared) {
   if (width < 0 || height < 0 || (width > 0 && height > INT64_MAX / width)) return std::nullopt;
   AliasedCoverage coverage;
   coverage.byteCount = static_cast<std::size_t>(width * height);
@@ -141,6 +320,7 @@ std::optional<AliasedCoverage> AliasedCoverage::allocate(std::int64_t width, std
     *buffer = RasterOwnedImage::allocateBySizeRule(coverage.byteCount);
     if (!*buffer) return std::nullopt;
   }
+  if (!cleared) return coverage;
   std::memset(coverage.levels, 255, coverage.byteCount);
   std::memset(coverage.inked, 0, coverage.byteCount);
   std::memset(coverage.plain, 0, coverage.byteCount);
@@ -162,67 +342,34 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
-                                                   const PageRasterizer::PagePalette* palette) {
+                                                   const PageRasterizer::PagePalette* palette, int workers) {
   const std::optional<AliasedBandPlan> plan = aliasedBandPlan(width, height, byteBudget);
   if (!plan || !(renderRect.width > 0) || !(renderRect.height > 0)) return std::nullopt;
-  std::optional<AliasedCoverage> coverage = AliasedCoverage::allocate(width, height);
+  // Each band writes every byte of its rows: the pages of the coverage are first touched by the workers.
+  std::optional<AliasedCoverage> coverage = AliasedCoverage::allocate(width, height, false);
   if (!coverage) return std::nullopt;
-  // A page with a palette is drawn one byte a sample, a quarter of the buffer, until a band needs full colour.
-  AliasedLayout layout = palette ? indexedLayout(width, *palette) : rgbaLayout(width);
-  const auto bufferBytes = [&] { return static_cast<std::size_t>(plan->bufferRows) * layout.stride; };
-  BandBuffer buffer(bufferBytes());
-  if (!buffer.data()) return std::nullopt;
 
   const fz_matrix matrix = userToAliasedSamples(renderRect, width, height);
-  const std::int64_t sampleRows = height * kAliasedSamples;
   const fz_irect clip = PageRasterizer::bandPageClip(
       page, renderRect, matrix,
-      fz_rect{0, 0, static_cast<float>(width * kAliasedSamples), static_cast<float>(sampleRows)});
-  const double pixelsPerPointX = static_cast<double>(width) / renderRect.width;
-  const double pixelsPerPointY = static_cast<double>(height) / renderRect.height;
-  for (std::int64_t y0 = 0; y0 < height; y0 += plan->bandRows) {
-    if (isCancelled && isCancelled()) return std::nullopt;
-    const std::int64_t rows = std::min(height - y0, plan->bandRows);
-    const std::int64_t top = std::max<std::int64_t>(kAliasedSamples * y0 - kAliasedBandOverlap, 0);
-    const std::int64_t bottom = std::min(kAliasedSamples * (y0 + rows) + kAliasedBandOverlap, sampleRows);
+      fz_rect{0, 0, static_cast<float>(width * kAliasedSamples), static_cast<float>(height * kAliasedSamples)});
+  AliasedJob job{page,      width,  height, *plan, placements, renderRect, palette, isCancelled,
+                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner()};
+  const std::int64_t bands = (height + plan->bandRows - 1) / plan->bandRows;
+  const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(bands, 1)));
+  const auto work = [&job](std::size_t) {
     try {
-      for (;;) {
-        std::memset(buffer.data(), layout.paper, static_cast<std::size_t>(bottom - top) * layout.stride);
-        if (drawAliasedBand(page, matrix, clip, buffer.data(), layout.stride, top, bottom, layout.format, palette))
-          break;
-        layout = rgbaLayout(width);
-        if (!buffer.renew(bufferBytes())) return std::nullopt;
-      }
-    } catch (const std::exception& error) {
-      qCInfo(lcRasterMemory, "aliased band at row %lld failed: %s", static_cast<long long>(y0), error.what());
-      return std::nullopt;
+      aliasedWorker(job);
+    } catch (const std::exception& error) {  // a worker's own buffers could not be had
+      qCInfo(lcRasterMemory, "aliased band worker failed: %s", error.what());
+      job.failed = true;
     }
-    const std::size_t stride = layout.stride;
-    const std::size_t sampleBytes = layout.sampleBytes();
-    for (std::int64_t y = y0; y < y0 + rows; ++y) {
-      const std::uint8_t* sampleRow = buffer.data() + static_cast<std::size_t>(kAliasedSamples * y - top) * stride;
-      for (std::int64_t x = 0; x < width; ++x) {
-        int dark = 0;
-        bool coloured = false;
-        for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-          const std::uint8_t* sample = sampleRow + sy * stride + x * kAliasedSamples * sampleBytes;
-          for (std::int64_t sx = 0; sx < kAliasedSamples; ++sx, sample += sampleBytes) {
-            const std::uint8_t classes = layout.classes(sample);
-            coloured = coloured || (classes & 2);
-            dark += classes & 1;
-          }
-        }
-        if (coloured) continue;
-        const std::size_t at = static_cast<std::size_t>(y * width + x);
-        coverage->plain[at] = 1;
-        coverage->levels[at] = aliasedLevelForSamples(dark);
-        if (coverage->levels[at] == 255) continue;
-        const gfx::Point centre{renderRect.minX() + (x + 0.5) / pixelsPerPointX,
-                                renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
-        coverage->inked[at] = onPlacement(placements, centre) ? 0 : 1;
-      }
-    }
-  }
+  };
+  if (count == 1)
+    work(0);
+  else
+    core::parallelFor(count, work);
+  if (job.failed) return std::nullopt;
   return coverage;
 }
 

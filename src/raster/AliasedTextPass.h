@@ -44,7 +44,8 @@ bool onPlacement(const std::vector<gfx::Rect>& placements, gfx::Point point);
 // Per-pixel results of the aliased drawing, width x height bytes each, rows top first. Owns its buffers.
 class AliasedCoverage {
  public:
-  static std::optional<AliasedCoverage> allocate(std::int64_t width, std::int64_t height);
+  // Cleared to "unset" unless the caller is to write every byte itself.
+  static std::optional<AliasedCoverage> allocate(std::int64_t width, std::int64_t height, bool cleared = true);
   AliasedCoverage(AliasedCoverage&& other) noexcept;
   AliasedCoverage& operator=(AliasedCoverage&&) = delete;
   ~AliasedCoverage();
@@ -60,14 +61,16 @@ class AliasedCoverage {
 
 // The page's content (the render's recording) drawn aliased for an output of width x height pixels over
 // `renderRect` (page space), clipped to the crop box. Nothing when cancelled between bands or a band cannot
-// be drawn. The band buffer is the shared scratch buffer, given back on every path. With the page's palette
-// (from the render's coverage step) bands are drawn one byte a sample, each in full colour only when the
-// palette cannot stand for it; the result is the same.
+// be drawn. Up to `workers` threads draw bands at once, each into a band buffer of its own taken as the
+// shared scratch buffer and given back on every path; the result does not depend on their number. With the
+// page's palette (from the render's coverage step) bands are drawn one byte a sample, each in full colour
+// only when the palette cannot stand for it; the result is the same.
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
-                                                   const PageRasterizer::PagePalette* palette = nullptr);
+                                                   const PageRasterizer::PagePalette* palette = nullptr,
+                                                   int workers = 1);
 
 // The antialiased image rewritten with the aliased levels; nothing when the coverage is not of the image's
 // size, the image is not red-first or no memory can be had. `scale` is the render's pixels per point.

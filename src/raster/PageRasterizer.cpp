@@ -225,6 +225,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   PassContext passes{document.pdf.get(), static_cast<int>(snapshot.pageNumber - 1), &*page, rect,
                      snapshot.bounds.standardized(), fullFrame(request, snapshot.bounds), width / rect.width,
                      request.edges, &cancelFlag, count, job.palette, &snapshot.replays};
+  passes.workers = workers;
   if (tuning.stopAfter == "coverage") return image;
   for (const auto& [name, pass] : {std::pair{"print", &printPass}, std::pair{"text", &textPass}}) {
     if (cancelFlag.isCancelled()) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +147,21 @@ TEST(AliasedCoverage, CancelledGivesNothingAndReturnsTheScratchBuffer) {
   EXPECT_TRUE(raster::aliasedBandCoverage(*page, 8, 8, {}, raster::kAliasedByteBudget, {}, Rect{0, 0, 8, 8}));
 }
 
+TEST(AliasedCoverage, CancelledWhileTwoWorkersDrawGivesNothing) {
+  const raster::RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(1500));
+  const auto page = raster::PageRasterizer::recordBandPage(*snapshot.document->pdf, 1);
+  ASSERT_TRUE(page);
+  const std::int64_t width = 595, height = 842;
+  for (const int pollsBeforeCancel : {0, 1, 3}) {
+    std::atomic<int> polls{0};
+    const auto cancelled = [&] { return polls++ >= pollsBeforeCancel; };
+    EXPECT_FALSE(raster::aliasedBandCoverage(*page, width, height, {}, width * 16 * 300, cancelled, snapshot.bounds,
+                                             nullptr, 2))
+        << pollsBeforeCancel;
+  }
+  EXPECT_TRUE(raster::aliasedBandCoverage(*page, width, height, {}, width * 16 * 300, {}, snapshot.bounds, nullptr, 2));
+}
+
 TEST(AliasedCoverage, PaletteBandsMatchFullColour) {
   // Pages of opaque solid colours are drawn one byte a sample through the palette of the render's coverage
   // step; full colour is the reference. A palette that lacks a colour of the page (another page's) makes the
@@ -186,7 +202,7 @@ TEST(AliasedCoverage, PaletteBandsMatchFullColour) {
     const auto height = static_cast<std::int64_t>(rect.height * 1.5);
     for (const std::int64_t budget : {raster::kAliasedByteBudget, width * 16 * 300}) {
       const auto fullColour = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect);
-      const auto indexed = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect, &palette);
+      const auto indexed = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect, &palette, 2);
       ASSERT_TRUE(fullColour && indexed) << budget;
       for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
                                 &raster::AliasedCoverage::plain}) {
@@ -205,12 +221,15 @@ TEST(AliasedCoverage, SameForAnyBandBudget) {
   const std::int64_t width = 595, height = 842;
   const auto whole = raster::aliasedBandCoverage(*page, width, height, {}, raster::kAliasedByteBudget, {}, rect);
   ASSERT_TRUE(whole);
-  for (const std::int64_t budget : {std::int64_t{1}, width * 16 * 300, width * 16 * 1000}) {
-    const auto banded = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect);
-    ASSERT_TRUE(banded) << budget;
-    for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
-                              &raster::AliasedCoverage::plain}) {
-      EXPECT_EQ(std::memcmp((*whole).*member, (*banded).*member, whole->byteCount), 0) << budget;
+  // Two workers share the bands, each reusing its buffer band after band.
+  for (const int workers : {1, 2}) {
+    for (const std::int64_t budget : {std::int64_t{1}, width * 16 * 300, width * 16 * 1000}) {
+      const auto banded = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect, nullptr, workers);
+      ASSERT_TRUE(banded) << budget;
+      for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
+                                &raster::AliasedCoverage::plain}) {
+        EXPECT_EQ(std::memcmp((*whole).*member, (*banded).*member, whole->byteCount), 0) << budget << " " << workers;
+      }
     }
   }
   EXPECT_NE(std::count(whole->inked, whole->inked + whole->byteCount, 1), 0);
