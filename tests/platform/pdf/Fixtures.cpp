@@ -10,6 +10,15 @@ core::Bytes buildPdf(const std::vector<std::string>& objects, const std::string&
   return core::bytesOf(testsupport::pdfFromObjects(objects, trailerExtras));
 }
 
+core::Bytes buildPackedPdf(const std::vector<std::string>& objects, const std::string& trailerExtras) {
+  testsupport::TempDir dir;
+  testsupport::writeBytes(dir.file("plain.pdf"), buildPdf(objects, trailerExtras));
+  const auto packed =
+      testsupport::run({"qpdf", "--object-streams=generate", dir.file("plain.pdf"), dir.file("packed.pdf")});
+  EXPECT_EQ(packed.exitCode, 0) << packed.err;
+  return packed.exitCode == 0 ? testsupport::readBytes(dir.file("packed.pdf")) : core::Bytes{};
+}
+
 std::shared_ptr<pdf::Document> documentWithPageSizes(const std::vector<std::pair<int, int>>& sizes) {
   auto made = pdf::Document::createEmpty();
   for (const auto& [width, height] : sizes)

@@ -20,6 +20,10 @@ namespace pdftest {
 // correct cross-reference table. The trailer gets /Size, /Root 1 0 R and the extra entries.
 core::Bytes buildPdf(const std::vector<std::string>& objects, const std::string& trailerExtras = "");
 
+// The same, with every object qpdf can pack put into object streams behind a cross-reference stream
+// (`qpdf --object-streams=generate`). Empty when qpdf fails.
+core::Bytes buildPackedPdf(const std::vector<std::string>& objects, const std::string& trailerExtras = "");
+
 // A document whose pages have the given media boxes (width x height, origin 0 0), written and opened again
 // so that it has opened bytes to append to.
 std::shared_ptr<pdf::Document> documentWithPageSizes(const std::vector<std::pair<int, int>>& sizes);

@@ -14,20 +14,14 @@ namespace {
 // Two pages, the first with its /Annots array as an object of its own (so adding an annotation leaves the
 // page dictionary untouched), every dictionary packed into object streams.
 core::Bytes pagesInObjectStreams() {
-  testsupport::TempDir dir;
-  testsupport::writeBytes(dir.file("plain.pdf"),
-                          pdftest::buildPdf({
-                              "<< /Type /Catalog /Pages 2 0 R >>",
-                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 5 0 R >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
-                              "[6 0 R]",
-                              "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (old) /P 3 0 R >>",
-                          }));
-  const auto packed = testsupport::run(
-      {"qpdf", "--object-streams=generate", dir.file("plain.pdf"), dir.file("packed.pdf")});
-  EXPECT_EQ(packed.exitCode, 0) << packed.err;
-  return testsupport::readBytes(dir.file("packed.pdf"));
+  return pdftest::buildPackedPdf({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots 5 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+      "[6 0 R]",
+      "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (old) /P 3 0 R >>",
+  });
 }
 
 enum class Order { annotateThenRotate, rotateThenAnnotate };

@@ -27,20 +27,15 @@ constexpr int kProcesses = 3;
 // Catalogue, page tree, two pages and /Info packed into one object stream by qpdf, then the first page
 // turned and saved as an update: an object of the object stream edited, in an update of a few objects.
 core::Bytes packedFileWithOneUpdate() {
-  testsupport::TempDir dir;
-  testsupport::writeBytes(dir.file("plain.pdf"),
-                          pdftest::buildPdf({
-                              "<< /Type /Catalog /Pages 2 0 R >>",
-                              "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
-                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] >>",
-                              "<< /Title (Plain) /Author (Zo\\353 \\(\\)) >>",
-                          },
-                                            "/Info 5 0 R"));
-  const auto packed =
-      testsupport::run({"qpdf", "--object-streams=generate", dir.file("plain.pdf"), dir.file("packed.pdf")});
-  EXPECT_EQ(packed.exitCode, 0) << packed.err;
-  auto document = pdf::Document::open(testsupport::readBytes(dir.file("packed.pdf")));
+  auto document = pdf::Document::open(pdftest::buildPackedPdf(
+      {
+          "<< /Type /Catalog /Pages 2 0 R >>",
+          "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] >>",
+          "<< /Title (Plain) /Author (Zo\\353 \\(\\)) >>",
+      },
+      "/Info 5 0 R"));
   document->page(0)->setRotation(90);
   return document->writeIncremental();
 }
