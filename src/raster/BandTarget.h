@@ -43,5 +43,10 @@ class PagePalette;
 bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
                      SampleFormat format, const PagePalette* palette,
                      const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
+// The same, with glyphs dropped when they lie wholly outside `glyphArea` (sample space) rather than outside
+// the window: for a band whose window reaches past the rows it keeps.
+bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
+                     SampleFormat format, const PagePalette* palette, const fz_rect& glyphArea,
+                     const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
 
 }  // namespace raster::PageRasterizer

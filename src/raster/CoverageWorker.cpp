@@ -46,18 +46,22 @@ BandLayout layoutOf(const CoverageJob& job, SampleFormat format) {
   return {format, static_cast<std::size_t>(job.width * kSupersampling), 0};
 }
 
-// Draws one layer of a band's sample rows (they start at `firstSample`) into the buffer, over what is there,
-// clipped to `clip`. False when the page's palette could not stand for a drawing call: the band is then wrong.
+// Draws one layer of a band's sample rows into the buffer, over what is there, clipped to `clip`. False when
+// the page's palette could not stand for a drawing call: the band is then wrong.
 bool drawBandLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_irect& clip, const BandLayout& layout,
-                   std::uint8_t* buffer, std::int64_t firstSample, std::int64_t sampleRows) {
+                   std::uint8_t* buffer, const BandSampleRows& rows) {
   if (!drawer) return true;
   const fz_irect window = fz_intersect_irect(
-      clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
-                     static_cast<int>(firstSample + sampleRows)});
+      clip, fz_irect{0, static_cast<int>(rows.top), static_cast<int>(job.width * kSupersampling),
+                     static_cast<int>(rows.bottom)});
   if (fz_is_empty_irect(window)) return true;
+  // The rows around the band's own are drawn so that MuPDF starts the edges crossing its top and bottom
+  // where a taller band would, but they are never read: a glyph only there need not be drawn.
+  const fz_rect glyphArea{static_cast<float>(window.x0), static_cast<float>(rows.first),
+                          static_cast<float>(window.x1), static_cast<float>(rows.ownEnd)};
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   MinimumStrokeScope minimumStroke(mupdf::context());
-  return drawBandSamples(buffer, layout.stride, firstSample, window, layout.format, job.palette,
+  return drawBandSamples(buffer, layout.stride, rows.top, window, layout.format, job.palette, glyphArea,
                          [&](fz_device* device, const fz_rect& bandSamples) {
                            // A cancel while the band is drawn stops MuPDF at its next display list node.
                            fz_cookie cookie{};
@@ -68,10 +72,9 @@ bool drawBandLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_ir
 }
 
 // The page within its clip, then what is painted over it within the image.
-bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, std::int64_t firstSample,
-              std::int64_t sampleRows) {
-  return drawBandLayer(job, job.drawer, job.clip, layout, buffer, firstSample, sampleRows) &&
-         drawBandLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, firstSample, sampleRows);
+bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandSampleRows& rows) {
+  return drawBandLayer(job, job.drawer, job.clip, layout, buffer, rows) &&
+         drawBandLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, rows);
 }
 
 // Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.
@@ -110,7 +113,7 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
   const std::size_t outputStride = static_cast<std::size_t>(job.width * 4);
   if (!mask) {
     std::memset(buffer, layout.paper, static_cast<std::size_t>(rows.bottom - rows.top) * stride);
-    if (!drawBand(job, layout, buffer, rows.top, rows.bottom - rows.top)) return false;
+    if (!drawBand(job, layout, buffer, rows)) return false;
     reduce(job, layout, own, job.width, bandHeight, output, outputStride);
     return true;
   }
@@ -121,7 +124,7 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
     for (std::int64_t s = 0; s < kSupersampling; ++s)
       std::memset(samples + s * stride, layout.paper, static_cast<std::size_t>(x1 - x0) * blockBytes);
   });
-  if (!drawBand(job, layout, buffer, rows.top, rows.bottom - rows.top)) return false;
+  if (!drawBand(job, layout, buffer, rows)) return false;
   forEachInkRun(mask->data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
     reduce(job, layout, own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes, x1 - x0, 1,
            output + row * outputStride + x0 * 4, outputStride);

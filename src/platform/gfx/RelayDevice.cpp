@@ -97,6 +97,10 @@ struct OutlineSink {
 // glyphs): a few dozen glyphs a path is several times faster than either one or all.
 constexpr int kGlyphsPerPath = 64;
 
+// What a glyph's box is widened by before it is held against the cull area.
+constexpr float kCullMarginUnits = 2;
+constexpr float kCullMarginEms = 0.02f;
+
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
 void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
@@ -119,7 +123,10 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
         if (item.gid < 0) continue;
         const fz_matrix trm = glyphPlacement(*span, item);
         if (!fz_is_infinite_rect(options.cull)) {
-          const fz_rect box = fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm);
+          // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
+          const float margin = kCullMarginUnits + kCullMarginEms * fz_matrix_expansion(fz_concat(trm, ctm));
+          const fz_rect box =
+              fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm), margin);
           if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
         }
         appendGlyph(ctx, cache, path, span->font, item.gid, trm);

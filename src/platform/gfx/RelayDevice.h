@@ -28,7 +28,7 @@ struct RelayOptions {
   };
   Text text = Text::pass;
   GlyphUsage* glyphUsage = nullptr;  // notes every glyph passed on as text
-  fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside are dropped
+  fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside (with a small margin) are dropped
   FillGlyphFilter fillFilter;        // none when its function is null
 };
 
