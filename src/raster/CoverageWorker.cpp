@@ -1,5 +1,6 @@
 #include "raster/CoverageWorker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -18,6 +19,8 @@ namespace {
 constexpr int kPixelCentreLevel = 9;
 // Strokes thinner than one sample could fall between sample centres and vanish; one sample wide they cannot.
 constexpr float kMinimumStrokeSamples = 1.0f;
+// Sample rows of the strips bands are drawn in; a band buffer holds this many rows above and below its own.
+constexpr std::int64_t kStripRows = kBandOverlap;
 
 class MinimumStrokeScope {
  public:
@@ -48,27 +51,38 @@ BandLayout layoutOf(const CoverageJob& job, SampleFormat format) {
 
 // Draws one layer of a band's sample rows into the buffer, over what is there, clipped to `clip`. False when
 // the page's palette could not stand for a drawing call: the band is then wrong.
+//
+// MuPDF's rasteriser starts an edge that crosses the top of its window at that row and steps it from there;
+// images, shadings and patterns are laid out from the window's corner too. So a sample depends on the
+// window it was drawn in. Windows are therefore strips of sample rows on a grid fixed in sample space, the
+// same whatever the band plan: the band draws each strip its own rows touch, in full, and reads only its own
+// rows. The buffer's rows above and below the band's own hold any such strip.
 bool drawBandLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_irect& clip, const BandLayout& layout,
                    std::uint8_t* buffer, const BandSampleRows& rows) {
   if (!drawer) return true;
-  const fz_irect window = fz_intersect_irect(
-      clip, fz_irect{0, static_cast<int>(rows.top), static_cast<int>(job.width * kSupersampling),
-                     static_cast<int>(rows.bottom)});
-  if (fz_is_empty_irect(window)) return true;
-  // The rows around the band's own are drawn so that MuPDF starts the edges crossing its top and bottom
-  // where a taller band would, but they are never read: a glyph only there need not be drawn.
-  const fz_rect glyphArea{static_cast<float>(window.x0), static_cast<float>(rows.first),
-                          static_cast<float>(window.x1), static_cast<float>(rows.ownEnd)};
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   MinimumStrokeScope minimumStroke(mupdf::context());
-  return drawBandSamples(buffer, layout.stride, rows.top, window, layout.format, job.palette, glyphArea,
-                         [&](fz_device* device, const fz_rect& bandSamples) {
-                           // A cancel while the band is drawn stops MuPDF at its next display list node.
-                           fz_cookie cookie{};
-                           const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
-                           forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
-                           drawer(device, job.userToSamples, bandSamples, &cookie);
-                         });
+  for (std::int64_t stripTop = rows.first / kStripRows * kStripRows; stripTop < rows.ownEnd; stripTop += kStripRows) {
+    const fz_irect window = fz_intersect_irect(
+        clip, fz_irect{0, static_cast<int>(std::max(stripTop, rows.top)), static_cast<int>(job.width * kSupersampling),
+                       static_cast<int>(std::min(stripTop + kStripRows, rows.bottom))});
+    if (fz_is_empty_irect(window)) continue;
+    // Rows of the strip outside the band's own are never read: a glyph only there need not be drawn.
+    const fz_rect glyphArea{static_cast<float>(window.x0), static_cast<float>(std::max(stripTop, rows.first)),
+                            static_cast<float>(window.x1),
+                            static_cast<float>(std::min(stripTop + kStripRows, rows.ownEnd))};
+    const bool drawn =
+        drawBandSamples(buffer, layout.stride, rows.top, window, layout.format, job.palette, glyphArea,
+                        [&](fz_device* device, const fz_rect& bandSamples) {
+                          // A cancel while the band is drawn stops MuPDF at its next display list node.
+                          fz_cookie cookie{};
+                          const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
+                          forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
+                          drawer(device, job.userToSamples, bandSamples, &cookie);
+                        });
+    if (!drawn) return false;
+  }
+  return true;
 }
 
 // The page within its clip, then what is painted over it within the image.
