@@ -68,6 +68,7 @@ bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t buff
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;
   options.cull = fz_intersect_rect(glyphArea, samples);
+  options.drawWindow = samples;  // the draw device below has no transform of its own
   mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, device.get(), options); }));
   draw(relay.get(), samples);

@@ -1,5 +1,6 @@
 #include "platform/gfx/RelayDevice.h"
 
+#include <cfloat>
 #include <new>
 
 extern "C" {
@@ -43,35 +44,116 @@ bool spanAsOutline(fz_context* ctx, const RelayOptions& options, fz_font* font) 
 
 // --- glyph outlines gathered into one path
 
+// How curves are appended: as they are, or cut into lines as a MuPDF draw device would cut them for a fill.
+struct Flattening {
+  float flatness = 0;  // text space; 0: curves stay curves
+  fz_matrix ctm = fz_identity;  // text space -> device space
+  fz_rect window = fz_empty_rect;  // device space: rows where the lines count
+};
+
 struct Appending {
   fz_path* into;
   fz_matrix trm;  // glyph space -> text space
+  Flattening flattening;
+  fz_point begin;  // of the subpath, text space
+  fz_point current;
 };
+
+// MuPDF's draw device cuts a curve into lines by halving it until its inner control points lie within
+// `flatness` of its ends, at most 8 times, each time it rasterises a fill (twice: once to size its edge
+// table, once to fill it). The same halving here, in the same float steps, gives the very lines it would
+// draw, once.
+constexpr int kMostHalvings = 8;
+
+void appendFlattened(fz_context* ctx, fz_path* into, float flatness, float xa, float ya, float xb, float yb, float xc,
+                     float yc, float xd, float yd, int depth) {
+  float dmax = fz_abs(xa - xb);
+  dmax = fz_max(dmax, fz_abs(ya - yb));
+  dmax = fz_max(dmax, fz_abs(xd - xc));
+  dmax = fz_max(dmax, fz_abs(yd - yc));
+  if (dmax < flatness || depth >= kMostHalvings) {
+    fz_lineto(ctx, into, xd, yd);
+    return;
+  }
+  float xab = xa + xb, yab = ya + yb;
+  const float xbc = xb + xc, ybc = yb + yc;
+  float xcd = xc + xd, ycd = yc + yd;
+  float xabc = xab + xbc, yabc = yab + ybc;
+  float xbcd = xbc + xcd, ybcd = ybc + ycd;
+  float xabcd = xabc + xbcd, yabcd = yabc + ybcd;
+  xab *= 0.5f;
+  yab *= 0.5f;
+  xcd *= 0.5f;
+  ycd *= 0.5f;
+  xabc *= 0.25f;
+  yabc *= 0.25f;
+  xbcd *= 0.25f;
+  ybcd *= 0.25f;
+  xabcd *= 0.125f;
+  yabcd *= 0.125f;
+  appendFlattened(ctx, into, flatness, xa, ya, xab, yab, xabc, yabc, xabcd, yabcd, depth + 1);
+  appendFlattened(ctx, into, flatness, xabcd, yabcd, xbcd, ybcd, xcd, ycd, xd, yd, depth + 1);
+}
+
+// The flatness MuPDF's draw device fills a path with under `ctm` (its own transform the identity).
+float drawFlatness(fz_matrix ctm) {
+  float expansion = fz_matrix_expansion(ctm);
+  if (expansion < FLT_EPSILON) expansion = 1;
+  return fz_max(0.3f / expansion, 0.001f);
+}
+
+// Whether a curve (text space) lies wholly above or wholly below the window's rows: the rasteriser then
+// makes nothing of it in the window, whatever lines it is cut into, and its chord will do. A sample of
+// margin covers float rounding.
+bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
+  constexpr float kMargin = 1;
+  float low = FLT_MAX, high = -FLT_MAX;
+  for (const fz_point& p : points) {
+    const float y = f.ctm.b * p.x + f.ctm.d * p.y + f.ctm.f;
+    low = fz_min(low, y);
+    high = fz_max(high, y);
+  }
+  return high < f.window.y0 - kMargin || low > f.window.y1 + kMargin;
+}
 
 void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
   fz_moveto(ctx, a->into, p.x, p.y);
+  a->begin = a->current = p;
 }
 void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
   fz_lineto(ctx, a->into, p.x, p.y);
+  a->current = p;
 }
 void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p1 = fz_transform_point_xy(x1, y1, a->trm);
   const fz_point p2 = fz_transform_point_xy(x2, y2, a->trm);
   const fz_point p3 = fz_transform_point_xy(x3, y3, a->trm);
-  fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  const Flattening& f = a->flattening;
+  if (!(f.flatness > 0))
+    fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
+    fz_lineto(ctx, a->into, p3.x, p3.y);
+  else
+    appendFlattened(ctx, a->into, f.flatness, a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0);
+  a->current = p3;
 }
-void outlineClose(fz_context* ctx, void* arg) { fz_closepath(ctx, static_cast<Appending*>(arg)->into); }
+void outlineClose(fz_context* ctx, void* arg) {
+  auto* a = static_cast<Appending*>(arg);
+  fz_closepath(ctx, a->into);
+  a->current = a->begin;
+}
 
 const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
                                       nullptr,       nullptr,       nullptr,        nullptr};
 
 // Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per drawing.
-void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm) {
+void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm,
+                 const Flattening& flattening) {
   fz_path* outline = cache ? cache->find(font, gid) : nullptr;
   fz_path* owned = nullptr;
   if (!outline) {
@@ -80,7 +162,7 @@ void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_fo
     outline = owned;
     if (cache && cache->insert(ctx, font, gid, owned)) owned = nullptr;
   }
-  Appending appending{into, trm};
+  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
   fz_try(ctx) fz_walk_path(ctx, outline, &kAppendWalker, &appending);
   fz_always(ctx) fz_drop_path(ctx, owned);
   fz_catch(ctx) fz_rethrow(ctx);
@@ -104,7 +186,7 @@ constexpr float kCullMarginEms = 0.02f;
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
 void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
-                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink) {
+                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink, const Flattening& flattening = {}) {
   fz_path* path = nullptr;
   int inPath = 0;
   fz_var(path);
@@ -129,7 +211,7 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
               fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm), margin);
           if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
         }
-        appendGlyph(ctx, cache, path, span->font, item.gid, trm);
+        appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
         if (++inPath == glyphsPerPath) {
           sink.take(ctx, sink.arg, path);
           fz_drop_path(ctx, path);
@@ -248,7 +330,11 @@ void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_tex
     all.text = RelayOptions::Text::outline;
     emitOutlines(ctx, all, cacheOf(dev), text, args.ctm, 0, sink);
   } else {
-    emitOutlines(ctx, optionsOf(dev), cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink);
+    const RelayOptions& options = optionsOf(dev);
+    Flattening flattening;
+    if (call == TextCall::fill && !fz_is_empty_rect(options.drawWindow))
+      flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow};
+    emitOutlines(ctx, options, cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink, flattening);
   }
 }
 
