@@ -14,6 +14,10 @@ extern "C" {
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
 
+namespace gfx {
+class GlyphOutlineCache;
+}
+
 namespace raster::PageRasterizer {
 
 // Page user space (y up) to sample space for `rect` drawn as width x height pixels, with the samples shifted
@@ -43,10 +47,17 @@ class PagePalette;
 bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
                      SampleFormat format, const PagePalette* palette,
                      const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
-// The same, with glyphs dropped when they lie wholly outside `glyphArea` (sample space) rather than outside
-// the window: for a band whose window reaches past the rows it keeps.
+// How a band that draws several windows treats glyphs: those wholly outside `area` (sample space) are
+// dropped rather than those outside the window, for a window that reaches past the rows the band keeps;
+// their outlines are taken once for all the windows into `outlines`.
+struct BandGlyphs {
+  fz_rect area = fz_infinite_rect;
+  gfx::GlyphOutlineCache* outlines = nullptr;
+};
+
+// The same, with glyphs as `glyphs` says.
 bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
-                     SampleFormat format, const PagePalette* palette, const fz_rect& glyphArea,
+                     SampleFormat format, const PagePalette* palette, const BandGlyphs& glyphs,
                      const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
 
 }  // namespace raster::PageRasterizer

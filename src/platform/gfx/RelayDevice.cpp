@@ -22,6 +22,7 @@ struct Relay {
   fz_device* target;
   RelayOptions options;
   GlyphOutlineCache* outlines;  // nullptr when it could not be made: outlines are then taken each time
+  bool ownsOutlines;
 };
 
 fz_device* targetOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->target; }
@@ -460,7 +461,7 @@ void relayBeginLayer(fz_context* ctx, fz_device* dev, const char* name) { fz_beg
 void relayEndLayer(fz_context* ctx, fz_device* dev) { fz_end_layer(ctx, targetOf(dev)); }
 void relayClose(fz_context* ctx, fz_device* dev) { fz_close_device(ctx, targetOf(dev)); }
 void relayDrop(fz_context* ctx, fz_device* dev) {
-  delete cacheOf(dev);
+  if (reinterpret_cast<Relay*>(dev)->ownsOutlines) delete cacheOf(dev);
   fz_drop_device(ctx, targetOf(dev));
 }
 
@@ -470,7 +471,8 @@ fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions
   Relay* dev = fz_new_derived_device(ctx, Relay);
   dev->target = fz_keep_device(ctx, target);
   dev->options = options;
-  dev->outlines = options.text == RelayOptions::Text::pass ? nullptr : new (std::nothrow) GlyphOutlineCache();
+  dev->ownsOutlines = !options.outlines && options.text != RelayOptions::Text::pass;
+  dev->outlines = dev->ownsOutlines ? new (std::nothrow) GlyphOutlineCache() : options.outlines;
   // Pass on what the target needs to know about how it is driven (bbox and tiling hints).
   dev->super.hints = target->hints;
   dev->super.flags = target->flags;
