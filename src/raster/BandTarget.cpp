@@ -50,6 +50,12 @@ fz_pixmap* newBandPixmap(fz_context* ctx, std::uint8_t* buffer, std::size_t stri
 bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
                      SampleFormat format, const PagePalette* palette,
                      const std::function<void(fz_device* device, const fz_rect& samples)>& draw) {
+  return drawBandSamples(buffer, stride, bufferTop, window, format, palette, BandGlyphs{}, draw);
+}
+
+bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
+                     SampleFormat format, const PagePalette* palette, const BandGlyphs& glyphs,
+                     const std::function<void(fz_device* device, const fz_rect& samples)>& draw) {
   mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(
       mupdf::guarded([&](fz_context* c) { return newBandPixmap(c, buffer, stride, bufferTop, window, format); }));
   const fz_rect samples = fz_rect_from_irect(window);
@@ -61,7 +67,9 @@ bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t buff
         mupdf::guarded([&](fz_context* c) { return newIndexedColourDevice(c, device.get(), *palette, &missed); }));
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;
-  options.cull = samples;
+  options.cull = fz_intersect_rect(glyphs.area, samples);
+  options.outlines = glyphs.outlines;
+  options.drawWindow = samples;  // the draw device below has no transform of its own
   mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, device.get(), options); }));
   draw(relay.get(), samples);

@@ -14,6 +14,10 @@ extern "C" {
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
 
+namespace gfx {
+class GlyphOutlineCache;
+}
+
 namespace raster::PageRasterizer {
 
 // Page user space (y up) to sample space for `rect` drawn as width x height pixels, with the samples shifted
@@ -42,6 +46,18 @@ class PagePalette;
 // is then wrong. MuPDF's errors come out as mupdf::Error.
 bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
                      SampleFormat format, const PagePalette* palette,
+                     const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
+// How a band that draws several windows treats glyphs: those wholly outside `area` (sample space) are
+// dropped rather than those outside the window, for a window that reaches past the rows the band keeps;
+// their outlines are taken once for all the windows into `outlines`.
+struct BandGlyphs {
+  fz_rect area = fz_infinite_rect;
+  gfx::GlyphOutlineCache* outlines = nullptr;
+};
+
+// The same, with glyphs as `glyphs` says.
+bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
+                     SampleFormat format, const PagePalette* palette, const BandGlyphs& glyphs,
                      const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
 
 }  // namespace raster::PageRasterizer

@@ -1,11 +1,13 @@
 #include "raster/CoverageWorker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
 #include "forms/FontDocumentScope.h"
 #include "platform/core/Log.h"
 #include "platform/gfx/AntialiasScope.h"
+#include "platform/gfx/GlyphOutlineCache.h"
 #include "platform/mupdf/Context.h"
 #include "raster/BandTarget.h"
 #include "raster/CoveragePlan.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr int kPixelCentreLevel = 9;
 // Strokes thinner than one sample could fall between sample centres and vanish; one sample wide they cannot.
 constexpr float kMinimumStrokeSamples = 1.0f;
+// Sample rows of the strips bands are drawn in; a band buffer holds this many rows above and below its own.
+constexpr std::int64_t kStripRows = kBandOverlap;
 
 class MinimumStrokeScope {
  public:
@@ -46,32 +50,47 @@ BandLayout layoutOf(const CoverageJob& job, SampleFormat format) {
   return {format, static_cast<std::size_t>(job.width * kSupersampling), 0};
 }
 
-// Draws one layer of a band's sample rows (they start at `firstSample`) into the buffer, over what is there,
-// clipped to `clip`. False when the page's palette could not stand for a drawing call: the band is then wrong.
+// Draws one layer of a band's sample rows into the buffer, over what is there, clipped to `clip`. False when
+// the page's palette could not stand for a drawing call: the band is then wrong.
+//
+// MuPDF's rasteriser starts an edge that crosses the top of its window at that row and steps it from there;
+// images, shadings and patterns are laid out from the window's corner too. So a sample depends on the
+// window it was drawn in. Windows are therefore strips of sample rows on a grid fixed in sample space, the
+// same whatever the band plan: the band draws each strip its own rows touch, in full, and reads only its own
+// rows. The buffer's rows above and below the band's own hold any such strip.
 bool drawBandLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_irect& clip, const BandLayout& layout,
-                   std::uint8_t* buffer, std::int64_t firstSample, std::int64_t sampleRows) {
+                   std::uint8_t* buffer, const BandSampleRows& rows, gfx::GlyphOutlineCache& outlines) {
   if (!drawer) return true;
-  const fz_irect window = fz_intersect_irect(
-      clip, fz_irect{0, static_cast<int>(firstSample), static_cast<int>(job.width * kSupersampling),
-                     static_cast<int>(firstSample + sampleRows)});
-  if (fz_is_empty_irect(window)) return true;
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   MinimumStrokeScope minimumStroke(mupdf::context());
-  return drawBandSamples(buffer, layout.stride, firstSample, window, layout.format, job.palette,
-                         [&](fz_device* device, const fz_rect& bandSamples) {
-                           // A cancel while the band is drawn stops MuPDF at its next display list node.
-                           fz_cookie cookie{};
-                           const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
-                           forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
-                           drawer(device, job.userToSamples, bandSamples, &cookie);
-                         });
+  for (std::int64_t stripTop = rows.first / kStripRows * kStripRows; stripTop < rows.ownEnd; stripTop += kStripRows) {
+    const fz_irect window = fz_intersect_irect(
+        clip, fz_irect{0, static_cast<int>(std::max(stripTop, rows.top)), static_cast<int>(job.width * kSupersampling),
+                       static_cast<int>(std::min(stripTop + kStripRows, rows.bottom))});
+    if (fz_is_empty_irect(window)) continue;
+    // Rows of the strip outside the band's own are never read: a glyph only there need not be drawn.
+    const fz_rect glyphArea{static_cast<float>(window.x0), static_cast<float>(std::max(stripTop, rows.first)),
+                            static_cast<float>(window.x1),
+                            static_cast<float>(std::min(stripTop + kStripRows, rows.ownEnd))};
+    const bool drawn =
+        drawBandSamples(buffer, layout.stride, rows.top, window, layout.format, job.palette, {glyphArea, &outlines},
+                        [&](fz_device* device, const fz_rect& bandSamples) {
+                          // A cancel while the band is drawn stops MuPDF at its next display list node.
+                          fz_cookie cookie{};
+                          const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
+                          forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
+                          drawer(device, job.userToSamples, bandSamples, &cookie);
+                        });
+    if (!drawn) return false;
+  }
+  return true;
 }
 
 // The page within its clip, then what is painted over it within the image.
-bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, std::int64_t firstSample,
-              std::int64_t sampleRows) {
-  return drawBandLayer(job, job.drawer, job.clip, layout, buffer, firstSample, sampleRows) &&
-         drawBandLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, firstSample, sampleRows);
+bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandSampleRows& rows,
+              gfx::GlyphOutlineCache& outlines) {
+  return drawBandLayer(job, job.drawer, job.clip, layout, buffer, rows, outlines) &&
+         drawBandLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, rows, outlines);
 }
 
 // Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.
@@ -101,7 +120,7 @@ void reduce(const CoverageJob& job, const BandLayout& layout, const std::uint8_t
 // One band, output rows band.firstRow to band.endRow, in the given layout. `mask` holds the band's ink
 // marks (nothing: every pixel is reduced). False when the band must be drawn again in full colour.
 bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandClaim& band,
-                 const std::vector<std::uint8_t>* mask) {
+                 const std::vector<std::uint8_t>* mask, gfx::GlyphOutlineCache& outlines) {
   const BandSampleRows rows = bandSampleRows(band.firstRow, band.endRow, job.height);
   const std::int64_t bandHeight = band.endRow - band.firstRow;
   const std::size_t stride = layout.stride;
@@ -110,7 +129,7 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
   const std::size_t outputStride = static_cast<std::size_t>(job.width * 4);
   if (!mask) {
     std::memset(buffer, layout.paper, static_cast<std::size_t>(rows.bottom - rows.top) * stride);
-    if (!drawBand(job, layout, buffer, rows.top, rows.bottom - rows.top)) return false;
+    if (!drawBand(job, layout, buffer, rows, outlines)) return false;
     reduce(job, layout, own, job.width, bandHeight, output, outputStride);
     return true;
   }
@@ -121,7 +140,7 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
     for (std::int64_t s = 0; s < kSupersampling; ++s)
       std::memset(samples + s * stride, layout.paper, static_cast<std::size_t>(x1 - x0) * blockBytes);
   });
-  if (!drawBand(job, layout, buffer, rows.top, rows.bottom - rows.top)) return false;
+  if (!drawBand(job, layout, buffer, rows, outlines)) return false;
   forEachInkRun(mask->data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
     reduce(job, layout, own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes, x1 - x0, 1,
            output + row * outputStride + x0 * 4, outputStride);
@@ -129,8 +148,16 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
   return true;
 }
 
-// One band, output rows band.firstRow to band.endRow. `mask` is the worker's scratch for the band's ink marks.
-void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& band, std::vector<std::uint8_t>& mask) {
+// What a worker keeps from band to band: room for a band's ink marks, and the outlines of the glyphs drawn
+// so far (they are the same in every band and strip).
+struct WorkerScratch {
+  std::vector<std::uint8_t> mask;
+  gfx::GlyphOutlineCache outlines;
+};
+
+// One band, output rows band.firstRow to band.endRow.
+void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& band, WorkerScratch& scratch) {
+  std::vector<std::uint8_t>& mask = scratch.mask;
   // Pixels without ink are page white.
   std::memset(job.output + static_cast<std::size_t>(band.firstRow * job.width * 4), 255,
               static_cast<std::size_t>((band.endRow - band.firstRow) * job.width * 4));
@@ -142,8 +169,9 @@ void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& ba
     marks = &mask;
   }
   // A band drawn one byte a sample takes a quarter of the buffer: the full-colour layout always fits.
-  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks)) return;
-  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks);
+  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks, scratch.outlines))
+    return;
+  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks, scratch.outlines);
 }
 
 }  // namespace
@@ -155,14 +183,14 @@ void coverageWorker(std::size_t index, const CoverageJob& job) {
     return;
   }
   std::uint8_t* buffer = job.bandBuffers.at(index);
-  std::vector<std::uint8_t> mask;
+  WorkerScratch scratch;
   while (const std::optional<BandClaim> band = cursor.claim(job.bandRows, job.height)) {
     if (job.cancelFlag->isCancelled()) {
       cursor.fail();
       return;
     }
     try {
-      coverBand(job, buffer, *band, mask);
+      coverBand(job, buffer, *band, scratch);
     } catch (const std::exception& error) {
       qCInfo(lcRasterMemory, "coverage band at row %lld failed: %s", static_cast<long long>(band->firstRow),
              error.what());

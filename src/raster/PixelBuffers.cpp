@@ -27,10 +27,16 @@ PixelSets& pixelSets() {
 
 std::atomic<bool> mappingFails{false};
 
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
 std::uint8_t* mapAnonymous(std::size_t n) {
   if (mappingFails.load(std::memory_order_relaxed)) return nullptr;
   void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+  if (p == MAP_FAILED) return nullptr;
+  // Pixel buffers are written whole soon after they are made: large pages take one fault where small
+  // ones take hundreds. Only a hint; the mapping works without it.
+  if (n >= kLargePage) madvise(p, n, MADV_HUGEPAGE);
+  return static_cast<std::uint8_t*>(p);
 }
 
 }  // namespace

@@ -98,38 +98,28 @@ std::vector<PageAtDpis> everyFixtureAt(const std::vector<double>& dpis) {
 }
 
 TEST(CoverageRenderTest, ImageDoesNotDependOnBandsOrWorkers) {
-  // MuPDF starts an edge that crosses the top of a band at the band's edge, so a glyph's edge may land one
-  // sample over in another band plan (one cell: 16 levels), and it scales only the visible part of an image,
-  // so image pixels near a band edge blend slightly differently. Everything else is byte-identical.
-  struct Case {
-    CoveragePage fixture;
-    Difference allowed;
-  };
-  const Case cases[] = {
-      {CoveragePage::white, {}},      {CoveragePage::rectangles, {}}, {CoveragePage::hairlines, {}},
-      {CoveragePage::text, {16, 16}}, {CoveragePage::fills, {}},      {CoveragePage::image, {2000, 64}},
-      {CoveragePage::rotated, {}},    {CoveragePage::cropped, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(rastertest::coveragePageName(c.fixture));
-    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(c.fixture));
-    // Bands of 1 row redraw 33 times their own samples: that plan is compared on a smaller image.
-    for (const double dpi : {kInvarianceDpi, 36.0}) {
-      const RasterImage reference = rendered(snapshot, at(dpi));
+  // Bands of 16 MiB, of 1 MiB and of one output row, on one worker or two: every byte the same. Glyph edges
+  // crossing a band's edge, images, shadings and patterns are where a band plan could show.
+  std::vector<PageAtDpis> cases = everyFixtureAt({kInvarianceDpi, 36});
+  cases.push_back({"far ink", rastertest::farInkPdf(), {kInvarianceDpi, 36}});
+  cases.push_back({"text page", rastertest::textPagePdf(3000), {36}});
+  for (const PageAtDpis& c : cases) {
+    const RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
+    // Bands of 1 row redraw many times their own samples: that plan is compared on a smaller image.
+    for (const double dpi : c.dpis) {
+      const RasterImage reference = rendered(snapshot, at(dpi), RenderTuning{kBandBudget, 1});
       ASSERT_FALSE(reference.isNull());
       const std::int64_t oneRowBudget = reference.width() * 32 * 8;
       const std::vector<RenderTuning> tunings =
           dpi == kInvarianceDpi ? std::vector<RenderTuning>{{kBandBudget, 2}, {1 << 20, 1}, {1 << 20, 2}}
-                              : std::vector<RenderTuning>{{oneRowBudget, 1}, {oneRowBudget, 2}};
+                                : std::vector<RenderTuning>{{1 << 20, 2}, {oneRowBudget, 1}, {oneRowBudget, 2}};
       for (const RenderTuning& tuning : tunings) {
-        SCOPED_TRACE(testing::Message() << dpi << " dpi, budget " << tuning.bandBudget << ", workers "
-                                        << *tuning.workers);
+        SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi, budget " << tuning.bandBudget
+                                        << ", workers " << *tuning.workers);
         const RasterImage image = rendered(snapshot, at(dpi), tuning);
         ASSERT_EQ(image.width(), reference.width());
         ASSERT_EQ(image.height(), reference.height());
-        const Difference d = difference(image, reference);
-        EXPECT_LE(d.bytes, c.allowed.bytes);
-        EXPECT_LE(d.largest, c.allowed.largest);
+        EXPECT_EQ(difference(image, reference).bytes, 0);
       }
     }
   }

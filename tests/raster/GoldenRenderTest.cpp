@@ -1,8 +1,7 @@
 // Every fixture page through the whole matched render at 2 pixels a point, held to the RGBA hashes checked in
 // beside this file. The hashes are written only by scripts/update-golden-renders.sh (after a deliberate change
 // to what a render draws, look at the PNGs it leaves under the build folder before committing them). The same
-// bytes must come out on one worker or two, and with small or large bands but for the seams of images and
-// shadings.
+// bytes must come out on one worker or two, and with small or large bands.
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -28,18 +27,9 @@ namespace {
 
 using rastertest::CoveragePage;
 
-// Bytes that may differ between band plans: MuPDF scales only the part of an image inside a band's clip and
-// steps a shading from the band's edge, so their pixels along band edges blend slightly differently. Workers
-// never change a byte.
-struct BandSeams {
-  int bytes = 0;
-  int largest = 0;
-};
-
 struct Fixture {
   QString name;
   std::string pdf;
-  BandSeams seams = {};
   // What is painted over the page, collected as the main thread collects it for a snapshot.
   std::function<void(RasterPageSnapshot&)> overlays = {};
 };
@@ -51,7 +41,7 @@ Fixture annotatedForm() {
       {{"Square", {200, 220, 60, 40}, "", gfx::Rgba{0, 0.5, 0, 1}},
        {"FreeText", {180, 60, 90, 30}, "/NM (ravavidir.visible.golden)", gfx::Rgba{0.9, 0.9, 0.2, 1}}}));
   const std::string pdf(opened->bytes.begin(), opened->bytes.end());
-  return {"annotated form", pdf, {}, [opened](RasterPageSnapshot& snapshot) {
+  return {"annotated form", pdf, [opened](RasterPageSnapshot& snapshot) {
             const forms::NameDrawOp ops[] = {rastertest::nameOp(rastertest::kPlainWidget, "Łucja Żółć")};
             collectAnnotations(snapshot, *opened->page, ops, pdf::Box::media);
           }};
@@ -60,11 +50,10 @@ Fixture annotatedForm() {
 std::vector<Fixture> everyFixture() {
   std::vector<Fixture> fixtures;
   for (const CoveragePage page : rastertest::kAllCoveragePages) {
-    fixtures.push_back({QString::fromLatin1(rastertest::coveragePageName(page)), rastertest::coveragePagePdf(page),
-                        page == CoveragePage::image ? BandSeams{4000, 64} : BandSeams{}});
+    fixtures.push_back({QString::fromLatin1(rastertest::coveragePageName(page)), rastertest::coveragePagePdf(page)});
   }
   fixtures.push_back({"text page", rastertest::textPagePdf(3000)});
-  fixtures.push_back({"far ink", rastertest::farInkPdf(), {2500, 1}});
+  fixtures.push_back({"far ink", rastertest::farInkPdf()});
   fixtures.push_back({"249 colours", rastertest::manyColoursPdf(249)});
   fixtures.push_back({"translucent", rastertest::manyColoursPdf(10, true)});
   fixtures.push_back({"unhinted glyphs", rastertest::unhintedFixturePdf()});
@@ -106,17 +95,6 @@ std::map<QString, QString> expectedFingerprints() {
   return expected;
 }
 
-BandSeams difference(const RasterImage& a, const RasterImage& b) {
-  EXPECT_EQ(a.bytes().size(), b.bytes().size());
-  BandSeams d;
-  for (std::size_t i = 0; i < a.bytes().size() && i < b.bytes().size(); ++i) {
-    const int delta = std::abs(a.bytes()[i] - b.bytes()[i]);
-    d.bytes += delta != 0;
-    d.largest = std::max(d.largest, delta);
-  }
-  return d;
-}
-
 TEST(GoldenRenders, EveryFixtureMatchesItsHashOnAnyWorkersAndBands) {
   const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP "/golden");
   QDir().mkpath(folder);
@@ -136,9 +114,8 @@ TEST(GoldenRenders, EveryFixtureMatchesItsHashOnAnyWorkersAndBands) {
     written << fixture.name + "\t" + print;
     EXPECT_EQ(fingerprint(rendered(snapshot, RenderTuning{kBandBudget, 2})).toStdString(), print.toStdString())
         << "two workers";
-    const BandSeams seams = difference(image, rendered(snapshot, RenderTuning{1 << 20, 2}));
-    EXPECT_LE(seams.bytes, fixture.seams.bytes) << "bands of 1 MiB";
-    EXPECT_LE(seams.largest, fixture.seams.largest) << "bands of 1 MiB";
+    EXPECT_EQ(fingerprint(rendered(snapshot, RenderTuning{1 << 20, 2})).toStdString(), print.toStdString())
+        << "bands of 1 MiB";
     if (writeTo) continue;
     const auto found = expected.find(fixture.name);
     if (found == expected.end()) {

@@ -1,5 +1,6 @@
 #include "platform/gfx/RelayDevice.h"
 
+#include <cfloat>
 #include <new>
 
 extern "C" {
@@ -21,6 +22,7 @@ struct Relay {
   fz_device* target;
   RelayOptions options;
   GlyphOutlineCache* outlines;  // nullptr when it could not be made: outlines are then taken each time
+  bool ownsOutlines;
 };
 
 fz_device* targetOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->target; }
@@ -43,35 +45,116 @@ bool spanAsOutline(fz_context* ctx, const RelayOptions& options, fz_font* font) 
 
 // --- glyph outlines gathered into one path
 
+// How curves are appended: as they are, or cut into lines as a MuPDF draw device would cut them for a fill.
+struct Flattening {
+  float flatness = 0;  // text space; 0: curves stay curves
+  fz_matrix ctm = fz_identity;  // text space -> device space
+  fz_rect window = fz_empty_rect;  // device space: rows where the lines count
+};
+
 struct Appending {
   fz_path* into;
   fz_matrix trm;  // glyph space -> text space
+  Flattening flattening;
+  fz_point begin;  // of the subpath, text space
+  fz_point current;
 };
+
+// MuPDF's draw device cuts a curve into lines by halving it until its inner control points lie within
+// `flatness` of its ends, at most 8 times, each time it rasterises a fill (twice: once to size its edge
+// table, once to fill it). The same halving here, in the same float steps, gives the very lines it would
+// draw, once.
+constexpr int kMostHalvings = 8;
+
+void appendFlattened(fz_context* ctx, fz_path* into, float flatness, float xa, float ya, float xb, float yb, float xc,
+                     float yc, float xd, float yd, int depth) {
+  float dmax = fz_abs(xa - xb);
+  dmax = fz_max(dmax, fz_abs(ya - yb));
+  dmax = fz_max(dmax, fz_abs(xd - xc));
+  dmax = fz_max(dmax, fz_abs(yd - yc));
+  if (dmax < flatness || depth >= kMostHalvings) {
+    fz_lineto(ctx, into, xd, yd);
+    return;
+  }
+  float xab = xa + xb, yab = ya + yb;
+  const float xbc = xb + xc, ybc = yb + yc;
+  float xcd = xc + xd, ycd = yc + yd;
+  float xabc = xab + xbc, yabc = yab + ybc;
+  float xbcd = xbc + xcd, ybcd = ybc + ycd;
+  float xabcd = xabc + xbcd, yabcd = yabc + ybcd;
+  xab *= 0.5f;
+  yab *= 0.5f;
+  xcd *= 0.5f;
+  ycd *= 0.5f;
+  xabc *= 0.25f;
+  yabc *= 0.25f;
+  xbcd *= 0.25f;
+  ybcd *= 0.25f;
+  xabcd *= 0.125f;
+  yabcd *= 0.125f;
+  appendFlattened(ctx, into, flatness, xa, ya, xab, yab, xabc, yabc, xabcd, yabcd, depth + 1);
+  appendFlattened(ctx, into, flatness, xabcd, yabcd, xbcd, ybcd, xcd, ycd, xd, yd, depth + 1);
+}
+
+// The flatness MuPDF's draw device fills a path with under `ctm` (its own transform the identity).
+float drawFlatness(fz_matrix ctm) {
+  float expansion = fz_matrix_expansion(ctm);
+  if (expansion < FLT_EPSILON) expansion = 1;
+  return fz_max(0.3f / expansion, 0.001f);
+}
+
+// Whether a curve (text space) lies wholly above or wholly below the window's rows: the rasteriser then
+// makes nothing of it in the window, whatever lines it is cut into, and its chord will do. A sample of
+// margin covers float rounding.
+bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
+  constexpr float kMargin = 1;
+  float low = FLT_MAX, high = -FLT_MAX;
+  for (const fz_point& p : points) {
+    const float y = f.ctm.b * p.x + f.ctm.d * p.y + f.ctm.f;
+    low = fz_min(low, y);
+    high = fz_max(high, y);
+  }
+  return high < f.window.y0 - kMargin || low > f.window.y1 + kMargin;
+}
 
 void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
   fz_moveto(ctx, a->into, p.x, p.y);
+  a->begin = a->current = p;
 }
 void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
   fz_lineto(ctx, a->into, p.x, p.y);
+  a->current = p;
 }
 void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p1 = fz_transform_point_xy(x1, y1, a->trm);
   const fz_point p2 = fz_transform_point_xy(x2, y2, a->trm);
   const fz_point p3 = fz_transform_point_xy(x3, y3, a->trm);
-  fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  const Flattening& f = a->flattening;
+  if (!(f.flatness > 0))
+    fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
+    fz_lineto(ctx, a->into, p3.x, p3.y);
+  else
+    appendFlattened(ctx, a->into, f.flatness, a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0);
+  a->current = p3;
 }
-void outlineClose(fz_context* ctx, void* arg) { fz_closepath(ctx, static_cast<Appending*>(arg)->into); }
+void outlineClose(fz_context* ctx, void* arg) {
+  auto* a = static_cast<Appending*>(arg);
+  fz_closepath(ctx, a->into);
+  a->current = a->begin;
+}
 
 const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
                                       nullptr,       nullptr,       nullptr,        nullptr};
 
 // Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per drawing.
-void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm) {
+void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm,
+                 const Flattening& flattening) {
   fz_path* outline = cache ? cache->find(font, gid) : nullptr;
   fz_path* owned = nullptr;
   if (!outline) {
@@ -80,7 +163,7 @@ void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_fo
     outline = owned;
     if (cache && cache->insert(ctx, font, gid, owned)) owned = nullptr;
   }
-  Appending appending{into, trm};
+  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
   fz_try(ctx) fz_walk_path(ctx, outline, &kAppendWalker, &appending);
   fz_always(ctx) fz_drop_path(ctx, owned);
   fz_catch(ctx) fz_rethrow(ctx);
@@ -97,10 +180,14 @@ struct OutlineSink {
 // glyphs): a few dozen glyphs a path is several times faster than either one or all.
 constexpr int kGlyphsPerPath = 64;
 
+// What a glyph's box is widened by before it is held against the cull area.
+constexpr float kCullMarginUnits = 2;
+constexpr float kCullMarginEms = 0.02f;
+
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
 void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
-                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink) {
+                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink, const Flattening& flattening = {}) {
   fz_path* path = nullptr;
   int inPath = 0;
   fz_var(path);
@@ -119,10 +206,13 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
         if (item.gid < 0) continue;
         const fz_matrix trm = glyphPlacement(*span, item);
         if (!fz_is_infinite_rect(options.cull)) {
-          const fz_rect box = fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm);
+          // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
+          const float margin = kCullMarginUnits + kCullMarginEms * fz_matrix_expansion(fz_concat(trm, ctm));
+          const fz_rect box =
+              fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm), margin);
           if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
         }
-        appendGlyph(ctx, cache, path, span->font, item.gid, trm);
+        appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
         if (++inPath == glyphsPerPath) {
           sink.take(ctx, sink.arg, path);
           fz_drop_path(ctx, path);
@@ -241,7 +331,11 @@ void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_tex
     all.text = RelayOptions::Text::outline;
     emitOutlines(ctx, all, cacheOf(dev), text, args.ctm, 0, sink);
   } else {
-    emitOutlines(ctx, optionsOf(dev), cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink);
+    const RelayOptions& options = optionsOf(dev);
+    Flattening flattening;
+    if (call == TextCall::fill && !fz_is_empty_rect(options.drawWindow))
+      flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow};
+    emitOutlines(ctx, options, cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink, flattening);
   }
 }
 
@@ -367,7 +461,7 @@ void relayBeginLayer(fz_context* ctx, fz_device* dev, const char* name) { fz_beg
 void relayEndLayer(fz_context* ctx, fz_device* dev) { fz_end_layer(ctx, targetOf(dev)); }
 void relayClose(fz_context* ctx, fz_device* dev) { fz_close_device(ctx, targetOf(dev)); }
 void relayDrop(fz_context* ctx, fz_device* dev) {
-  delete cacheOf(dev);
+  if (reinterpret_cast<Relay*>(dev)->ownsOutlines) delete cacheOf(dev);
   fz_drop_device(ctx, targetOf(dev));
 }
 
@@ -377,7 +471,8 @@ fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions
   Relay* dev = fz_new_derived_device(ctx, Relay);
   dev->target = fz_keep_device(ctx, target);
   dev->options = options;
-  dev->outlines = options.text == RelayOptions::Text::pass ? nullptr : new (std::nothrow) GlyphOutlineCache();
+  dev->ownsOutlines = !options.outlines && options.text != RelayOptions::Text::pass;
+  dev->outlines = dev->ownsOutlines ? new (std::nothrow) GlyphOutlineCache() : options.outlines;
   // Pass on what the target needs to know about how it is driven (bbox and tiling hints).
   dev->super.hints = target->hints;
   dev->super.flags = target->flags;

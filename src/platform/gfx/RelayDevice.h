@@ -11,6 +11,7 @@ extern "C" {
 
 namespace gfx {
 
+class GlyphOutlineCache;
 class GlyphUsage;
 
 // Asked for each glyph of a text fill whether the glyph is left out of the drawing: its glyph id, its origin
@@ -28,8 +29,16 @@ struct RelayOptions {
   };
   Text text = Text::pass;
   GlyphUsage* glyphUsage = nullptr;  // notes every glyph passed on as text
-  fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside are dropped
+  // Glyph outlines kept by the caller across drawings (it must outlive the relay); nothing: the relay keeps
+  // its own for its life.
+  GlyphOutlineCache* outlines = nullptr;
+  fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside (with a small margin) are dropped
   FillGlyphFilter fillFilter;        // none when its function is null
+  // When the target is a MuPDF draw device without a transform of its own, its window (device space):
+  // outlined glyph fills then reach it with their curves already cut into the lines it would cut them into,
+  // those wholly above or below the window as their chords, which it makes nothing of either. The same
+  // pixels, for less of its work. Empty: curves go on as curves.
+  fz_rect drawWindow = fz_empty_rect;
 };
 
 // Where a text span places one of its glyphs: the span's matrix moved to the glyph's origin.
