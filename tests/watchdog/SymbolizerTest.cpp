@@ -57,8 +57,11 @@ TEST(Symbolizer, NamesLibraryFunctions) {
 TEST(Symbolizer, AddressesNoFileHolds) {
   Symbolizer symbolizer;
   EXPECT_EQ(symbolizer.symbolicateAddress(0), "0x0");
-  // Code written at run time lies in no file.
-  void* page = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Code written at run time lies in no file. Asked for far below the libraries: left to choose, the kernel
+  // may put the page in a gap between one library's segments, which the symbolizer, reading the process's
+  // mappings, counts as that library's.
+  void* const farFromLibraries = reinterpret_cast<void*>(std::uintptr_t{1} << 40);
+  void* page = ::mmap(farFromLibraries, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
   const auto address = reinterpret_cast<std::uint64_t>(page) + 16;
   // The kernel may place the page in a gap of a library's reserved range, which the loader counts as that
