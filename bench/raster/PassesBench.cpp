@@ -139,7 +139,7 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
   const raster::RasterImage image = coverageImage();
   const auto page = raster::PageRasterizer::recordBandPage(*textPage().document->pdf, 1);
   const gfx::Rect rect = textPage().bounds;
-  Stretch layout, reference, paint, plain;
+  Stretch layout, reference, paint, plain, warmPlain;
   unhinted::PaintTotals totals;
   for (auto _ : state) {
     Stopwatch watch;
@@ -170,6 +170,11 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
     watch.restart();
     renderPlain(kScale);
     watch.addTo(plain);
+    // Drawn again at once, it finds its pages already faulted in: the fastest a plain render gets, and the
+    // strictest peer.
+    watch.restart();
+    renderPlain(kScale);
+    watch.addTo(warmPlain);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["stamps"] = static_cast<double>(totals.stamps);
@@ -181,6 +186,8 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
   state.counters["paint_cpu_ms"] = paint.cpu / n * 1000;
   state.counters["plain_cpu_ms"] = plain.cpu / n * 1000;
   state.counters["unhinted_cpu_ratio"] = (layout.cpu + reference.cpu + paint.cpu) / plain.cpu;
+  state.counters["warm_plain_cpu_ms"] = warmPlain.cpu / n * 1000;
+  state.counters["unhinted_cpu_ratio_to_warm_plain"] = (layout.cpu + reference.cpu + paint.cpu) / warmPlain.cpu;
   state.counters["exact_per_sample"] =
       static_cast<double>(totals.contains) / static_cast<double>(std::max<std::int64_t>(1, totals.contains + totals.skipped));
 }
