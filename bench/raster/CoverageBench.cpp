@@ -1,8 +1,8 @@
 // The coverage step of a matched render against a plain MuPDF render of the same page at the same scale,
 // both measured in the same run: an A4 page of about 3,000 glyphs in embedded TrueType, on 2 workers, at
-// 1.41, 2, 2.83 and 4 pixels per point (each step doubles the area). Counters: both times, their ratio,
-// and the peak resident memory one coverage render adds (VmHWM reset through /proc/self/clear_refs). Once
-// more at 2 with every sample drawn, for what skipping the pixels without ink saves, and once in full colour,
+// 1.41, 2, 2.83 and 4 pixels per point (each step doubles the area). Counters: both times (the plain one
+// warm and cold, see timePlain), the ratios to each, and the peak resident memory one coverage render adds
+// (VmHWM reset through /proc/self/clear_refs). Once more at 2 with every sample drawn, for what skipping the pixels without ink saves, and once in full colour,
 // for what drawing the page's palette indices one byte a sample saves.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "../ReusedHeapMain.h"
 #include "platform/pdf/Reader.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
@@ -19,7 +20,9 @@
 namespace {
 
 using rasterbench::Clock;
-using rasterbench::renderPlain;
+using rasterbench::PlainTimes;
+using rasterbench::reportPlain;
+using rasterbench::timePlain;
 using rasterbench::secondsOf;
 using rasterbench::textPage;
 
@@ -46,19 +49,19 @@ void renderCoverage(double scale, bool everySample = false, bool fullColour = fa
 
 void BM_CoverageAgainstPlain(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0)) / 100;
-  double coverage = 0, plain = 0;
+  double coverage = 0;
+  PlainTimes plain;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     renderCoverage(scale);
     coverage += secondsOf(start);
-    start = Clock::now();
-    renderPlain(scale);
-    plain += secondsOf(start);
+    const PlainTimes times = timePlain(scale);
+    plain.cold += times.cold;
+    plain.warm += times.warm;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["coverage_ms"] = coverage / n * 1000;
-  state.counters["plain_ms"] = plain / n * 1000;
-  state.counters["ratio"] = coverage / plain;
+  reportPlain(state, plain, coverage);
 
   const std::int64_t before = residentKiB("VmRSS:");
   resetPeak();
@@ -72,22 +75,22 @@ BENCHMARK(BM_CoverageAgainstPlain)->Arg(141)->Arg(200)->Arg(283)->Arg(400)->Unit
 // where nothing can draw; 1: in full colour, four bytes a sample), against the plain render.
 void BM_OtherWayAgainstPlain(benchmark::State& state) {
   const bool everySample = state.range(0) == 0;
-  double other = 0, plain = 0;
+  double other = 0;
+  PlainTimes plain;
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     renderCoverage(2, everySample, !everySample);
     other += secondsOf(start);
-    start = Clock::now();
-    renderPlain(2);
-    plain += secondsOf(start);
+    const PlainTimes times = timePlain(2);
+    plain.cold += times.cold;
+    plain.warm += times.warm;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters[everySample ? "every_sample_ms" : "full_colour_ms"] = other / n * 1000;
-  state.counters["plain_ms"] = plain / n * 1000;
-  state.counters["ratio"] = other / plain;
+  reportPlain(state, plain, other);
 }
 BENCHMARK(BM_OtherWayAgainstPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarksOnApplicationHeap(argc, argv); }

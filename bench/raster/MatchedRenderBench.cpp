@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 
+#include "../ReusedHeapMain.h"
 #include "platform/core/MemoryFigures.h"
 #include "raster/PageRasterizer.h"
 #include "TextPageBench.h"
@@ -27,7 +28,9 @@
 namespace {
 
 using rasterbench::Clock;
-using rasterbench::renderPlain;
+using rasterbench::PlainTimes;
+using rasterbench::reportPlain;
+using rasterbench::timePlain;
 using rasterbench::secondsOf;
 using rasterbench::textPage;
 
@@ -79,22 +82,22 @@ void renderMatched(double scale) {
 void BM_MatchedAgainstPlain(benchmark::State& state) {
   constexpr double kScale = 2;
   renderMatched(kScale);  // the page's fonts, the colour table and the worker copy are set up once
-  double matched = 0, plain = 0;
+  double matched = 0;
+  PlainTimes plain;
   std::map<std::string, double> passes;
   for (auto _ : state) {
     const PassTimes times;
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     renderMatched(kScale);
     matched += secondsOf(start);
-    start = Clock::now();
-    renderPlain(kScale);
-    plain += secondsOf(start);
     for (const auto& [name, ms] : times.milliseconds()) passes[name] += ms;
+    const PlainTimes plainTimes = timePlain(kScale);
+    plain.cold += plainTimes.cold;
+    plain.warm += plainTimes.warm;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["matched_ms"] = matched / n * 1000;
-  state.counters["plain_ms"] = plain / n * 1000;
-  state.counters["ratio"] = matched / plain;
+  reportPlain(state, plain, matched);
   for (const auto& [name, ms] : passes) state.counters["pass_" + name + "_ms"] = ms / n;
 
   core::MemoryFigures::system().relieve();
@@ -117,12 +120,10 @@ void BM_AreaDoublings(benchmark::State& state) {
   double matched[4] = {}, plain[4] = {};
   for (auto _ : state) {
     for (int i = 0; i < 4; ++i) {
-      Clock::time_point start = Clock::now();
+      const Clock::time_point start = Clock::now();
       renderMatched(kScales[i]);
       matched[i] += secondsOf(start);
-      start = Clock::now();
-      renderPlain(kScales[i]);
-      plain[i] += secondsOf(start);
+      plain[i] += timePlain(kScales[i]).warm;
     }
   }
   const double n = static_cast<double>(state.iterations());
@@ -141,4 +142,4 @@ BENCHMARK(BM_AreaDoublings)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarksOnApplicationHeap(argc, argv); }

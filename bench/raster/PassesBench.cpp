@@ -1,6 +1,7 @@
 // The corrective passes of a matched render, each on the coverage image of an A4 page of about 3,000 glyphs
 // at 2 pixels per point, against a plain MuPDF render of the same page at the same scale in the same run.
-// Counters: each pass's time, the plain render's, and each pass's ratio to it. The unhinted glyph pass is
+// Counters: each pass's time, the plain render's (with its pages in place, see timePlain), and each pass's
+// ratio to it. The unhinted glyph pass is
 // timed in its three parts (layout: reading the page's text into stamps; reference: the page drawn without
 // the stamped glyphs; paint: the sample masks, coverage and composite), with the share of samples that took
 // the exact test, in wall time and in the process's processor time (the figure to read on a busy machine).
@@ -18,6 +19,7 @@
 
 #include <QString>
 
+#include "../ReusedHeapMain.h"
 #include "platform/pdf/Reader.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/BandPage.h"
@@ -41,6 +43,7 @@ namespace {
 
 using rasterbench::Clock;
 using rasterbench::renderPlain;
+using rasterbench::timePlain;
 using rasterbench::secondsOf;
 using rasterbench::textPage;
 constexpr double kScale = 2;
@@ -87,9 +90,7 @@ void BM_PassesAgainstPlain(benchmark::State& state) {
     benchmark::DoNotOptimize(raster::FrameEdgeCoverage::apply(image, raster::FrameEdgeCoverage::Edges::all(),
                                                               {}, kScale));
     frame += secondsOf(start);
-    start = Clock::now();
-    renderPlain(kScale);
-    plain += secondsOf(start);
+    plain += timePlain(kScale).warm;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["print_ms"] = print / n * 1000;
@@ -220,9 +221,7 @@ void BM_TracingAgainstPlain(benchmark::State& state) {
     Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(raster::PageRasterizer::tracePass(replays, std::move(*own), rect, 40, {}));
     tracing += secondsOf(start);
-    start = Clock::now();
-    renderPlain(kScale);
-    plain += secondsOf(start);
+    plain += timePlain(kScale).warm;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["tracing_ms"] = tracing / n * 1000;
@@ -233,4 +232,4 @@ BENCHMARK(BM_TracingAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarksOnApplicationHeap(argc, argv); }

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Pixmap.h"
 #include "platform/pdf/PageDrawing.h"
@@ -28,6 +30,26 @@ void renderPlain(double scale) {
   pdf::drawPage(context, *textPage().document->pdf, 0, options);
   context.finish();
   benchmark::DoNotOptimize(pixmap.samples());
+}
+
+PlainTimes timePlain(double scale) {
+  PlainTimes times;
+  malloc_trim(0);
+  Clock::time_point start = Clock::now();
+  renderPlain(scale);
+  times.cold = secondsOf(start);
+  start = Clock::now();
+  renderPlain(scale);
+  times.warm = secondsOf(start);
+  return times;
+}
+
+void reportPlain(benchmark::State& state, const PlainTimes& plainSums, double measuredSum) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = plainSums.warm / n * 1000;
+  state.counters["plain_cold_ms"] = plainSums.cold / n * 1000;
+  state.counters["ratio"] = measuredSum / plainSums.warm;
+  state.counters["ratio_to_cold"] = measuredSum / plainSums.cold;
 }
 
 }  // namespace rasterbench
