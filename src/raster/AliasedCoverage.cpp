@@ -135,6 +135,22 @@ bool isPaperPixel(const std::uint8_t* samples, std::size_t stride, PageRasterize
   return all == ~std::uint64_t{0};
 }
 
+// The same for four pixels side by side, a word at a time.
+constexpr std::int64_t kQuadPixels = 4;
+bool isPaperQuad(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
+  const std::size_t rowBytes = kQuadPixels * kAliasedSamples * PageRasterizer::sampleBytes(format);  // 16 or 64
+  const std::uint64_t paper = format == PageRasterizer::SampleFormat::indexed ? 0 : ~std::uint64_t{0};
+  std::uint64_t differs = 0;
+  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+    for (std::size_t at = 0; at < rowBytes; at += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, samples + sy * stride + at, sizeof word);
+      differs |= word ^ paper;
+    }
+  }
+  return differs == 0;
+}
+
 // Puts the 4 x 4 samples of a pixel back to paper.
 void repaperPixel(std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
   for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
@@ -185,6 +201,13 @@ void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* 
     for (std::int64_t x = 0; x < job.width; ++x) {
       std::uint8_t* pixelSamples = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
       const std::size_t at = rowStart + static_cast<std::size_t>(x);
+      if (x + kQuadPixels <= job.width && isPaperQuad(pixelSamples, stride, layout.format)) {
+        std::memset(coverage.levels + at, 255, kQuadPixels);
+        std::memset(coverage.inked + at, 0, kQuadPixels);
+        std::memset(coverage.plain + at, 1, kQuadPixels);
+        x += kQuadPixels - 1;
+        continue;
+      }
       if (isPaperPixel(pixelSamples, stride, layout.format)) {
         coverage.levels[at] = 255;
         coverage.inked[at] = 0;
