@@ -5,12 +5,20 @@
 #include "raster/AliasedTextPass.h"
 #include "raster/PassCopy.h"
 #include "raster/ScaledPixelCount.h"
+#include "raster/WhiteRuns.h"
 
 namespace raster {
 namespace {
 
 // Thin text needs a margin of 48 pixels at 2 pixels per point from any page edge, where frame lines live.
 constexpr std::int64_t kEdgeMargin = 48;
+
+// Whether the four levels from `levels` are all 255: no sample of those pixels was dark.
+bool isUnlevelledRun(const std::uint8_t* levels) {
+  std::uint32_t four;
+  std::memcpy(&four, levels, sizeof four);
+  return four == ~std::uint32_t{0};
+}
 
 bool inkedAround(const AliasedCoverage& coverage, std::int64_t width, std::int64_t height, std::int64_t x,
                  std::int64_t y) {
@@ -47,6 +55,12 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
   for (std::int64_t y = 0; y < height; ++y) {
     for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
       const std::size_t at = static_cast<std::size_t>(y * width + x);
+      // Paper that stays paper, most of a page, four pixels at a time.
+      if (x + 4 <= width && isWhiteRun(pixel) && isUnlevelledRun(coverage.levels + at)) {
+        x += 3;
+        pixel += 12;
+        continue;
+      }
       if (!coverage.plain[at]) continue;
       // A pixel that already is its aliased level (paper white, mostly) is left as it is.
       const std::uint8_t level = coverage.levels[at];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -12,8 +13,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/ParallelFor.h"
 #include "platform/gfx/AntialiasScope.h"
+#include "platform/gfx/GlyphOutlineCache.h"
 #include "raster/AliasedLevels.h"
 #include "raster/BandTarget.h"
+#include "raster/LargePages.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/RasterOwnedImage.h"
 
@@ -35,17 +38,27 @@ fz_matrix userToAliasedSamples(const gfx::Rect& rect, std::int64_t width, std::i
                    static_cast<float>(sampleHeight + rect.minY() * sy + shift)};
 }
 
-// Draws sample rows [top, bottom) of the page into `buffer` (already paper), clipped to `clip`. False when
-// the palette could not stand for a drawing call.
+// Sample rows of one band: [top, bottom) are drawn, [ownTop, ownBottom) are read.
+struct AliasedBandRows {
+  std::int64_t top, ownTop, ownBottom, bottom;
+};
+
+// Draws the band's sample rows of the page into `buffer` (already paper), clipped to `clip`. The window always
+// spans all of [top, bottom), as the sample a shape leaves depends on the window's edges; glyphs wholly
+// outside the band's own rows are left out, as nothing there is read. False when the palette could not stand
+// for a drawing call.
 bool drawAliasedBand(const PageRasterizer::BandPage& page, const fz_matrix& matrix, const fz_irect& clip,
-                     std::uint8_t* buffer, std::size_t stride, std::int64_t top, std::int64_t bottom,
-                     PageRasterizer::SampleFormat format, const PageRasterizer::PagePalette* palette) {
-  const fz_irect window =
-      fz_intersect_irect(clip, fz_irect{clip.x0, static_cast<int>(top), clip.x1, static_cast<int>(bottom)});
+                     std::uint8_t* buffer, std::size_t stride, const AliasedBandRows& rows,
+                     PageRasterizer::SampleFormat format, const PageRasterizer::PagePalette* palette,
+                     gfx::GlyphOutlineCache& outlines) {
+  const fz_irect window = fz_intersect_irect(
+      clip, fz_irect{clip.x0, static_cast<int>(rows.top), clip.x1, static_cast<int>(rows.bottom)});
   if (fz_is_empty_irect(window)) return true;
+  const fz_rect ownRows{static_cast<float>(window.x0), static_cast<float>(rows.ownTop),
+                        static_cast<float>(window.x1), static_cast<float>(rows.ownBottom)};
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   return PageRasterizer::drawBandSamples(
-      buffer, stride, top, window, format, palette,
+      buffer, stride, rows.top, window, format, palette, {ownRows, &outlines},
       [&](fz_device* device, const fz_rect& samples) { PageRasterizer::drawBandPage(device, matrix, samples, page); });
 }
 
@@ -80,10 +93,11 @@ AliasedLayout indexedLayout(std::int64_t width, const PageRasterizer::PagePalett
   return layout;
 }
 
-// The band buffer: the shared scratch buffer, given back on every path.
+// The band buffer: the shared scratch buffer, given back on every path. A fresh one is mapped in whole large
+// pages: it is written throughout by the first band.
 class BandBuffer {
  public:
-  explicit BandBuffer(std::size_t byteCount) : scratch_(RasterOwnedImage::takeScratch(byteCount)) {}
+  explicit BandBuffer(std::size_t byteCount) : scratch_(RasterOwnedImage::takeScratch(wholeLargePages(byteCount))) {}
   ~BandBuffer() { RasterOwnedImage::giveScratch(scratch_); }
   BandBuffer(const BandBuffer&) = delete;
   BandBuffer& operator=(const BandBuffer&) = delete;
@@ -91,7 +105,7 @@ class BandBuffer {
   // Trades the buffer for one of byteCount bytes; false when none can be had.
   bool renew(std::size_t byteCount) {
     RasterOwnedImage::giveScratch(std::exchange(scratch_, {}));
-    scratch_ = RasterOwnedImage::takeScratch(byteCount);
+    scratch_ = RasterOwnedImage::takeScratch(wholeLargePages(byteCount));
     return scratch_.address;
   }
   std::uint8_t* data() const { return scratch_.address; }
@@ -119,6 +133,22 @@ bool isPaperPixel(const std::uint8_t* samples, std::size_t stride, PageRasterize
     all &= half[0] & half[1];
   }
   return all == ~std::uint64_t{0};
+}
+
+// The same for four pixels side by side, a word at a time.
+constexpr std::int64_t kQuadPixels = 4;
+bool isPaperQuad(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
+  const std::size_t rowBytes = kQuadPixels * kAliasedSamples * PageRasterizer::sampleBytes(format);  // 16 or 64
+  const std::uint64_t paper = format == PageRasterizer::SampleFormat::indexed ? 0 : ~std::uint64_t{0};
+  std::uint64_t differs = 0;
+  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+    for (std::size_t at = 0; at < rowBytes; at += sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, samples + sy * stride + at, sizeof word);
+      differs |= word ^ paper;
+    }
+  }
+  return differs == 0;
 }
 
 // Puts the 4 x 4 samples of a pixel back to paper.
@@ -171,6 +201,13 @@ void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* 
     for (std::int64_t x = 0; x < job.width; ++x) {
       std::uint8_t* pixelSamples = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
       const std::size_t at = rowStart + static_cast<std::size_t>(x);
+      if (x + kQuadPixels <= job.width && isPaperQuad(pixelSamples, stride, layout.format)) {
+        std::memset(coverage.levels + at, 255, kQuadPixels);
+        std::memset(coverage.inked + at, 0, kQuadPixels);
+        std::memset(coverage.plain + at, 1, kQuadPixels);
+        x += kQuadPixels - 1;
+        continue;
+      }
       if (isPaperPixel(pixelSamples, stride, layout.format)) {
         coverage.levels[at] = 255;
         coverage.inked[at] = 0;
@@ -241,6 +278,8 @@ void aliasedWorker(AliasedJob& job) {
     return;
   }
   DrawnRows drawn(job.plan.bufferRows);
+  // Outlines of the glyphs drawn so far: the same in every band.
+  gfx::GlyphOutlineCache outlines;
   const std::int64_t sampleRows = job.height * kAliasedSamples;
   while (!job.failed) {
     const std::int64_t y0 = job.nextRow.fetch_add(job.plan.bandRows);
@@ -256,8 +295,9 @@ void aliasedWorker(AliasedJob& job) {
       for (;;) {
         drawn.clear(buffer.data(), layout, bottom - top);
         drawn.mark(0, bottom - top, true);
-        if (drawAliasedBand(job.page, job.matrix, job.clip, buffer.data(), layout.stride, top, bottom, layout.format,
-                            job.palette))
+        if (drawAliasedBand(job.page, job.matrix, job.clip, buffer.data(), layout.stride,
+                            {top, kAliasedSamples * y0, kAliasedSamples * (y0 + rows), bottom}, layout.format,
+                            job.palette, outlines))
           break;
         layout = rgbaLayout(job.width);
         if (!buffer.renew(bufferBytes())) {
@@ -316,10 +356,13 @@ std::optional<AliasedCoverage> AliasedCoverage::allocate(std::int64_t width, std
   if (width < 0 || height < 0 || (width > 0 && height > INT64_MAX / width)) return std::nullopt;
   AliasedCoverage coverage;
   coverage.byteCount = static_cast<std::size_t>(width * height);
-  for (std::uint8_t** buffer : {&coverage.levels, &coverage.inked, &coverage.plain}) {
-    *buffer = RasterOwnedImage::allocateBySizeRule(coverage.byteCount);
-    if (!*buffer) return std::nullopt;
-  }
+  if (coverage.byteCount > SIZE_MAX / 3) return std::nullopt;
+  // One block for the three, in whole large pages: the workers write all of it, band by band.
+  coverage.blockBytes_ = wholeLargePages(3 * coverage.byteCount);
+  coverage.levels = RasterOwnedImage::allocateBySizeRule(coverage.blockBytes_);
+  if (!coverage.levels) return std::nullopt;
+  coverage.inked = coverage.levels + coverage.byteCount;
+  coverage.plain = coverage.inked + coverage.byteCount;
   if (!cleared) return coverage;
   std::memset(coverage.levels, 255, coverage.byteCount);
   std::memset(coverage.inked, 0, coverage.byteCount);
@@ -328,14 +371,16 @@ std::optional<AliasedCoverage> AliasedCoverage::allocate(std::int64_t width, std
 }
 
 AliasedCoverage::AliasedCoverage(AliasedCoverage&& other) noexcept
-    : levels(other.levels), inked(other.inked), plain(other.plain), byteCount(other.byteCount) {
+    : levels(other.levels),
+      inked(other.inked),
+      plain(other.plain),
+      byteCount(other.byteCount),
+      blockBytes_(other.blockBytes_) {
   other.levels = other.inked = other.plain = nullptr;
 }
 
 AliasedCoverage::~AliasedCoverage() {
-  for (std::uint8_t* buffer : {levels, inked, plain}) {
-    if (buffer) RasterOwnedImage::freePixels(buffer, byteCount);
-  }
+  if (levels) RasterOwnedImage::freePixels(levels, blockBytes_);
 }
 
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,

@@ -41,7 +41,8 @@ std::optional<AliasedBandPlan> aliasedBandPlan(std::int64_t width, std::int64_t 
 // Whether a page-space point lies on a placement grown by 1 point on every side.
 bool onPlacement(const std::vector<gfx::Rect>& placements, gfx::Point point);
 
-// Per-pixel results of the aliased drawing, width x height bytes each, rows top first. Owns its buffers.
+// Per-pixel results of the aliased drawing, width x height bytes each, rows top first. Owns its buffers (one
+// block holding the three).
 class AliasedCoverage {
  public:
   // Cleared to "unset" unless the caller is to write every byte itself.
@@ -57,6 +58,7 @@ class AliasedCoverage {
 
  private:
   AliasedCoverage() = default;
+  std::size_t blockBytes_ = 0;
 };
 
 // The page's content (the render's recording) drawn aliased for an output of width x height pixels over

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "raster/PassCopy.h"
+#include "raster/WhiteRuns.h"
 
 namespace raster {
 
@@ -49,6 +50,11 @@ std::optional<RasterImage> applyColorTable(RasterImage&& image) {
   std::uint8_t* pixel = copy->pixels();
   std::uint8_t* const end = pixel + copy->byteCount();
   for (; pixel < end; pixel += 4) {
+    // Paper, most of a page, is grey: four white pixels at a time are passed over.
+    if (end - pixel >= 16 && isWhiteRun(pixel)) {
+      pixel += 12;
+      continue;
+    }
     const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
     if (high - low <= kColorTableMaxGreySpread) continue;
     const Rgb mapped = interpolateColorTable(pixel[0], pixel[1], pixel[2]);

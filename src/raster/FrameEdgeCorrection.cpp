@@ -7,6 +7,7 @@
 
 #include "raster/AliasedLevels.h"
 #include "raster/PassCopy.h"
+#include "raster/WhiteRuns.h"
 #include "raster/ScaledPixelCount.h"
 
 namespace raster::FrameEdgeCoverage {
@@ -153,10 +154,15 @@ void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t heig
   for (std::int64_t y = 2; y < height - 2; ++y) {
     for (std::int64_t x = 0; x < width; ++x) {
       std::uint8_t* pixel = pixels + y * rowBytes + x * 4;
+      // Paper, most of a page, is no fringe: four white pixels at a time are passed over.
+      if (x + 4 <= width && isWhiteRun(pixel)) {
+        x += 3;
+        continue;
+      }
       const std::uint8_t* above = pixel - rowBytes;
       const std::uint8_t* twoAbove = above - rowBytes;
       const int s = weighted(pixel);
-      if (!neutral(pixel) || s < 16000 || s > 21099 || weighted(above) > 3999 || weighted(twoAbove) < 14000) {
+      if (s < 16000 || s > 21099 || !neutral(pixel) || weighted(above) > 3999 || weighted(twoAbove) < 14000) {
         continue;
       }
       const bool grey = pixel[0] == pixel[1] && pixel[1] == pixel[2] && above[0] == above[1] && above[1] == above[2];
