@@ -148,11 +148,9 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
   return true;
 }
 
-// What a worker keeps from band to band: room for a band's ink marks, and the outlines of the glyphs drawn
-// so far (they are the same in every band and strip).
+// What a worker keeps from band to band: room for a band's ink marks.
 struct WorkerScratch {
   std::vector<std::uint8_t> mask;
-  gfx::GlyphOutlineCache outlines;
 };
 
 // One band, output rows band.firstRow to band.endRow.
@@ -169,9 +167,9 @@ void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& ba
     marks = &mask;
   }
   // A band drawn one byte a sample takes a quarter of the buffer: the full-colour layout always fits.
-  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks, scratch.outlines))
+  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks, *job.outlines))
     return;
-  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks, scratch.outlines);
+  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks, *job.outlines);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ extern "C" {
 #include "raster/InkAreas.h"
 #include "raster/PagePalette.h"
 
+namespace gfx {
+class GlyphOutlineCache;
+}
+
 namespace raster::PageRasterizer {
 
 // Draws the page into `device` under `userToSamples`; `bandSamples` is the band's area in sample space, for
@@ -49,6 +53,8 @@ struct CoverageJob {
   // The page's colours when they fit one byte a sample: bands are then drawn as palette indices. Nothing:
   // in full colour.
   const PagePalette* palette = nullptr;
+  // The glyph outlines and placements of this render, shared by its workers: the same in every band.
+  gfx::GlyphOutlineCache* outlines = nullptr;
 };
 
 void coverageWorker(std::size_t index, const CoverageJob& job);

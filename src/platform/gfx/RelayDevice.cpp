@@ -152,20 +152,36 @@ void outlineClose(fz_context* ctx, void* arg) {
 const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
                                       nullptr,       nullptr,       nullptr,        nullptr};
 
-// Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per drawing.
+// A glyph's outline in glyph space, and whether the caller must drop it (no cache, or no room in it).
+struct GlyphOutline {
+  fz_path* path;  // nullptr when the glyph has none
+  bool owned;
+};
+
+// The glyph's outline, taken from its font once per cache.
+GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* font, int gid) {
+  if (fz_path* cached = cache ? cache->find(font, gid) : nullptr) return {cached, false};
+  fz_path* outline = fz_outline_glyph(ctx, font, gid, fz_identity);
+  if (!outline) return {nullptr, false};
+  if (fz_path* cached = cache ? cache->insert(ctx, font, gid, outline) : nullptr) return {cached, false};
+  return {outline, true};
+}
+
+// Appends `outline` (glyph space) placed by `trm`.
+void appendOutline(fz_context* ctx, fz_path* into, const fz_path* outline, fz_matrix trm, const Flattening& flattening) {
+  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
+  fz_walk_path(ctx, outline, &kAppendWalker, &appending);
+}
+
+// Appends the glyph's outline placed by `trm`.
 void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm,
                  const Flattening& flattening) {
-  fz_path* outline = cache ? cache->find(font, gid) : nullptr;
-  fz_path* owned = nullptr;
-  if (!outline) {
-    owned = fz_outline_glyph(ctx, font, gid, fz_identity);
-    if (!owned) return;
-    outline = owned;
-    if (cache && cache->insert(ctx, font, gid, owned)) owned = nullptr;
+  const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
+  if (!outline.path) return;
+  fz_try(ctx) appendOutline(ctx, into, outline.path, trm, flattening);
+  fz_always(ctx) {
+    if (outline.owned) fz_drop_path(ctx, outline.path);
   }
-  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
-  fz_try(ctx) fz_walk_path(ctx, outline, &kAppendWalker, &appending);
-  fz_always(ctx) fz_drop_path(ctx, owned);
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
@@ -184,6 +200,47 @@ constexpr int kGlyphsPerPath = 64;
 constexpr float kCullMarginUnits = 2;
 constexpr float kCullMarginEms = 0.02f;
 
+// The glyph's box under `ctm` as the cull area is held against it.
+fz_rect cullBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_matrix ctm) {
+  // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
+  const float margin = kCullMarginUnits + kCullMarginEms * fz_matrix_expansion(fz_concat(trm, ctm));
+  return fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, font, gid, trm), ctm), margin);
+}
+
+// Where the text's glyphs with outlines fall under `ctm`, and their outlines: from the cache, or measured
+// now and cached, for the next band that draws the same text. nullptr when the cache has no room.
+const PlacedText* placedGlyphs(fz_context* ctx, GlyphOutlineCache& cache, const fz_text* text, fz_matrix ctm) {
+  if (const PlacedText* placed = cache.findPlaced(text, ctm)) return placed;
+  PlacedText placed;
+  for (const fz_text_span* span = text->head; span; span = span->next) placed.count += span->len;
+  placed.glyphs = fz_malloc_array(ctx, placed.count, PlacedGlyph);
+  fz_try(ctx) {
+    PlacedGlyph* glyph = placed.glyphs;
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+      const bool outlined = fz_font_ft_face(ctx, span->font) != nullptr;
+      for (int i = 0; i < span->len; ++i, ++glyph) {
+        const fz_text_item& item = span->items[i];
+        *glyph = PlacedGlyph{fz_empty_rect, nullptr, false};
+        if (!outlined || item.gid < 0) continue;
+        glyph->box = cullBox(ctx, span->font, item.gid, glyphPlacement(*span, item), ctm);
+        const GlyphOutline outline = glyphOutline(ctx, &cache, span->font, item.gid);
+        // Without room for the outline, this glyph is outlined as it is drawn.
+        glyph->measured = !outline.owned;
+        if (outline.owned) fz_drop_path(ctx, outline.path);
+        else glyph->outline = outline.path;
+        if (glyph->measured) placed.bounds = fz_union_rect(placed.bounds, glyph->box);
+      }
+    }
+  }
+  fz_catch(ctx) {
+    fz_free(ctx, placed.glyphs);
+    fz_rethrow(ctx);
+  }
+  const PlacedText* cached = cache.insertPlaced(ctx, text, ctm, placed);
+  if (!cached) fz_free(ctx, placed.glyphs);
+  return cached;
+}
+
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
 void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
@@ -194,7 +251,14 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
   fz_var(inPath);
   fz_try(ctx) {
     path = fz_new_path(ctx);
-    for (const fz_text_span* span = text->head; span; span = span->next) {
+    const bool culled = !fz_is_infinite_rect(options.cull);
+    // Text drawn again and again (a band at a time) is measured once.
+    const PlacedText* placed = culled && cache ? placedGlyphs(ctx, *cache, text, ctm) : nullptr;
+    const bool noneInside = placed && fz_is_empty_rect(fz_intersect_rect(placed->bounds, options.cull));
+    const PlacedGlyph* glyph = placed ? placed->glyphs : nullptr;
+    for (const fz_text_span* span = noneInside ? nullptr : text->head; span; span = span->next) {
+      const PlacedGlyph* spanGlyphs = glyph;
+      if (glyph) glyph += span->len;
       if (!spanAsOutline(ctx, options, span->font)) continue;
       if (fz_font_t3_procs(ctx, span->font)) {
         // Only the PDF writer gets here: it takes no Type 3 font, and such glyphs have no outline.
@@ -205,14 +269,15 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
         const fz_text_item& item = span->items[i];
         if (item.gid < 0) continue;
         const fz_matrix trm = glyphPlacement(*span, item);
-        if (!fz_is_infinite_rect(options.cull)) {
-          // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
-          const float margin = kCullMarginUnits + kCullMarginEms * fz_matrix_expansion(fz_concat(trm, ctm));
-          const fz_rect box =
-              fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm), margin);
+        const PlacedGlyph* measured = spanGlyphs && spanGlyphs[i].measured ? &spanGlyphs[i] : nullptr;
+        if (culled) {
+          const fz_rect box = measured ? measured->box : cullBox(ctx, span->font, item.gid, trm, ctm);
           if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
         }
-        appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
+        if (!measured)
+          appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
+        else if (measured->outline)
+          appendOutline(ctx, path, measured->outline, trm, flattening);
         if (++inPath == glyphsPerPath) {
           sink.take(ctx, sink.arg, path);
           fz_drop_path(ctx, path);
