@@ -200,6 +200,16 @@ constexpr int kGlyphsPerPath = 64;
 constexpr float kCullMarginUnits = 2;
 constexpr float kCullMarginEms = 0.02f;
 
+// Whether `box` meets the (finite) cull area: fz_intersect_rect's clamping, inline, for a test run for
+// every glyph of every text drawn.
+inline bool meetsCull(fz_rect box, const fz_rect& cull) {
+  if (box.x0 < cull.x0) box.x0 = cull.x0;
+  if (box.y0 < cull.y0) box.y0 = cull.y0;
+  if (box.x1 > cull.x1) box.x1 = cull.x1;
+  if (box.y1 > cull.y1) box.y1 = cull.y1;
+  return !fz_is_empty_rect(box);
+}
+
 // The glyph's box under `ctm` as the cull area is held against it.
 fz_rect cullBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_matrix ctm) {
   // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
@@ -254,7 +264,7 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
     const bool culled = !fz_is_infinite_rect(options.cull);
     // Text drawn again and again (a band at a time) is measured once.
     const PlacedText* placed = culled && cache ? placedGlyphs(ctx, *cache, text, ctm) : nullptr;
-    const bool noneInside = placed && fz_is_empty_rect(fz_intersect_rect(placed->bounds, options.cull));
+    const bool noneInside = placed && !meetsCull(placed->bounds, options.cull);
     const PlacedGlyph* glyph = placed ? placed->glyphs : nullptr;
     for (const fz_text_span* span = noneInside ? nullptr : text->head; span; span = span->next) {
       const PlacedGlyph* spanGlyphs = glyph;
@@ -272,7 +282,7 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
         const PlacedGlyph* measured = spanGlyphs && spanGlyphs[i].measured ? &spanGlyphs[i] : nullptr;
         if (culled) {
           const fz_rect box = measured ? measured->box : cullBox(ctx, span->font, item.gid, trm, ctm);
-          if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
+          if (!meetsCull(box, options.cull)) continue;
         }
         if (!measured)
           appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
