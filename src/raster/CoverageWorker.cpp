@@ -111,7 +111,9 @@ void forEachInkRun(const std::uint8_t* mask, std::int64_t width, std::int64_t ro
 // Reduces `width` pixels of `rows` output rows whose samples start at `samples`.
 void reduce(const CoverageJob& job, const BandLayout& layout, const std::uint8_t* samples, std::int64_t width,
             std::int64_t rows, std::uint8_t* output, std::size_t outputStride) {
-  if (layout.format == SampleFormat::indexed)
+  if (layout.format == SampleFormat::indexed && job.cells)
+    reduceIndexedSamples(samples, layout.stride, width, rows, *job.cells, output, outputStride);
+  else if (layout.format == SampleFormat::indexed)
     reduceIndexedSamples(samples, layout.stride, width, rows, job.palette->samples(), output, outputStride);
   else
     reduceDarkestSamples(samples, layout.stride, width, rows, output, outputStride);

@@ -210,6 +210,8 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   job.ink = ink ? &*ink : nullptr;
   const std::optional<PagePalette> palette = tuning.fullColour ? std::nullopt : pagePalette(job);
   job.palette = palette ? &*palette : nullptr;
+  const std::optional<IndexedCells> cells = palette ? indexedCells(palette->samples(), palette->size()) : std::nullopt;
+  job.cells = cells ? &*cells : nullptr;
   gfx::GlyphOutlineCache outlines;
   job.outlines = &outlines;
   core::parallelFor(static_cast<std::size_t>(workers), [&job](std::size_t index) { coverageWorker(index, job); });
