@@ -1,8 +1,9 @@
 #pragma once
-// Glyph outlines in glyph space (one unit per em), kept for the life of one drawing so that a glyph shown
-// many times is taken from its font only once, and where the glyphs of a text object fall in device space,
-// so that a text drawn again (in another band of the same render) is not measured again. One cache may
-// serve drawings on several threads at once. Used from inside MuPDF's device calls: nothing here throws.
+// Glyph outlines in glyph space (one unit per em), kept for the life of one drawing (or of several) so that
+// a glyph shown many times is taken from its font only once, and where the glyphs of a text object fall in
+// device space, so that a text drawn again (in another band of the same render) is not measured again. One
+// cache may serve drawings on several threads at once. Used from inside MuPDF's device calls: nothing here
+// throws.
 
 #include <mutex>
 #include <unordered_map>
@@ -15,16 +16,15 @@ namespace gfx {
 
 // One glyph of a text object as placed in device space.
 struct PlacedGlyph {
-  fz_rect box;       // device space, widened by the caller's margin; empty for glyphs without an outline
-  fz_path* outline;  // glyph space, borrowed from the cache; nullptr when the glyph has none
-  bool measured;     // false: not outlined from a font, or no room for its outline (box and outline unset)
+  fz_rect box;    // device space, widened by the caller's margin
+  bool measured;  // false: not outlined from a font (box unset)
 };
 
 // The glyphs of a text object under one transform, span after span, item after item.
 struct PlacedText {
   PlacedGlyph* glyphs = nullptr;
   int count = 0;
-  fz_rect bounds = fz_empty_rect;  // of every glyph's box
+  fz_rect bounds = fz_empty_rect;  // of every measured glyph's box
 };
 
 class GlyphOutlineCache {

@@ -28,6 +28,11 @@ struct Relay {
 fz_device* targetOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->target; }
 const RelayOptions& optionsOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->options; }
 GlyphOutlineCache* cacheOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->outlines; }
+// The caller's cache, which outlives this drawing: only then is measuring a text's glyphs once worth it.
+GlyphOutlineCache* placementsOf(fz_device* dev) {
+  const Relay* relay = reinterpret_cast<Relay*>(dev);
+  return relay->ownsOutlines ? nullptr : relay->outlines;
+}
 
 bool pdfCanEmbed(fz_context* ctx, fz_font* font) {
   return !fz_font_t3_procs(ctx, font) && !fz_font_flags(font)->ft_substitute && pdf_font_writing_supported(font);
@@ -167,18 +172,13 @@ GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* fo
   return {outline, true};
 }
 
-// Appends `outline` (glyph space) placed by `trm`.
-void appendOutline(fz_context* ctx, fz_path* into, const fz_path* outline, fz_matrix trm, const Flattening& flattening) {
-  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
-  fz_walk_path(ctx, outline, &kAppendWalker, &appending);
-}
-
-// Appends the glyph's outline placed by `trm`.
+// Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per cache.
 void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm,
                  const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
   if (!outline.path) return;
-  fz_try(ctx) appendOutline(ctx, into, outline.path, trm, flattening);
+  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
+  fz_try(ctx) fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
   fz_always(ctx) {
     if (outline.owned) fz_drop_path(ctx, outline.path);
   }
@@ -217,8 +217,8 @@ fz_rect cullBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_matri
   return fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, font, gid, trm), ctm), margin);
 }
 
-// Where the text's glyphs with outlines fall under `ctm`, and their outlines: from the cache, or measured
-// now and cached, for the next band that draws the same text. nullptr when the cache has no room.
+// Where the text's outlined glyphs fall under `ctm`: from the cache, or measured now and cached for the next
+// band that draws the same text. nullptr when the cache has no room.
 const PlacedText* placedGlyphs(fz_context* ctx, GlyphOutlineCache& cache, const fz_text* text, fz_matrix ctm) {
   if (const PlacedText* placed = cache.findPlaced(text, ctm)) return placed;
   PlacedText placed;
@@ -230,15 +230,11 @@ const PlacedText* placedGlyphs(fz_context* ctx, GlyphOutlineCache& cache, const 
       const bool outlined = fz_font_ft_face(ctx, span->font) != nullptr;
       for (int i = 0; i < span->len; ++i, ++glyph) {
         const fz_text_item& item = span->items[i];
-        *glyph = PlacedGlyph{fz_empty_rect, nullptr, false};
+        *glyph = PlacedGlyph{fz_empty_rect, false};
         if (!outlined || item.gid < 0) continue;
         glyph->box = cullBox(ctx, span->font, item.gid, glyphPlacement(*span, item), ctm);
-        const GlyphOutline outline = glyphOutline(ctx, &cache, span->font, item.gid);
-        // Without room for the outline, this glyph is outlined as it is drawn.
-        glyph->measured = !outline.owned;
-        if (outline.owned) fz_drop_path(ctx, outline.path);
-        else glyph->outline = outline.path;
-        if (glyph->measured) placed.bounds = fz_union_rect(placed.bounds, glyph->box);
+        glyph->measured = true;
+        placed.bounds = fz_union_rect(placed.bounds, glyph->box);
       }
     }
   }
@@ -253,8 +249,10 @@ const PlacedText* placedGlyphs(fz_context* ctx, GlyphOutlineCache& cache, const 
 
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
-void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
-                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink, const Flattening& flattening = {}) {
+// `placements`, when given, keeps the glyphs' boxes for later drawings of the same text.
+void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache,
+                  GlyphOutlineCache* placements, const fz_text* text, fz_matrix ctm, int glyphsPerPath,
+                  OutlineSink sink, const Flattening& flattening = {}) {
   fz_path* path = nullptr;
   int inPath = 0;
   fz_var(path);
@@ -263,7 +261,7 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
     path = fz_new_path(ctx);
     const bool culled = !fz_is_infinite_rect(options.cull);
     // Text drawn again and again (a band at a time) is measured once.
-    const PlacedText* placed = culled && cache ? placedGlyphs(ctx, *cache, text, ctm) : nullptr;
+    const PlacedText* placed = culled && placements ? placedGlyphs(ctx, *placements, text, ctm) : nullptr;
     const bool noneInside = placed && !meetsCull(placed->bounds, options.cull);
     const PlacedGlyph* glyph = placed ? placed->glyphs : nullptr;
     for (const fz_text_span* span = noneInside ? nullptr : text->head; span; span = span->next) {
@@ -284,10 +282,7 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
           const fz_rect box = measured ? measured->box : cullBox(ctx, span->font, item.gid, trm, ctm);
           if (!meetsCull(box, options.cull)) continue;
         }
-        if (!measured)
-          appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
-        else if (measured->outline)
-          appendOutline(ctx, path, measured->outline, trm, flattening);
+        appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
         if (++inPath == glyphsPerPath) {
           sink.take(ctx, sink.arg, path);
           fz_drop_path(ctx, path);
@@ -404,13 +399,14 @@ void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_tex
   if (call == TextCall::clip || call == TextCall::clipStroke) {
     RelayOptions all = optionsOf(dev);
     all.text = RelayOptions::Text::outline;
-    emitOutlines(ctx, all, cacheOf(dev), text, args.ctm, 0, sink);
+    emitOutlines(ctx, all, cacheOf(dev), placementsOf(dev), text, args.ctm, 0, sink);
   } else {
     const RelayOptions& options = optionsOf(dev);
     Flattening flattening;
     if (call == TextCall::fill && !fz_is_empty_rect(options.drawWindow))
       flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow};
-    emitOutlines(ctx, options, cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink, flattening);
+    emitOutlines(ctx, options, cacheOf(dev), placementsOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0,
+                 sink, flattening);
   }
 }
 
