@@ -111,7 +111,9 @@ void forEachInkRun(const std::uint8_t* mask, std::int64_t width, std::int64_t ro
 // Reduces `width` pixels of `rows` output rows whose samples start at `samples`.
 void reduce(const CoverageJob& job, const BandLayout& layout, const std::uint8_t* samples, std::int64_t width,
             std::int64_t rows, std::uint8_t* output, std::size_t outputStride) {
-  if (layout.format == SampleFormat::indexed)
+  if (layout.format == SampleFormat::indexed && job.cells)
+    reduceIndexedSamples(samples, layout.stride, width, rows, *job.cells, output, outputStride);
+  else if (layout.format == SampleFormat::indexed)
     reduceIndexedSamples(samples, layout.stride, width, rows, job.palette->samples(), output, outputStride);
   else
     reduceDarkestSamples(samples, layout.stride, width, rows, output, outputStride);
@@ -148,11 +150,9 @@ bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t*
   return true;
 }
 
-// What a worker keeps from band to band: room for a band's ink marks, and the outlines of the glyphs drawn
-// so far (they are the same in every band and strip).
+// What a worker keeps from band to band: room for a band's ink marks.
 struct WorkerScratch {
   std::vector<std::uint8_t> mask;
-  gfx::GlyphOutlineCache outlines;
 };
 
 // One band, output rows band.firstRow to band.endRow.
@@ -169,9 +169,9 @@ void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& ba
     marks = &mask;
   }
   // A band drawn one byte a sample takes a quarter of the buffer: the full-colour layout always fits.
-  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks, scratch.outlines))
+  if (job.palette && coverBandAs(job, layoutOf(job, SampleFormat::indexed), buffer, band, marks, *job.outlines))
     return;
-  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks, scratch.outlines);
+  coverBandAs(job, layoutOf(job, SampleFormat::rgba), buffer, band, marks, *job.outlines);
 }
 
 }  // namespace

@@ -16,8 +16,13 @@ extern "C" {
 #include "platform/core/Uuid.h"
 #include "raster/CancelFlag.h"
 #include "raster/CoverageCursor.h"
+#include "raster/DarkestSample.h"
 #include "raster/InkAreas.h"
 #include "raster/PagePalette.h"
+
+namespace gfx {
+class GlyphOutlineCache;
+}
 
 namespace raster::PageRasterizer {
 
@@ -49,6 +54,10 @@ struct CoverageJob {
   // The page's colours when they fit one byte a sample: bands are then drawn as palette indices. Nothing:
   // in full colour.
   const PagePalette* palette = nullptr;
+  // The palette's cells when it has so few colours that they are looked up; nothing: worked out per cell.
+  const IndexedCells* cells = nullptr;
+  // The glyph outlines and placements of this render, shared by its workers: the same in every band.
+  gfx::GlyphOutlineCache* outlines = nullptr;
 };
 
 void coverageWorker(std::size_t index, const CoverageJob& job);

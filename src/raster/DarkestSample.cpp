@@ -83,6 +83,20 @@ inline void writePixel(const unsigned sum[3], std::uint8_t* pixel) {
   pixel[3] = 255;
 }
 
+// Adds the cell of indices i0, i1 (upper row) and i2, i3 (lower row) into `palette` to the block's sums.
+inline void addIndexedCell(const std::uint8_t* palette, unsigned i0, unsigned i1, unsigned i2, unsigned i3,
+                           unsigned sum[3]) {
+  const std::uint8_t* const cell[4] = {palette + i0 * 4, palette + i1 * 4, palette + i2 * 4, palette + i3 * 4};
+  // A cell of one index is that colour under the cell rule; most cells of an edge block are.
+  if (i0 == i1 && i0 == i2 && i0 == i3) {
+    sum[0] += cell[0][0];
+    sum[1] += cell[0][1];
+    sum[2] += cell[0][2];
+  } else {
+    addCell(cell, sum);
+  }
+}
+
 }  // namespace
 
 void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
@@ -121,20 +135,54 @@ void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride,
                  for (int cellRow = 0; cellRow < 4; ++cellRow) {
                    const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
                    const std::uint8_t* lower = upper + sampleStride;
-                   for (int c = 0; c < 8; c += 2) {
-                     const std::uint8_t* const cell[4] = {palette + upper[c] * 4, palette + upper[c + 1] * 4,
-                                                          palette + lower[c] * 4, palette + lower[c + 1] * 4};
-                     // A cell of one index is that colour under the cell rule; most cells of an edge block are.
-                     if (cell[0] == cell[1] && cell[0] == cell[2] && cell[0] == cell[3]) {
-                       sum[0] += cell[0][0];
-                       sum[1] += cell[0][1];
-                       sum[2] += cell[0][2];
-                     } else {
-                       addCell(cell, sum);
-                     }
-                   }
+                   for (int c = 0; c < 8; c += 2)
+                     addIndexedCell(palette, upper[c], upper[c + 1], lower[c], lower[c + 1], sum);
                  }
                  writePixel(sum, pixel);
+               });
+}
+
+std::optional<IndexedCells> indexedCells(const std::uint8_t* palette, int colours) {
+  if (colours > IndexedCells::kMaxColours) return std::nullopt;
+  IndexedCells cells;
+  cells.palette = palette;
+  for (unsigned key = 0; key < cells.sums.size(); ++key) {
+    unsigned sum[3] = {0, 0, 0};
+    addIndexedCell(palette, key & 3, (key >> 2) & 3, (key >> 4) & 3, (key >> 6) & 3, sum);
+    cells.sums[key] = sum[0] | (std::uint64_t{sum[1]} << 16) | (std::uint64_t{sum[2]} << 32);
+  }
+  return cells;
+}
+
+void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
+                          std::int64_t rows, const IndexedCells& cells, std::uint8_t* output,
+                          std::size_t outputStride) {
+  constexpr std::uint64_t kIndexBits = 0x0303030303030303u;
+  forEachBlock(samples, sampleStride, width, rows, 8, output, outputStride,
+               [sampleStride, &cells](const std::uint8_t* column, std::uint8_t* pixel) {
+                 if (uniformIndexBlock(column, sampleStride)) {
+                   std::memcpy(pixel, cells.palette + column[0] * 4, 3);
+                   pixel[3] = 255;
+                   return;
+                 }
+                 std::uint64_t sum = 0;
+                 for (int cellRow = 0; cellRow < 4; ++cellRow) {
+                   const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+                   std::uint64_t above, below;
+                   std::memcpy(&above, upper, sizeof above);
+                   std::memcpy(&below, upper + sampleStride, sizeof below);
+                   // Byte i holds the upper sample i in bits 0-1 and the lower one in bits 4-5: a cell's key
+                   // is then two neighbouring bytes folded together.
+                   const std::uint64_t both = (above & kIndexBits) | ((below & kIndexBits) << 4);
+                   for (int cell = 0; cell < 4; ++cell) {
+                     const std::uint64_t pair = both >> (16 * cell);
+                     sum += cells.sums[(pair & 0x33) | ((pair >> 6) & 0xcc)];
+                   }
+                 }
+                 pixel[0] = static_cast<std::uint8_t>((sum & 0xffff) / 16);
+                 pixel[1] = static_cast<std::uint8_t>(((sum >> 16) & 0xffff) / 16);
+                 pixel[2] = static_cast<std::uint8_t>(((sum >> 32) & 0xffff) / 16);
+                 pixel[3] = 255;
                });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/ParallelFor.h"
+#include "platform/gfx/GlyphOutlineCache.h"
 #include "raster/BandOverlays.h"
 #include "raster/BandPage.h"
 #include "raster/BandTarget.h"
@@ -209,6 +210,10 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   job.ink = ink ? &*ink : nullptr;
   const std::optional<PagePalette> palette = tuning.fullColour ? std::nullopt : pagePalette(job);
   job.palette = palette ? &*palette : nullptr;
+  const std::optional<IndexedCells> cells = palette ? indexedCells(palette->samples(), palette->size()) : std::nullopt;
+  job.cells = cells ? &*cells : nullptr;
+  gfx::GlyphOutlineCache outlines;
+  job.outlines = &outlines;
   core::parallelFor(static_cast<std::size_t>(workers), [&job](std::size_t index) { coverageWorker(index, job); });
   if (cursor.failed()) return abandon();
   if (workers == 2 && workerPage && document.workerGate) document.workerGate->setPrimed();

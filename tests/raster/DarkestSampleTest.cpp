@@ -133,5 +133,37 @@ TEST(DarkestSampleTest, IndexedSamplesReduceAsTheColoursTheyStandFor) {
   }
 }
 
+TEST(DarkestSampleTest, CellsLookedUpReduceAsCellsWorkedOut) {
+  // Palettes of two to four colours (paper and ink, a grey on either side of the grey spread, a colour),
+  // every cell of indices occurring; the pixels must be those the cells give worked out one by one.
+  std::mt19937 random(2222);
+  const std::vector<std::vector<Sample>> palettes = {{{255, 255, 255}, {0, 0, 0}},
+                                                     {{255, 255, 255}, {200, 20, 20}, {100, 118, 100}},
+                                                     {{255, 255, 255}, {100, 119, 100}, {10, 10, 10}, {30, 60, 200}}};
+  constexpr int kWidth = 9, kRows = 4;
+  constexpr std::size_t kStride = kWidth * 8 + 3;
+  for (const std::vector<Sample>& colours : palettes) {
+    SCOPED_TRACE(colours.size());
+    std::vector<std::uint8_t> palette(256 * 4, 255);
+    for (std::size_t i = 0; i < colours.size(); ++i) std::copy_n(colours[i].begin(), 3, &palette[i * 4]);
+    const std::optional<IndexedCells> cells = indexedCells(palette.data(), static_cast<int>(colours.size()));
+    ASSERT_TRUE(cells);
+    for (int trial = 0; trial < 100; ++trial) {
+      std::vector<std::uint8_t> indices(kStride * 8 * kRows);
+      // Some blocks of one index, the rest of any.
+      for (std::size_t row = 0; row < 8 * kRows; ++row)
+        for (std::size_t x = 0; x < kWidth * 8; ++x)
+          indices[row * kStride + x] = static_cast<std::uint8_t>(
+              (x / 8) % 4 == 0 ? (x / 8 + row / 8) % colours.size() : random() % colours.size());
+      std::uint8_t lookedUp[kRows * kWidth * 4], workedOut[kRows * kWidth * 4];
+      reduceIndexedSamples(indices.data(), kStride, kWidth, kRows, *cells, lookedUp, kWidth * 4);
+      reduceIndexedSamples(indices.data(), kStride, kWidth, kRows, palette.data(), workedOut, kWidth * 4);
+      ASSERT_TRUE(std::equal(std::begin(lookedUp), std::end(lookedUp), std::begin(workedOut))) << trial;
+    }
+  }
+  std::vector<std::uint8_t> five(256 * 4, 0);
+  EXPECT_FALSE(indexedCells(five.data(), IndexedCells::kMaxColours + 1));
+}
+
 }  // namespace
 }  // namespace raster::PageRasterizer

@@ -28,6 +28,11 @@ struct Relay {
 fz_device* targetOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->target; }
 const RelayOptions& optionsOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->options; }
 GlyphOutlineCache* cacheOf(fz_device* dev) { return reinterpret_cast<Relay*>(dev)->outlines; }
+// The caller's cache, which outlives this drawing: only then is measuring a text's glyphs once worth it.
+GlyphOutlineCache* placementsOf(fz_device* dev) {
+  const Relay* relay = reinterpret_cast<Relay*>(dev);
+  return relay->ownsOutlines ? nullptr : relay->outlines;
+}
 
 bool pdfCanEmbed(fz_context* ctx, fz_font* font) {
   return !fz_font_t3_procs(ctx, font) && !fz_font_flags(font)->ft_substitute && pdf_font_writing_supported(font);
@@ -152,20 +157,31 @@ void outlineClose(fz_context* ctx, void* arg) {
 const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
                                       nullptr,       nullptr,       nullptr,        nullptr};
 
-// Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per drawing.
+// A glyph's outline in glyph space, and whether the caller must drop it (no cache, or no room in it).
+struct GlyphOutline {
+  fz_path* path;  // nullptr when the glyph has none
+  bool owned;
+};
+
+// The glyph's outline, taken from its font once per cache.
+GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* font, int gid) {
+  if (fz_path* cached = cache ? cache->find(font, gid) : nullptr) return {cached, false};
+  fz_path* outline = fz_outline_glyph(ctx, font, gid, fz_identity);
+  if (!outline) return {nullptr, false};
+  if (fz_path* cached = cache ? cache->insert(ctx, font, gid, outline) : nullptr) return {cached, false};
+  return {outline, true};
+}
+
+// Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per cache.
 void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm,
                  const Flattening& flattening) {
-  fz_path* outline = cache ? cache->find(font, gid) : nullptr;
-  fz_path* owned = nullptr;
-  if (!outline) {
-    owned = fz_outline_glyph(ctx, font, gid, fz_identity);
-    if (!owned) return;
-    outline = owned;
-    if (cache && cache->insert(ctx, font, gid, owned)) owned = nullptr;
-  }
+  const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
+  if (!outline.path) return;
   Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
-  fz_try(ctx) fz_walk_path(ctx, outline, &kAppendWalker, &appending);
-  fz_always(ctx) fz_drop_path(ctx, owned);
+  fz_try(ctx) fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
+  fz_always(ctx) {
+    if (outline.owned) fz_drop_path(ctx, outline.path);
+  }
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
@@ -184,17 +200,73 @@ constexpr int kGlyphsPerPath = 64;
 constexpr float kCullMarginUnits = 2;
 constexpr float kCullMarginEms = 0.02f;
 
+// Whether `box` meets the (finite) cull area: fz_intersect_rect's clamping, inline, for a test run for
+// every glyph of every text drawn.
+inline bool meetsCull(fz_rect box, const fz_rect& cull) {
+  if (box.x0 < cull.x0) box.x0 = cull.x0;
+  if (box.y0 < cull.y0) box.y0 = cull.y0;
+  if (box.x1 > cull.x1) box.x1 = cull.x1;
+  if (box.y1 > cull.y1) box.y1 = cull.y1;
+  return !fz_is_empty_rect(box);
+}
+
+// The glyph's box under `ctm` as the cull area is held against it.
+fz_rect cullBox(fz_context* ctx, fz_font* font, int gid, fz_matrix trm, fz_matrix ctm) {
+  // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
+  const float margin = kCullMarginUnits + kCullMarginEms * fz_matrix_expansion(fz_concat(trm, ctm));
+  return fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, font, gid, trm), ctm), margin);
+}
+
+// Where the text's outlined glyphs fall under `ctm`: from the cache, or measured now and cached for the next
+// band that draws the same text. nullptr when the cache has no room.
+const PlacedText* placedGlyphs(fz_context* ctx, GlyphOutlineCache& cache, const fz_text* text, fz_matrix ctm) {
+  if (const PlacedText* placed = cache.findPlaced(text, ctm)) return placed;
+  PlacedText placed;
+  for (const fz_text_span* span = text->head; span; span = span->next) placed.count += span->len;
+  placed.glyphs = fz_malloc_array(ctx, placed.count, PlacedGlyph);
+  fz_try(ctx) {
+    PlacedGlyph* glyph = placed.glyphs;
+    for (const fz_text_span* span = text->head; span; span = span->next) {
+      const bool outlined = fz_font_ft_face(ctx, span->font) != nullptr;
+      for (int i = 0; i < span->len; ++i, ++glyph) {
+        const fz_text_item& item = span->items[i];
+        *glyph = PlacedGlyph{fz_empty_rect, false};
+        if (!outlined || item.gid < 0) continue;
+        glyph->box = cullBox(ctx, span->font, item.gid, glyphPlacement(*span, item), ctm);
+        glyph->measured = true;
+        placed.bounds = fz_union_rect(placed.bounds, glyph->box);
+      }
+    }
+  }
+  fz_catch(ctx) {
+    fz_free(ctx, placed.glyphs);
+    fz_rethrow(ctx);
+  }
+  const PlacedText* cached = cache.insertPlaced(ctx, text, ctm, placed);
+  if (!cached) fz_free(ctx, placed.glyphs);
+  return cached;
+}
+
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
-void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache, const fz_text* text,
-                  fz_matrix ctm, int glyphsPerPath, OutlineSink sink, const Flattening& flattening = {}) {
+// `placements`, when given, keeps the glyphs' boxes for later drawings of the same text.
+void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache,
+                  GlyphOutlineCache* placements, const fz_text* text, fz_matrix ctm, int glyphsPerPath,
+                  OutlineSink sink, const Flattening& flattening = {}) {
   fz_path* path = nullptr;
   int inPath = 0;
   fz_var(path);
   fz_var(inPath);
   fz_try(ctx) {
     path = fz_new_path(ctx);
-    for (const fz_text_span* span = text->head; span; span = span->next) {
+    const bool culled = !fz_is_infinite_rect(options.cull);
+    // Text drawn again and again (a band at a time) is measured once.
+    const PlacedText* placed = culled && placements ? placedGlyphs(ctx, *placements, text, ctm) : nullptr;
+    const bool noneInside = placed && !meetsCull(placed->bounds, options.cull);
+    const PlacedGlyph* glyph = placed ? placed->glyphs : nullptr;
+    for (const fz_text_span* span = noneInside ? nullptr : text->head; span; span = span->next) {
+      const PlacedGlyph* spanGlyphs = glyph;
+      if (glyph) glyph += span->len;
       if (!spanAsOutline(ctx, options, span->font)) continue;
       if (fz_font_t3_procs(ctx, span->font)) {
         // Only the PDF writer gets here: it takes no Type 3 font, and such glyphs have no outline.
@@ -205,12 +277,10 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
         const fz_text_item& item = span->items[i];
         if (item.gid < 0) continue;
         const fz_matrix trm = glyphPlacement(*span, item);
-        if (!fz_is_infinite_rect(options.cull)) {
-          // A glyph's recorded box may fall a little short of its outline (synthetic bold, loose tables).
-          const float margin = kCullMarginUnits + kCullMarginEms * fz_matrix_expansion(fz_concat(trm, ctm));
-          const fz_rect box =
-              fz_expand_rect(fz_transform_rect(fz_bound_glyph(ctx, span->font, item.gid, trm), ctm), margin);
-          if (fz_is_empty_rect(fz_intersect_rect(box, options.cull))) continue;
+        const PlacedGlyph* measured = spanGlyphs && spanGlyphs[i].measured ? &spanGlyphs[i] : nullptr;
+        if (culled) {
+          const fz_rect box = measured ? measured->box : cullBox(ctx, span->font, item.gid, trm, ctm);
+          if (!meetsCull(box, options.cull)) continue;
         }
         appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
         if (++inPath == glyphsPerPath) {
@@ -329,13 +399,14 @@ void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_tex
   if (call == TextCall::clip || call == TextCall::clipStroke) {
     RelayOptions all = optionsOf(dev);
     all.text = RelayOptions::Text::outline;
-    emitOutlines(ctx, all, cacheOf(dev), text, args.ctm, 0, sink);
+    emitOutlines(ctx, all, cacheOf(dev), placementsOf(dev), text, args.ctm, 0, sink);
   } else {
     const RelayOptions& options = optionsOf(dev);
     Flattening flattening;
     if (call == TextCall::fill && !fz_is_empty_rect(options.drawWindow))
       flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow};
-    emitOutlines(ctx, options, cacheOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0, sink, flattening);
+    emitOutlines(ctx, options, cacheOf(dev), placementsOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0,
+                 sink, flattening);
   }
 }
 
