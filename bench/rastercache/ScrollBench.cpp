@@ -6,10 +6,23 @@
 // - Pss and RSS in MiB before the scroll (baseline), at the highest reading while it ran (peak: read every
 //   2 ms from another thread, so that a render's working memory counts too, and after every store), when the
 //   queue has drained (final) and after the idle release (idle); peak_pss_over_baseline, and
-//   store_peak_pss_over_baseline, the highest reading taken right after a store (what the cache keeps).
-// The goal: the peak stays within the budget's 48 MiB over the baseline plus two rasters in flight, the
-// document's copies and MuPDF's store. The heap is set up as the application's main() sets it up: how much
-// freed memory glibc keeps on each thread's heap moves the peak by about 10 MiB.
+//   store_peak_pss_over_baseline, the highest reading taken right after a store (what the cache keeps), each
+//   with its goal (peak_goal, store_peak_goal).
+// The goal, worked out for these pages: a raster is 1190 x 1684 x 4 bytes, 7.6 MiB; the ledger keeps up to
+// 48 MiB of them (six, 45.9 MiB, which take 48 MiB mapped in whole large pages); the document's copies (the
+// revision bytes a snapshot holds, revision_MiB, and what its reader parses of them) and MuPDF's store (the
+// font, the objects of the pages read) take about 3 MiB.
+// - peak_pss_over_baseline: 48 + 2 x 7.6 + 3 = 66 MiB. This counts the render's own working memory (output,
+//   band buffers, coverage maps, pass copies): room for the raster being made is cleared before it starts, so
+//   while a render runs the ledger holds five rasters (40 MiB in large pages), and the rest of the 48 MiB and
+//   the two rasters (the output and the copy a pass or the display copy makes of it) leave the render about
+//   24 MiB; a lone matched render of a denser A4 page peaks at about 22 MiB (raster_render_bench).
+// - store_peak_pss_over_baseline: 48 + 3 = 51 MiB. Right after a store no render runs and the stored raster
+//   is one of the ledger's six; what the render freed counts only as far as the heaps keep it.
+// Neither goal has room for what the heaps keep: the heap is set up as the application's main() sets it up,
+// so each thread keeps up to 32 MiB it freed, and only the main thread's heap is trimmed. The rasteriser's
+// buffers of 1 MiB and more are mapped and go back when freed; MuPDF's own working memory on each band worker
+// (under 1 MiB each) stays. Pss also counts library pages first read during the scroll (about 4 MiB).
 //
 // Renders at this size are slow for now (the matched rasteriser most of all), so each renderer scrolls the
 // first pages only (its argument) of the 2,000; the revision bytes are those of the whole document.
@@ -41,6 +54,12 @@ using rastercache::MatchedRasterCache;
 constexpr int kPages = 2000;
 constexpr gfx::Rect kA4{0, 0, 595, 842};
 constexpr double kMiB = 1048576.0;
+// The goals worked out above, in MiB.
+constexpr double kLedgerMiB = 48;
+constexpr double kRasterMiB = 1190.0 * 1684 * 4 / kMiB;
+constexpr double kCopiesAndStoreMiB = 3;
+constexpr double kPeakGoal = kLedgerMiB + 2 * kRasterMiB + kCopiesAndStoreMiB;
+constexpr double kStorePeakGoal = kLedgerMiB + kCopiesAndStoreMiB;
 
 // A page of running text in a standard font with a rule and a shaded box, different on every page.
 std::string pageContents(int index) {
@@ -190,6 +209,8 @@ void scroll(benchmark::State& state) {
     state.counters["rss_idle"] = idle.rss;
     state.counters["peak_pss_over_baseline"] = peak.peak().pss - baseline.pss;
     state.counters["store_peak_pss_over_baseline"] = storePeak.peak().pss - baseline.pss;
+    state.counters["peak_goal"] = kPeakGoal;
+    state.counters["store_peak_goal"] = kStorePeakGoal;
     state.ResumeTiming();
   }
 }

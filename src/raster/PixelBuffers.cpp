@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "raster/LargePages.h"
 #include "raster/RasterOwnedImage.h"
 
 namespace raster::RasterOwnedImage {
@@ -15,7 +17,7 @@ namespace {
 
 struct PixelSets {
   std::mutex lock;
-  std::unordered_set<std::uint8_t*> mappedPixels;
+  std::unordered_map<std::uint8_t*, std::size_t> mappedPixels;  // with the length mapped
   std::unordered_set<std::uint8_t*> mallocedPixels;  // taken from the heap after a mapping failed
 };
 
@@ -27,15 +29,20 @@ PixelSets& pixelSets() {
 
 std::atomic<bool> mappingFails{false};
 
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
+// Whole large pages when they add at most a sixteenth: another length gets small pages at either end (here a
+// fresh 2 MiB in small pages took 7 ms, in one large page 0.2 ms).
+std::size_t mappedLength(std::size_t n) {
+  const std::size_t whole = n < kLargePageBytes ? kLargePageBytes : wholeLargePages(n);
+  return whole - n <= n / 16 ? whole : n;
+}
 
-std::uint8_t* mapAnonymous(std::size_t n) {
+std::uint8_t* mapAnonymous(std::size_t length) {
   if (mappingFails.load(std::memory_order_relaxed)) return nullptr;
-  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
+  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_ANONYMOUS | MAP_PRIVATE, -1, 0);
   if (p == MAP_FAILED) return nullptr;
   // Pixel buffers are written whole soon after they are made: large pages take one fault where small
   // ones take hundreds. Only a hint; the mapping works without it.
-  if (n >= kLargePage) madvise(p, n, MADV_HUGEPAGE);
+  if (length >= kLargePageBytes) madvise(p, length, MADV_HUGEPAGE);
   return static_cast<std::uint8_t*>(p);
 }
 
@@ -44,9 +51,10 @@ std::uint8_t* mapAnonymous(std::size_t n) {
 std::uint8_t* allocatePixels(std::size_t byteCount) {
   const std::size_t n = std::max<std::size_t>(byteCount, 1);
   PixelSets& sets = pixelSets();
-  if (std::uint8_t* mapped = mapAnonymous(n)) {
+  const std::size_t length = mappedLength(n);
+  if (std::uint8_t* mapped = mapAnonymous(length)) {
     std::lock_guard lock(sets.lock);
-    sets.mappedPixels.insert(mapped);
+    sets.mappedPixels.emplace(mapped, length);
     return mapped;
   }
   auto* heap = static_cast<std::uint8_t*>(std::malloc(n));
@@ -61,18 +69,23 @@ std::uint8_t* allocateBySizeRule(std::size_t byteCount) {
   return static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(byteCount, 1)));
 }
 
-void freePixels(std::uint8_t* address, std::size_t byteCount) {
+// A mapping is unmapped by the length recorded for it, which may exceed the byte count asked for.
+void freePixels(std::uint8_t* address, std::size_t /*byteCount*/) {
   if (!address) return;
   PixelSets& sets = pixelSets();
-  bool wasMapped;
+  std::size_t mappedBytes = 0;
   {
     std::lock_guard lock(sets.lock);
-    wasMapped = sets.mappedPixels.erase(address) > 0;
-    // Heap buffers that callers took by the size rule were never recorded; erasing nothing is fine.
-    if (!wasMapped) sets.mallocedPixels.erase(address);
+    if (const auto mapped = sets.mappedPixels.find(address); mapped != sets.mappedPixels.end()) {
+      mappedBytes = mapped->second;
+      sets.mappedPixels.erase(mapped);
+    } else {
+      // Heap buffers that callers took by the size rule were never recorded; erasing nothing is fine.
+      sets.mallocedPixels.erase(address);
+    }
   }
-  if (wasMapped)
-    munmap(address, std::max<std::size_t>(byteCount, 1));
+  if (mappedBytes > 0)
+    munmap(address, mappedBytes);
   else
     std::free(address);
 }

@@ -2,8 +2,8 @@
 // Pixel memory of the rasteriser: buffers that every render and pass allocates, the images that own them,
 // one reusable scratch buffer, and the screen-order copies the raster cache keeps.
 //
-// Buffers of 4 MiB and more are anonymous mappings (unmapped when freed, so large rasters give their memory
-// straight back to the system); smaller ones come from the heap. Every buffer, however it was made, is freed
+// Buffers of 1 MiB and more are anonymous mappings (unmapped when freed, so large rasters and a render's
+// working buffers give their memory straight back to the system); smaller ones come from the heap. Every buffer, however it was made, is freed
 // with freePixels. An image made by wrapPixels owns its buffer and frees it through releasePixels when its last
 // copy goes, on whichever thread that happens. Each live image is counted, with a line on the RasterMemory log
 // for each one made and freed.
@@ -21,8 +21,11 @@
 
 namespace raster::RasterOwnedImage {
 
-// Buffers of this size and more are mapped; smaller ones come from the heap.
-inline constexpr std::size_t mappedBufferMinimum = 4 * 1024 * 1024;
+// Buffers of this size and more are mapped; smaller ones come from the heap. The application keeps up to 32 MiB
+// freed on each thread's heap, and glibc gives back only the main thread's: a byte-a-pixel map or a band of
+// samples (2 and 4 MiB for a page at two pixels a point) freed on a render's threads stayed there: 38 MiB on
+// seven threads after scrolling eight pages.
+inline constexpr std::size_t mappedBufferMinimum = 1024 * 1024;
 // A scratch buffer larger than this is never kept between renders.
 inline constexpr std::size_t scratchCapacityMaximum = 32 * 1024 * 1024;
 

@@ -48,24 +48,46 @@ class PixelMemoryTest : public ::testing::Test {
 };
 
 TEST_F(PixelMemoryTest, LargeBuffersAreMappedAndUnmappedWhenFreed) {
-  std::uint8_t* large = owned::allocateBySizeRule(4'194'304);
+  const std::size_t n = owned::mappedBufferMinimum;
+  std::uint8_t* large = owned::allocateBySizeRule(n);
   ASSERT_NE(large, nullptr);
   EXPECT_EQ(newlyMapped(), 1u);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % 4096, 0u);  // a mapping of its own, not a heap block
-  EXPECT_EQ(large[4'194'303], 0);                                   // mapped pages arrive zeroed
-  std::memset(large, 0xAB, 4'194'304);
+  EXPECT_EQ(large[n - 1], 0);                                       // mapped pages arrive zeroed
+  std::memset(large, 0xAB, n);
   EXPECT_TRUE(inSomeMapping(large));
-  EXPECT_TRUE(inSomeMapping(large + 4'194'303));
-  owned::freePixels(large, 4'194'304);
+  EXPECT_TRUE(inSomeMapping(large + n - 1));
+  owned::freePixels(large, n);
   EXPECT_EQ(newlyMapped(), 0u);
   EXPECT_FALSE(inSomeMapping(large));
-  EXPECT_FALSE(inSomeMapping(large + 4'194'303));
+  EXPECT_FALSE(inSomeMapping(large + n - 1));
 
-  std::uint8_t* small = owned::allocateBySizeRule(4'194'300);
+  std::uint8_t* small = owned::allocateBySizeRule(n - 4);
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(newlyMapped(), 0u);
   EXPECT_EQ(newlyMalloced(), 0u);  // heap buffers taken by the size rule are not recorded
-  owned::freePixels(small, 4'194'300);
+  owned::freePixels(small, n - 4);
+}
+
+// Sizes a little under whole large pages are mapped as whole large pages, and freeing unmaps all of them.
+TEST_F(PixelMemoryTest, BuffersJustUnderWholeLargePagesAreMappedAndFreedWhole) {
+  const struct {
+    std::size_t bytes, mapped;
+  } cases[] = {
+      {2'003'960, 2 * MiB},  // a byte a pixel of an A4 page at two pixels a point
+      {4'188'800, 4 * MiB},  // a band of samples of that page
+      {8'015'840, 8 * MiB},  // the page's raster
+  };
+  for (const auto& c : cases) {
+    std::uint8_t* buffer = owned::allocateBySizeRule(c.bytes);
+    ASSERT_NE(buffer, nullptr) << c.bytes;
+    std::memset(buffer, 0xAB, c.bytes);
+    EXPECT_TRUE(inSomeMapping(buffer + c.mapped - 1)) << c.bytes;
+    owned::freePixels(buffer, c.bytes);
+    EXPECT_EQ(newlyMapped(), 0u) << c.bytes;
+    EXPECT_FALSE(inSomeMapping(buffer)) << c.bytes;
+    EXPECT_FALSE(inSomeMapping(buffer + c.mapped - 1)) << c.bytes;  // the spare end went too
+  }
 }
 
 TEST_F(PixelMemoryTest, EmptyRequestsTakeOneByte) {
