@@ -125,6 +125,8 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
   const GlyphSampleMask& mask = entry.mask;
   rows_.resize(static_cast<std::size_t>(mask.height));
   for (std::int64_t r = 0; r < mask.height; ++r) rows_[static_cast<std::size_t>(r)] = mask.pixels + r * mask.rowBytes;
+  hitRows_.resize(static_cast<std::size_t>(box.h));
+  for (std::int64_t y = 0; y < box.h; ++y) hitRows_[static_cast<std::size_t>(y)] = mask.pixelHits(y);
   if (entry.nearRows.empty()) return;
   sampleColumns(grid_, box, sampleX_);
   redone_.assign(entry.nearRows.size() * static_cast<std::size_t>(mask.rowBytes), 0);
@@ -135,6 +137,16 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
     rows_[static_cast<std::size_t>(r)] = out;
   }
   counts_.rowsRedone += static_cast<std::int64_t>(entry.nearRows.size());
+  // The pixel rows holding a redone sample row count their hits again (near rows are in increasing order).
+  redoneHits_.resize(entry.nearRows.size() * static_cast<std::size_t>(box.w));
+  std::size_t pixelRows = 0;
+  for (std::size_t k = 0; k < entry.nearRows.size(); ++k) {
+    const std::int64_t y = entry.nearRows[k] / 4;
+    if (k > 0 && entry.nearRows[k - 1] / 4 == y) continue;
+    std::uint8_t* out = redoneHits_.data() + pixelRows++ * static_cast<std::size_t>(box.w);
+    sumPixelHits(rows_.data() + 4 * y, box.w, out);
+    hitRows_[static_cast<std::size_t>(y)] = out;
+  }
 }
 
 StampMaskCache::Use StampMaskCache::maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings) {
@@ -143,13 +155,13 @@ StampMaskCache::Use StampMaskCache::maskFor(const gfx::Path& path, const PixelBo
     if (const Entry* entry = find(*shape, box)) {
       redoRows(*entry, box, crossings);
       ++counts_.shared;
-      return {&entry->mask, rows_};
+      return {&entry->mask, rows_, hitRows_};
     }
-    if (const Entry* entry = add(std::move(*shape), path, box, crossings)) return {&entry->mask, {}};
+    if (const Entry* entry = add(std::move(*shape), path, box, crossings)) return {&entry->mask, {}, {}};
   }
   if (!remakeSampleMask(scratch_, path, crossings.get(), box, grid_)) return {};
   ++counts_.made;
-  return {&scratch_, {}};
+  return {&scratch_, {}, {}};
 }
 
 }  // namespace raster::UnhintedCoverage

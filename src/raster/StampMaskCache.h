@@ -52,6 +52,9 @@ class StampMaskCache {
     // Per sample row, the stamp's exact answers, when the mask was made for another stamp (its minX and minY
     // are that stamp's); empty when the mask's own fill is the stamp's.
     std::span<const std::uint8_t* const> exactRows;
+    // Per pixel row of the box, how many samples of each pixel those answers set (the mask's pixelHits with
+    // the rows the stamp redid summed again); empty when the mask's own are the stamp's.
+    std::span<const std::uint8_t* const> hitRows;
   };
   // The mask for the stamp's box; valid until the next call.
   Use maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
@@ -84,6 +87,8 @@ class StampMaskCache {
   // The rows handed out for a shared mask, and the stamp's own answers for the rows it redoes.
   std::vector<const std::uint8_t*> rows_;
   std::vector<std::uint8_t> redone_;
+  std::vector<const std::uint8_t*> hitRows_;
+  std::vector<std::uint8_t> redoneHits_;
   std::vector<double> sampleX_;
   gfx::RowCrossings row_;
   Counts counts_;

@@ -57,6 +57,8 @@ struct StampOutline {
   // Per sample row, the stamp's exact answers when `mask` was made for another stamp of the same shape (then
   // only its size must match the box); empty when the mask's own fill holds them.
   std::span<const std::uint8_t* const> exactRows;
+  // Per pixel row, the hits those answers make (beside a shared mask; empty: the mask's own pixelHits).
+  std::span<const std::uint8_t* const> hitRows;
 };
 
 // The image repainted; the input image itself when it cannot be worked on; nothing when cancelled.
