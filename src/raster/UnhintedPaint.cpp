@@ -100,7 +100,7 @@ RampTable rampTable() {
 }
 
 void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
-               std::span<const std::uint8_t> paintable, const RampTable& ramp) {
+               const PaintableArea* paintable, const RampTable& ramp) {
   constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag);
   const std::int64_t rowStart = y * width;
   for (std::int64_t x = 0; x < width; ++x) {
@@ -112,7 +112,7 @@ void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width
     const std::int64_t index = rowStart + x;
     const std::uint8_t m = map[index];
     if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
-    if (!paintable.empty() && paintable[static_cast<std::size_t>(index)] == 0) continue;
+    if (paintable && !paintable->at(index)) continue;
     std::uint8_t* p = pixels + index * 4;
     if (isColouredSample(p)) continue;  // coloured pixels keep their colour
     const std::array<std::uint8_t, 3>& colour = ramp[m & (kLevelBits | kProcessBlackFlag)];

@@ -16,6 +16,7 @@
 
 #include "platform/gfx/Rect.h"
 #include "raster/GlyphSampleMask.h"
+#include "raster/PaintableArea.h"
 #include "raster/RasterImage.h"
 #include "raster/UnhintedStamp.h"
 
@@ -37,9 +38,9 @@ struct PaintInputs {
   double scaleY = 0;
   double scale = 0;        // the render's horizontal pixels per point
   std::function<bool()> isCancelled;  // asked before each stamp and every 32nd row of the composite; may be empty
-  // One byte per image pixel, non-zero where the page drawn without the restamped glyphs is white: only
-  // there may a pixel be repainted. Empty: no such limit.
-  std::span<const std::uint8_t> paintable;
+  // Where the page drawn without the restamped glyphs is white: only there may a pixel be repainted (an
+  // area of the image's size). Null: no such limit.
+  const PaintableArea* paintable = nullptr;
   bool useMasks = true;  // off: every sample gets the exact test (the reference the masks are held to)
   PaintTotals* totals = nullptr;  // when given, receives the pass's counts
 };

@@ -283,10 +283,12 @@ TEST(UnhintedPaint, LogsStampsTestsMaskDecisionsAndTheMap) {
 }
 
 TEST(UnhintedPaint, RepaintsOnlyWhereTheReferenceIsWhite) {
-  std::vector<std::uint8_t> paintable(kSide * kSide, 1);
-  for (int x = 0; x < kSide; ++x) paintable[35 * kSide + x] = 0;  // a rule under the glyph
+  PaintableArea paintable(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (y != 35) paintable.set(y * kSide + x);  // all but a rule under the glyph
   PaintInputs in = inputsAt();
-  in.paintable = paintable;
+  in.paintable = &paintable;
   const RasterImage image = rastertest::makeRaster(kSide, kSide, [](int, int y) { return y == 35 ? grey(0) : kWhite; });
   const RasterImage out = painted({pixelSquare(20, 20, 30, 36)}, image, in);
   EXPECT_EQ(pixelAt(out, 25, 35), grey(0));
