@@ -105,6 +105,7 @@ std::optional<Rect> Path::controlBounds() const {
 
 Path Path::transformed(const Affine& transform) const {
   Path p;
+  p.elements_.reserve(elements_.size());
   p.addPath(*this, transform);
   return p;
 }
