@@ -48,12 +48,13 @@ StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget) : gr
 
 StampMaskCache::~StampMaskCache() = default;
 
-std::optional<StampMaskCache::Shape> StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box) const {
+bool StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box, Shape& shape) const {
   if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
         grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
-    return std::nullopt;
+    return false;
   }
-  Shape shape;
+  shape.verbs.clear();
+  shape.points.clear();
   shape.verbs.reserve(path.elements().size());
   shape.points.reserve(path.elements().size() * 4);
   std::uint64_t hash = 0;
@@ -64,7 +65,7 @@ std::optional<StampMaskCache::Shape> StampMaskCache::shapeOf(const gfx::Path& pa
     mix(hash, static_cast<std::uint64_t>(e.verb));
     for (int k = 0; k < pointCount(e.verb); ++k) {
       const gfx::Point p = e.points[k];
-      if (!withinReach(p.x) || !withinReach(p.y)) return std::nullopt;  // NaN included
+      if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
       const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
       const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
       shape.points.push_back(x);
@@ -74,7 +75,7 @@ std::optional<StampMaskCache::Shape> StampMaskCache::shapeOf(const gfx::Path& pa
     }
   }
   shape.hash = hash;
-  return shape;
+  return true;
 }
 
 StampMaskCache::Entry* StampMaskCache::find(const Shape& shape, const PixelBox& box) {
@@ -150,14 +151,13 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
 }
 
 StampMaskCache::Use StampMaskCache::maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings) {
-  std::optional<Shape> shape = shapeOf(path, box);
-  if (shape) {
-    if (const Entry* entry = find(*shape, box)) {
+  if (shapeOf(path, box, probe_)) {
+    if (const Entry* entry = find(probe_, box)) {
       redoRows(*entry, box, crossings);
       ++counts_.shared;
       return {&entry->mask, rows_, hitRows_};
     }
-    if (const Entry* entry = add(std::move(*shape), path, box, crossings)) return {&entry->mask, {}, {}};
+    if (const Entry* entry = add(std::move(probe_), path, box, crossings)) return {&entry->mask, {}, {}};
   }
   if (!remakeSampleMask(scratch_, path, crossings.get(), box, grid_)) return {};
   ++counts_.made;

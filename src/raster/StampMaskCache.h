@@ -73,7 +73,8 @@ class StampMaskCache {
     std::vector<double> points;  // x and y of every point, in pixels from the box's top-left corner
     std::uint64_t hash = 0;
   };
-  std::optional<Shape> shapeOf(const gfx::Path& path, const PixelBox& box) const;
+  // The stamp's shape into `into` (its buffers reused); false when the stamp is not to be shared.
+  bool shapeOf(const gfx::Path& path, const PixelBox& box, Shape& into) const;
   Entry* find(const Shape& shape, const PixelBox& box);
   Entry* add(Shape shape, const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
   void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
@@ -84,6 +85,7 @@ class StampMaskCache {
   std::vector<std::unique_ptr<Entry>> entries_;
   std::unordered_multimap<std::uint64_t, Entry*> byHash_;
   GlyphSampleMask scratch_;  // the mask of a stamp that is not kept
+  Shape probe_;              // the shape of the stamp asked about
   // The rows handed out for a shared mask, and the stamp's own answers for the rows it redoes.
   std::vector<const std::uint8_t*> rows_;
   std::vector<std::uint8_t> redone_;

@@ -114,8 +114,10 @@ void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width
     if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
     if (paintable && !paintable->at(index)) continue;
     std::uint8_t* p = pixels + index * 4;
-    if (isColouredSample(p)) continue;  // coloured pixels keep their colour
     const std::array<std::uint8_t, 3>& colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
+    // Mostly white paper whitened again: nothing would change.
+    if (p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2] && p[3] == 255) continue;
+    if (isColouredSample(p)) continue;  // coloured pixels keep their colour
     p[0] = colour[0];
     p[1] = colour[1];
     p[2] = colour[2];
