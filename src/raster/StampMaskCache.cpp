@@ -35,6 +35,12 @@ void mix(std::uint64_t& hash, std::uint64_t value) {
 
 bool withinReach(double value) { return std::abs(value) <= kFarthest; }
 
+// A coordinate (pixels, within reach) rounded to kKeySteps, halves away from zero, without a library call.
+std::uint64_t key(double pixels) {
+  const double steps = pixels * kKeySteps;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5)));
+}
+
 }  // namespace
 
 struct StampMaskCache::Entry {
@@ -70,8 +76,8 @@ bool StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box, Shape& 
       const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
       shape.points.push_back(x);
       shape.points.push_back(y);
-      mix(hash, static_cast<std::uint64_t>(std::llround(x * kKeySteps)));
-      mix(hash, static_cast<std::uint64_t>(std::llround(y * kKeySteps)));
+      mix(hash, key(x));
+      mix(hash, key(y));
     }
   }
   shape.hash = hash;

@@ -101,13 +101,19 @@ RampTable rampTable() {
 
 void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
                const PaintableArea* paintable, const RampTable& ramp) {
-  constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag);
+  constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag), kLevels = kOnes * kLevelBits;
   const std::int64_t rowStart = y * width;
   for (std::int64_t x = 0; x < width; ++x) {
-    // Most of a page's map is untouched: eight bytes of it skipped at a time.
-    if (x % 8 == 0 && x + 8 <= width && (bytesAt(map + rowStart + x) & kPaintBits) == 0) {
-      x += 7;
-      continue;
+    if (x % 8 == 0 && x + 8 <= width) {
+      // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
+      // opaque white (most of a page's map either way).
+      const std::uint64_t word = bytesAt(map + rowStart + x);
+      const std::uint8_t* p = pixels + (rowStart + x) * 4;
+      if ((word & kPaintBits) == 0 ||
+          ((word & kLevels) == 0 && (bytesAt(p) & bytesAt(p + 8) & bytesAt(p + 16) & bytesAt(p + 24)) == ~std::uint64_t{0})) {
+        x += 7;
+        continue;
+      }
     }
     const std::int64_t index = rowStart + x;
     const std::uint8_t m = map[index];

@@ -166,11 +166,14 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
           if (isWhite(row + 3 * x)) paintable.set(rowStart + x);
       }
     }
-    std::vector<Stamp> kept;
-    kept.reserve(stamps.size());
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-      if (index.matched(i)) kept.push_back(std::move(stamps[i]));
-    stamps = std::move(kept);
+    // The matched stamps closed up in place, in their order: a second vector would be fresh memory.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      if (!index.matched(i)) continue;
+      if (kept != i) stamps[kept] = std::move(stamps[i]);
+      ++kept;
+    }
+    stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(kept), stamps.end());
     return paintable;
   } catch (const std::exception& error) {
     qCInfo(lcRasterMemory, "unhinted reference of the page failed: %s", error.what());
