@@ -13,6 +13,7 @@
 #include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
 #include "raster/StampMaskCache.h"
+#include "raster/WhiteRuns.h"
 
 namespace raster::UnhintedCoverage {
 namespace {
@@ -109,8 +110,7 @@ void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width
       // opaque white (most of a page's map either way).
       const std::uint64_t word = bytesAt(map + rowStart + x);
       const std::uint8_t* p = pixels + (rowStart + x) * 4;
-      if ((word & kPaintBits) == 0 ||
-          ((word & kLevels) == 0 && (bytesAt(p) & bytesAt(p + 8) & bytesAt(p + 16) & bytesAt(p + 24)) == ~std::uint64_t{0})) {
+      if ((word & kPaintBits) == 0 || ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16))) {
         x += 7;
         continue;
       }
