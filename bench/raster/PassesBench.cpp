@@ -161,7 +161,7 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
     inputs.fullFrame = true;
     inputs.rect = inputs.bounds = rect;
     inputs.scaleX = inputs.scaleY = inputs.scale = kScale;
-    inputs.paintable = *paintable;
+    inputs.paintable = &*paintable;
     inputs.totals = &totals;
     benchmark::DoNotOptimize(unhinted::paint(stamps, std::move(*owned), inputs));
     watch.addTo(paint);

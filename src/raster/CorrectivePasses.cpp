@@ -108,7 +108,7 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
   }
   // Only stamps whose glyph the page or its overlays draw are painted, and only where the page and its
   // overlays without them are white.
-  std::optional<std::vector<std::uint8_t>> paintable;
+  std::optional<UnhintedCoverage::PaintableArea> paintable;
   if (!stamps.empty()) {
     paintable = UnhintedCoverage::paintableArea(*context.page, context.rect, image.width(), image.height(), stamps);
     if (!paintable) stamps.clear();
@@ -124,7 +124,7 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
   inputs.scaleY = scaleY;
   inputs.scale = context.scale;
   inputs.isCancelled = cancelTest(context);
-  inputs.paintable = *paintable;
+  inputs.paintable = &*paintable;
   return UnhintedCoverage::paint(stamps, std::move(image), inputs);
 }
 

@@ -268,6 +268,46 @@ void GlyphSampleMask::decideAll() {
   }
 }
 
+void GlyphSampleMask::sumHits() {
+  const std::int64_t pixelsWide = width / 4, pixelsHigh = height / 4;
+  hits_.resize(static_cast<std::size_t>(pixelsWide * pixelsHigh));
+  decidedRows_.resize(static_cast<std::size_t>(pixelsHigh));
+  for (std::int64_t y = 0; y < pixelsHigh; ++y) {
+    const std::uint8_t* rows[4];
+    std::int64_t decided = 0;
+    for (int j = 0; j < 4; ++j) {
+      rows[j] = pixels + (4 * y + j) * rowBytes;
+      // Decisions are 0, 1 or 2 and the padding 0: eight a word, each counted once when non-zero.
+      const std::uint8_t* d = decisions(4 * y + j);
+      for (std::int64_t c = 0; c < rowBytes; c += 8) {
+        const std::uint64_t word = bytesAt(d + c);
+        decided += SampleWords::byteSum((word | (word >> 1)) & kOnes);
+      }
+    }
+    decidedRows_[static_cast<std::size_t>(y)] = decided;
+    sumPixelHits(rows, pixelsWide, hits_.data() + y * pixelsWide);
+  }
+}
+
+void sumPixelHits(const std::uint8_t* const rows[4], std::int64_t pixels, std::uint8_t* out) {
+  std::int64_t x = 0;
+  // Two pixels' samples a word: the four rows' bytes summed (at most 4 a byte), then each pixel's four.
+  for (; x + 2 <= pixels; x += 2) {
+    const std::uint64_t column = bytesAt(rows[0] + 4 * x) + bytesAt(rows[1] + 4 * x) + bytesAt(rows[2] + 4 * x) +
+                                 bytesAt(rows[3] + 4 * x);
+    const std::uint64_t pairs = column + (column >> 8);
+    const std::uint64_t quads = pairs + (pairs >> 16);
+    out[x] = static_cast<std::uint8_t>(quads & 0xff);
+    out[x + 1] = static_cast<std::uint8_t>((quads >> 32) & 0xff);
+  }
+  for (; x < pixels; ++x) {
+    int sum = 0;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) sum += rows[j][4 * x + i];
+    out[x] = static_cast<std::uint8_t>(sum);
+  }
+}
+
 void sampleColumns(const SampleGrid& grid, const PixelBox& box, std::vector<double>& into) {
   into.resize(static_cast<std::size_t>(4 * std::max<std::int64_t>(box.w, 0)));
   for (std::size_t c = 0; c < into.size(); ++c)
@@ -320,6 +360,7 @@ bool remakeSampleMask(GlyphSampleMask& mask, const gfx::Path& path, const gfx::P
       path, [&](const HullTriangle& triangle) { paintTriangle(painter, triangle); },
       [&](gfx::Point a, gfx::Point b) { paintCapsule(painter, a, b, radius); });
   mask.decideAll();
+  mask.sumHits();
   return true;
 }
 

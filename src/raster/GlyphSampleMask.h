@@ -53,6 +53,9 @@ void sampleColumns(const SampleGrid& grid, const PixelBox& box, std::vector<doub
 // `out`: the row's crossings made once into `scratch`, then scanned left to right.
 void exactSampleRow(const gfx::PathCrossings& crossings, double y, std::span<const double> sampleX,
                     gfx::RowCrossings& scratch, std::uint8_t* out);
+// For each of `pixels` device pixels, how many of its 4 x 4 samples are set in the four sample rows `rows`
+// (bytes of 0 and 1, 4 pixels of samples each) into `out`.
+void sumPixelHits(const std::uint8_t* const rows[4], std::int64_t pixels, std::uint8_t* out);
 
 // Eight sample bytes as one 64-bit word, the first sample in the lowest byte: planes of 0 and 1 are worked
 // eight samples at a time, and no OR, AND or small sum carries from one byte into the next.
@@ -92,14 +95,22 @@ class GlyphSampleMask {
   // kOutside, kInside, or 0 for undecided.
   static constexpr std::uint8_t kOutside = 1, kInside = 2;
   const std::uint8_t* decisions(std::int64_t r) const { return decisions_.data() + r * rowBytes; }
+  // Per device pixel of the box (width / 4 a row, rows from the top), how many of its 16 samples `pixels`
+  // sets, and per pixel row how many of its samples the mask decides: a stamp painted without clip or
+  // grow-down reads these instead of going through its samples again.
+  const std::uint8_t* pixelHits(std::int64_t y) const { return hits_.data() + y * (width / 4); }
+  std::int64_t decidedInPixelRow(std::int64_t y) const { return decidedRows_[static_cast<std::size_t>(y)]; }
 
  private:
   friend bool remakeSampleMask(GlyphSampleMask&, const gfx::Path&, const gfx::PathCrossings&, const PixelBox&,
                                const SampleGrid&);
   bool reserve(std::int64_t bytes);
   void decideAll();
+  void sumHits();
   std::int64_t capacity_ = 0;  // bytes held in pixels and in danger
   std::vector<std::uint8_t> decisions_;
+  std::vector<std::uint8_t> hits_;
+  std::vector<std::int64_t> decidedRows_;
   // Per mask column, for three rows at a time: danger in any of 3 columns, pixels set in all 3, in any of 3.
   struct Across {
     std::vector<std::uint8_t> anyDanger, allSet, anySet;

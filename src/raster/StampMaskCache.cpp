@@ -35,6 +35,12 @@ void mix(std::uint64_t& hash, std::uint64_t value) {
 
 bool withinReach(double value) { return std::abs(value) <= kFarthest; }
 
+// A coordinate (pixels, within reach) rounded to kKeySteps, halves away from zero, without a library call.
+std::uint64_t key(double pixels) {
+  const double steps = pixels * kKeySteps;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(steps + (steps < 0 ? -0.5 : 0.5)));
+}
+
 }  // namespace
 
 struct StampMaskCache::Entry {
@@ -48,12 +54,13 @@ StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget) : gr
 
 StampMaskCache::~StampMaskCache() = default;
 
-std::optional<StampMaskCache::Shape> StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box) const {
+bool StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box, Shape& shape) const {
   if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
         grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
-    return std::nullopt;
+    return false;
   }
-  Shape shape;
+  shape.verbs.clear();
+  shape.points.clear();
   shape.verbs.reserve(path.elements().size());
   shape.points.reserve(path.elements().size() * 4);
   std::uint64_t hash = 0;
@@ -64,17 +71,17 @@ std::optional<StampMaskCache::Shape> StampMaskCache::shapeOf(const gfx::Path& pa
     mix(hash, static_cast<std::uint64_t>(e.verb));
     for (int k = 0; k < pointCount(e.verb); ++k) {
       const gfx::Point p = e.points[k];
-      if (!withinReach(p.x) || !withinReach(p.y)) return std::nullopt;  // NaN included
+      if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
       const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
       const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
       shape.points.push_back(x);
       shape.points.push_back(y);
-      mix(hash, static_cast<std::uint64_t>(std::llround(x * kKeySteps)));
-      mix(hash, static_cast<std::uint64_t>(std::llround(y * kKeySteps)));
+      mix(hash, key(x));
+      mix(hash, key(y));
     }
   }
   shape.hash = hash;
-  return shape;
+  return true;
 }
 
 StampMaskCache::Entry* StampMaskCache::find(const Shape& shape, const PixelBox& box) {
@@ -125,6 +132,8 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
   const GlyphSampleMask& mask = entry.mask;
   rows_.resize(static_cast<std::size_t>(mask.height));
   for (std::int64_t r = 0; r < mask.height; ++r) rows_[static_cast<std::size_t>(r)] = mask.pixels + r * mask.rowBytes;
+  hitRows_.resize(static_cast<std::size_t>(box.h));
+  for (std::int64_t y = 0; y < box.h; ++y) hitRows_[static_cast<std::size_t>(y)] = mask.pixelHits(y);
   if (entry.nearRows.empty()) return;
   sampleColumns(grid_, box, sampleX_);
   redone_.assign(entry.nearRows.size() * static_cast<std::size_t>(mask.rowBytes), 0);
@@ -135,21 +144,30 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
     rows_[static_cast<std::size_t>(r)] = out;
   }
   counts_.rowsRedone += static_cast<std::int64_t>(entry.nearRows.size());
+  // The pixel rows holding a redone sample row count their hits again (near rows are in increasing order).
+  redoneHits_.resize(entry.nearRows.size() * static_cast<std::size_t>(box.w));
+  std::size_t pixelRows = 0;
+  for (std::size_t k = 0; k < entry.nearRows.size(); ++k) {
+    const std::int64_t y = entry.nearRows[k] / 4;
+    if (k > 0 && entry.nearRows[k - 1] / 4 == y) continue;
+    std::uint8_t* out = redoneHits_.data() + pixelRows++ * static_cast<std::size_t>(box.w);
+    sumPixelHits(rows_.data() + 4 * y, box.w, out);
+    hitRows_[static_cast<std::size_t>(y)] = out;
+  }
 }
 
 StampMaskCache::Use StampMaskCache::maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings) {
-  std::optional<Shape> shape = shapeOf(path, box);
-  if (shape) {
-    if (const Entry* entry = find(*shape, box)) {
+  if (shapeOf(path, box, probe_)) {
+    if (const Entry* entry = find(probe_, box)) {
       redoRows(*entry, box, crossings);
       ++counts_.shared;
-      return {&entry->mask, rows_};
+      return {&entry->mask, rows_, hitRows_};
     }
-    if (const Entry* entry = add(std::move(*shape), path, box, crossings)) return {&entry->mask, {}};
+    if (const Entry* entry = add(std::move(probe_), path, box, crossings)) return {&entry->mask, {}, {}};
   }
   if (!remakeSampleMask(scratch_, path, crossings.get(), box, grid_)) return {};
   ++counts_.made;
-  return {&scratch_, {}};
+  return {&scratch_, {}, {}};
 }
 
 }  // namespace raster::UnhintedCoverage

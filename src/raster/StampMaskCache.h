@@ -52,6 +52,9 @@ class StampMaskCache {
     // Per sample row, the stamp's exact answers, when the mask was made for another stamp (its minX and minY
     // are that stamp's); empty when the mask's own fill is the stamp's.
     std::span<const std::uint8_t* const> exactRows;
+    // Per pixel row of the box, how many samples of each pixel those answers set (the mask's pixelHits with
+    // the rows the stamp redid summed again); empty when the mask's own are the stamp's.
+    std::span<const std::uint8_t* const> hitRows;
   };
   // The mask for the stamp's box; valid until the next call.
   Use maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
@@ -70,7 +73,8 @@ class StampMaskCache {
     std::vector<double> points;  // x and y of every point, in pixels from the box's top-left corner
     std::uint64_t hash = 0;
   };
-  std::optional<Shape> shapeOf(const gfx::Path& path, const PixelBox& box) const;
+  // The stamp's shape into `into` (its buffers reused); false when the stamp is not to be shared.
+  bool shapeOf(const gfx::Path& path, const PixelBox& box, Shape& into) const;
   Entry* find(const Shape& shape, const PixelBox& box);
   Entry* add(Shape shape, const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
   void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
@@ -81,9 +85,12 @@ class StampMaskCache {
   std::vector<std::unique_ptr<Entry>> entries_;
   std::unordered_multimap<std::uint64_t, Entry*> byHash_;
   GlyphSampleMask scratch_;  // the mask of a stamp that is not kept
+  Shape probe_;              // the shape of the stamp asked about
   // The rows handed out for a shared mask, and the stamp's own answers for the rows it redoes.
   std::vector<const std::uint8_t*> rows_;
   std::vector<std::uint8_t> redone_;
+  std::vector<const std::uint8_t*> hitRows_;
+  std::vector<std::uint8_t> redoneHits_;
   std::vector<double> sampleX_;
   gfx::RowCrossings row_;
   Counts counts_;

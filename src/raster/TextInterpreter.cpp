@@ -213,9 +213,8 @@ class Interpreter {
   void stampGlyph(std::uint8_t code, const Face& face, gfx::Point origin, double growDown) {
     const text::GlyphId glyph = glyphForCode(code, face);
     if (glyph == 0) return;
-    const gfx::Path& outline = outlineOf(face, glyph);
-    const auto bounds = outline.controlBounds();
-    if (!bounds || bounds->width == 0 || bounds->height == 0) return;
+    const Outline& outline = outlineOf(face, glyph);
+    if (!outline.stampable) return;
 
     const double x = snappedToPixelGrid(origin.x, rect_.minX(), render_.scaleX);
     const double y = snappedToPixelGrid(origin.y, rect_.minY(), render_.scaleY);
@@ -224,7 +223,7 @@ class Interpreter {
     const double kx = g_.horizontalScale * g_.fontSize * g_.text.a * g_.ctm.a / 1000 * units;
     const double ky = g_.text.d * g_.fontSize * g_.ctm.d / 1000 * units;
     Stamp stamp;
-    stamp.path = outline.transformed(gfx::Affine{kx, 0, 0, ky, x, y});
+    stamp.path = outline.path.transformed(gfx::Affine{kx, 0, 0, ky, x, y});
     stamp.ink = Ink::deviceBlack;
     stamp.growDownPixels = growDown;
     stamp.glyph = glyph;
@@ -232,11 +231,21 @@ class Interpreter {
     sink_(std::move(stamp));
   }
 
-  // Each glyph's outline is read from the font once per run.
-  const gfx::Path& outlineOf(const Face& face, text::GlyphId glyph) {
+  // A glyph's outline in font units, and whether it has an area to stamp.
+  struct Outline {
+    gfx::Path path;
+    bool stampable = false;
+  };
+  // Each glyph's outline is read from the font, and its bounds worked out, once per run.
+  const Outline& outlineOf(const Face& face, text::GlyphId glyph) {
     const auto key = std::make_pair(face.font.get(), glyph);
     auto found = outlines_.find(key);
-    if (found == outlines_.end()) found = outlines_.emplace(key, face.font->outline(glyph, 1)).first;
+    if (found == outlines_.end()) {
+      Outline outline{face.font->outline(glyph, 1)};
+      const auto bounds = outline.path.controlBounds();
+      outline.stampable = bounds && bounds->width != 0 && bounds->height != 0;
+      found = outlines_.emplace(key, std::move(outline)).first;
+    }
     return found->second;
   }
 
@@ -254,7 +263,7 @@ class Interpreter {
   std::vector<TextGraphics> saved_;
   std::size_t unsaved_ = 0;  // "q" past the depth limit
   OperandWindow operands_;
-  std::unordered_map<std::pair<const text::FontFace*, text::GlyphId>, gfx::Path, KeyHash> outlines_;
+  std::unordered_map<std::pair<const text::FontFace*, text::GlyphId>, Outline, KeyHash> outlines_;
 };
 
 }  // namespace

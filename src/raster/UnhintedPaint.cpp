@@ -13,6 +13,7 @@
 #include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
 #include "raster/StampMaskCache.h"
+#include "raster/WhiteRuns.h"
 
 namespace raster::UnhintedCoverage {
 namespace {
@@ -91,21 +92,59 @@ bool maskFits(const StampOutline& outline, const PixelBox& box) {
   return mask->minX == box.x0 && mask->minY == box.y0;
 }
 
+// The ramp colour of every level and ink a map byte can name, indexed by its bits 0-4.
+using RampTable = std::array<std::array<std::uint8_t, 3>, 32>;
+RampTable rampTable() {
+  RampTable table{};
+  for (int bits = 0; bits < 32; ++bits) table[bits] = rampColour(bits & kLevelBits, (bits & kProcessBlackFlag) != 0);
+  return table;
+}
+
 void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
-               std::span<const std::uint8_t> paintable) {
+               const PaintableArea* paintable, const RampTable& ramp) {
+  constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag), kLevels = kOnes * kLevelBits;
+  const std::int64_t rowStart = y * width;
   for (std::int64_t x = 0; x < width; ++x) {
-    const std::int64_t index = y * width + x;
+    if (x % 8 == 0 && x + 8 <= width) {
+      // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
+      // opaque white (most of a page's map either way).
+      const std::uint64_t word = bytesAt(map + rowStart + x);
+      const std::uint8_t* p = pixels + (rowStart + x) * 4;
+      if ((word & kPaintBits) == 0 || ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16))) {
+        x += 7;
+        continue;
+      }
+    }
+    const std::int64_t index = rowStart + x;
     const std::uint8_t m = map[index];
     if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
-    if (!paintable.empty() && paintable[static_cast<std::size_t>(index)] == 0) continue;
+    if (paintable && !paintable->at(index)) continue;
     std::uint8_t* p = pixels + index * 4;
+    const std::array<std::uint8_t, 3>& colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
+    // Mostly white paper whitened again: nothing would change.
+    if (p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2] && p[3] == 255) continue;
     if (isColouredSample(p)) continue;  // coloured pixels keep their colour
-    const std::array<std::uint8_t, 3> colour = rampColour(m & kLevelBits, (m & kProcessBlackFlag) != 0);
     p[0] = colour[0];
     p[1] = colour[1];
     p[2] = colour[2];
     p[3] = 255;
   }
+}
+
+// coverageLevel for every hit count a pixel can have.
+std::array<std::uint8_t, 17> levelTable() {
+  std::array<std::uint8_t, 17> table{};
+  for (int hits = 1; hits <= 16; ++hits) table[static_cast<std::size_t>(hits)] = static_cast<std::uint8_t>(coverageLevel(hits));
+  return table;
+}
+
+// The columns [from, to) of row y that mayTouch allows, when that is a single run the frame decides.
+struct TouchRun {
+  std::int64_t from = 0, to = 0;
+};
+TouchRun fullFrameTouchRun(std::int64_t y, std::int64_t margin, std::int64_t width, std::int64_t height) {
+  if (y < margin || y >= height - margin) return {};
+  return {margin, width - margin};
 }
 
 }  // namespace
@@ -148,6 +187,41 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
   const std::optional<gfx::Rect> clip = stamp.clip ? std::optional(stamp.clip->standardized()) : std::nullopt;
   const bool clipEmpty = clip && clip->isEmpty();
   const auto inClipY = [&](double y) { return !clip || (!clipEmpty && y >= clip->minY() && y < clip->maxY()); };
+  // One row's hits into the map: a higher level replaces a lower one with the stamp's ink, and pixels far
+  // enough from the page's edges are marked touched.
+  static const std::array<std::uint8_t, 17> levels = levelTable();
+  const auto mergeRow = [&](const std::uint8_t* rowHits, std::int64_t y) {
+    std::uint8_t* row = map + y * width + box.x0;
+    for (std::int64_t k = 0; k < box.w; ++k) {
+      const std::uint8_t level = levels[rowHits[k]];
+      std::uint8_t& m = row[k];
+      if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
+    }
+    if (inputs.fullFrame) {
+      const TouchRun run = fullFrameTouchRun(y, margin, width, height);
+      for (std::int64_t x = std::max(run.from, box.x0); x < std::min(run.to, box.x0 + box.w); ++x)
+        map[y * width + x] |= kTouchedFlag;
+    } else {
+      for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x)
+        if (mayTouch(x, y, margin, width, height, inputs)) map[y * width + x] |= kTouchedFlag;
+    }
+  };
+  // Without clip or grow-down every sample counts once and the mask's hits per pixel (or those beside a
+  // shared mask) are the stamp's: nothing to go through sample by sample.
+  const GlyphSampleMask* fitting = maskFits(outline, box) ? outline.mask : nullptr;
+  if (fitting && !clip && !(growDown > 0) && (outline.exactRows.empty() || !outline.hitRows.empty())) {
+    const std::int64_t samplesPerRow = 16 * box.w;
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+      const std::int64_t decided = fitting->decidedInPixelRow(y - box.y0);
+      counts.skipped += decided;
+      counts.contains += samplesPerRow - decided;
+      mergeRow(outline.hitRows.empty() ? fitting->pixelHits(y - box.y0)
+                                       : outline.hitRows[static_cast<std::size_t>(y - box.y0)],
+               y);
+    }
+    tally = counts;
+    return;
+  }
   thread_local RowScratch scratch;
   std::vector<double>& sampleX = scratch.sampleX;
   std::vector<std::uint8_t>& inClipX = scratch.inClipX;
@@ -159,7 +233,7 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
   // scanned at the same points, and a sample the mask decides agrees with it by construction. Every sample
   // reads its answer there (or in the stamp's own rows beside a shared mask); the mask's decisions only say
   // which samples count as skipped.
-  const GlyphSampleMask* mask = maskFits(outline, box) ? outline.mask : nullptr;
+  const GlyphSampleMask* mask = fitting;
   const bool ownRows = mask && !outline.exactRows.empty();
   std::vector<std::uint8_t>& hits = scratch.hits;
   hits.resize(static_cast<std::size_t>(box.w));
@@ -215,15 +289,7 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
         hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + inside);
       }
     }
-    for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x) {
-      std::uint8_t& m = map[y * width + x];
-      const int hit = hits[static_cast<std::size_t>(x - box.x0)];
-      if (hit > 0) {
-        const int level = coverageLevel(hit);
-        if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
-      }
-      if (mayTouch(x, y, margin, width, height, inputs)) m |= kTouchedFlag;
-    }
+    mergeRow(hits.data(), y);
   }
   tally = counts;
 }
@@ -257,7 +323,7 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
     StampCrossings crossings(stamp.path);
     const StampMaskCache::Use use = inputs.useMasks ? masks.maskFor(stamp.path, *box, crossings) : StampMaskCache::Use{};
     if (!use.mask || stamp.growDownPixels > 0) crossings.get();
-    const StampOutline outline{&stamp, crossings.made(), use.mask, use.exactRows};
+    const StampOutline outline{&stamp, crossings.made(), use.mask, use.exactRows, use.hitRows};
     std::array<PaintTally, kRowWorkers> tallies;
     if (box->h >= kSplitRows) {
       core::parallelFor(kRowWorkers, [&](std::size_t index) {
@@ -276,9 +342,10 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
                     " mask-skip " + std::to_string(total.skipped) + " map " + std::to_string(mapBytes));
   if (inputs.totals) *inputs.totals = total;
 
+  const RampTable ramp = rampTable();
   for (std::int64_t y = 0; y < height; ++y) {
     if (y % 32 == 0 && cancelled()) return std::nullopt;
-    composite(copy->pixels(), map, width, y, inputs.paintable);
+    composite(copy->pixels(), map, width, y, inputs.paintable, ramp);
   }
   return std::move(*copy).wrap();
 }

@@ -16,6 +16,7 @@
 
 #include "platform/gfx/Rect.h"
 #include "raster/GlyphSampleMask.h"
+#include "raster/PaintableArea.h"
 #include "raster/RasterImage.h"
 #include "raster/UnhintedStamp.h"
 
@@ -37,9 +38,9 @@ struct PaintInputs {
   double scaleY = 0;
   double scale = 0;        // the render's horizontal pixels per point
   std::function<bool()> isCancelled;  // asked before each stamp and every 32nd row of the composite; may be empty
-  // One byte per image pixel, non-zero where the page drawn without the restamped glyphs is white: only
-  // there may a pixel be repainted. Empty: no such limit.
-  std::span<const std::uint8_t> paintable;
+  // Where the page drawn without the restamped glyphs is white: only there may a pixel be repainted (an
+  // area of the image's size). Null: no such limit.
+  const PaintableArea* paintable = nullptr;
   bool useMasks = true;  // off: every sample gets the exact test (the reference the masks are held to)
   PaintTotals* totals = nullptr;  // when given, receives the pass's counts
 };
@@ -57,6 +58,8 @@ struct StampOutline {
   // Per sample row, the stamp's exact answers when `mask` was made for another stamp of the same shape (then
   // only its size must match the box); empty when the mask's own fill holds them.
   std::span<const std::uint8_t* const> exactRows;
+  // Per pixel row, the hits those answers make (beside a shared mask; empty: the mask's own pixelHits).
+  std::span<const std::uint8_t* const> hitRows;
 };
 
 // The image repainted; the input image itself when it cannot be worked on; nothing when cancelled.

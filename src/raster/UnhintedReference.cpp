@@ -12,11 +12,14 @@
 #include "platform/mupdf/Context.h"
 #include "platform/mupdf/Guard.h"
 #include "raster/BandOverlays.h"
+#include "raster/GlyphSampleMask.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/TextFill.h"
 
 namespace raster::UnhintedCoverage {
 namespace {
+
+using SampleWords::bytesAt;
 
 // How far a drawn glyph's origin may lie from its stamp's, in pixels.
 constexpr double kOriginTolerance = 1.0 / 20;
@@ -101,9 +104,11 @@ bool leaveOut(void* arg, int glyph, fz_point origin, fz_colorspace* cs, const fl
   return (filter->anyColour || nearBlack(filter->ctx, cs, color)) && filter->index->match(glyph, origin);
 }
 
+bool isWhite(const unsigned char* rgb) { return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255; }
+
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
+std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
                                                       std::int64_t width, std::int64_t height,
                                                       std::vector<Stamp>& stamps) {
   if (width < 1 || height < 1 || width > INT_MAX / 4 || height > INT_MAX / 4 || !(rect.width > 0) ||
@@ -120,7 +125,7 @@ std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::Ban
     // than the drawing itself, and the display lists are made to be drawn in bands.
     const std::int64_t bandRows = std::min(height, kBandRows);
     std::vector<unsigned char> band(static_cast<std::size_t>(bandRows * width * 3));
-    std::vector<std::uint8_t> paintable(static_cast<std::size_t>(width * height));
+    PaintableArea paintable(width, height);
     Filter filter{mupdf::context(), &index};
     gfx::RelayOptions options;
     options.fillFilter = {leaveOut, &filter};
@@ -145,16 +150,30 @@ std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::Ban
       const unsigned char* samples = band.data();
       for (std::int64_t y = 0; y < rows; ++y) {
         const unsigned char* row = samples + y * width * 3;
-        std::uint8_t* out = paintable.data() + (top + y) * width;
-        for (std::int64_t x = 0; x < width; ++x)
-          out[x] = row[3 * x] == 255 && row[3 * x + 1] == 255 && row[3 * x + 2] == 255;
+        const std::int64_t rowStart = (top + y) * width;
+        std::int64_t x = 0;
+        // Mostly white paper: eight pixels (24 bytes) at a time while they are all white.
+        for (; x + 8 <= width; x += 8) {
+          const unsigned char* p = row + 3 * x;
+          if ((bytesAt(p) & bytesAt(p + 8) & bytesAt(p + 16)) == ~std::uint64_t{0}) {
+            paintable.setRun(rowStart + x, 8);
+            continue;
+          }
+          for (int k = 0; k < 8; ++k)
+            if (isWhite(p + 3 * k)) paintable.set(rowStart + x + k);
+        }
+        for (; x < width; ++x)
+          if (isWhite(row + 3 * x)) paintable.set(rowStart + x);
       }
     }
-    std::vector<Stamp> kept;
-    kept.reserve(stamps.size());
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-      if (index.matched(i)) kept.push_back(std::move(stamps[i]));
-    stamps = std::move(kept);
+    // The matched stamps closed up in place, in their order: a second vector would be fresh memory.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      if (!index.matched(i)) continue;
+      if (kept != i) stamps[kept] = std::move(stamps[i]);
+      ++kept;
+    }
+    stamps.erase(stamps.begin() + static_cast<std::ptrdiff_t>(kept), stamps.end());
     return paintable;
   } catch (const std::exception& error) {
     qCInfo(lcRasterMemory, "unhinted reference of the page failed: %s", error.what());

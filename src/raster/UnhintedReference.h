@@ -15,14 +15,14 @@
 
 #include "platform/gfx/Rect.h"
 #include "raster/BandPage.h"
+#include "raster/PaintableArea.h"
 #include "raster/UnhintedStamp.h"
 
 namespace raster::UnhintedCoverage {
 
-// One byte per pixel of the width x height image of `rect` (rows from the top): 1 where the page without the
-// matched glyphs is white. Removes the unmatched stamps from `stamps`. Nothing when the page cannot be drawn
+// The pixels of the width x height image of `rect` where the page without the matched glyphs is white. Removes the unmatched stamps from `stamps`. Nothing when the page cannot be drawn
 // or the size is not meaningful.
-std::optional<std::vector<std::uint8_t>> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
+std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
                                                       std::int64_t width, std::int64_t height,
                                                       std::vector<Stamp>& stamps);
 

@@ -164,7 +164,7 @@ TEST(UnhintedPaint, OverlappingStampsKeepTheHigherLevelWithItsFlag) {
 TEST(UnhintedPaint, RowWorkersSplitTheBoxAsGiven) {
   const Stamp stamp = pixelSquare(10, 10, 20, 20);
   const gfx::PathCrossings crossings(stamp.path);
-  const StampOutline outline{&stamp, &crossings, nullptr, {}};
+  const StampOutline outline{&stamp, &crossings, nullptr, {}, {}};
   PaintInputs in = inputsAt();
   in.bounds = {-1000, -1000, 2000, 2000};
   const PixelBox box{5, 5, 12, 49};
@@ -224,7 +224,7 @@ TEST(UnhintedPaint, TallBoxesOverFourWorkersMatchOneWorker) {
       const auto mask = useMasks ? makeSampleMask(stamp.path, crossings, box, grid) : nullptr;
       std::vector<std::uint8_t> map(kSide * kSide, 0);
       PaintTally tally;
-      paintRows(0, 1, StampOutline{&stamp, &crossings, mask.get(), {}}, box, map.data(), kSide, kSide, in, tally);
+      paintRows(0, 1, StampOutline{&stamp, &crossings, mask.get(), {}, {}}, box, map.data(), kSide, kSide, in, tally);
       EXPECT_EQ(totals.contains, tally.contains) << round << useMasks;
       EXPECT_EQ(totals.skipped, tally.skipped) << round << useMasks;
       for (int y = 0; y < kSide; ++y) {
@@ -283,10 +283,12 @@ TEST(UnhintedPaint, LogsStampsTestsMaskDecisionsAndTheMap) {
 }
 
 TEST(UnhintedPaint, RepaintsOnlyWhereTheReferenceIsWhite) {
-  std::vector<std::uint8_t> paintable(kSide * kSide, 1);
-  for (int x = 0; x < kSide; ++x) paintable[35 * kSide + x] = 0;  // a rule under the glyph
+  PaintableArea paintable(kSide, kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (y != 35) paintable.set(y * kSide + x);  // all but a rule under the glyph
   PaintInputs in = inputsAt();
-  in.paintable = paintable;
+  in.paintable = &paintable;
   const RasterImage image = rastertest::makeRaster(kSide, kSide, [](int, int y) { return y == 35 ? grey(0) : kWhite; });
   const RasterImage out = painted({pixelSquare(20, 20, 30, 36)}, image, in);
   EXPECT_EQ(pixelAt(out, 25, 35), grey(0));

@@ -26,8 +26,8 @@ struct Fixture {
   }
 };
 
-bool paintableAt(const std::vector<std::uint8_t>& area, double x, double y) {
-  return area[static_cast<std::size_t>((200 - y) * 2) * kWidth + static_cast<std::size_t>(x * 2)] != 0;
+bool paintableAt(const PaintableArea& area, double x, double y) {
+  return area.at(static_cast<std::int64_t>(x * 2), static_cast<std::int64_t>((200 - y) * 2));
 }
 
 TEST(UnhintedReference, LeavesOutTheStampedGlyphsOnly) {
@@ -36,7 +36,8 @@ TEST(UnhintedReference, LeavesOutTheStampedGlyphsOnly) {
   ASSERT_EQ(stamps.size(), std::size_t(rastertest::kUnhintedFixtureStamps));
   const auto area = paintableArea(fixture.page, fixture.snapshot.bounds, kWidth, kHeight, stamps);
   ASSERT_TRUE(area);
-  ASSERT_EQ(area->size(), std::size_t(kWidth * kHeight));
+  ASSERT_EQ(area->width(), kWidth);
+  ASSERT_EQ(area->height(), kHeight);
   EXPECT_EQ(stamps.size(), std::size_t(rastertest::kUnhintedFixtureStamps));
   struct Case {
     const char* label;
@@ -77,6 +78,21 @@ TEST(UnhintedReference, DropsStampsWithoutTheirDrawnGlyph) {
     EXPECT_EQ(stamps.size(), c.kept ? 1u : 0u) << c.label;
     // The glyph is left out of the reference only when its stamp matched.
     EXPECT_EQ(paintableAt(*area, 34, 173), c.kept) << c.label;
+  }
+}
+
+// Runs of white pixels are set a word at a time: a run across two words of bits sets exactly its pixels.
+TEST(UnhintedReference, PaintableRunsSetExactlyTheirPixels) {
+  for (const int count : {1, 7, 8, 63, 64}) {
+    for (std::int64_t start = 0; start < 130; ++start) {
+      PaintableArea runs(67, 5), single(67, 5);
+      runs.setRun(start, count);
+      for (int k = 0; k < count; ++k) single.set(start + k);
+      for (std::int64_t i = 0; i < 67 * 5; ++i)
+        ASSERT_EQ(runs.at(i), single.at(i)) << "run of " << count << " from " << start << ", pixel " << i;
+      ASSERT_EQ(runs.at(start + count - 1), true);
+      ASSERT_EQ(runs.at(start + count), false);
+    }
   }
 }
 

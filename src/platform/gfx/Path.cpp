@@ -92,19 +92,33 @@ Path Path::ellipse(const Rect& r) {
 std::optional<Point> Path::currentPoint() const { return current_; }
 
 std::optional<Rect> Path::controlBounds() const {
-  std::optional<Rect> bounds;
-  auto add = [&](Point p) {
-    bounds = bounds ? bounds->united(Rect{p.x, p.y, 0, 0}) : Rect{p.x, p.y, 0, 0};
-  };
+  // Each point united with the bounds so far, as Rect::united does it (the same sums, so the same bits),
+  // without a rectangle and its calls a point: the glyph passes ask this of thousands of outlines.
+  bool any = false;
+  double x = 0, y = 0, width = 0, height = 0;
+  const auto low = [](double origin, double size) { return std::min(origin, origin + size); };
+  const auto high = [](double origin, double size) { return std::max(origin, origin + size); };
   for (const Element& e : elements_) {
     const int count = e.verb == Verb::close ? 0 : e.verb == Verb::quad ? 2 : e.verb == Verb::cubic ? 3 : 1;
-    for (int i = 0; i < count; ++i) add(e.points[i]);
+    for (int i = 0; i < count; ++i) {
+      const Point p = e.points[i];
+      if (!any) {
+        x = p.x, y = p.y, width = height = 0;
+        any = true;
+        continue;
+      }
+      const double minX = std::min(low(x, width), low(p.x, 0.0)), minY = std::min(low(y, height), low(p.y, 0.0));
+      const double maxX = std::max(high(x, width), high(p.x, 0.0)), maxY = std::max(high(y, height), high(p.y, 0.0));
+      x = minX, y = minY, width = maxX - minX, height = maxY - minY;
+    }
   }
-  return bounds;
+  if (!any) return std::nullopt;
+  return Rect{x, y, width, height};
 }
 
 Path Path::transformed(const Affine& transform) const {
   Path p;
+  p.elements_.reserve(elements_.size());
   p.addPath(*this, transform);
   return p;
 }

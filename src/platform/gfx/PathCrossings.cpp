@@ -1,6 +1,7 @@
 #include "platform/gfx/PathCrossings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace gfx {
@@ -25,8 +26,17 @@ double slopeY(Path::Verb verb, const Point* p, double t) {
   return 3 * (u * u * (p[1].y - p[0].y) + 2 * t * u * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y));
 }
 
+// At most two roots in x and two in y, and the end t = 1: a glyph has thousands of curves, so no heap.
+struct CurveStops {
+  std::array<double, 5> t{};
+  std::size_t count = 0;
+  void push_back(double value) { t[count++] = value; }
+  double* begin() { return t.data(); }
+  double* end() { return t.data() + count; }
+};
+
 // Roots of a t^2 + b t + c strictly inside (0, 1).
-void addUnitRoots(double a, double b, double c, std::vector<double>& roots) {
+void addUnitRoots(double a, double b, double c, CurveStops& roots) {
   const auto keep = [&](double t) {
     if (t > 0 && t < 1) roots.push_back(t);
   };
@@ -44,8 +54,8 @@ void addUnitRoots(double a, double b, double c, std::vector<double>& roots) {
 }
 
 // Where a curve turns in x or y: the ends of its monotonic stretches.
-std::vector<double> turningPoints(Path::Verb verb, const Point* p) {
-  std::vector<double> ts;
+CurveStops turningPoints(Path::Verb verb, const Point* p) {
+  CurveStops ts;
   for (const auto coordinate : {&Point::x, &Point::y}) {
     const double p0 = p[0].*coordinate, p1 = p[1].*coordinate, p2 = p[2].*coordinate;
     if (verb == Path::Verb::quad) {
@@ -55,8 +65,16 @@ std::vector<double> turningPoints(Path::Verb verb, const Point* p) {
       addUnitRoots(p3 - 3 * p2 + 3 * p1 - p0, 2 * (p2 - 2 * p1 + p0), p1 - p0, ts);
     }
   }
-  std::sort(ts.begin(), ts.end());
-  ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
+  // Sorted by insertion and duplicates dropped: four values at most.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ts.count; ++i) {
+    const double t = ts.t[i];
+    std::size_t k = kept;
+    for (; k > 0 && t < ts.t[k - 1]; --k) ts.t[k] = ts.t[k - 1];
+    ts.t[k] = t;
+    ++kept;
+  }
+  ts.count = static_cast<std::size_t>(std::unique(ts.begin(), ts.begin() + kept) - ts.begin());
   return ts;
 }
 
@@ -142,7 +160,7 @@ void PathCrossings::addLine(Point a, Point b) {
 
 void PathCrossings::addCurve(Path::Verb verb, const Point* points) {
   const int count = verb == Path::Verb::quad ? 3 : 4;
-  std::vector<double> ends = turningPoints(verb, points);
+  CurveStops ends = turningPoints(verb, points);
   ends.push_back(1);
   double t0 = 0;
   Point start = points[0];

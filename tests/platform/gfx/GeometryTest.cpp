@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <random>
 #include <numbers>
 
 #include "platform/gfx/Affine.h"
@@ -128,6 +131,40 @@ TEST(PathTest, EllipseBoundsAndTransform) {
   const auto moved = e.transformed(Affine::translation(5, 5)).controlBounds();
   EXPECT_NEAR(moved->minX(), 5, 1e-9);
   EXPECT_FALSE(Path().controlBounds());
+}
+
+// The bounds are those of uniting the points one after another, to the bit: the glyph passes place pixel
+// boxes by them, and a last bit of difference can move a box edge by a pixel.
+TEST(PathTest, ControlBoundsAreTheUnionOfThePointsToTheBit) {
+  std::mt19937_64 random(25);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-20, 20), verb(0, 4);
+  for (int round = 0; round < 2000; ++round) {
+    const double scale = std::ldexp(1.0, exponent(random));
+    const double offset = std::ldexp(unit(random), exponent(random));
+    const auto point = [&] { return Point{offset + scale * unit(random), offset + scale * unit(random)}; };
+    Path path;
+    std::optional<Rect> united;
+    const auto unite = [&](Point p) { united = united ? united->united(Rect{p.x, p.y, 0, 0}) : Rect{p.x, p.y, 0, 0}; };
+    for (int k = 0; k < 12; ++k) {
+      const Point a = point(), b = point(), c = point();
+      switch (verb(random)) {
+        case 0: path.moveTo(a); break;
+        case 1: path.lineTo(a); break;
+        case 2: path.quadTo(a, b); break;
+        case 3: path.curveTo(a, b, c); break;
+        default: path.close(); break;
+      }
+    }
+    for (const Path::Element& e : path.elements()) {
+      const int count = e.verb == Path::Verb::close ? 0 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::cubic ? 3 : 1;
+      for (int i = 0; i < count; ++i) unite(e.points[i]);
+    }
+    const std::optional<Rect> bounds = path.controlBounds();
+    ASSERT_EQ(bounds.has_value(), united.has_value());
+    if (!bounds) continue;
+    ASSERT_EQ(std::memcmp(&*bounds, &*united, sizeof(Rect)), 0) << round;
+  }
 }
 
 }  // namespace
