@@ -153,6 +153,7 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::D
     for (const auto& annotation : page->annotations().all()) {
       if (annotation->type() != "FreeText" || forms::isOwnOverlay(*annotation)) continue;
       freeTexts.push_back(freeTextOf(*annotation, index));
+      freeTexts.back().pageObject = page->objectNumber();
     }
   }
   return freeTexts;

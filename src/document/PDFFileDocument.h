@@ -164,7 +164,8 @@ class PDFFileDocument : public QObject {
   void applyThumbnailSelection(const std::set<int>& selection);
 
   // --- saving ---
-  // Every text box (FreeText annotation) of the document except the program's own overlays, page by page.
+  // Every text box (FreeText annotation) of the document except the program's own overlays, page by page,
+  // each with its page's object number.
   static std::vector<OriginalFormSave::FreeText> collectFreeTexts(pdf::Document& document);
   // The identities of the text boxes the document had when it was opened (read once it could be read).
   const std::set<QString>& originalFreeTextIDs() const { return originalFreeTextIDs_; }
