@@ -482,6 +482,24 @@ TEST_F(DocumentSavingTest, EveryEditSurvivesTheSaveAndTwoMoreForOtherReaders) {
   }
 }
 
+TEST_F(DocumentSavingTest, APolishValueIsDrawnInAFontCutDownToItsLettersAndOtherReadersShowIt) {
+  if (!testsupport::haveTool("qpdf") || !testsupport::haveTool("pdftotext") || !testsupport::haveTool("mutool"))
+    GTEST_SKIP() << "oracles not available";
+  const core::Bytes original = sixPageForm();
+  const auto document = PDFFileDocument::initWithData(original);
+  document->mergeFieldValues({{"Name", QString::fromUtf16(u"Zażółć Łukasz")}});
+  const core::Bytes saved = saveOnWorker(*document);
+  const std::string path = temp.file("polish.pdf");
+  testsupport::writeBytes(path, saved);
+  EXPECT_TRUE(startsWith(saved, original));
+  EXPECT_EQ(document::testing::qpdfCheck(path), 0);
+  EXPECT_TRUE(contains(words(document::testing::popplerWords(path)), "Zażółć"));
+  const auto drawn = words(document::testing::mupdfWords(path));
+  EXPECT_TRUE(contains(drawn, "Zażółć") && contains(drawn, "Łukasz"));
+  // The embedded face holds the value's letters only: the whole system font is hundreds of kilobytes.
+  EXPECT_LT(saved.size() - original.size(), 16'000u);
+}
+
 TEST_F(DocumentSavingTest, ANewDocumentWithTextBoxesSavesAndReopensWithThem) {
   PDFFileDocument document;
   addFreeText(document, 0, {72, 600, 300, 30}, "Zażółć gęślą jaźń");
