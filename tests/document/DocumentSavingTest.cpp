@@ -170,6 +170,12 @@ TEST_F(DocumentSavingTest, TextBoxesOfTheFileAreRecordedAtOpeningAndOnesAddedLat
   ASSERT_EQ(snapshot.freeTexts.size(), 1u);
   EXPECT_EQ(snapshot.freeTexts[0].contents, "Later");
   EXPECT_EQ(snapshot.freeTexts[0].pageIndex, 1);
+  EXPECT_EQ(snapshot.freeTexts[0].pageObject, document->pdf()->page(1)->objectNumber());
+  // The file's own box, moved on its page, is no longer the one the file had.
+  const auto own = document->pdf()->page(original[0].pageIndex)->annotations().all();
+  for (const auto& annotation : own)
+    if (annotation->type() == "FreeText") annotation->setBounds({300, 300, 120, 20});
+  EXPECT_EQ(document->makeSaveSnapshot().freeTexts.size(), 2u);
 }
 
 TEST_F(DocumentSavingTest, ALockedFilesTextBoxesAreRecordedWhenItIsUnlocked) {
