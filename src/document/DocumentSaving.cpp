@@ -139,22 +139,46 @@ core::Bytes visiblePDF(const core::Bytes& base, const std::vector<forms::NameDra
 }  // namespace
 
 std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::Document& document) {
-  std::vector<OriginalFormSave::FreeText> freeTexts;
-  std::vector<int> pages;
+  std::set<int> pages;
   try {
-    pages = pagesListingFreeTexts(document.pdfDocument());
+    const std::vector<int> listing = pagesListingFreeTexts(document.pdfDocument());
+    pages.insert(listing.begin(), listing.end());
   } catch (const mupdf::Error&) {
     // A tree the walk cannot read: every page the engine gives is looked at.
-    for (int index = 0; index < document.pageCount(); ++index) pages.push_back(index);
+    for (int index = 0; index < document.pageCount(); ++index) pages.insert(index);
   }
+  return collectFreeTexts(document, pages);
+}
+
+std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::Document& document,
+                                                                          const std::set<int>& pages) {
+  std::vector<OriginalFormSave::FreeText> freeTexts;
   for (const int index : pages) {
     const std::shared_ptr<pdf::Page> page = document.page(index);
     if (!page) continue;
     for (const auto& annotation : page->annotations().all()) {
       if (annotation->type() != "FreeText" || forms::isOwnOverlay(*annotation)) continue;
       freeTexts.push_back(freeTextOf(*annotation, index));
+      freeTexts.back().pageObject = page->objectNumber();
     }
   }
+  return freeTexts;
+}
+
+std::vector<OriginalFormSave::FreeText> PDFFileDocument::freeTextsSinceOpening() {
+  // A new text box is on a page given an annotation since opening; an edited one of the file's (which has
+  // another identity now) is on a page that held one. The other pages, nearly all of a long document, are
+  // not read.
+  std::set<int> pages = originalFreeTextPages_;
+  std::vector<OriginalFormSave::FreeText> freeTexts;
+  try {
+    for (const int number : pdf_->pagesGivenAnnotations())
+      if (const int index = pdf_->indexOfPageObject(number); index >= 0) pages.insert(index);
+    freeTexts = freeTextsRecorded_ ? collectFreeTexts(*pdf_, pages) : collectFreeTexts(*pdf_);
+  } catch (const mupdf::Error&) {
+    freeTexts = collectFreeTexts(*pdf_);
+  }
+  std::erase_if(freeTexts, [&](const auto& freeText) { return originalFreeTextIDs_.contains(freeText.identity()); });
   return freeTexts;
 }
 
@@ -172,8 +196,7 @@ PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
       formSaveMemo_ = std::make_shared<FormSaveMemo>(templateData_);
     snapshot.formSaveMemo = formSaveMemo_;
     snapshot.base = templateData_;
-    for (auto& freeText : collectFreeTexts(*pdf_))
-      if (!originalFreeTextIDs_.contains(freeText.identity())) snapshot.freeTexts.push_back(std::move(freeText));
+    snapshot.freeTexts = freeTextsSinceOpening();
     return snapshot;
   }
   // Pages and annotations changed: the live document's own update carries them, text boxes included, and

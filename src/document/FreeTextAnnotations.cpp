@@ -9,16 +9,48 @@
 #include "document/StandardAppearanceFonts.h"
 #include "document/TextTokens.h"
 #include "objects/Dictionary.h"
+#include "objects/XRefSections.h"
+#include "platform/core/InputLimits.h"
 
 namespace document {
 namespace {
 
+std::optional<std::int64_t> pageTreeRoot(objects::PDFGraph& graph) {
+  const objects::PDFObject* catalogue = graph.objectInPlace(graph.root());
+  if (!catalogue || !catalogue->dictionary) return std::nullopt;
+  return objects::referenceValue("Pages", *catalogue->dictionary);
+}
+
 std::vector<std::int64_t> pageIDs(objects::PDFGraph& graph) {
   std::vector<std::int64_t> ids;
-  const auto catalogue = graph.object(graph.root());
-  if (!catalogue || !catalogue->dictionary) return ids;
-  if (const auto pages = objects::referenceValue("Pages", *catalogue->dictionary)) graph.collectPageIDs(*pages, ids);
+  if (const auto pages = pageTreeRoot(graph)) graph.collectPageIDs(*pages, ids);
   return ids;
+}
+
+// Whether the object is a page that the file's page tree holds: a /Page whose /Parent nodes, each listing
+// the one below in its /Kids, lead up to the tree's root. Reads a few objects where a walk of the tree
+// reads every page.
+bool isPageOfTree(objects::PDFGraph& graph, std::int64_t id) {
+  const objects::PDFObject* page = graph.objectInPlace(id);
+  if (!page || page->stream || !page->dictionary || objects::nameValue("Type", *page->dictionary) != "Page")
+    return false;
+  const auto root = pageTreeRoot(graph);
+  if (!root) return false;
+  std::int64_t child = id;
+  const objects::PDFObject* node = page;
+  for (int depth = 0; depth < core::limits::kMaxTreeDepth; ++depth) {
+    const auto parentID = objects::referenceValue("Parent", *node->dictionary);
+    if (!parentID) return false;
+    node = graph.objectInPlace(*parentID);
+    if (!node || !node->dictionary) return false;
+    const auto kids = objects::dictionaryValue("Kids", *node->dictionary);
+    if (!kids) return false;
+    const std::vector<std::int64_t> listed = objects::referenceIDs(*kids);
+    if (std::find(listed.begin(), listed.end(), child) == listed.end()) return false;
+    if (*parentID == *root) return true;
+    child = *parentID;
+  }
+  return false;
 }
 
 // Adds the annotation to the page's /Annots. An /Annots that refers to an array object keeps every entry:
@@ -46,10 +78,20 @@ void addToAnnots(SaveState& state, const objects::PDFObject& page, std::int64_t 
 
 void writeFreeTexts(SaveState& state, const std::vector<OriginalFormSave::FreeText>& freeTexts) {
   if (freeTexts.empty()) return;
-  const std::vector<std::int64_t> pages = pageIDs(state.graph);
+  // The pages in tree order, walked only for a box whose page object is not known: a long document has
+  // thousands of pages to read for the one a box is on.
+  std::optional<std::vector<std::int64_t>> pages;
   for (const OriginalFormSave::FreeText& box : freeTexts) {
-    if (box.pageIndex < 0 || static_cast<std::size_t>(box.pageIndex) >= pages.size()) continue;
-    const auto page = state.graph.object(pages[static_cast<std::size_t>(box.pageIndex)]);
+    std::optional<std::int64_t> pageID;
+    if (box.pageObject && isPageOfTree(state.graph, *box.pageObject)) {
+      pageID = box.pageObject;
+    } else {
+      if (!pages) pages = pageIDs(state.graph);
+      if (box.pageIndex >= 0 && static_cast<std::size_t>(box.pageIndex) < pages->size())
+        pageID = (*pages)[static_cast<std::size_t>(box.pageIndex)];
+    }
+    if (!pageID) continue;
+    const auto page = state.graph.object(*pageID);
     if (!page || page->stream || !page->dictionary) continue;
 
     const std::int64_t font = state.take();

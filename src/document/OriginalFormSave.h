@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@ namespace OriginalFormSave {
 // A text box (FreeText annotation) to add.
 struct FreeText {
   int pageIndex = 0;  // from 0
+  // The page's object number in the original, where the caller knows it: the page is then found without
+  // walking the page tree. Used only when the original's tree holds that object as a page.
+  std::optional<std::int64_t> pageObject;
   double x = 0, y = 0, width = 0, height = 0;  // page space
   QString contents;
   QString fontName;

@@ -77,7 +77,11 @@ void PDFFileDocument::recordOriginalFreeTexts() {
   // each of them would be written again as a new one by the next save.
   if (pdf_->isLocked()) return;
   originalFreeTextIDs_.clear();
-  for (const auto& freeText : collectFreeTexts(*pdf_)) originalFreeTextIDs_.insert(freeText.identity());
+  originalFreeTextPages_.clear();
+  for (const auto& freeText : collectFreeTexts(*pdf_)) {
+    originalFreeTextIDs_.insert(freeText.identity());
+    originalFreeTextPages_.insert(freeText.pageIndex);
+  }
   freeTextsRecorded_ = true;
 }
 

@@ -164,8 +164,11 @@ class PDFFileDocument : public QObject {
   void applyThumbnailSelection(const std::set<int>& selection);
 
   // --- saving ---
-  // Every text box (FreeText annotation) of the document except the program's own overlays, page by page.
+  // Every text box (FreeText annotation) of the document except the program's own overlays, page by page,
+  // each with its page's object number.
   static std::vector<OriginalFormSave::FreeText> collectFreeTexts(pdf::Document& document);
+  // The same for the pages at these indices only.
+  static std::vector<OriginalFormSave::FreeText> collectFreeTexts(pdf::Document& document, const std::set<int>& pages);
   // The identities of the text boxes the document had when it was opened (read once it could be read).
   const std::set<QString>& originalFreeTextIDs() const { return originalFreeTextIDs_; }
   // Main thread. Throws mupdf::Error only when not even a whole rewrite of the live document can be made.
@@ -203,6 +206,8 @@ class PDFFileDocument : public QObject {
   void postDeferred(std::function<void(PDFFileDocument&)> step);
   void linkThumbnailStore();
   void recordOriginalFreeTexts();
+  // The text boxes that are not the file's own, for a save while the page tree is as it was opened.
+  std::vector<OriginalFormSave::FreeText> freeTextsSinceOpening();
   // documentDidChange without marking the document edited (unlocking changes no content).
   void announceChange(const std::optional<std::set<int>>& pages);
   // The payload a locked file holds back: the package's, else the one its attributes give once readable.
@@ -233,6 +238,7 @@ class PDFFileDocument : public QObject {
   std::shared_ptr<const core::Bytes> templateData_;
   std::shared_ptr<FormSaveMemo> formSaveMemo_;  // for templateData_; made anew when that changes
   std::set<QString> originalFreeTextIDs_;
+  std::set<int> originalFreeTextPages_;         // the indices of the pages that hold them
   bool freeTextsRecorded_ = false;              // false while a locked file's annotations cannot be read
   bool hasLiveEdits_ = false;
   std::optional<FormPayload> pendingPayload_;

@@ -170,6 +170,12 @@ TEST_F(DocumentSavingTest, TextBoxesOfTheFileAreRecordedAtOpeningAndOnesAddedLat
   ASSERT_EQ(snapshot.freeTexts.size(), 1u);
   EXPECT_EQ(snapshot.freeTexts[0].contents, "Later");
   EXPECT_EQ(snapshot.freeTexts[0].pageIndex, 1);
+  EXPECT_EQ(snapshot.freeTexts[0].pageObject, document->pdf()->page(1)->objectNumber());
+  // The file's own box, moved on its page, is no longer the one the file had.
+  const auto own = document->pdf()->page(original[0].pageIndex)->annotations().all();
+  for (const auto& annotation : own)
+    if (annotation->type() == "FreeText") annotation->setBounds({300, 300, 120, 20});
+  EXPECT_EQ(document->makeSaveSnapshot().freeTexts.size(), 2u);
 }
 
 TEST_F(DocumentSavingTest, ALockedFilesTextBoxesAreRecordedWhenItIsUnlocked) {
@@ -480,6 +486,24 @@ TEST_F(DocumentSavingTest, EveryEditSurvivesTheSaveAndTwoMoreForOtherReaders) {
     EXPECT_EQ(document::testing::qpdfCheck(path), 0);
     EXPECT_EQ((*qpdfPages(path))[3].rotate, 270);
   }
+}
+
+TEST_F(DocumentSavingTest, APolishValueIsDrawnInAFontCutDownToItsLettersAndOtherReadersShowIt) {
+  if (!testsupport::haveTool("qpdf") || !testsupport::haveTool("pdftotext") || !testsupport::haveTool("mutool"))
+    GTEST_SKIP() << "oracles not available";
+  const core::Bytes original = sixPageForm();
+  const auto document = PDFFileDocument::initWithData(original);
+  document->mergeFieldValues({{"Name", QString::fromUtf16(u"Zażółć Łukasz")}});
+  const core::Bytes saved = saveOnWorker(*document);
+  const std::string path = temp.file("polish.pdf");
+  testsupport::writeBytes(path, saved);
+  EXPECT_TRUE(startsWith(saved, original));
+  EXPECT_EQ(document::testing::qpdfCheck(path), 0);
+  EXPECT_TRUE(contains(words(document::testing::popplerWords(path)), "Zażółć"));
+  const auto drawn = words(document::testing::mupdfWords(path));
+  EXPECT_TRUE(contains(drawn, "Zażółć") && contains(drawn, "Łukasz"));
+  // The embedded face holds the value's letters only: the whole system font is hundreds of kilobytes.
+  EXPECT_LT(saved.size() - original.size(), 16'000u);
 }
 
 TEST_F(DocumentSavingTest, ANewDocumentWithTextBoxesSavesAndReopensWithThem) {

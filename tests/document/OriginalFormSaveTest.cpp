@@ -289,6 +289,42 @@ TEST(OriginalFormSave, IndirectAnnotsArrayKeepsEveryAnnotation) {
   EXPECT_EQ(*graph.object(6)->literal, "[5 0 R 9 0 R  12 0 R ]");
 }
 
+TEST(OriginalFormSave, ATextBoxGoesOnThePageItsObjectNumberNamesWhenTheTreeHoldsThatPage) {
+  // Pages 3 and 5 (under the node 4) are in the tree; 6 and 7 claim a parent that does not list them.
+  const core::Bytes file = classicFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 >>",
+                                        "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] >>",
+                                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                        "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 612 792] >>",
+                                        kHelvetica});
+  struct Case {
+    int pageIndex;
+    std::optional<std::int64_t> pageObject;
+    std::int64_t page;  // where the box lands
+  };
+  const Case cases[] = {
+      {1, std::nullopt, 5},  // unknown: the tree is walked
+      {1, 5, 5},             // a page below an inner node
+      {0, 5, 5},             // the object number holds over the index
+      {1, 6, 5},             // not listed by its parent: by index
+      {0, 7, 3},
+      {1, 8, 5},             // not a page
+      {1, 2, 5},             // the tree's root
+      {0, 99, 3},            // no such object
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pageIndex) + " " + std::to_string(c.pageObject.value_or(0)));
+    FreeText t = box(c.pageIndex, "x");
+    t.pageObject = c.pageObject;
+    const core::Bytes saved = saveValues(file, {}, {t});
+    objects::PDFGraph graph(saved);
+    for (const std::int64_t page : {3, 5, 6, 7})
+      EXPECT_EQ(objectText(graph, page).find("/Annots") != std::string::npos, page == c.page) << objectText(graph, page);
+  }
+}
+
 TEST(OriginalFormSave, TextBoxIdentity) {
   FreeText t;
   t.pageIndex = 2;

@@ -3,9 +3,13 @@
 // to one call.
 #include "document/AppearanceFontServices.h"
 
+#include <memory>
+#include <vector>
+
 #include "document/SingleByteEncoding.h"
 #include "platform/core/Log.h"
 #include "platform/gfx/PdfBuilder.h"
+#include "platform/text/FontFace.h"
 #include "platform/text/FontService.h"
 #include "platform/text/Layout.h"
 #include "platform/text/MacRoman.h"
@@ -41,6 +45,25 @@ bool fontProgramShows(ByteView program, std::u16string_view characters) {
   return true;
 }
 
+namespace {
+
+// The line's layouts with the system face swapped for a copy cut down to the glyphs they show: the PDF
+// writer then measures and embeds a few glyphs instead of the thousands of the whole face. The layouts
+// stay as they are when it cannot be cut.
+void cutSystemFace(std::vector<text::Layout>& layouts, const text::Font& system) {
+  std::vector<text::GlyphId> glyphs;
+  for (const text::Layout& layout : layouts)
+    for (const text::Layout::Run& run : layout.runs())
+      if (&run.font.face() == &system.face())
+        for (const gfx::Glyph& glyph : run.glyphs) glyphs.push_back(static_cast<text::GlyphId>(glyph.gid));
+  if (glyphs.empty()) return;
+  const std::shared_ptr<const text::FontFace> cut = system.face().cutDownTo(glyphs);
+  if (!cut) return;
+  for (text::Layout& layout : layouts) layout = layout.withFace(system.face(), cut);
+}
+
+}  // namespace
+
 std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame) {
   try {
     gfx::PdfBuilder builder;
@@ -49,19 +72,22 @@ std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, 
     const gfx::Rgba colour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
                            static_cast<float>(style.colour[2]), 1};
     const double y = lineBaselineY(style, frame.height);
+    // One layout per comb cell, else one for the line, each with the x where it starts.
+    std::vector<text::Layout> layouts;
+    std::vector<double> starts;
     if (style.combCells > 0) {
       const double cell = frame.width / style.combCells;
-      int k = 0;
       for (QChar c : text) {
-        if (k >= style.combCells) break;
-        const text::Layout layout(QString(c), font, text::Layout::Kerning::off);
-        layout.draw(context, {cell * k + (cell - layout.typographicWidth()) / 2, y}, colour);
-        ++k;
+        if (static_cast<int>(layouts.size()) >= style.combCells) break;
+        const text::Layout& layout = layouts.emplace_back(QString(c), font, text::Layout::Kerning::off);
+        starts.push_back(cell * static_cast<double>(starts.size()) + (cell - layout.typographicWidth()) / 2);
       }
     } else {
-      const text::Layout layout(text, font, text::Layout::Kerning::off);
-      layout.draw(context, {lineStartX(style, frame.width, layout.typographicWidth()), y}, colour);
+      const text::Layout& layout = layouts.emplace_back(text, font, text::Layout::Kerning::off);
+      starts.push_back(lineStartX(style, frame.width, layout.typographicWidth()));
     }
+    cutSystemFace(layouts, font);
+    for (std::size_t k = 0; k < layouts.size(); ++k) layouts[k].draw(context, {starts[k], y}, colour);
     builder.endPage();
     return builder.finish();
   } catch (const std::exception& error) {

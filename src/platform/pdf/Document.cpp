@@ -168,8 +168,11 @@ std::shared_ptr<Page> Document::page(int index) {
 
 int Document::indexOf(const Page& page) const {
   if (page.document_ != this) return -1;
-  const int number = page.objectNumber();
-  return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, number); });
+  return indexOfPageObject(page.objectNumber());
+}
+
+int Document::indexOfPageObject(int objectNumber) const {
+  return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, objectNumber); });
 }
 
 void Document::removePage(int index) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -121,6 +122,11 @@ class Document {
   std::shared_ptr<Page> page(int index);
   // The current index of a page of this document, -1 when it is not (or no longer) in it.
   int indexOf(const Page& page) const;
+  // The same for the page dictionary of that object number.
+  int indexOfPageObject(int objectNumber) const;
+  // The object numbers of the pages an annotation was put on (PageAnnotations::add) since opening. While
+  // the page tree is as it was opened, no other page lists an annotation that the file did not have.
+  const std::set<int>& pagesGivenAnnotations() const { return pagesGivenAnnotations_; }
 
   // Removes the page at index; it keeps its identity but no longer belongs to the document.
   // Does nothing when the index is out of range.
@@ -152,6 +158,7 @@ class Document {
  private:
   static std::shared_ptr<Document> openOpened(OpenedPdf opened);
   friend class Page;
+  friend class PageAnnotations;
   Document(pdf_document* doc, mupdf::BufferRef openedBytes);
 
   // Adds a page object of the given media box, resources and contents (both borrowed) and puts it in the
@@ -170,6 +177,7 @@ class Document {
   StableIdentity identity_;
   std::atomic<std::uint64_t> rasterRevision_{0};
   std::unordered_map<int, std::shared_ptr<Page>> pagesByObject_;  // key: the page dictionary's object number
+  std::set<int> pagesGivenAnnotations_;
 };
 
 }  // namespace pdf

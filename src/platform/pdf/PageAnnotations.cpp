@@ -113,6 +113,7 @@ void PageAnnotations::add(const std::shared_ptr<Annotation>& annotation) {
     return made;
   }));
   pdf_obj* target = entry.get();
+  document->pagesGivenAnnotations_.insert(page_.objectNumber());
 
   if (!sourceDoc) {
     // A new annotation's entries belong to no document yet: rebuild them as objects of this one, so that

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -65,6 +66,11 @@ class FontFace {
   std::optional<gfx::Rect> inkBounds(GlyphId glyph) const;
   // The outline scaled by `scale` (points per font unit, say); empty when the glyph has none.
   gfx::Path outline(GlyphId glyph, double scale) const;
+
+  // A copy of the face that holds only these glyphs (and the glyphs they are built of), each under its own
+  // number, without hinting or layout tables: what a PDF embeds for a line already shaped with this face.
+  // Nothing when the program cannot be cut (Type 1, bare CFF).
+  std::shared_ptr<const FontFace> cutDownTo(std::span<const GlyphId> glyphs) const;
 
   fz_font* fzFont() const { return fzFont_.get(); }
   // A HarfBuzz font at a scale of one font unit, whose character map and advances are this face's own.

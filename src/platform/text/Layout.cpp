@@ -145,6 +145,13 @@ void Layout::place() {
   }
 }
 
+Layout Layout::withFace(const FontFace& face, const std::shared_ptr<const FontFace>& replacement) const {
+  Layout moved = *this;
+  for (Run& run : moved.runs_)
+    if (&run.font.face() == &face) run.font = Font(replacement, run.font.pointSize(), run.font.postScriptName());
+  return moved;
+}
+
 void Layout::draw(gfx::Context& context, gfx::Point origin, const gfx::Rgba& color) const {
   for (const Run& run : runs_) {
     gfx::GlyphRun glyphRun;

@@ -5,6 +5,7 @@
 // Positions are in points relative to the line's origin on the baseline, y up. An immutable value.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,10 @@ class Layout {
   const std::optional<gfx::Rect>& inkBounds() const { return ink_; }
   // Ascender - descender + leading, the largest among the fonts the line uses.
   double lineHeight() const { return lineHeight_; }
+
+  // The same line with the runs set in `face` set in `replacement`, which must have the line's glyphs under
+  // the same numbers (a copy of `face` cut down to them): drawn into a PDF, it embeds just those glyphs.
+  Layout withFace(const FontFace& face, const std::shared_ptr<const FontFace>& replacement) const;
 
   // Draws the line with its origin at `origin` in the context's user space.
   void draw(gfx::Context& context, gfx::Point origin, const gfx::Rgba& color) const;

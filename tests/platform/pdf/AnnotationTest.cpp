@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "AnnotationFixtures.h"
 #include "Fixtures.h"
@@ -148,6 +149,20 @@ TEST(AnnotationTest, AnAnnotationOnAPageCannotBeAddedTwice) {
   auto note = Annotation::create("Text", gfx::Rect::fromEdges(0, 0, 22, 22));
   document->page(0)->annotations().add(note);
   EXPECT_THROW(document->page(1)->annotations().add(note), std::logic_error);
+}
+
+TEST(AnnotationTest, TheDocumentKnowsThePagesAnnotationsWerePutOn) {
+  auto document = annotest::blankDocument(3);
+  EXPECT_TRUE(document->pagesGivenAnnotations().empty());
+  auto note = Annotation::create("Text", gfx::Rect::fromEdges(0, 0, 22, 22));
+  document->page(2)->annotations().add(note);
+  document->page(2)->annotations().remove(note);
+  // Taken off again, the page is still named: a save reads it and finds nothing new there.
+  const int third = document->page(2)->objectNumber();
+  EXPECT_EQ(document->pagesGivenAnnotations(), std::set<int>{third});
+  EXPECT_EQ(document->indexOfPageObject(third), 2);
+  document->page(0)->annotations().add(Annotation::create("FreeText", gfx::Rect::fromEdges(0, 0, 90, 20)));
+  EXPECT_EQ(document->pagesGivenAnnotations(), (std::set<int>{document->page(0)->objectNumber(), third}));
 }
 
 TEST(AnnotationTest, FlagsNameAndRawEntries) {
