@@ -7,9 +7,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <hb-subset.h>
 
 #include "platform/core/Bytes.h"
+#include "platform/gfx/FontCutting.h"
 #include "platform/gfx/GfxLog.h"
 #include "platform/gfx/GlyphUsage.h"
 #include "platform/mupdf/Guard.h"
@@ -47,66 +47,19 @@ EmbeddedFont findEmbedded(pdf_document* doc, fz_font* font) {
   });
 }
 
-struct Subset {
-  std::string bytes;
-  std::vector<int> newGlyphByOld;  // TrueType only: index old glyph id, 0 where dropped
-};
-
 // HarfBuzz's subsetter over the font's own file. Nothing when it fails.
-std::optional<Subset> cutFont(fz_font* font, Outlines outlines, const std::map<int, int>& glyphs) {
+std::optional<CutFontProgram> cutFont(fz_font* font, Outlines outlines, const std::map<int, int>& glyphs) {
   fz_context* ctx = mupdf::context();
   unsigned char* data = nullptr;
   const size_t size = fz_buffer_storage(ctx, font->buffer, &data);
   if (!data || size == 0) return std::nullopt;
   auto* ftFace = static_cast<FT_Face>(fz_font_ft_face(ctx, font));
   const unsigned faceIndex = ftFace ? static_cast<unsigned>(ftFace->face_index & 0xFFFF) : 0;
-
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(data), static_cast<unsigned>(size),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, faceIndex);
-  hb_blob_destroy(blob);
-  hb_subset_input_t* input = hb_subset_input_create_or_fail();
-  std::optional<Subset> result;
-  if (input) {
-    hb_set_t* keep = hb_subset_input_glyph_set(input);
-    hb_set_add(keep, 0);
-    for (const auto& [gid, unicode] : glyphs) hb_set_add(keep, static_cast<hb_codepoint_t>(gid));
-    // A PDF font needs outlines and metrics only: no layout tables, no hinting.
-    hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "kerx", "DSIG"})
-      hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    unsigned flags = HB_SUBSET_FLAGS_NO_HINTING;
-    if (outlines == Outlines::openTypeCff) flags |= HB_SUBSET_FLAGS_RETAIN_GIDS;
-    hb_subset_input_set_flags(input, flags);
-
-    if (hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face, input)) {
-      if (hb_face_t* cut = hb_subset_plan_execute_or_fail(plan)) {
-        hb_blob_t* out = hb_face_reference_blob(cut);
-        unsigned length = 0;
-        const char* bytes = hb_blob_get_data(out, &length);
-        if (bytes && length > 0) {
-          Subset s;
-          s.bytes.assign(bytes, length);
-          if (outlines == Outlines::trueType) {
-            const hb_map_t* mapping = hb_subset_plan_old_to_new_glyph_mapping(plan);
-            const int last = glyphs.empty() ? 0 : glyphs.rbegin()->first;
-            s.newGlyphByOld.assign(static_cast<size_t>(last) + 1, 0);
-            for (const auto& [gid, unicode] : glyphs) {
-              const hb_codepoint_t mapped = hb_map_get(mapping, static_cast<hb_codepoint_t>(gid));
-              s.newGlyphByOld[gid] = mapped == HB_MAP_VALUE_INVALID ? 0 : static_cast<int>(mapped);
-            }
-          }
-          result = std::move(s);
-        }
-        hb_blob_destroy(out);
-        hb_face_destroy(cut);
-      }
-      hb_subset_plan_destroy(plan);
-    }
-    hb_subset_input_destroy(input);
-  }
-  hb_face_destroy(face);
-  return result;
+  std::vector<int> kept;
+  kept.reserve(glyphs.size());
+  for (const auto& [gid, unicode] : glyphs) kept.push_back(gid);
+  return cutFontProgram({data, size}, faceIndex, kept,
+                        outlines == Outlines::openTypeCff ? GlyphNumbers::kept : GlyphNumbers::renumbered);
 }
 
 // Six capital letters from the font name and glyph set, as subset names carry them.
@@ -189,7 +142,7 @@ void subsetOne(pdf_document* doc, fz_font* font, const std::map<int, int>& glyph
   mupdf::PdfObjRef type0 = mupdf::PdfObjRef::adopt(found.type0);
   if (!found.file || found.outlines == Outlines::other || !found.baseName) return;
 
-  const std::optional<Subset> subset = cutFont(font, found.outlines, glyphs);
+  const std::optional<CutFontProgram> subset = cutFont(font, found.outlines, glyphs);
   if (!subset) {
     qCWarning(lcGfx) << "font could not be cut down, embedded whole:" << found.baseName;
     return;

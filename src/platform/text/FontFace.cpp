@@ -10,12 +10,12 @@
 #include FT_ADVANCES_H
 
 #include <hb.h>
-#include <hb-subset.h>
 
 #include <algorithm>
 
 #include <QString>
 
+#include "platform/gfx/FontCutting.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/text/MacRoman.h"
 
@@ -266,34 +266,13 @@ double FontFace::advance(GlyphId glyph) const {
 
 std::shared_ptr<const FontFace> FontFace::cutDownTo(std::span<const GlyphId> glyphs) const {
   const core::ByteView bytes = programBytes(program_);
-  hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()), unsigned(bytes.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, unsigned(index_));
-  hb_blob_destroy(blob);
-  hb_subset_input_t* input = hb_subset_input_create_or_fail();
-  std::shared_ptr<const FontFace> cut;
-  if (input) {
-    hb_set_t* keep = hb_subset_input_glyph_set(input);
-    hb_set_add(keep, 0);
-    for (const GlyphId glyph : glyphs) hb_set_add(keep, glyph);
-    // The line is shaped already: outlines and metrics are all a drawing needs.
-    hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "morx", "kerx", "DSIG"})
-      hb_set_add(dropped, hb_tag_from_string(tag, 4));
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_RETAIN_GIDS);
-    if (hb_face_t* subset = hb_subset_or_fail(face, input)) {
-      hb_blob_t* out = hb_face_reference_blob(subset);
-      unsigned length = 0;
-      const char* data = hb_blob_get_data(out, &length);
-      if (data && length > 0)
-        cut = load(copyProgram(core::ByteView(reinterpret_cast<const std::uint8_t*>(data), length)), 0, sourceFile_);
-      hb_blob_destroy(out);
-      hb_face_destroy(subset);
-    }
-    hb_subset_input_destroy(input);
-  }
-  hb_face_destroy(face);
-  return cut;
+  const std::vector<int> kept(glyphs.begin(), glyphs.end());
+  // The line is shaped already: outlines and metrics are all a drawing needs.
+  const std::optional<gfx::CutFontProgram> cut =
+      gfx::cutFontProgram({bytes.data(), bytes.size()}, unsigned(index_), kept, gfx::GlyphNumbers::kept);
+  if (!cut) return nullptr;
+  return load(copyProgram(core::ByteView(reinterpret_cast<const std::uint8_t*>(cut->bytes.data()), cut->bytes.size())),
+              0, sourceFile_);
 }
 
 bool FontFace::loadGlyph(GlyphId glyph) const {
