@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Hash.h"
+
 namespace raster::UnhintedCoverage {
 namespace {
 
@@ -27,10 +29,6 @@ int pointCount(gfx::Path::Verb verb) {
     case gfx::Path::Verb::close: return 0;
   }
   return 0;
-}
-
-void mix(std::uint64_t& hash, std::uint64_t value) {
-  hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
 }
 
 bool withinReach(double value) { return std::abs(value) <= kFarthest; }
@@ -64,11 +62,11 @@ bool StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box, Shape& 
   shape.verbs.reserve(path.elements().size());
   shape.points.reserve(path.elements().size() * 4);
   std::uint64_t hash = 0;
-  mix(hash, static_cast<std::uint64_t>(box.w));
-  mix(hash, static_cast<std::uint64_t>(box.h));
+  core::combineHash(hash, static_cast<std::uint64_t>(box.w));
+  core::combineHash(hash, static_cast<std::uint64_t>(box.h));
   for (const gfx::Path::Element& e : path.elements()) {
     shape.verbs.push_back(e.verb);
-    mix(hash, static_cast<std::uint64_t>(e.verb));
+    core::combineHash(hash, static_cast<std::uint64_t>(e.verb));
     for (int k = 0; k < pointCount(e.verb); ++k) {
       const gfx::Point p = e.points[k];
       if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
@@ -76,8 +74,8 @@ bool StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box, Shape& 
       const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
       shape.points.push_back(x);
       shape.points.push_back(y);
-      mix(hash, key(x));
-      mix(hash, key(y));
+      core::combineHash(hash, key(x));
+      core::combineHash(hash, key(y));
     }
   }
   shape.hash = hash;

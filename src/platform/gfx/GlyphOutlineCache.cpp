@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/core/Hash.h"
 #include "platform/mupdf/Context.h"
 
 namespace gfx {
 
 namespace {
-size_t mix(size_t seed, size_t value) { return seed ^ (value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2)); }
 size_t floatBits(float v) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -17,8 +17,8 @@ size_t floatBits(float v) {
 }  // namespace
 
 size_t GlyphOutlineCache::TextKeyHash::operator()(const TextKey& k) const noexcept {
-  size_t h = std::hash<const void*>()(k.text);
-  for (const float v : {k.a, k.b, k.c, k.d, k.e, k.f}) h = mix(h, floatBits(v));
+  std::uint64_t h = std::hash<const void*>()(k.text);
+  for (const float v : {k.a, k.b, k.c, k.d, k.e, k.f}) core::combineHash(h, floatBits(v));
   return h;
 }
 
