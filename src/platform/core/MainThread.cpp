@@ -18,10 +18,10 @@ class MainPoster : public QObject {
   Q_OBJECT
  public:
   void post(QObject* owner, std::function<void()> fn) {
-    {
-      std::lock_guard guard(lock_);
-      pending_.push_back({QPointer<QObject>(owner), std::move(fn)});
-    }
+    // The wake-up is posted under the lock too, so no item is ever queued without its wake-up: a thread
+    // that runs events until it sees nothing left to do cannot stop between the two.
+    std::lock_guard guard(lock_);
+    pending_.push_back({QPointer<QObject>(owner), std::move(fn)});
     QMetaObject::invokeMethod(this, "runOne", Qt::QueuedConnection);
   }
 
