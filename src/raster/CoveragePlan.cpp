@@ -30,6 +30,13 @@ BandSampleRows bandSampleRows(std::int64_t firstRow, std::int64_t endRow, std::i
   return rows;
 }
 
+BandStripRows bandStripRows(const BandSampleRows& rows, std::int64_t height) {
+  const auto nextStripTop = [](std::int64_t row) { return (row + kStripRows - 1) / kStripRows * kStripRows; };
+  const std::int64_t first = nextStripTop(rows.first);
+  if (first >= rows.ownEnd) return {first, first};
+  return {first, std::min(nextStripTop(rows.ownEnd), height * kSupersampling)};
+}
+
 std::optional<std::int64_t> pixelExtent(std::optional<std::int64_t> given, double points, double dpi) {
   if (given) {
     if (*given < 1) return std::nullopt;

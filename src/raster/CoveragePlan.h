@@ -41,6 +41,20 @@ struct BandSampleRows {
 };
 BandSampleRows bandSampleRows(std::int64_t firstRow, std::int64_t endRow, std::int64_t height);
 
+// Sample rows of the strips a band is drawn in: a grid fixed in sample space, the same whatever the band plan.
+inline constexpr std::int64_t kStripRows = kBandOverlap;
+
+// The sample rows a band draws and reduces, first to end (exclusive, both on whole output rows): the strips
+// that start among its own rows, in full, so that each strip is drawn once in a render. The rows of its
+// own above its first strip belong to the strip of the band before; a band in which no strip starts draws
+// nothing. They fit a band buffer: at most 127 rows more than the band's own.
+struct BandStripRows {
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+  friend bool operator==(const BandStripRows&, const BandStripRows&) = default;
+};
+BandStripRows bandStripRows(const BandSampleRows& rows, std::int64_t height);
+
 // One side of the result in pixels: the given size, else the side in points at `dpi`, halves rounded away from
 // zero, at least 1. Nothing for a given size below 1, or a product that is not finite or does not fit 64 bits.
 std::optional<std::int64_t> pixelExtent(std::optional<std::int64_t> given, double points, double dpi);

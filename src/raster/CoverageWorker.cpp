@@ -20,8 +20,6 @@ namespace {
 constexpr int kPixelCentreLevel = 9;
 // Strokes thinner than one sample could fall between sample centres and vanish; one sample wide they cannot.
 constexpr float kMinimumStrokeSamples = 1.0f;
-// Sample rows of the strips bands are drawn in; a band buffer holds this many rows above and below its own.
-constexpr std::int64_t kStripRows = kBandOverlap;
 
 class MinimumStrokeScope {
  public:
@@ -50,47 +48,38 @@ BandLayout layoutOf(const CoverageJob& job, SampleFormat format) {
   return {format, static_cast<std::size_t>(job.width * kSupersampling), 0};
 }
 
-// Draws one layer of a band's sample rows into the buffer, over what is there, clipped to `clip`. False when
-// the page's palette could not stand for a drawing call: the band is then wrong.
+// Draws one layer of the strip of sample rows `strip` into the buffer (whose first row is the strip's), over
+// what is there, clipped to `clip`. False when the page's palette could not stand for a drawing call: the
+// strip is then wrong.
 //
-// MuPDF's rasteriser starts an edge that crosses the top of its window at that row and steps it from there;
-// images, shadings and patterns are laid out from the window's corner too. So a sample depends on the
-// window it was drawn in. Windows are therefore strips of sample rows on a grid fixed in sample space, the
-// same whatever the band plan: the band draws each strip its own rows touch, in full, and reads only its own
-// rows. The buffer's rows above and below the band's own hold any such strip.
-bool drawBandLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_irect& clip, const BandLayout& layout,
-                   std::uint8_t* buffer, const BandSampleRows& rows, gfx::GlyphOutlineCache& outlines) {
+// MuPDF's rasteriser starts an edge that crosses the top of its window at that row and steps it from there,
+// and spreads its steps over the rows down to the window's bottom; images, shadings and patterns are laid
+// out from the window's corner too. So a sample depends on the window it was drawn in. Windows are
+// therefore strips of sample rows on a grid fixed in sample space, the same whatever the band plan, each
+// drawn in full by the one band it starts in.
+bool drawStripLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_irect& clip, const BandLayout& layout,
+                    std::uint8_t* buffer, const BandStripRows& strip, gfx::GlyphOutlineCache& outlines) {
   if (!drawer) return true;
-  gfx::AntialiasScope aliased(kPixelCentreLevel);
-  MinimumStrokeScope minimumStroke(mupdf::context());
-  for (std::int64_t stripTop = rows.first / kStripRows * kStripRows; stripTop < rows.ownEnd; stripTop += kStripRows) {
-    const fz_irect window = fz_intersect_irect(
-        clip, fz_irect{0, static_cast<int>(std::max(stripTop, rows.top)), static_cast<int>(job.width * kSupersampling),
-                       static_cast<int>(std::min(stripTop + kStripRows, rows.bottom))});
-    if (fz_is_empty_irect(window)) continue;
-    // Rows of the strip outside the band's own are never read: a glyph only there need not be drawn.
-    const fz_rect glyphArea{static_cast<float>(window.x0), static_cast<float>(std::max(stripTop, rows.first)),
-                            static_cast<float>(window.x1),
-                            static_cast<float>(std::min(stripTop + kStripRows, rows.ownEnd))};
-    const bool drawn =
-        drawBandSamples(buffer, layout.stride, rows.top, window, layout.format, job.palette, {glyphArea, &outlines},
-                        [&](fz_device* device, const fz_rect& bandSamples) {
-                          // A cancel while the band is drawn stops MuPDF at its next display list node.
-                          fz_cookie cookie{};
-                          const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
-                          forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
-                          drawer(device, job.userToSamples, bandSamples, &cookie);
-                        });
-    if (!drawn) return false;
-  }
-  return true;
+  const fz_irect window = fz_intersect_irect(
+      clip, fz_irect{0, static_cast<int>(strip.first), static_cast<int>(job.width * kSupersampling),
+                     static_cast<int>(strip.end)});
+  if (fz_is_empty_irect(window)) return true;
+  const BandGlyphs glyphs{fz_infinite_rect, &outlines};
+  return drawBandSamples(buffer, layout.stride, strip.first, window, layout.format, job.palette, glyphs,
+                         [&](fz_device* device, const fz_rect& bandSamples) {
+                           // A cancel while the band is drawn stops MuPDF at its next display list node.
+                           fz_cookie cookie{};
+                           const CancelFlag::CookieLink cancelStopsDrawing(*job.cancelFlag, cookie);
+                           forms::DocumentFont::FontDocumentScope fontOwner(job.fontOwner);
+                           drawer(device, job.userToSamples, bandSamples, &cookie);
+                         });
 }
 
 // The page within its clip, then what is painted over it within the image.
-bool drawBand(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandSampleRows& rows,
-              gfx::GlyphOutlineCache& outlines) {
-  return drawBandLayer(job, job.drawer, job.clip, layout, buffer, rows, outlines) &&
-         drawBandLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, rows, outlines);
+bool drawStrip(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandStripRows& strip,
+               gfx::GlyphOutlineCache& outlines) {
+  return drawStripLayer(job, job.drawer, job.clip, layout, buffer, strip, outlines) &&
+         drawStripLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, strip, outlines);
 }
 
 // Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.
@@ -119,34 +108,59 @@ void reduce(const CoverageJob& job, const BandLayout& layout, const std::uint8_t
     reduceDarkestSamples(samples, layout.stride, width, rows, output, outputStride);
 }
 
-// One band, output rows band.firstRow to band.endRow, in the given layout. `mask` holds the band's ink
-// marks (nothing: every pixel is reduced). False when the band must be drawn again in full colour.
-bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandClaim& band,
+// The output rows a band draws and reduces: those of its strips.
+struct BandOutput {
+  BandStripRows strips;  // the sample rows it draws
+  std::int64_t firstRow = 0;
+  std::int64_t endRow = 0;
+};
+
+BandOutput bandOutput(const CoverageJob& job, const BandClaim& band) {
+  BandOutput out;
+  out.strips = bandStripRows(bandSampleRows(band.firstRow, band.endRow, job.height), job.height);
+  out.firstRow = out.strips.first / kSupersampling;
+  out.endRow = out.strips.end / kSupersampling;
+  return out;
+}
+
+// One band's output rows in the given layout, a strip at a time: each strip is cleared, drawn and reduced
+// in the first rows of the buffer while they are still in the cache. `mask` holds the band's ink marks
+// (nothing: every pixel is reduced); a strip without ink is not drawn. False when the band must be drawn
+// again in full colour.
+bool coverBandAs(const CoverageJob& job, const BandLayout& layout, std::uint8_t* buffer, const BandOutput& band,
                  const std::vector<std::uint8_t>* mask, gfx::GlyphOutlineCache& outlines) {
-  const BandSampleRows rows = bandSampleRows(band.firstRow, band.endRow, job.height);
-  const std::int64_t bandHeight = band.endRow - band.firstRow;
+  gfx::AntialiasScope aliased(kPixelCentreLevel);
+  MinimumStrokeScope minimumStroke(mupdf::context());
   const std::size_t stride = layout.stride;
-  std::uint8_t* own = buffer + static_cast<std::size_t>(rows.first - rows.top) * stride;
-  std::uint8_t* output = job.output + static_cast<std::size_t>(band.firstRow * job.width * 4);
   const std::size_t outputStride = static_cast<std::size_t>(job.width * 4);
-  if (!mask) {
-    std::memset(buffer, layout.paper, static_cast<std::size_t>(rows.bottom - rows.top) * stride);
-    if (!drawBand(job, layout, buffer, rows, outlines)) return false;
-    reduce(job, layout, own, job.width, bandHeight, output, outputStride);
-    return true;
-  }
-  // Samples outside the marked pixels are never read, so they are neither cleared nor reduced.
   const std::size_t blockBytes = kSupersampling * sampleBytes(layout.format);
-  forEachInkRun(mask->data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
-    std::uint8_t* samples = own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes;
-    for (std::int64_t s = 0; s < kSupersampling; ++s)
-      std::memset(samples + s * stride, layout.paper, static_cast<std::size_t>(x1 - x0) * blockBytes);
-  });
-  if (!drawBand(job, layout, buffer, rows, outlines)) return false;
-  forEachInkRun(mask->data(), job.width, bandHeight, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
-    reduce(job, layout, own + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes, x1 - x0, 1,
-           output + row * outputStride + x0 * 4, outputStride);
-  });
+  for (std::int64_t top = band.strips.first; top < band.strips.end; top += kStripRows) {
+    const BandStripRows strip{top, std::min(top + kStripRows, band.strips.end)};
+    const std::int64_t firstRow = strip.first / kSupersampling;
+    const std::int64_t rows = (strip.end - strip.first) / kSupersampling;
+    std::uint8_t* output = job.output + static_cast<std::size_t>(firstRow * job.width) * 4;
+    if (!mask) {
+      std::memset(buffer, layout.paper, static_cast<std::size_t>(strip.end - strip.first) * stride);
+      if (!drawStrip(job, layout, buffer, strip, outlines)) return false;
+      reduce(job, layout, buffer, job.width, rows, output, outputStride);
+      continue;
+    }
+    // Samples outside the marked pixels are never read, so they are neither cleared nor reduced.
+    const std::uint8_t* marks = mask->data() + static_cast<std::size_t>((firstRow - band.firstRow) * job.width);
+    bool inked = false;
+    forEachInkRun(marks, job.width, rows, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+      std::uint8_t* samples = buffer + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes;
+      for (std::int64_t s = 0; s < kSupersampling; ++s)
+        std::memset(samples + s * stride, layout.paper, static_cast<std::size_t>(x1 - x0) * blockBytes);
+      inked = true;
+    });
+    if (!inked) continue;
+    if (!drawStrip(job, layout, buffer, strip, outlines)) return false;
+    forEachInkRun(marks, job.width, rows, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+      reduce(job, layout, buffer + static_cast<std::size_t>(row * kSupersampling) * stride + x0 * blockBytes, x1 - x0,
+             1, output + row * outputStride + x0 * 4, outputStride);
+    });
+  }
   return true;
 }
 
@@ -155,8 +169,10 @@ struct WorkerScratch {
   std::vector<std::uint8_t> mask;
 };
 
-// One band, output rows band.firstRow to band.endRow.
-void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& band, WorkerScratch& scratch) {
+// One band: the output rows of the strips that start in it.
+void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& claim, WorkerScratch& scratch) {
+  const BandOutput band = bandOutput(job, claim);
+  if (band.endRow <= band.firstRow) return;
   std::vector<std::uint8_t>& mask = scratch.mask;
   // Pixels without ink are page white.
   std::memset(job.output + static_cast<std::size_t>(band.firstRow * job.width * 4), 255,

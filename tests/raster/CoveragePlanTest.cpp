@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -69,6 +70,48 @@ TEST(CoveragePlanTest, BandSampleRowsKeepTheirOverlapInsideThePage) {
   // The second band of a tall page starts its buffer 128 sample rows above its own first row.
   EXPECT_EQ(bandSampleRows(65, 130, 1000), (BandSampleRows{520, 1040, 392, 1168}));
   EXPECT_EQ(bandSampleRows(975, 1000, 1000), (BandSampleRows{7800, 8000, 7672, 8000}));
+}
+
+TEST(CoveragePlanTest, EachStripIsDrawnByTheBandItStartsIn) {
+  struct Case {
+    std::int64_t firstRow, endRow, height;
+    BandStripRows strips;
+  };
+  const Case cases[] = {
+      {0, 5, 5, {0, 40}},              // one band, shorter than a strip
+      {0, 55, 1684, {0, 512}},         // the seam strip is drawn in full by the band above it
+      {55, 110, 1684, {512, 896}},     // and only its rows below the seam are left to the next
+      {65, 130, 1000, {640, 1152}},
+      {975, 1000, 1000, {7808, 8000}},  // the last strip ends with the page
+      {3, 4, 1000, {128, 128}},        // no strip starts in a one-row band: it draws nothing
+      {16, 17, 1000, {128, 256}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rows " << c.firstRow << " to " << c.endRow << " of " << c.height);
+    EXPECT_EQ(bandStripRows(bandSampleRows(c.firstRow, c.endRow, c.height), c.height), c.strips);
+  }
+}
+
+TEST(CoveragePlanTest, BandsDrawEverySampleRowOnceAndWithinTheirBuffers) {
+  for (const std::int64_t height : {1, 5, 16, 17, 1000, 1684}) {
+    for (const std::int64_t bandRows : {1, 7, 15, 16, 55, 65, 2000}) {
+      SCOPED_TRACE(testing::Message() << height << " rows in bands of " << bandRows);
+      std::int64_t next = 0;
+      for (std::int64_t first = 0; first < height; first += bandRows) {
+        const BandSampleRows rows = bandSampleRows(first, std::min(first + bandRows, height), height);
+        const BandStripRows strips = bandStripRows(rows, height);
+        if (strips.end <= strips.first) continue;
+        EXPECT_EQ(strips.first, next);
+        EXPECT_EQ(strips.first % kSupersampling, 0);
+        EXPECT_EQ(strips.end % kSupersampling, 0);
+        // The strips fit the band's buffer.
+        EXPECT_LE(strips.end - strips.first, std::min(bandRows * kSupersampling + 2 * kBandOverlap,
+                                                      height * kSupersampling));
+        next = strips.end;
+      }
+      EXPECT_EQ(next, height * kSupersampling);
+    }
+  }
 }
 
 TEST(CoveragePlanTest, CursorHandsOutBandsInOrderUntilThePageOrAFailureEnds) {

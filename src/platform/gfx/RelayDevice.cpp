@@ -1,6 +1,7 @@
 #include "platform/gfx/RelayDevice.h"
 
 #include <cfloat>
+#include <climits>
 #include <new>
 
 extern "C" {
@@ -55,6 +56,7 @@ struct Flattening {
   float flatness = 0;  // text space; 0: curves stay curves
   fz_matrix ctm = fz_identity;  // text space -> device space
   fz_rect window = fz_empty_rect;  // device space: rows where the lines count
+  bool centreRule = false;  // the draw device fills by pixel centres (see sendLine)
 };
 
 struct Appending {
@@ -63,7 +65,59 @@ struct Appending {
   Flattening flattening;
   fz_point begin;  // of the subpath, text space
   fz_point current;
+  long gap;  // where the last point sent lies among the rows of sample centres (centreGap)
+  bool held;  // a run of lines that crosses no row of centres ends at `heldPoint`, not sent yet
+  fz_point heldPoint;
 };
+
+// --- lines that cross no row of sample centres
+
+// MuPDF's centre-of-pixel rasteriser marks a fill's edge only on the rows whose sample centres (y + 0.5) it
+// crosses. A run of lines between the same two rows of centres makes nothing, and neither does the one
+// line from its first point to its last: the run is sent as that line. Points closer than this to a row of
+// centres (device space) are not taken as between two, whatever float rounding MuPDF's transform does;
+// nor are points this far from the origin or further, where a float's steps near the margin.
+constexpr float kCentreMargin = 1.0f / 16;
+constexpr float kCentreReach = 65536;
+// MuPDF's graphics antialiasing level for that rule.
+constexpr int kCentreOfPixelLevel = 9;
+constexpr long kNearCentre = LONG_MIN;
+
+// The row of centres just above the point (the gap below it); kNearCentre when it is too close to one.
+inline long centreGapOf(const Appending& a, fz_point p) {
+  const fz_matrix& m = a.flattening.ctm;
+  const float y = m.b * p.x + m.d * p.y + m.f;
+  if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
+  const float fromCentre = y - 0.5f;
+  long gap = static_cast<long>(fromCentre);
+  if (fromCentre < static_cast<float>(gap)) --gap;
+  const float within = fromCentre - static_cast<float>(gap);
+  return within < kCentreMargin || within > 1 - kCentreMargin ? kNearCentre : gap;
+}
+
+// Sends the end of the run held back, if any: the line to it is the run's stand-in.
+void sendHeld(fz_context* ctx, Appending* a) {
+  if (!a->held) return;
+  fz_lineto(ctx, a->into, a->heldPoint.x, a->heldPoint.y);
+  a->held = false;
+}
+
+// A line from the current point to `p` (text space).
+inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
+  if (!a->flattening.centreRule) {
+    fz_lineto(ctx, a->into, p.x, p.y);
+    return;
+  }
+  const long gap = centreGapOf(*a, p);
+  if (gap != kNearCentre && gap == a->gap) {
+    a->held = true;
+    a->heldPoint = p;
+    return;
+  }
+  sendHeld(ctx, a);
+  fz_lineto(ctx, a->into, p.x, p.y);
+  a->gap = gap;
+}
 
 // MuPDF's draw device cuts a curve into lines by halving it until its inner control points lie within
 // `flatness` of its ends, at most 8 times, each time it rasterises a fill (twice: once to size its edge
@@ -71,14 +125,14 @@ struct Appending {
 // draw, once.
 constexpr int kMostHalvings = 8;
 
-void appendFlattened(fz_context* ctx, fz_path* into, float flatness, float xa, float ya, float xb, float yb, float xc,
-                     float yc, float xd, float yd, int depth) {
+void appendFlattened(fz_context* ctx, Appending* into, float flatness, float xa, float ya, float xb, float yb,
+                     float xc, float yc, float xd, float yd, int depth) {
   float dmax = fz_abs(xa - xb);
   dmax = fz_max(dmax, fz_abs(ya - yb));
   dmax = fz_max(dmax, fz_abs(xd - xc));
   dmax = fz_max(dmax, fz_abs(yd - yc));
   if (dmax < flatness || depth >= kMostHalvings) {
-    fz_lineto(ctx, into, xd, yd);
+    sendLine(ctx, into, {xd, yd});
     return;
   }
   float xab = xa + xb, yab = ya + yb;
@@ -125,13 +179,15 @@ bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
 void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
+  sendHeld(ctx, a);
   fz_moveto(ctx, a->into, p.x, p.y);
   a->begin = a->current = p;
+  if (a->flattening.centreRule) a->gap = centreGapOf(*a, p);
 }
 void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
-  fz_lineto(ctx, a->into, p.x, p.y);
+  sendLine(ctx, a, p);
   a->current = p;
 }
 void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
@@ -143,15 +199,17 @@ void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, fl
   if (!(f.flatness > 0))
     fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
   else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
-    fz_lineto(ctx, a->into, p3.x, p3.y);
+    sendLine(ctx, a, p3);
   else
-    appendFlattened(ctx, a->into, f.flatness, a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0);
+    appendFlattened(ctx, a, f.flatness, a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0);
   a->current = p3;
 }
 void outlineClose(fz_context* ctx, void* arg) {
   auto* a = static_cast<Appending*>(arg);
+  sendHeld(ctx, a);
   fz_closepath(ctx, a->into);
   a->current = a->begin;
+  if (a->flattening.centreRule) a->gap = centreGapOf(*a, a->begin);
 }
 
 const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
@@ -177,8 +235,11 @@ void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_fo
                  const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
   if (!outline.path) return;
-  Appending appending{into, trm, flattening, {0, 0}, {0, 0}};
-  fz_try(ctx) fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
+  Appending appending{into, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
+  fz_try(ctx) {
+    fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
+    sendHeld(ctx, &appending);
+  }
   fz_always(ctx) {
     if (outline.owned) fz_drop_path(ctx, outline.path);
   }
@@ -404,7 +465,8 @@ void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_tex
     const RelayOptions& options = optionsOf(dev);
     Flattening flattening;
     if (call == TextCall::fill && !fz_is_empty_rect(options.drawWindow))
-      flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow};
+      flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow,
+                    fz_graphics_aa_level(ctx) == kCentreOfPixelLevel};
     emitOutlines(ctx, options, cacheOf(dev), placementsOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0,
                  sink, flattening);
   }

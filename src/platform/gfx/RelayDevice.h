@@ -36,8 +36,9 @@ struct RelayOptions {
   FillGlyphFilter fillFilter;        // none when its function is null
   // When the target is a MuPDF draw device without a transform of its own, its window (device space):
   // outlined glyph fills then reach it with their curves already cut into the lines it would cut them into,
-  // those wholly above or below the window as their chords, which it makes nothing of either. The same
-  // pixels, for less of its work. Empty: curves go on as curves.
+  // those wholly above or below the window as their chords, which it makes nothing of either; under its
+  // centre-of-pixel rule, runs of lines that cross no row of sample centres also go as their chords. The
+  // same pixels, for less of its work. Empty: curves go on as curves.
   fz_rect drawWindow = fz_empty_rect;
 };
 
