@@ -69,7 +69,7 @@ std::optional<RasterImage> aliasedText(RasterImage& image, const PassContext& co
   // A large render frees the band buffer now, not at the page's end: the composite needs it no more.
   if (context.pixelCount >= kLargeRenderPixels) RasterOwnedImage::releaseScratch();
   return compositeAliasedCoverage(*coverage, std::move(image), placements, context.fullFrame, context.rect,
-                                  context.bounds, context.scale);
+                                  context.bounds, context.scale, context.workers);
 }
 
 // The page's own stamps: none when the page shows no text, has no faces, or the job is cancelled meanwhile.
