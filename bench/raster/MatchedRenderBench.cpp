@@ -2,8 +2,9 @@
 // embedded TrueType on 2 workers, against a plain MuPDF render of the same page at the same scale, one after
 // the other in the same run.
 // - BM_MatchedAgainstPlain, at 2 pixels a point: both times and their ratio (goal: at most 10), the time of
-//   each step as the render's own pass log lines give it (whole milliseconds), and the highest Pss one render
-//   reaches above the Pss before it (goal: under 96 MiB).
+//   each step as the render's own pass log lines give it (whole milliseconds), the processor time of the
+//   matched render (every thread of the process: the figure to read on a busy machine, where wall times grow
+//   with the load), and the highest Pss one render reaches above the Pss before it (goal: under 96 MiB).
 // - BM_AreaDoublings: the render at 1.41, 2, 2.83 and 4 pixels a point (each step doubles the area), each
 //   step's time over the one before (goal: about 2 at most) and each scale's ratio to its plain render.
 // Run with --benchmark_repetitions=3 and take the medians.
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -69,6 +71,13 @@ class PassTimes {
   std::map<std::string, double> milliseconds_;
 };
 
+// Processor seconds of every thread of the process so far.
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void renderMatched(double scale) {
   raster::PageRasterizer::RenderRequest request;
   request.dpi = scale * 72;
@@ -82,14 +91,16 @@ void renderMatched(double scale) {
 void BM_MatchedAgainstPlain(benchmark::State& state) {
   constexpr double kScale = 2;
   renderMatched(kScale);  // the page's fonts, the colour table and the worker copy are set up once
-  double matched = 0;
+  double matched = 0, matchedProcessor = 0;
   PlainTimes plain;
   std::map<std::string, double> passes;
   for (auto _ : state) {
     const PassTimes times;
     const Clock::time_point start = Clock::now();
+    const double processorStart = processorSeconds();
     renderMatched(kScale);
     matched += secondsOf(start);
+    matchedProcessor += processorSeconds() - processorStart;
     for (const auto& [name, ms] : times.milliseconds()) passes[name] += ms;
     const PlainTimes plainTimes = timePlain(kScale);
     plain.cold += plainTimes.cold;
@@ -97,6 +108,7 @@ void BM_MatchedAgainstPlain(benchmark::State& state) {
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["matched_ms"] = matched / n * 1000;
+  state.counters["matched_cpu_ms"] = matchedProcessor / n * 1000;
   reportPlain(state, plain, matched);
   for (const auto& [name, ms] : passes) state.counters["pass_" + name + "_ms"] = ms / n;
 

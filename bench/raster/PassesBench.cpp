@@ -67,7 +67,7 @@ std::optional<raster::RasterImage> aliasedText(raster::RasterImage&& image,
   const auto coverage = raster::aliasedBandCoverage(page, image.width(), image.height(), placements,
                                                     raster::kAliasedByteBudget, {}, textPage().bounds, &palette, 2);
   return raster::compositeAliasedCoverage(*coverage, std::move(image), placements, true, textPage().bounds,
-                                          textPage().bounds, kScale);
+                                          textPage().bounds, kScale, 2);
 }
 
 void BM_PassesAgainstPlain(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/ParallelFor.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/PassCopy.h"
 #include "raster/ScaledPixelCount.h"
@@ -42,7 +43,7 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
 std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, RasterImage&& image,
                                                     const std::vector<gfx::Rect>& placements, bool fullFrame,
                                                     const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
-                                                    double scale) {
+                                                    double scale, int workers) {
   const std::int64_t width = image.width(), height = image.height();
   if (coverage.byteCount != static_cast<std::size_t>(width * height)) return std::nullopt;
   std::optional<PassCopy> copy = PassCopy::of(std::move(image));
@@ -51,32 +52,45 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
   const double sx = static_cast<double>(width) / renderRect.width;
   const double sy = static_cast<double>(height) / renderRect.height;
   const bool pageMargins = !fullFrame && sx > 0 && sy > 0;
-  std::uint8_t* pixel = copy->pixels();
-  for (std::int64_t y = 0; y < height; ++y) {
-    for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
-      const std::size_t at = static_cast<std::size_t>(y * width + x);
-      // Paper that stays paper, most of a page, four pixels at a time.
-      if (x + 4 <= width && isWhiteRun(pixel) && isUnlevelledRun(coverage.levels + at)) {
-        x += 3;
-        pixel += 12;
-        continue;
+  std::uint8_t* const pixels = copy->pixels();
+  // Rows [first, end): each pixel is decided by the coverage alone, so stretches of rows go to several threads.
+  const auto compositeRows = [&](std::int64_t first, std::int64_t end) {
+    std::uint8_t* pixel = pixels + static_cast<std::size_t>(first * width) * 4;
+    for (std::int64_t y = first; y < end; ++y) {
+      for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
+        const std::size_t at = static_cast<std::size_t>(y * width + x);
+        // Paper that stays paper, most of a page, four pixels at a time.
+        if (x + 4 <= width && isWhiteRun(pixel) && isUnlevelledRun(coverage.levels + at)) {
+          x += 3;
+          pixel += 12;
+          continue;
+        }
+        if (!coverage.plain[at]) continue;
+        // A pixel that already is its aliased level (paper white, mostly) is left as it is.
+        const std::uint8_t level = coverage.levels[at];
+        if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
+        if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
+        if (fullFrame && (x < m || y < m || x >= width - m || y >= height - m)) continue;
+        const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
+        if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
+                            m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
+          continue;
+        }
+        if (onPlacement(placements, centre)) continue;
+        if (!inkedAround(coverage, width, height, x, y)) continue;
+        pixel[0] = pixel[1] = pixel[2] = level;
+        pixel[3] = 255;
       }
-      if (!coverage.plain[at]) continue;
-      // A pixel that already is its aliased level (paper white, mostly) is left as it is.
-      const std::uint8_t level = coverage.levels[at];
-      if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
-      if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
-      if (fullFrame && (x < m || y < m || x >= width - m || y >= height - m)) continue;
-      const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
-      if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
-                          m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
-        continue;
-      }
-      if (onPlacement(placements, centre)) continue;
-      if (!inkedAround(coverage, width, height, x, y)) continue;
-      pixel[0] = pixel[1] = pixel[2] = level;
-      pixel[3] = 255;
     }
+  };
+  const std::int64_t parts = std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(height, 1));
+  if (parts == 1) {
+    compositeRows(0, height);
+  } else {
+    core::parallelFor(static_cast<std::size_t>(parts), [&](std::size_t part) {
+      const auto index = static_cast<std::int64_t>(part);
+      compositeRows(height * index / parts, height * (index + 1) / parts);
+    });
   }
   return std::move(*copy).wrap();
 }

@@ -135,11 +135,14 @@ bool isPaperPixel(const std::uint8_t* samples, std::size_t stride, PageRasterize
   return all == ~std::uint64_t{0};
 }
 
-// The same for four pixels side by side, a word at a time.
+// The same for `Pixels` pixels side by side, a word at a time: a run of 16 passes over the blank stretches
+// between lines of text, a run of 4 over the gaps between words.
 constexpr std::int64_t kQuadPixels = 4;
-bool isPaperQuad(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
-  const std::size_t rowBytes = kQuadPixels * kAliasedSamples * PageRasterizer::sampleBytes(format);  // 16 or 64
-  const std::uint64_t paper = format == PageRasterizer::SampleFormat::indexed ? 0 : ~std::uint64_t{0};
+constexpr std::int64_t kWidePixels = 16;
+template <std::int64_t Pixels, PageRasterizer::SampleFormat Format>
+bool isPaperRunOf(const std::uint8_t* samples, std::size_t stride) {
+  constexpr std::size_t rowBytes = Pixels * kAliasedSamples * PageRasterizer::sampleBytes(Format);
+  constexpr std::uint64_t paper = Format == PageRasterizer::SampleFormat::indexed ? 0 : ~std::uint64_t{0};
   std::uint64_t differs = 0;
   for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
     for (std::size_t at = 0; at < rowBytes; at += sizeof(std::uint64_t)) {
@@ -149,6 +152,12 @@ bool isPaperQuad(const std::uint8_t* samples, std::size_t stride, PageRasterizer
     }
   }
   return differs == 0;
+}
+template <std::int64_t Pixels>
+bool isPaperRun(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
+  return format == PageRasterizer::SampleFormat::indexed
+             ? isPaperRunOf<Pixels, PageRasterizer::SampleFormat::indexed>(samples, stride)
+             : isPaperRunOf<Pixels, PageRasterizer::SampleFormat::rgba>(samples, stride);
 }
 
 // Puts the 4 x 4 samples of a pixel back to paper.
@@ -180,6 +189,13 @@ struct AliasedJob {
   std::atomic<bool> failed{false};
 };
 
+// `count` pixels from `at` whose samples are all paper: unlevelled, not inked, plain.
+void setPaperPixels(AliasedCoverage& coverage, std::size_t at, std::int64_t count) {
+  std::memset(coverage.levels + at, 255, static_cast<std::size_t>(count));
+  std::memset(coverage.inked + at, 0, static_cast<std::size_t>(count));
+  std::memset(coverage.plain + at, 1, static_cast<std::size_t>(count));
+}
+
 // Output rows [y0, y0 + rows) from their samples, which start at `samples`; every sample is paper again
 // afterwards.
 void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t y0,
@@ -198,13 +214,21 @@ void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* 
   for (std::int64_t y = y0; y < y0 + rows; ++y) {
     std::uint8_t* sampleRow = samples + static_cast<std::size_t>(kAliasedSamples * (y - y0)) * stride;
     const std::size_t rowStart = static_cast<std::size_t>(y * job.width);
+    std::int64_t narrowUntil = 0;
     for (std::int64_t x = 0; x < job.width; ++x) {
       std::uint8_t* pixelSamples = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
       const std::size_t at = rowStart + static_cast<std::size_t>(x);
-      if (x + kQuadPixels <= job.width && isPaperQuad(pixelSamples, stride, layout.format)) {
-        std::memset(coverage.levels + at, 255, kQuadPixels);
-        std::memset(coverage.inked + at, 0, kQuadPixels);
-        std::memset(coverage.plain + at, 1, kQuadPixels);
+      // A wide run that holds ink is not tried again before its end.
+      if (x >= narrowUntil && x + kWidePixels <= job.width) {
+        if (isPaperRun<kWidePixels>(pixelSamples, stride, layout.format)) {
+          setPaperPixels(coverage, at, kWidePixels);
+          x += kWidePixels - 1;
+          continue;
+        }
+        narrowUntil = x + kWidePixels;
+      }
+      if (x + kQuadPixels <= job.width && isPaperRun<kQuadPixels>(pixelSamples, stride, layout.format)) {
+        setPaperPixels(coverage, at, kQuadPixels);
         x += kQuadPixels - 1;
         continue;
       }

@@ -80,10 +80,11 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
                                                     const std::vector<gfx::Rect>& placements, bool fullFrame,
                                                     const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
                                                     double scale);
-// The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy).
+// The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy), its rows
+// shared among up to `workers` threads; the result does not depend on their number.
 std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, RasterImage&& image,
                                                     const std::vector<gfx::Rect>& placements, bool fullFrame,
                                                     const gfx::Rect& renderRect, const gfx::Rect& pageBounds,
-                                                    double scale);
+                                                    double scale, int workers = 1);
 
 }  // namespace raster

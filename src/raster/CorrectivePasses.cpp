@@ -28,15 +28,31 @@ namespace {
 // Placements this large are page backgrounds, not pictures in the text: their text stays aliased.
 constexpr double kLargestPlacementShare = 0.45;
 
+// The footprint tag after a pass of a large render. A pass that allocated and freed nothing leaves the
+// figures read after the pass before it standing.
+void logPassFootprint(std::string_view name, const PassContext& context, bool changedMemory) {
+  if (context.pixelCount < kLargeRenderPixels) return;
+  const std::string tag = "phase " + std::string(name);
+  if (!context.figures) return logMemoryFootprint(tag);
+  if (changedMemory) context.figures->renew();
+  logMemoryFootprint(tag, *context.figures);
+}
+
 // Runs one pass, replaces the image with its result, and logs it. The passes are handed the image to change
 // in its own buffer: the render holds no second raster while a pass runs. A pass gives the image back as its
 // result whenever it took it.
-template <class Pass>
-void timedPass(std::string_view name, RasterImage& image, const PassContext& context, Pass&& pass) {
+// `changedMemory` tells, once the pass is done, whether it may have allocated or freed anything.
+template <class Pass, class ChangedMemory>
+void timedPass(std::string_view name, RasterImage& image, const PassContext& context, Pass&& pass,
+               ChangedMemory&& changedMemory) {
   const double start = core::uptimeSeconds();
   if (std::optional<RasterImage> result = pass()) image = std::move(*result);
   logRasterPass(name, image.width(), image.height(), core::uptimeSeconds() - start, "");
-  if (context.pixelCount >= kLargeRenderPixels) logMemoryFootprint("phase " + std::string(name));
+  logPassFootprint(name, context, changedMemory());
+}
+template <class Pass>
+void timedPass(std::string_view name, RasterImage& image, const PassContext& context, Pass&& pass) {
+  timedPass(name, image, context, std::forward<Pass>(pass), [] { return true; });
 }
 
 std::function<bool()> cancelTest(const PassContext& context) {
@@ -69,7 +85,7 @@ std::optional<RasterImage> aliasedText(RasterImage& image, const PassContext& co
   // A large render frees the band buffer now, not at the page's end: the composite needs it no more.
   if (context.pixelCount >= kLargeRenderPixels) RasterOwnedImage::releaseScratch();
   return compositeAliasedCoverage(*coverage, std::move(image), placements, context.fullFrame, context.rect,
-                                  context.bounds, context.scale);
+                                  context.bounds, context.scale, context.workers);
 }
 
 // The page's own stamps: none when the page shows no text, has no faces, or the job is cancelled meanwhile.
@@ -131,7 +147,11 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
 }  // namespace
 
 void printPass(RasterImage& image, const PassContext& context) {
-  timedPass("print", image, context, [&] { return applyColorTable(std::move(image)); });
+  // In the image's own buffer the colour table allocates nothing: the image keeps its pixels' address.
+  const std::uint8_t* const pixels = image.bytes().data();
+  timedPass(
+      "print", image, context, [&] { return applyColorTable(std::move(image)); },
+      [&] { return image.bytes().data() != pixels; });
 }
 
 void textPass(RasterImage& image, const PassContext& context) {
@@ -139,10 +159,14 @@ void textPass(RasterImage& image, const PassContext& context) {
 }
 
 void tracingPass(RasterImage& image, const PassContext& context, const std::vector<RasterReplay>& replays) {
-  timedPass("tracing", image, context, [&] {
-    return std::optional<RasterImage>(
-        tracePass(replays, std::move(image), context.rect, largeGlyphSize(context.scale), cancelTest(context)));
-  });
+  // Without replays the pass hands the image straight back, allocating nothing.
+  timedPass(
+      "tracing", image, context,
+      [&] {
+        return std::optional<RasterImage>(
+            tracePass(replays, std::move(image), context.rect, largeGlyphSize(context.scale), cancelTest(context)));
+      },
+      [&] { return !replays.empty(); });
 }
 
 void unhintedPass(RasterImage& image, const PassContext& context) {

@@ -9,6 +9,7 @@
 #include "platform/gfx/Rect.h"
 #include "raster/BandPage.h"
 #include "raster/CancelFlag.h"
+#include "raster/HeldMemoryFigures.h"
 #include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
 #include "raster/RasterSnapshots.h"
@@ -34,6 +35,7 @@ struct PassContext {
   const PagePalette* palette = nullptr;   // the page's colours when its bands are drawn one byte a sample
   const std::vector<RasterReplay>* replays = nullptr;  // the widgets replayed over the page
   int workers = 1;                        // threads the coverage step drew on; the text pass draws on as many
+  HeldMemoryFigures* figures = nullptr;   // the render's footprint readings (else each tag reads anew)
 };
 
 // "print": the colour table.

@@ -16,6 +16,7 @@
 #include "raster/CorrectivePasses.h"
 #include "raster/CoveragePixels.h"
 #include "raster/CoverageWorker.h"
+#include "raster/HeldMemoryFigures.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/RasterOwnedImage.h"
 
@@ -114,12 +115,14 @@ std::optional<PagePalette> pagePalette(const CoverageJob& job) {
 
 }  // namespace
 
-void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt) {
+void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt,
+                        HeldMemoryFigures& figures) {
   for (std::uint8_t*& buffer : buffers) {
     if (buffer) RasterOwnedImage::freePixels(buffer, bandBytes);
     buffer = nullptr;
   }
-  if (logIt) logMemoryFootprint("phase coverage-released");
+  figures.renew();
+  if (logIt) logMemoryFootprint("phase coverage-released", figures);
 }
 
 void logPageDone(std::int64_t width, std::int64_t height, double startSeconds) {
@@ -143,7 +146,14 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   if (!plan) return std::nullopt;
 
   const double startSeconds = core::uptimeSeconds();
-  if (count >= kLargeRenderPixels) logMemoryFootprint("phase before-coverage");
+  // Asked before the footprint is read: a worker document may load its page tree to answer.
+  const bool workerPage = request.allowWorkerDocument && document.workerPDF &&
+                          hasPage(*document.workerPDF, snapshot.pageNumber);
+  const bool primed = document.workerGate && document.workerGate->isPrimed();
+  const bool primedWorker = primed && workerPage;
+  // Read once for the two tags and the projection below: nothing is allocated between them.
+  HeldMemoryFigures figures;
+  if (count >= kLargeRenderPixels) logMemoryFootprint("phase before-coverage", figures);
   // Every way out from here on logs the end of a large render.
   struct PageDone {
     std::int64_t width, height;
@@ -151,14 +161,10 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
     ~PageDone() { logPageDone(width, height, start); }
   } pageDone{width, height, startSeconds};
 
-  const bool workerPage = request.allowWorkerDocument && document.workerPDF &&
-                          hasPage(*document.workerPDF, snapshot.pageNumber);
-  const bool primed = document.workerGate && document.workerGate->isPrimed();
-  const bool primedWorker = primed && workerPage;
-  const MemoryProjection projection = projectMemoryFootprint(primedWorker, 0, true);
+  const MemoryProjection projection = projectMemoryFootprint(primedWorker, 0, true, figures);
   const int workers = tuning.workers.value_or(workerCount(count, workerPage, projection.ok));
   logRasterPass("coverage-plan", width, height, 0, planDetail(workers, projection, primedWorker));
-  if (count >= kTwoWorkerPixels) logMemoryFootprint("phase coverage-open");
+  if (count >= kTwoWorkerPixels) logMemoryFootprint("phase coverage-open", figures);
   const bool logBuffers = count >= kTwoWorkerPixels;
 
   // One recording of the page serves both workers; it is read under the document's draw lock. What is painted
@@ -176,7 +182,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   // Gives nothing, freeing what the coverage step holds.
   const auto abandon = [&]() -> std::optional<RasterImage> {
     if (output) RasterOwnedImage::freePixels(output, outputBytes);
-    releaseBandBuffers(buffers, bandBytes, logBuffers);
+    releaseBandBuffers(buffers, bandBytes, logBuffers, figures);
     return std::nullopt;
   };
   if (!output || std::find(buffers.begin(), buffers.end(), nullptr) != buffers.end()) return abandon();
@@ -222,7 +228,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
                     " workers " + std::to_string(workers));
 
   std::optional<RasterImage> image = coverageImage(CoveragePixels(output, outputBytes), width, height);
-  releaseBandBuffers(buffers, bandBytes, logBuffers);
+  releaseBandBuffers(buffers, bandBytes, logBuffers, figures);
   if (!image) return std::nullopt;
 
   // The corrective passes ("print", "text", "tracing", "unhinted", "frame"), each polling the cancel flag
@@ -231,6 +237,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
                      snapshot.bounds.standardized(), fullFrame(request, snapshot.bounds), width / rect.width,
                      request.edges, &cancelFlag, count, job.palette, &snapshot.replays};
   passes.workers = workers;
+  passes.figures = &figures;
   if (tuning.stopAfter == "coverage") return image;
   for (const auto& [name, pass] : {std::pair{"print", &printPass}, std::pair{"text", &textPass}}) {
     if (cancelFlag.isCancelled()) return std::nullopt;

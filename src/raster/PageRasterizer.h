@@ -18,6 +18,10 @@
 #include "raster/RasterImage.h"
 #include "raster/RasterSnapshots.h"
 
+namespace raster {
+class HeldMemoryFigures;
+}
+
 namespace raster::PageRasterizer {
 
 struct RenderRequest {
@@ -61,8 +65,10 @@ inline std::optional<RasterImage> renderThumbnail(const RasterPageSnapshot& snap
   return render(snapshot, request, cancelFlag);
 }
 
-// Frees the band buffers, each of bandBytes, then logs the footprint when asked.
-void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt);
+// Frees the band buffers, each of bandBytes, then logs the footprint when asked. The figures are read anew
+// after the freeing either way.
+void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt,
+                        HeldMemoryFigures& figures);
 // For renders of 1,000,000 pixels and more: frees the kept scratch buffer and logs the render's total time
 // (from startSeconds, uptime) and the footprint.
 void logPageDone(std::int64_t width, std::int64_t height, double startSeconds);

@@ -300,6 +300,32 @@ TEST(AliasedComposite, MarginsOnAWholePageAndOnATile) {
   }
 }
 
+TEST(AliasedComposite, SameOnAnyNumberOfWorkers) {
+  // Inked pixels scattered over every row, those next to the rows where the work is split among them: a pixel
+  // takes its level from the inked pixels of the rows either side, whichever thread holds them.
+  CompositeCase c(61, 97);
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = (y * 7) % 5; x < c.width; x += 5 + y % 3) c.inked[y * c.width + x] = 1;
+    c.levels[y * c.width + (y * 11) % c.width] = 255;
+    c.plain[y * c.width + (y * 13) % c.width] = 0;
+  }
+  const raster::RasterImage image = rastertest::makeRaster(c.width, c.height, [](int x, int y) {
+    if ((x + y) % 9 == 0) return Rgba8{255, 255, 255, 255};
+    return Rgba8{static_cast<std::uint8_t>(100 + x), static_cast<std::uint8_t>(100 + x), static_cast<std::uint8_t>(100 + x), 255};
+  });
+  const raster::AliasedCoverage coverage = c.coverage();
+  const Rect rect{0, 0, 61, 97};
+  const auto one = raster::compositeAliasedCoverage(coverage, raster::RasterImage(image), {}, false, rect, rect, 1, 1);
+  ASSERT_TRUE(one);
+  EXPECT_NE(std::memcmp(one->bytes().data(), image.bytes().data(), image.bytes().size()), 0);
+  for (const int workers : {2, 3, 8, 200}) {
+    const auto shared =
+        raster::compositeAliasedCoverage(coverage, raster::RasterImage(image), {}, false, rect, rect, 1, workers);
+    ASSERT_TRUE(shared) << workers;
+    EXPECT_EQ(std::memcmp(one->bytes().data(), shared->bytes().data(), one->bytes().size()), 0) << workers;
+  }
+}
+
 TEST(AliasedComposite, PlacementsAreLeftAlone) {
   CompositeCase c(100, 100);
   std::fill(c.inked.begin(), c.inked.end(), 1);

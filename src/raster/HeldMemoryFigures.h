@@ -1,0 +1,34 @@
+#pragma once
+// The process's memory figures read once and given again until renewed. Reading the footprint walks every
+// mapping of the process: where a render logs several footprint tags with nothing allocated or freed between
+// them, one reading serves them all.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/core/MemoryFigures.h"
+
+namespace raster {
+
+class HeldMemoryFigures final : public core::MemoryFigures {
+ public:
+  explicit HeldMemoryFigures(core::MemoryFigures& source = core::MemoryFigures::system()) : source_(source) {}
+
+  // Each figure is read from the source the first time it is asked for after construction or renew().
+  std::optional<std::int64_t> footprint() const override;
+  core::MallocUsage mallocUsage() const override;
+  std::optional<core::MallocUsage> purgeable() const override;
+  // Relieves the source; the figures are read again afterwards.
+  std::int64_t relieve() override;
+
+  // Forgets what was read: memory has been allocated or freed since.
+  void renew();
+
+ private:
+  core::MemoryFigures& source_;
+  mutable std::optional<std::optional<std::int64_t>> footprint_;
+  mutable std::optional<core::MallocUsage> heap_;
+  mutable std::optional<std::optional<core::MallocUsage>> purgeable_;
+};
+
+}  // namespace raster
