@@ -135,10 +135,13 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
   if (entry.nearRows.empty()) return;
   sampleColumns(grid_, box, sampleX_);
   redone_.assign(entry.nearRows.size() * static_cast<std::size_t>(mask.rowBytes), 0);
+  const auto rowY = [&](std::int64_t r) { return grid_.y(box.y0 + r / 4, static_cast<int>(r % 4)); };
+  // Near rows are in increasing order, so falling in y.
+  const gfx::PathCrossings& own = crossings.forRows(rowY(entry.nearRows.back()), rowY(entry.nearRows.front()));
   for (std::size_t k = 0; k < entry.nearRows.size(); ++k) {
     const std::int64_t r = entry.nearRows[k];
     std::uint8_t* out = redone_.data() + k * static_cast<std::size_t>(mask.rowBytes);
-    exactSampleRow(crossings.get(), grid_.y(box.y0 + r / 4, static_cast<int>(r % 4)), sampleX_, row_, out);
+    exactSampleRow(own, rowY(r), sampleX_, row_, out);
     rows_[static_cast<std::size_t>(r)] = out;
   }
   counts_.rowsRedone += static_cast<std::int64_t>(entry.nearRows.size());

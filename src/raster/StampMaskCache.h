@@ -31,10 +31,18 @@ class StampCrossings {
     return *crossings_;
   }
   const gfx::PathCrossings* made() const { return crossings_ ? &*crossings_ : nullptr; }
+  // Crossings that answer only rows from minY to maxY (the whole path's, when those are made): what a stamp
+  // sharing a mask needs for the few rows it tests itself.
+  const gfx::PathCrossings& forRows(double minY, double maxY) {
+    if (crossings_) return *crossings_;
+    if (!rows_) rows_.emplace(path_, minY, maxY);
+    return *rows_;
+  }
 
  private:
   const gfx::Path& path_;
   std::optional<gfx::PathCrossings> crossings_;
+  std::optional<gfx::PathCrossings> rows_;
 };
 
 class StampMaskCache {

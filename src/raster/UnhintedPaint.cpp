@@ -21,6 +21,7 @@ namespace {
 using SampleWords::bytesAt;
 using SampleWords::byteSum;
 using SampleWords::kOnes;
+using SampleWords::storeBytes;
 
 // Boxes of this many rows and more are split over four row workers.
 constexpr std::int64_t kSplitRows = 49;
@@ -100,23 +101,25 @@ RampTable rampTable() {
   return table;
 }
 
-void composite(std::uint8_t* pixels, const std::uint8_t* map, std::int64_t width, std::int64_t y,
-               const PaintableArea* paintable, const RampTable& ramp) {
+// Row y of the image over the map's columns.
+void composite(std::uint8_t* pixels, const CoverageMap& map, std::int64_t y, const PaintableArea* paintable,
+               const RampTable& ramp) {
   constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag), kLevels = kOnes * kLevelBits;
-  const std::int64_t rowStart = y * width;
-  for (std::int64_t x = 0; x < width; ++x) {
-    if (x % 8 == 0 && x + 8 <= width) {
+  const std::uint8_t* mapRow = map.at(map.left, y);
+  const std::int64_t rowStart = y * map.width + map.left;
+  for (std::int64_t i = 0; i < map.stride; ++i) {
+    if (i % 8 == 0 && i + 8 <= map.stride) {
       // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
       // opaque white (most of a page's map either way).
-      const std::uint64_t word = bytesAt(map + rowStart + x);
-      const std::uint8_t* p = pixels + (rowStart + x) * 4;
+      const std::uint64_t word = bytesAt(mapRow + i);
+      const std::uint8_t* p = pixels + (rowStart + i) * 4;
       if ((word & kPaintBits) == 0 || ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16))) {
-        x += 7;
+        i += 7;
         continue;
       }
     }
-    const std::int64_t index = rowStart + x;
-    const std::uint8_t m = map[index];
+    const std::int64_t index = rowStart + i;
+    const std::uint8_t m = mapRow[i];
     if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
     if (paintable && !paintable->at(index)) continue;
     std::uint8_t* p = pixels + index * 4;
@@ -172,9 +175,19 @@ double boxGrowth(double scale) {
   return half > 0 && !atTwoPixelsPerPoint(scale) ? 1.5 / half : 1.5;
 }
 
+// coverageLevel is the count less one from 9 hits on. Every byte sum below stays under 256, so nothing
+// carries into the next byte.
+std::uint64_t mergedLevels(std::uint64_t map, std::uint64_t hits, std::uint64_t flags, std::uint64_t touched) {
+  constexpr std::uint64_t kHigh = kOnes * 0x80;
+  const std::uint64_t level = hits - (((hits + kOnes * 0x77) & kHigh) >> 7);
+  const std::uint64_t higher = ((((level | kHigh) - ((map & kOnes * kLevelBits) + kOnes)) & kHigh) >> 7) * 0xff;
+  const std::uint64_t replaced = (map & kOnes * kTouchedFlag) | level | flags;
+  return ((map & ~higher) | (replaced & higher)) | touched;
+}
+
 void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
-               std::uint8_t* map, std::int64_t width, std::int64_t height, const PaintInputs& inputs,
-               PaintTally& tally) {
+               const CoverageMap& map, const PaintInputs& inputs, PaintTally& tally) {
+  const std::int64_t width = map.width, height = map.height;
   const auto n = static_cast<std::int64_t>(count), i = static_cast<std::int64_t>(index);
   const std::int64_t firstRow = box.y0 + i * box.h / n, endRow = box.y0 + (i + 1) * box.h / n;
   PaintTally counts;
@@ -191,19 +204,33 @@ void paintRows(std::size_t index, std::size_t count, const StampOutline& outline
   // enough from the page's edges are marked touched.
   static const std::array<std::uint8_t, 17> levels = levelTable();
   const auto mergeRow = [&](const std::uint8_t* rowHits, std::int64_t y) {
-    std::uint8_t* row = map + y * width + box.x0;
-    for (std::int64_t k = 0; k < box.w; ++k) {
+    std::uint8_t* row = map.at(box.x0, y);
+    // With fullFrame the marked columns are one run, here counted from the box's left.
+    TouchRun run;
+    if (inputs.fullFrame) {
+      run = fullFrameTouchRun(y, margin, width, height);
+      run = {std::clamp<std::int64_t>(run.from - box.x0, 0, box.w), std::clamp<std::int64_t>(run.to - box.x0, 0, box.w)};
+    }
+    const auto touchedAt = [&](std::int64_t k) -> std::uint8_t { return k >= run.from && k < run.to ? kTouchedFlag : 0; };
+    std::int64_t k = 0;
+    for (; k + 8 <= box.w; k += 8) {
+      std::uint64_t touched = 0;
+      if (k >= run.from && k + 8 <= run.to) {
+        touched = kOnes * kTouchedFlag;
+      } else if (k + 8 > run.from && k < run.to) {
+        for (int b = 0; b < 8; ++b) touched |= std::uint64_t{touchedAt(k + b)} << (8 * b);
+      }
+      storeBytes(row + k, mergedLevels(bytesAt(row + k), bytesAt(rowHits + k), kOnes * flag, touched));
+    }
+    for (; k < box.w; ++k) {
       const std::uint8_t level = levels[rowHits[k]];
       std::uint8_t& m = row[k];
       if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
+      m |= touchedAt(k);
     }
-    if (inputs.fullFrame) {
-      const TouchRun run = fullFrameTouchRun(y, margin, width, height);
-      for (std::int64_t x = std::max(run.from, box.x0); x < std::min(run.to, box.x0 + box.w); ++x)
-        map[y * width + x] |= kTouchedFlag;
-    } else {
+    if (!inputs.fullFrame) {
       for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x)
-        if (mayTouch(x, y, margin, width, height, inputs)) map[y * width + x] |= kTouchedFlag;
+        if (mayTouch(x, y, margin, width, height, inputs)) *map.at(x, y) |= kTouchedFlag;
     }
   };
   // Without clip or grow-down every sample counts once and the mask's hits per pixel (or those beside a
@@ -298,25 +325,45 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   std::optional<PassCopy> copy = PassCopy::of(std::move(image));
   if (!copy) return image;
   const std::int64_t width = copy->width(), height = copy->height();
-  const std::size_t mapBytes = static_cast<std::size_t>(width * height);
-  std::uint8_t* map = RasterOwnedImage::allocateBySizeRule(mapBytes);
-  if (!map) return std::move(*copy).wrap();
-  std::memset(map, 0, mapBytes);
-  struct MapOwner {
-    std::uint8_t* map;
-    std::size_t bytes;
-    ~MapOwner() { RasterOwnedImage::freePixels(map, bytes); }
-  } mapOwner{map, mapBytes};
   const auto cancelled = [&] { return inputs.isCancelled && inputs.isCancelled(); };
   const double start = core::uptimeSeconds();
   const double growth = boxGrowth(inputs.scale);
   const SampleGrid grid{inputs.rect, inputs.scaleX, inputs.scaleY};
 
+  // The map holds only the rectangle the boxes reach: on a page of text a good part of the image lies
+  // outside every box, and its bytes would only be cleared and read back as nothing to do.
+  std::vector<std::optional<PixelBox>> boxes;
+  boxes.reserve(stamps.size());
+  std::int64_t left = width, top = height, right = 0, bottom = 0;
+  for (const Stamp& stamp : stamps) {
+    boxes.push_back(stampBox(stamp, growth, inputs, width, height));
+    if (const std::optional<PixelBox>& box = boxes.back()) {
+      left = std::min(left, box->x0);
+      top = std::min(top, box->y0);
+      right = std::max(right, box->x0 + box->w);
+      bottom = std::max(bottom, box->y0 + box->h);
+    }
+  }
+  if (right <= left || bottom <= top) left = top = right = bottom = 0;
+  const auto mapBytes = static_cast<std::size_t>((right - left) * (bottom - top));
+  std::uint8_t* bytes = mapBytes > 0 ? RasterOwnedImage::allocateBySizeRule(mapBytes) : nullptr;
+  if (mapBytes > 0 && !bytes) return std::move(*copy).wrap();
+  if (bytes) std::memset(bytes, 0, mapBytes);
+  struct MapOwner {
+    std::uint8_t* map;
+    std::size_t bytes;
+    ~MapOwner() {
+      if (map) RasterOwnedImage::freePixels(map, bytes);
+    }
+  } mapOwner{bytes, mapBytes};
+  const CoverageMap map{bytes, left, top, right - left, width, height};
+
   PaintTotals total;
   StampMaskCache masks(grid);
-  for (const Stamp& stamp : stamps) {
+  for (std::size_t s = 0; s < stamps.size(); ++s) {
     if (cancelled()) return std::nullopt;
-    const std::optional<PixelBox> box = stampBox(stamp, growth, inputs, width, height);
+    const Stamp& stamp = stamps[s];
+    const std::optional<PixelBox>& box = boxes[s];
     if (!box) continue;
     ++total.stamps;
     // A stamp whose mask is shared needs its own crossings only for a few rows, if any.
@@ -327,10 +374,10 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
     std::array<PaintTally, kRowWorkers> tallies;
     if (box->h >= kSplitRows) {
       core::parallelFor(kRowWorkers, [&](std::size_t index) {
-        paintRows(index, kRowWorkers, outline, *box, map, width, height, inputs, tallies[index]);
+        paintRows(index, kRowWorkers, outline, *box, map, inputs, tallies[index]);
       });
     } else {
-      paintRows(0, 1, outline, *box, map, width, height, inputs, tallies[0]);
+      paintRows(0, 1, outline, *box, map, inputs, tallies[0]);
     }
     for (const PaintTally& tally : tallies) {
       total.contains += tally.contains;
@@ -339,13 +386,13 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   }
   logRasterPass("unhinted-paint", width, height, core::uptimeSeconds() - start,
                 "stamps " + std::to_string(stamps.size()) + " contains " + std::to_string(total.contains) +
-                    " mask-skip " + std::to_string(total.skipped) + " map " + std::to_string(mapBytes));
+                    " mask-skip " + std::to_string(total.skipped) + " map " + std::to_string(width * height));
   if (inputs.totals) *inputs.totals = total;
 
   const RampTable ramp = rampTable();
   for (std::int64_t y = 0; y < height; ++y) {
     if (y % 32 == 0 && cancelled()) return std::nullopt;
-    composite(copy->pixels(), map, width, y, inputs.paintable, ramp);
+    if (y >= top && y < bottom) composite(copy->pixels(), map, y, inputs.paintable, ramp);
   }
   return std::move(*copy).wrap();
 }

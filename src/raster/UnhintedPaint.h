@@ -65,15 +65,34 @@ struct StampOutline {
 // The image repainted; the input image itself when it cannot be worked on; nothing when cancelled.
 std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage image, const PaintInputs& inputs);
 
-// Row worker `index` of `count` over the stamp's box: coverage levels and touched marks into `map` (W x H).
+// The coverage map's bytes over the part of the W x H image the stamps' boxes reach: `stride` columns from
+// `left`, rows from `top`. Pixels outside it are never marked.
+struct CoverageMap {
+  std::uint8_t* bytes = nullptr;
+  std::int64_t left = 0, top = 0, stride = 0;
+  std::int64_t width = 0, height = 0;  // the image's
+  std::uint8_t* at(std::int64_t x, std::int64_t y) const { return bytes + (y - top) * stride + (x - left); }
+};
+
+// Row worker `index` of `count` over the stamp's box: coverage levels and touched marks into `map`, which
+// holds the box.
 void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
-               std::uint8_t* map, std::int64_t width, std::int64_t height, const PaintInputs& inputs,
-               PaintTally& tally);
+               const CoverageMap& map, const PaintInputs& inputs, PaintTally& tally);
+// The same into a map of the whole W x H image.
+inline void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
+                      std::uint8_t* map, std::int64_t width, std::int64_t height, const PaintInputs& inputs,
+                      PaintTally& tally) {
+  paintRows(index, count, outline, box, CoverageMap{map, 0, 0, width, width, height}, inputs, tally);
+}
 
 // The parts of the rule, for the tests.
 int coverageLevel(int hits);  // 1 ... 15 for hits 1 ... 16
 std::array<std::uint8_t, 3> rampColour(int level, bool processBlack);
 std::int64_t edgeMargin(double scale);  // pixels near the page's edges that are never whitened
 double boxGrowth(double scale);         // points added around each outline's bounds
+// Eight pixels at once (a byte each, the first in the lowest): their hit counts (0 ... 16) merged into their
+// map bytes as levels, a higher level replacing a lower one with the ink flag (`flags`, one a byte), and the
+// bytes of `touched` (0 or the touched flag) added.
+std::uint64_t mergedLevels(std::uint64_t map, std::uint64_t hits, std::uint64_t flags, std::uint64_t touched);
 
 }  // namespace raster::UnhintedCoverage

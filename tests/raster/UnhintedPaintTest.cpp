@@ -148,6 +148,31 @@ TEST(UnhintedPaint, ClipLimitsLevelsNotWhitening) {
   EXPECT_EQ(pixelAt(out, 35, 30), kWhite);
 }
 
+// Eight map bytes merged at once must do what the rule does to each byte alone, whatever the neighbours hold.
+TEST(UnhintedPaint, MergingEightPixelsAtOnceFollowsTheRulePerPixel) {
+  std::mt19937 random(815);
+  std::uniform_int_distribution<int> mapByte(0, 63), hitCount(0, 16), coin(0, 1);
+  for (int round = 0; round < 20000; ++round) {
+    const std::uint8_t flag = coin(random) ? kProcessBlackFlag : 0;
+    std::uint64_t map = 0, hits = 0, touched = 0, expected = 0;
+    for (int b = 0; b < 8; ++b) {
+      // Every map byte and hit count turns up in every lane over the rounds.
+      const auto m = static_cast<std::uint8_t>(round < 64 * 17 ? (b == round % 8 ? round % 64 : mapByte(random)) : mapByte(random));
+      const int h = round < 64 * 17 && b == round % 8 ? round / 64 : hitCount(random);
+      const std::uint8_t t = coin(random) ? kTouchedFlag : 0;
+      std::uint8_t want = m;
+      if (h > 0 && coverageLevel(h) > (m & kLevelBits))
+        want = static_cast<std::uint8_t>((m & kTouchedFlag) | coverageLevel(h) | flag);
+      want |= t;
+      map |= std::uint64_t{m} << (8 * b);
+      hits |= std::uint64_t(h) << (8 * b);
+      touched |= std::uint64_t{t} << (8 * b);
+      expected |= std::uint64_t{want} << (8 * b);
+    }
+    ASSERT_EQ(mergedLevels(map, hits, 0x0101010101010101 * flag, touched), expected) << "round " << round;
+  }
+}
+
 TEST(UnhintedPaint, OverlappingStampsKeepTheHigherLevelWithItsFlag) {
   const RasterImage image = filled(kWhite);
   // A half-covered process-black pixel under a fully covered device-black one, in both orders.

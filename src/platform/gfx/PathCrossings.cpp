@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 namespace gfx {
 namespace {
@@ -107,11 +108,29 @@ bool RowCrossings::onFlat(double x) const {
 
 bool RowCrossings::contains(double x) const { return Scan(*this).contains(x); }
 
-PathCrossings::PathCrossings(const Path& path) {
+PathCrossings::PathCrossings(const Path& path) { addPieces(path, -INFINITY, INFINITY); }
+
+PathCrossings::PathCrossings(const Path& path, double minY, double maxY) {
+  // A curve's pieces lie within its control points' range in y, up to the rounding of points on it: the
+  // range is widened far past that before a segment is left out.
+  const double slack = 1e-6 * (1 + std::abs(minY) + std::abs(maxY));
+  addPieces(path, minY - slack, maxY + slack);
+}
+
+void PathCrossings::addPieces(const Path& path, double minY, double maxY) {
+  // Whether a segment through these points may reach the rows.
+  const auto reaches = [&](std::initializer_list<Point> points) {
+    double low = INFINITY, high = -INFINITY;
+    for (const Point& p : points) {
+      low = std::min(low, p.y);
+      high = std::max(high, p.y);
+    }
+    return !(high < minY || low > maxY);
+  };
   Point current, start;
   bool open = false;  // a subpath whose closing edge is still owed
   const auto closeSubpath = [&] {
-    if (open) addLine(current, start);
+    if (open && reaches({current, start})) addLine(current, start);
     current = start;
     open = false;
   };
@@ -123,20 +142,20 @@ PathCrossings::PathCrossings(const Path& path) {
         open = true;
         break;
       case Path::Verb::line:
-        addLine(current, e.points[0]);
+        if (reaches({current, e.points[0]})) addLine(current, e.points[0]);
         current = e.points[0];
         open = true;
         break;
       case Path::Verb::quad: {
         const Point p[3] = {current, e.points[0], e.points[1]};
-        addCurve(e.verb, p);
+        if (reaches({p[0], p[1], p[2]})) addCurve(e.verb, p);
         current = e.points[1];
         open = true;
         break;
       }
       case Path::Verb::cubic: {
         const Point p[4] = {current, e.points[0], e.points[1], e.points[2]};
-        addCurve(e.verb, p);
+        if (reaches({p[0], p[1], p[2], p[3]})) addCurve(e.verb, p);
         current = e.points[2];
         open = true;
         break;

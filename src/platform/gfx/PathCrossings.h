@@ -69,6 +69,10 @@ class RowCrossings {
 class PathCrossings {
  public:
   explicit PathCrossings(const Path& path);
+  // Only the pieces that can meet rows from minY to maxY: rows there are answered as the whole path's
+  // crossings answer them (the same crossings in the same order), rows elsewhere not at all. For a caller
+  // that needs a few rows of a long outline.
+  PathCrossings(const Path& path, double minY, double maxY);
 
   RowCrossings row(double y) const;
   // The same crossings into `into`, whose buffers are reused: a caller asking row after row allocates once.
@@ -91,6 +95,7 @@ class PathCrossings {
     double minY = 0, maxY = 0;
     int direction = 0;  // 0: flat
   };
+  void addPieces(const Path& path, double minY, double maxY);
   void addLine(Point a, Point b);
   void addCurve(Path::Verb verb, const Point* points);
   double solveX(const Piece& piece, double y) const;

@@ -137,6 +137,42 @@ TEST(PathCrossings, MatchesABruteForceWindingNumberOnRandomOutlines) {
   EXPECT_GT(insideCount, 10000);  // the outlines are not mostly empty
 }
 
+// Crossings made for a band of rows answer every row of the band as the whole path's do: the same crossings
+// in the same order and the same flats, also on rows through vertices and at the band's very edges.
+TEST(PathCrossings, CrossingsForABandOfRowsMatchTheWholePathsThere) {
+  std::mt19937 random(2566);
+  for (int outline = 0; outline < 60; ++outline) {
+    const Path path = gfxtest::randomOutline(random);
+    const gfx::PathCrossings whole(path);
+    const gfx::Rect box = *path.controlBounds();
+    std::uniform_real_distribution<double> y(box.minY() - 1, box.maxY() + 1);
+    double low = y(random), high = y(random);
+    if (low > high) std::swap(low, high);
+    if (outline % 3 == 0) high = low;  // a single row
+    const gfx::PathCrossings band(path, low, high);
+    EXPECT_LE(band.pieceCount(), whole.pieceCount());
+    std::vector<double> rows = {low, high};
+    for (int r = 0; r < 30; ++r) rows.push_back(low + (high - low) * r / 29);
+    // Rows through the outline's own points inside the band.
+    for (const Path::Element& e : path.elements())
+      for (const Point& p : e.points)
+        if (p.y >= low && p.y <= high) rows.push_back(p.y);
+    for (const double rowY : rows) {
+      const gfx::RowCrossings expected = whole.row(rowY), got = band.row(rowY);
+      ASSERT_EQ(got.crossings().size(), expected.crossings().size()) << "outline " << outline << " row " << rowY;
+      for (std::size_t k = 0; k < got.crossings().size(); ++k) {
+        ASSERT_EQ(got.crossings()[k].x, expected.crossings()[k].x) << "outline " << outline << " row " << rowY;
+        ASSERT_EQ(got.crossings()[k].direction, expected.crossings()[k].direction) << "outline " << outline;
+      }
+      ASSERT_EQ(got.flats().size(), expected.flats().size()) << "outline " << outline << " row " << rowY;
+      for (std::size_t k = 0; k < got.flats().size(); ++k) {
+        ASSERT_EQ(got.flats()[k].minX, expected.flats()[k].minX) << "outline " << outline;
+        ASSERT_EQ(got.flats()[k].maxX, expected.flats()[k].maxX) << "outline " << outline;
+      }
+    }
+  }
+}
+
 // The spans near a row hold every point of the row within delta of the outline: a point outside them lies
 // farther than delta (across or up, so farther still in straight distance, short of the flattening's error).
 TEST(PathCrossings, SpansNearARowHoldEveryPointCloseToTheOutline) {
