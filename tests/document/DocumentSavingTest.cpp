@@ -274,7 +274,11 @@ TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
     }
     document->mergeFieldValues({{"Name", "Łucja"}, {"City", "Αθήνα"}});
     auto snapshot = document->makeSaveSnapshot();
-    if (c.forceWriterFailure) snapshot.values["Missing"] = "x";
+    if (c.forceWriterFailure) {
+      forms::FieldValues values = *snapshot.values;
+      values["Missing"] = "x";
+      snapshot.values = std::make_shared<const forms::FieldValues>(std::move(values));
+    }
     SaveLog log;
     core::Bytes saved;
     std::exception_ptr failure;
@@ -379,8 +383,8 @@ TEST_F(DocumentSavingTest, APackageWithoutDrawOperationsComputesThemFromValuesAn
   const auto document = PDFFileDocument::initWithData(sixPageForm());
   document->mergeFieldValues({{"Name", "Ada"}});
   auto snapshot = document->makeSaveSnapshot();
-  ASSERT_FALSE(snapshot.formSlots.empty());
-  snapshot.drawOps.clear();
+  ASSERT_FALSE(snapshot.formSlots->empty());
+  snapshot.drawOps = std::make_shared<const std::vector<forms::NameDrawOp>>();
   const auto package = document::PDFWriting::FendryPackage::read(PDFFileDocument::packageFallbackData(snapshot));
   ASSERT_TRUE(package.payload && package.payload->draws);
   EXPECT_FALSE(package.payload->draws->empty());
