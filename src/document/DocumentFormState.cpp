@@ -86,6 +86,7 @@ const forms::FormIndex& PDFFileDocument::formIndex() {
     prepareFormDrawing();
     cachedFormIndex_ = forms::buildFormIndex(*pdf_);
     if (!cachedFormIndex_->formSlots.empty()) cachedSlots_ = cachedFormIndex_->formSlots;
+    formStateChanged();
   }
   return *cachedFormIndex_;
 }
@@ -100,6 +101,7 @@ void PDFFileDocument::ensurePageCachesCurrent() {
   // Slots, draw operations and stale pages all carry page indices, which the page command made wrong.
   const forms::FormIndex& index = formIndex();
   cachedSlots_ = index.formSlots;
+  formStateChanged();
   if (fieldValues_.empty()) return;
   // Without slots, operations that came from a payload are kept as they are (right after a rotation, not
   // after a move, which nothing can map them through).
@@ -110,11 +112,13 @@ void PDFFileDocument::ensurePageCachesCurrent() {
 void PDFFileDocument::applyPayload(const std::optional<FormPayload>& payload) {
   if (!payload) return;
   fieldValues_ = payload->values;
+  formStateChanged();
   setFormStyle(forms::PDFWriting::FendryPackage::payloadTextStyle(*payload));
   FontDocumentScope scope(pdf_->stableID());
   auto ops = forms::PDFWriting::FendryPackage::drawOps(formStyle_, *payload);
   if (ops.empty()) return;
   cachedDrawOps_ = std::move(ops);
+  formStateChanged();
   nameOpsByPage_.clear();
 }
 
@@ -140,6 +144,7 @@ void PDFFileDocument::refreshFormState() {
     if (!item.value.isEmpty()) merged.try_emplace(item.name, item.value);
   fieldValues_ = std::move(merged);
   if (!index.formSlots.empty()) cachedSlots_ = index.formSlots;
+  formStateChanged();
   rebuildDrawOps();
   if (fieldValues_.empty()) return;
   forms::applyFieldValues(fieldValues_, index.widgetsByName);
@@ -159,6 +164,7 @@ void PDFFileDocument::rebuildDrawOps() {
   const bool valuesCleared = !fieldValues_.empty() && !cachedSlots_.empty();
   if (ops.empty() && !cachedDrawOps_.empty() && !valuesCleared) return;
   cachedDrawOps_ = std::move(ops);
+  formStateChanged();
   nameOpsByPage_.clear();
 }
 
@@ -177,6 +183,7 @@ void PDFFileDocument::mergeFieldValues(const forms::FieldValues& values) {
   for (const auto& [name, value] : values) fieldValues_[name] = value;
   const forms::FormIndex& index = formIndex();
   if (!index.formSlots.empty()) cachedSlots_ = index.formSlots;
+  formStateChanged();
   rebuildDrawOps();
   forms::applyFieldValues(values, index.widgetsByName);
   const std::set<int> pages = forms::pagesForFieldNames(namesOf(values), index.widgetsByName, *pdf_);

@@ -185,10 +185,15 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::freeTextsSinceOpening()
 PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   SaveSnapshot snapshot;
   snapshot.templateBytes = templateData_;
-  snapshot.values = fieldValues_;
+  if (!snapshotForm_.values) {
+    snapshotForm_.values = std::make_shared<const forms::FieldValues>(fieldValues_);
+    snapshotForm_.formSlots = std::make_shared<const std::vector<forms::FormSlot>>(cachedSlots_);
+    snapshotForm_.drawOps = std::make_shared<const std::vector<forms::NameDrawOp>>(cachedDrawOps_);
+  }
+  snapshot.values = snapshotForm_.values;
   snapshot.style = formStyle_;
-  snapshot.formSlots = cachedSlots_;
-  snapshot.drawOps = cachedDrawOps_;
+  snapshot.formSlots = snapshotForm_.formSlots;
+  snapshot.drawOps = snapshotForm_.drawOps;
   snapshot.fontOwner = pdf_->stableID();
   snapshot.password = objects::Password(pdf_->unlockPassword());
   if (!hasLiveEdits_) {
@@ -220,7 +225,7 @@ core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
   if (!snapshot.baseIsRewrite) {
     try {
       forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-      return OriginalFormSave::save(*snapshot.base, snapshot.values, snapshot.freeTexts, snapshot.password.text(),
+      return OriginalFormSave::save(*snapshot.base, *snapshot.values, snapshot.freeTexts, snapshot.password.text(),
                                     snapshot.formSaveMemo.get());
     } catch (const std::exception& error) {
       qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
@@ -239,11 +244,11 @@ core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
 core::Bytes PDFFileDocument::packageFallbackData(const SaveSnapshot& snapshot) {
   namespace package = PDFWriting::FendryPackage;
   forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-  const std::vector<forms::NameDrawOp> ops = snapshot.drawOps.empty()
-                                                 ? forms::makeNameDrawOps(snapshot.values, snapshot.formSlots, snapshot.style)
-                                                 : snapshot.drawOps;
+  const std::vector<forms::NameDrawOp> ops = snapshot.drawOps->empty()
+                                                 ? forms::makeNameDrawOps(*snapshot.values, *snapshot.formSlots, snapshot.style)
+                                                 : *snapshot.drawOps;
   FormPayload payload;
-  payload.values = snapshot.values;
+  payload.values = *snapshot.values;
   payload.fontName = snapshot.style.fontName;
   payload.fontSize = snapshot.style.fontSize;
   payload.red = snapshot.style.red;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
 
 #include "document/AppearanceFontServices.h"
 #include "document/DictionaryEdits.h"
+#include "document/RecentResults.h"
 #include "document/ResolvedValues.h"
 #include "objects/Dictionary.h"
 #include "objects/PDFGraph.h"
@@ -103,81 +105,113 @@ std::vector<std::int64_t> referencesIn(ByteView bytes) {
   return numbers;
 }
 
+namespace {
+
+// What a drawn page gives an appearance, before its objects are numbered into an update: the page's
+// content, its resources and every object they reach, in the order met, streams compressed.
+struct ReadPage {
+  Bytes content;
+  Bytes resources;
+  std::vector<std::int64_t> ids;         // the objects' numbers in the drawn page
+  std::vector<CarriedObject> objects;    // with the drawn page's numbers
+};
+
+std::optional<ReadPage> readDrawnPage(Bytes drawnBytes) {
+  objects::PDFGraph drawn(std::move(drawnBytes));
+  const auto catalogue = drawn.object(drawn.root());
+  if (!catalogue || !catalogue->dictionary) return std::nullopt;
+  std::vector<std::int64_t> pages;
+  if (const auto tree = objects::referenceValue("Pages", *catalogue->dictionary)) drawn.collectPageIDs(*tree, pages);
+  if (pages.empty()) return std::nullopt;
+  const auto page = drawn.object(pages.front());
+  if (!page || !page->dictionary) return std::nullopt;
+
+  ReadPage result;
+  const auto contents = objects::dictionaryValue("Contents", *page->dictionary);
+  if (!contents) return std::nullopt;
+  for (std::int64_t id : referencesIn(*contents)) {
+    const auto part = drawn.object(id);
+    if (!part || !part->stream) return std::nullopt;
+    result.content.insert(result.content.end(), part->stream->begin(), part->stream->end());
+    result.content.push_back('\n');
+  }
+  const auto resourcesValue = objects::dictionaryValue("Resources", *page->dictionary);
+  const auto resources = resourcesValue ? resolvedDictionary(drawn, *resourcesValue) : std::nullopt;
+  if (!resources) return std::nullopt;
+  result.resources = *resources;
+
+  // Every object the resources reach, in the order they are met.
+  std::deque<std::int64_t> queue;
+  const auto meet = [&](ByteView bytes) {
+    for (std::int64_t id : referencesIn(bytes)) {
+      if (std::find(result.ids.begin(), result.ids.end(), id) != result.ids.end()) continue;
+      result.ids.push_back(id);
+      queue.push_back(id);
+    }
+  };
+  meet(*resources);
+  while (!queue.empty()) {
+    if (result.ids.size() > kMaxCarriedObjects) return std::nullopt;
+    auto object = drawn.object(queue.front());
+    queue.pop_front();
+    if (!object) return std::nullopt;
+    if (object->dictionary) meet(*object->dictionary);
+    if (object->literal) meet(core::bytesOf(*object->literal));
+    CarriedObject carried{object->id, {}, std::nullopt};
+    carried.dictionary = object->dictionary ? *object->dictionary : core::bytesOf(object->literal.value_or("null"));
+    if (object->stream) {
+      auto packed = core::deflate(*object->stream, object->stream->size() + 1024);
+      if (!packed) return std::nullopt;
+      Bytes dictionary = removingDictionaryKey(carried.dictionary, "DecodeParms");
+      dictionary = settingDictionaryKey(dictionary, "Filter", "/FlateDecode");
+      carried.dictionary = settingDictionaryKey(dictionary, "Length", std::to_string(packed->size()));
+      carried.stream = std::move(*packed);
+    }
+    result.objects.push_back(std::move(carried));
+  }
+  return result;
+}
+
+// The pages read last, by their bytes. The same line drawn again gives the same page (the drawing keeps
+// its pages too), and reading one back, compressing its cut font again included, costs more than the rest
+// of a save of a large form.
+std::shared_ptr<const ReadPage> readPage(Bytes drawnBytes) {
+  static RecentResults<Bytes, std::shared_ptr<const ReadPage>> pages(32);
+  if (auto known = pages.find(drawnBytes)) return *known;
+  Bytes key = drawnBytes;
+  auto read = readDrawnPage(std::move(drawnBytes));
+  if (!read) return nullptr;
+  auto page = std::make_shared<const ReadPage>(std::move(*read));
+  pages.add(std::move(key), page);
+  return page;
+}
+
+}  // namespace
+
 std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, const LineStyle& style,
                                                          const AppearanceFrame& frame,
                                                          const std::function<std::int64_t()>& numberFor) {
+  std::shared_ptr<const ReadPage> page;
   try {
     auto drawnBytes = drawnLinePage(oneLine(text), style, frame);
     if (!drawnBytes) return std::nullopt;
-    objects::PDFGraph drawn(std::move(*drawnBytes));
-    const auto catalogue = drawn.object(drawn.root());
-    if (!catalogue || !catalogue->dictionary) return std::nullopt;
-    std::vector<std::int64_t> pages;
-    if (const auto tree = objects::referenceValue("Pages", *catalogue->dictionary))
-      drawn.collectPageIDs(*tree, pages);
-    if (pages.empty()) return std::nullopt;
-    const auto page = drawn.object(pages.front());
-    if (!page || !page->dictionary) return std::nullopt;
-
-    EmbeddedAppearance result;
-    const auto contents = objects::dictionaryValue("Contents", *page->dictionary);
-    if (!contents) return std::nullopt;
-    std::vector<std::int64_t> contentIDs = referencesIn(*contents);
-    for (std::int64_t id : contentIDs) {
-      const auto part = drawn.object(id);
-      if (!part || !part->stream) return std::nullopt;
-      result.content.insert(result.content.end(), part->stream->begin(), part->stream->end());
-      result.content.push_back('\n');
-    }
-    const auto resourcesValue = objects::dictionaryValue("Resources", *page->dictionary);
-    const auto resources = resourcesValue ? resolvedDictionary(drawn, *resourcesValue) : std::nullopt;
-    if (!resources) return std::nullopt;
-
-    // Every object the resources reach, in the order they are met; numbered once all are known, so that a
-    // failure takes no numbers.
-    std::vector<std::pair<std::int64_t, std::int64_t>> numbers;
-    std::vector<objects::PDFObject> reached;
-    std::deque<std::int64_t> queue;
-    const auto meet = [&](ByteView bytes) {
-      for (std::int64_t id : referencesIn(bytes)) {
-        if (std::any_of(numbers.begin(), numbers.end(), [&](const auto& p) { return p.first == id; })) continue;
-        numbers.emplace_back(id, 0);
-        queue.push_back(id);
-      }
-    };
-    meet(*resources);
-    while (!queue.empty()) {
-      if (numbers.size() > kMaxCarriedObjects) return std::nullopt;
-      auto object = drawn.object(queue.front());
-      queue.pop_front();
-      if (!object) return std::nullopt;
-      if (object->dictionary) meet(*object->dictionary);
-      if (object->literal) meet(core::bytesOf(*object->literal));
-      reached.push_back(std::move(*object));
-    }
-
-    for (auto& [old, number] : numbers) number = numberFor();
-    result.resources = std::string(objects::latin1View(renumberedReferences(*resources, numbers)));
-    for (std::size_t k = 0; k < reached.size(); ++k) {
-      const objects::PDFObject& object = reached[k];
-      CarriedObject carried{numbers[k].second, {}, std::nullopt};
-      const Bytes value = object.dictionary ? *object.dictionary : core::bytesOf(object.literal.value_or("null"));
-      carried.dictionary = renumberedReferences(value, numbers);
-      if (object.stream) {
-        auto packed = core::deflate(*object.stream, object.stream->size() + 1024);
-        if (!packed) return std::nullopt;
-        Bytes dictionary = removingDictionaryKey(carried.dictionary, "DecodeParms");
-        dictionary = settingDictionaryKey(dictionary, "Filter", "/FlateDecode");
-        carried.dictionary = settingDictionaryKey(dictionary, "Length", std::to_string(packed->size()));
-        carried.stream = std::move(*packed);
-      }
-      result.objects.push_back(std::move(carried));
-    }
-    return result;
+    page = readPage(std::move(*drawnBytes));
   } catch (const objects::OriginalFormSaveError&) {
     // The drawn page could not be read back.
     return std::nullopt;
   }
+  if (!page) return std::nullopt;
+  // Numbered once all objects are known, so that a failure takes no numbers.
+  std::vector<std::pair<std::int64_t, std::int64_t>> numbers;
+  for (std::int64_t id : page->ids) numbers.emplace_back(id, numberFor());
+  EmbeddedAppearance result;
+  result.content = page->content;
+  result.resources = std::string(objects::latin1View(renumberedReferences(page->resources, numbers)));
+  for (std::size_t k = 0; k < page->objects.size(); ++k) {
+    const CarriedObject& object = page->objects[k];
+    result.objects.push_back({numbers[k].second, renumberedReferences(object.dictionary, numbers), object.stream});
+  }
+  return result;
 }
 
 }  // namespace document

@@ -3,15 +3,19 @@
 namespace document {
 
 FormSaveMemo::Use::Use(FormSaveMemo& memo, std::string_view password) : lock_(memo.mutex_), memo_(memo) {
-  if (memo_.password_.text() == password) return;
-  memo_.password_ = objects::Password(password);
-  memo_.tree_.reset();
-  memo_.held_.clear();
+  if (memo_.password_.text() != password) {
+    memo_.password_ = objects::Password(password);
+    memo_.tree_.reset();
+    memo_.held_.clear();
+  }
+  next_ = memo_.held_.begin();
 }
 
-bool FormSaveMemo::Use::holds(const QString& name, const QString& value) const {
-  const auto found = memo_.held_.find(name);
-  return found != memo_.held_.end() && found->second == value;
+bool FormSaveMemo::Use::holds(const QString& name, const QString& value) {
+  // Entries noted while the walk goes land before `next_` (their names were asked already), which map
+  // insertion leaves valid.
+  while (next_ != memo_.held_.end() && next_->first < name) ++next_;
+  return next_ != memo_.held_.end() && next_->first == name && next_->second == value;
 }
 
 }  // namespace document

@@ -30,13 +30,17 @@ class FormSaveMemo {
 
     const std::shared_ptr<const FormFieldTree::Tables>& tree() const { return memo_.tree_; }
     void setTree(std::shared_ptr<const FormFieldTree::Tables> tree) { memo_.tree_ = std::move(tree); }
-    // True when every field of the name was found to show exactly this value already.
-    bool holds(const QString& name, const QString& value) const;
+    // True when every field of the name was found to show exactly this value already. Asked in ascending
+    // name order (a map of values gives them so), the memo's names are walked once alongside instead of
+    // searched for each of thousands of values; a name out of order may be answered false, which costs a
+    // read of the field and nothing more.
+    bool holds(const QString& name, const QString& value);
     void noteHeld(const QString& name, const QString& value) { memo_.held_[name] = value; }
 
    private:
     std::lock_guard<std::mutex> lock_;
     FormSaveMemo& memo_;
+    std::map<QString, QString>::const_iterator next_;  // the first held name not below the last one asked
   };
 
  private:

@@ -61,11 +61,13 @@ class PDFFileDocument : public QObject {
     // file of the live state, made when no update could be appended: only the package can then keep it.
     std::shared_ptr<const core::Bytes> base;
     bool baseIsRewrite = false;
-    std::map<QString, QString> values;
+    // The form state is shared with the document's later snapshots until it changes: a large form's values,
+    // slots and draw operations are thousands of entries, copied once rather than on every save.
+    std::shared_ptr<const forms::FieldValues> values;
     std::vector<OriginalFormSave::FreeText> freeTexts;  // the text boxes the form writer appends
     forms::FormTextStyle style;
-    std::vector<forms::FormSlot> formSlots;  // "slots" is a word moc keeps to itself
-    std::vector<forms::NameDrawOp> drawOps;
+    std::shared_ptr<const std::vector<forms::FormSlot>> formSlots;  // "slots" is a word moc keeps to itself
+    std::shared_ptr<const std::vector<forms::NameDrawOp>> drawOps;
     std::optional<core::Uuid> fontOwner;  // the document whose embedded faces the names are drawn with
     // What unlocked the document, for the form writer to open an original that needs a password; wiped
     // when the snapshot goes.
@@ -216,6 +218,8 @@ class PDFFileDocument : public QObject {
   void prepareFormDrawing();
   // Form state that follows the page tree: rebuilt on next use after pages moved, went or came.
   void ensurePageCachesCurrent();
+  // After the values, slots or draw operations changed: the next snapshot copies them afresh.
+  void formStateChanged() { snapshotForm_ = {}; }
 
   std::shared_ptr<pdf::Document> pdf_;
   std::uint64_t generation_ = 0;
@@ -232,6 +236,12 @@ class PDFFileDocument : public QObject {
   forms::FieldValues fieldValues_;
   std::vector<forms::FormSlot> cachedSlots_;
   std::vector<forms::NameDrawOp> cachedDrawOps_;
+  // The values, slots and draw operations as the last snapshot copied them, while they stay the same.
+  struct SnapshotForm {
+    std::shared_ptr<const forms::FieldValues> values;
+    std::shared_ptr<const std::vector<forms::FormSlot>> formSlots;
+    std::shared_ptr<const std::vector<forms::NameDrawOp>> drawOps;
+  } snapshotForm_;
   std::map<int, std::vector<forms::NameDrawOp>> nameOpsByPage_;
   std::set<int> stalePages_;
   bool isApplyingThumbnailSelection_ = false;

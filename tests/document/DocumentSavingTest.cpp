@@ -274,7 +274,11 @@ TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
     }
     document->mergeFieldValues({{"Name", "Łucja"}, {"City", "Αθήνα"}});
     auto snapshot = document->makeSaveSnapshot();
-    if (c.forceWriterFailure) snapshot.values["Missing"] = "x";
+    if (c.forceWriterFailure) {
+      forms::FieldValues values = *snapshot.values;
+      values["Missing"] = "x";
+      snapshot.values = std::make_shared<const forms::FieldValues>(std::move(values));
+    }
     SaveLog log;
     core::Bytes saved;
     std::exception_ptr failure;
@@ -379,8 +383,8 @@ TEST_F(DocumentSavingTest, APackageWithoutDrawOperationsComputesThemFromValuesAn
   const auto document = PDFFileDocument::initWithData(sixPageForm());
   document->mergeFieldValues({{"Name", "Ada"}});
   auto snapshot = document->makeSaveSnapshot();
-  ASSERT_FALSE(snapshot.formSlots.empty());
-  snapshot.drawOps.clear();
+  ASSERT_FALSE(snapshot.formSlots->empty());
+  snapshot.drawOps = std::make_shared<const std::vector<forms::NameDrawOp>>();
   const auto package = document::PDFWriting::FendryPackage::read(PDFFileDocument::packageFallbackData(snapshot));
   ASSERT_TRUE(package.payload && package.payload->draws);
   EXPECT_FALSE(package.payload->draws->empty());
@@ -504,6 +508,20 @@ TEST_F(DocumentSavingTest, APolishValueIsDrawnInAFontCutDownToItsLettersAndOther
   EXPECT_TRUE(contains(drawn, "Zażółć") && contains(drawn, "Łukasz"));
   // The embedded face holds the value's letters only: the whole system font is hundreds of kilobytes.
   EXPECT_LT(saved.size() - original.size(), 16'000u);
+  // A second save reuses the drawn appearance and gives the very same bytes.
+  EXPECT_EQ(saveOnWorker(*document), saved);
+}
+
+TEST_F(DocumentSavingTest, ASnapshotKeepsItsValuesAndTheNextOneSeesLaterFills) {
+  const auto document = PDFFileDocument::initWithData(sixPageForm());
+  document->mergeFieldValues({{"Name", "Ada"}});
+  const auto first = document->makeSaveSnapshot();
+  EXPECT_EQ(document->makeSaveSnapshot().values, first.values);  // nothing changed: shared, not copied
+  document->mergeFieldValues({{"Name", "Zoë"}});
+  const auto second = document->makeSaveSnapshot();
+  EXPECT_EQ(first.values->at("Name"), "Ada");
+  EXPECT_EQ(second.values->at("Name"), QString::fromUtf16(u"Zoë"));
+  EXPECT_NE(second.drawOps, first.drawOps);
 }
 
 TEST_F(DocumentSavingTest, ANewDocumentWithTextBoxesSavesAndReopensWithThem) {

@@ -3,9 +3,11 @@
 // to one call.
 #include "document/AppearanceFontServices.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "document/RecentResults.h"
 #include "document/SingleByteEncoding.h"
 #include "platform/core/Log.h"
 #include "platform/gfx/PdfBuilder.h"
@@ -62,13 +64,28 @@ void cutSystemFace(std::vector<text::Layout>& layouts, const text::Font& system)
   for (text::Layout& layout : layouts) layout = layout.withFace(system.face(), cut);
 }
 
-}  // namespace
+// What decides a drawn line: the same line drawn again gives the same page.
+struct DrawnLine {
+  std::shared_ptr<const text::FontFace> face;  // held, so that its address is not taken by another face
+  QString text;
+  double size = 0;
+  std::array<double, 3> colour{};
+  int alignment = 0;
+  int combCells = 0;
+  double width = 0, height = 0;
 
-std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame) {
+  bool operator==(const DrawnLine& other) const {
+    return face == other.face && text == other.text && size == other.size && colour == other.colour &&
+           alignment == other.alignment && combCells == other.combCells && width == other.width &&
+           height == other.height;
+  }
+};
+
+std::optional<Bytes> drawLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame,
+                                  const text::Font& font) {
   try {
     gfx::PdfBuilder builder;
     gfx::Context& context = builder.beginPage(gfx::Rect{0, 0, frame.width, frame.height});
-    const text::Font font = text::FontService::systemFont(style.size);
     const gfx::Rgba colour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
                            static_cast<float>(style.colour[2]), 1};
     const double y = lineBaselineY(style, frame.height);
@@ -94,6 +111,22 @@ std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, 
     qCWarning(lcSave) << "Could not draw a new appearance in an embedded font:" << error.what();
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame) {
+  const text::Font font = text::FontService::systemFont(style.size);
+  DrawnLine line{font.sharedFace(), text,        style.size,  style.colour,
+                 style.alignment,   style.combCells, frame.width, frame.height};
+  // Every save of a document writes the appearances of all its new values again, and drawing one (shaping,
+  // cutting the face, writing the page) costs more than the rest of the save of a large form: a value
+  // saved again reuses its page.
+  static RecentResults<DrawnLine, Bytes> pages(32);
+  if (std::optional<Bytes> known = pages.find(line)) return known;
+  std::optional<Bytes> page = drawLinePage(text, style, frame, font);
+  if (page) pages.add(std::move(line), *page);
+  return page;
 }
 
 }  // namespace document
