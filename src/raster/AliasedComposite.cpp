@@ -83,15 +83,12 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
       }
     }
   };
+  // One part runs on this thread alone.
   const std::int64_t parts = std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(height, 1));
-  if (parts == 1) {
-    compositeRows(0, height);
-  } else {
-    core::parallelFor(static_cast<std::size_t>(parts), [&](std::size_t part) {
-      const auto index = static_cast<std::int64_t>(part);
-      compositeRows(height * index / parts, height * (index + 1) / parts);
-    });
-  }
+  core::parallelFor(static_cast<std::size_t>(parts), [&](std::size_t part) {
+    const auto index = static_cast<std::int64_t>(part);
+    compositeRows(height * index / parts, height * (index + 1) / parts);
+  });
   return std::move(*copy).wrap();
 }
 
