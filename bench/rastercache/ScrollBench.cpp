@@ -21,8 +21,11 @@
 //   is one of the ledger's six; what the render freed counts only as far as the heaps keep it.
 // Neither goal has room for what the heaps keep: the heap is set up as the application's main() sets it up,
 // so each thread keeps up to 32 MiB it freed, and only the main thread's heap is trimmed. The rasteriser's
-// buffers of 1 MiB and more are mapped and go back when freed; MuPDF's own working memory on each band worker
-// (under 1 MiB each) stays. Pss also counts library pages first read during the scroll (about 4 MiB).
+// buffers of 1 MiB and more are mapped and go back when freed; MuPDF's own working memory on the two threads
+// that draw bands (the raster queue's and one pool worker; about 1 MiB each) stays. Pss also counts library
+// pages first read during the scroll (1.5-2.5 MiB, the first repetition only). Each repetition starts a new
+// queue thread and sampler thread, and the sampler may take over the heap the last queue thread left: the
+// new queue thread then grows one of its own, and that repetition reads about 1 MiB higher.
 //
 // Renders at this size are slow for now (the matched rasteriser most of all), so each renderer scrolls the
 // first pages only (its argument) of the 2,000; the revision bytes are those of the whole document.

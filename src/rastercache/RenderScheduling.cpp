@@ -204,7 +204,7 @@ std::shared_ptr<raster::RasterDocumentSnapshot> MatchedRasterCache::documentSnap
     CachedPDF& entry = found->second;
     if (entry.document) return snapshotOf(entry);
     if (entry.data && !entry.data->empty()) {
-      if (auto reopened = pdf::Reader::open(*entry.data)) {
+      if (auto reopened = pdf::Reader::openShared(entry.data)) {
         entry.document = std::move(reopened);
         return snapshotOf(entry);
       }
@@ -221,7 +221,8 @@ std::shared_ptr<raster::RasterDocumentSnapshot> MatchedRasterCache::documentSnap
     return nullptr;
   }
   if (data->empty()) return nullptr;
-  auto reader = pdf::Reader::open(*data);
+  // The reader reads the entry's bytes in place: a copy of its own would hold the revision twice.
+  auto reader = pdf::Reader::openShared(data);
   if (!reader || reader->isLocked()) return nullptr;
 
   CachedPDF entry;

@@ -48,6 +48,10 @@ struct Loop {
   }
 };
 
+// Wakes only as many idle workers as a loop can use besides its caller, the most recently idle first, so that
+// small loops keep running on the same few threads. Each thread that allocates gets a heap arena of its own,
+// which keeps what the thread freed (MuPDF's working memory of a band: most of 1 MiB); waking every worker for
+// every loop spread that over all of them.
 class Pool {
  public:
   Pool() {
@@ -59,19 +63,22 @@ class Pool {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
+      for (Sleeper* sleeper : idle_) sleeper->wake.notify_one();
     }
-    wake_.notify_all();
     for (auto& thread : threads_) thread.join();
   }
 
   std::size_t size() const { return threads_.size(); }
 
   void offer(const std::shared_ptr<Loop>& loop) {
-    {
-      std::lock_guard lock(mutex_);
-      loops_.push_back(loop);
+    std::lock_guard lock(mutex_);
+    loops_.push_back(loop);
+    for (std::size_t helpers = 1; helpers < loop->n && !idle_.empty(); ++helpers) {
+      Sleeper* sleeper = idle_.back();
+      idle_.pop_back();
+      sleeper->woken = true;
+      sleeper->wake.notify_one();
     }
-    wake_.notify_all();
   }
 
   // Called once a loop has no indices left to hand out, so idle workers stop picking it up.
@@ -81,23 +88,32 @@ class Pool {
   }
 
  private:
+  struct Sleeper {
+    std::condition_variable wake;
+    bool woken = false;  // under mutex_
+  };
+
   void run() {
+    Sleeper self;
+    std::unique_lock lock(mutex_);
     for (;;) {
-      std::shared_ptr<Loop> loop;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !loops_.empty(); });
-        if (stopping_) return;
-        loop = loops_.front();
+      while (!stopping_ && !loops_.empty()) {
+        const std::shared_ptr<Loop> loop = loops_.front();
+        lock.unlock();
+        loop->work();
+        lock.lock();
+        std::erase(loops_, loop);
       }
-      loop->work();
-      withdraw(loop);
+      if (stopping_) return;
+      self.woken = false;
+      idle_.push_back(&self);
+      self.wake.wait(lock, [&] { return self.woken || stopping_; });
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::shared_ptr<Loop>> loops_;  // loops that may still have indices to claim
+  std::vector<Sleeper*> idle_;               // waiting workers, the most recently idle last
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

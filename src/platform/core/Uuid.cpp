@@ -1,7 +1,7 @@
 #include "platform/core/Bytes.h"
 #include "platform/core/Uuid.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <random>
 
@@ -23,9 +23,11 @@ int hexValue(char c) {
 
 }  // namespace
 
+// From the kernel's random source: OpenSSL's generator would be started by the first identity asked for, which
+// reads in most of a MiB of its code and sets up its providers on the heap.
 Uuid Uuid::random() {
   Uuid id;
-  if (RAND_bytes(id.bytes.data(), static_cast<int>(id.bytes.size())) != 1) {
+  if (getrandom(id.bytes.data(), id.bytes.size(), 0) != static_cast<ssize_t>(id.bytes.size())) {
     std::random_device device;
     for (auto& b : id.bytes) b = static_cast<std::uint8_t>(device());
   }

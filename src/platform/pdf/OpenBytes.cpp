@@ -14,6 +14,11 @@ OpenedPdf openPdfBytes(core::ByteView bytes) {
       [&](fz_context* ctx) { return fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size()); })));
 }
 
+OpenedPdf openPdfInPlace(core::ByteView bytes) {
+  return openPdfBuffer(mupdf::BufferRef::adopt(mupdf::guarded(
+      [&](fz_context* ctx) { return fz_new_buffer_from_shared_data(ctx, bytes.data(), bytes.size()); })));
+}
+
 OpenedPdf openPdfBuffer(mupdf::BufferRef bytes) {
   OpenedPdf opened;
   opened.bytes = std::move(bytes);

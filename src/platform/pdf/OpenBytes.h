@@ -1,6 +1,6 @@
 #pragma once
-// Opening PDF bytes with MuPDF, reading from a buffer that holds them: a copy of the caller's bytes, or a
-// file read straight into it.
+// Opening PDF bytes with MuPDF, reading from a buffer that holds them: a copy of the caller's bytes, the
+// caller's bytes themselves, or a file read straight into it.
 
 #include <string>
 
@@ -14,12 +14,14 @@ extern "C" {
 namespace pdf {
 
 struct OpenedPdf {
-  mupdf::BufferRef bytes;  // the copy MuPDF reads the file from
+  mupdf::BufferRef bytes;  // what MuPDF reads the file from
   pdf_document* document = nullptr;  // owned by the caller (fz_drop_document)
 };
 
 // Throws mupdf::Error when MuPDF cannot open the bytes at all.
 OpenedPdf openPdfBytes(core::ByteView bytes);
+// The same on the caller's bytes, read in place: they must outlive the document.
+OpenedPdf openPdfInPlace(core::ByteView bytes);
 // The same on a buffer MuPDF reads in place, without a copy.
 OpenedPdf openPdfBuffer(mupdf::BufferRef bytes);
 

@@ -31,24 +31,32 @@ mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index) {
 
 }  // namespace
 
-Reader::Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked)
-    : bytes_(std::move(bytes)), pdf_(doc), locked_(locked) {}
+Reader::Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared)
+    : shared_(std::move(shared)), bytes_(std::move(bytes)), pdf_(doc), locked_(locked) {}
 
 Reader::~Reader() {
   std::lock_guard lock(mutex_);
   fz_drop_document(mupdf::context(), &pdf_->super);
 }
 
-std::shared_ptr<Reader> Reader::open(core::ByteView bytes) {
+std::shared_ptr<Reader> Reader::open(core::ByteView bytes) { return openBytes(bytes, nullptr); }
+
+std::shared_ptr<Reader> Reader::openShared(std::shared_ptr<const core::Bytes> bytes) {
+  if (!bytes) return nullptr;
+  const core::ByteView view(*bytes);
+  return openBytes(view, std::move(bytes));
+}
+
+std::shared_ptr<Reader> Reader::openBytes(core::ByteView bytes, std::shared_ptr<const core::Bytes> shared) {
   try {
-    OpenedPdf opened = openPdfBytes(bytes);
+    OpenedPdf opened = shared ? openPdfInPlace(bytes) : openPdfBytes(bytes);
     pdf_document* doc = opened.document;
     auto owner = mupdf::DocumentRef::adopt(&doc->super);  // until the reader takes it
     // MuPDF tried the empty password while opening, the only one a reader uses; asking again would
     // recompute the key on every call.
     const bool locked = mupdf::guarded([&](fz_context* ctx) { return pdf_needs_password(ctx, doc) != 0; });
     owner.release();
-    return std::shared_ptr<Reader>(new Reader(std::move(opened.bytes), doc, locked));
+    return std::shared_ptr<Reader>(new Reader(std::move(opened.bytes), doc, locked, std::move(shared)));
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "reader cannot open the bytes: %s", error.what());
     return nullptr;

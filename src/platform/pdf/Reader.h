@@ -1,6 +1,6 @@
 #pragma once
-// A read-only PDF document for any thread: a second MuPDF document over an immutable copy of some bytes,
-// independent of the live pdf::Document.
+// A read-only PDF document for any thread: a second MuPDF document over immutable bytes (a copy of its own,
+// or bytes it shares with its opener), independent of the live pdf::Document.
 //
 // Threading: every member may be called from any thread. Each call takes the reader's own lock (its draw lock)
 // around all MuPDF work on the document, so calls from several threads are serialised per reader and two
@@ -29,6 +29,8 @@ class Reader {
  public:
   // Opens a copy of the bytes; nullptr when MuPDF cannot open them as a PDF.
   static std::shared_ptr<Reader> open(core::ByteView bytes);
+  // Opens the bytes where they are, without a copy, and keeps them alive; nullptr as open() gives it.
+  static std::shared_ptr<Reader> openShared(std::shared_ptr<const core::Bytes> bytes);
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -64,11 +66,14 @@ class Reader {
   pdf_document* pdfDocumentUnlocked() const { return pdf_; }  // only with lock() held
 
  private:
-  Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked);
+  Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared);
+  // Opens a copy of `bytes`, or, given the `shared` bytes they view, the bytes in place.
+  static std::shared_ptr<Reader> openBytes(core::ByteView bytes, std::shared_ptr<const core::Bytes> shared);
   template <class F>
   auto guardedRead(F&& fn) const;
 
-  const mupdf::BufferRef bytes_;  // immutable copy; MuPDF reads the file from it
+  const std::shared_ptr<const core::Bytes> shared_;  // what bytes_ reads in place, if it is not a copy
+  const mupdf::BufferRef bytes_;  // MuPDF reads the file from it
   pdf_document* pdf_;
   const bool locked_;  // fixed at opening: only the empty password is ever tried
   mutable std::mutex mutex_;

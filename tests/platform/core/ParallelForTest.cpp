@@ -49,6 +49,24 @@ TEST(ParallelForTest, RunsFourBodiesAtOnce) {
   EXPECT_EQ(metAll.load(), 4);
 }
 
+// Small loops one after the other are helped by the same few workers, not by each worker in turn: every
+// thread that runs a body keeps a heap arena of its own. (A worker still on its way back to the idle ones
+// when the next loop comes may let a second one help.)
+TEST(ParallelForTest, SmallLoopsKeepToTheSameFewWorkers) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mutex;
+  std::set<std::thread::id> helpers;
+  for (int loop = 0; loop < 100; ++loop) {
+    core::parallelFor(2, [&](std::size_t) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::lock_guard lock(mutex);
+      if (std::this_thread::get_id() != caller) helpers.insert(std::this_thread::get_id());
+    });
+  }
+  EXPECT_LE(helpers.size(), 3u);
+  EXPECT_GE(core::parallelForWorkerCount(), 4u);  // so that taking turns would show
+}
+
 TEST(ParallelForTest, PassesTheExceptionOfABodyBack) {
   std::atomic<int> finished{0};
   try {

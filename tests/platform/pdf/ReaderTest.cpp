@@ -64,6 +64,27 @@ TEST(ReaderTest, ReadsPagesOfItsOwnCopy) {
   EXPECT_EQ(type, "Page");
 }
 
+// A reader opened on shared bytes reads them where they are and keeps them alive after its opener lets go.
+TEST(ReaderTest, ReadsSharedBytesInPlaceAndKeepsThem) {
+  auto bytes = std::make_shared<const core::Bytes>(readerPdf());
+  const std::weak_ptr<const core::Bytes> watch = bytes;
+  const std::uint8_t* const first = bytes->data();
+  auto reader = pdf::Reader::openShared(std::move(bytes));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->bytes().data(), first);
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(reader->pageCount(), 2);
+  const core::Bytes contents = *reader->pageContents(0);
+  EXPECT_EQ(std::string(contents.begin(), contents.end()), "0 0 1 rg 10 20 30\n40 re f");
+  reader.reset();
+  EXPECT_TRUE(watch.expired());
+
+  EXPECT_FALSE(pdf::Reader::openShared(nullptr));
+  const auto notPdf = std::make_shared<const core::Bytes>(core::bytesOf("no pdf here"));
+  EXPECT_FALSE(pdf::Reader::openShared(notPdf));
+  EXPECT_EQ(notPdf.use_count(), 1);  // a reader that did not open keeps nothing
+}
+
 // The recorded contents are in user space whatever the page's rotation and crop box, and not clipped.
 TEST(ReaderTest, RecordedContentsAreInUserSpace) {
   auto reader = pdf::Reader::open(readerPdf());
