@@ -45,9 +45,12 @@ struct Walk {
   fz_matrix ctm;
   int top = 0;   // the window's first sample row
   int rows = 0;  // and how many
-  std::vector<Crossing>* crossings = nullptr;
+  std::vector<Crossing>* crossings = nullptr;  // the first `found` are this fill's
+  std::size_t found = 0;
   fz_point begin{0, 0};    // of the subpath, path space
   fz_point current{0, 0};  // path space
+  fz_point beginAt{0, 0};  // the same two in device space
+  fz_point currentAt{0, 0};
   bool declined = false;
   // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
   // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
@@ -68,24 +71,28 @@ void growBounds(Walk& walk, float x0, float y0, float x1, float y1) {
 
 bool boundsEmpty(const Walk& walk) { return walk.boundsX0 >= walk.boundsX1 || walk.boundsY0 >= walk.boundsY1; }
 
-void note(Walk& walk, int row, int x, int direction) noexcept {
+// Room for `count` more crossings; false (the fill declined) when there is none to be had.
+bool makeRoom(Walk& walk, std::size_t count) noexcept {
+  std::vector<Crossing>& crossings = *walk.crossings;
+  if (walk.found + count <= crossings.size()) return true;
   try {
-    walk.crossings->push_back({row, (x & ~1) | direction});
+    crossings.resize(std::max(crossings.size() * 2, walk.found + count));
+    return true;
   } catch (...) {
     walk.declined = true;
+    return false;
   }
 }
 
-// The crossings of the edge from `from` to `to` (path space) with the window's rows of sample centres. An edge
+// A point as MuPDF's fill transforms it, in the same float steps.
+fz_point deviceOf(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f}; }
+
+// The crossings of the edge from `from` to `to` (device space) with the window's rows of sample centres. An edge
 // holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
 // (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
 // evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF.
 void addEdge(Walk& walk, fz_point from, fz_point to) {
-  const fz_matrix& m = walk.ctm;
-  const float x0 = m.a * from.x + m.c * from.y + m.e;
-  const float y0 = m.b * from.x + m.d * from.y + m.f;
-  const float x1 = m.a * to.x + m.c * to.y + m.e;
-  const float y1 = m.b * to.x + m.d * to.y + m.f;
+  const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
   if (!(std::fabs(x0) < kReach && std::fabs(y0) < kReach && std::fabs(x1) < kReach && std::fabs(y1) < kReach)) {
     walk.declined = true;
     return;
@@ -118,9 +125,12 @@ void addEdge(Walk& walk, fz_point from, fz_point to) {
     dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
     dy -= cut;
   }
-  int row = wholeOf(sy) - walk.top;
-  note(walk, row, sx, direction);
   const int steps = wholeOf(dy);
+  if (!makeRoom(walk, static_cast<std::size_t>(steps) + 1)) return;
+  Crossing* crossing = walk.crossings->data() + walk.found;
+  walk.found += static_cast<std::size_t>(steps) + 1;
+  int row = wholeOf(sy) - walk.top;
+  *crossing++ = {row, (sx & ~1) | direction};
   if (steps == 0) return;
   const int sign = dx < 0 ? -1 : 1;
   const int magnitude = dx < 0 ? -dx : dx;
@@ -134,7 +144,7 @@ void addEdge(Walk& walk, fz_point from, fz_point to) {
       error += steps;
       sx += sign;
     }
-    note(walk, ++row, sx, direction);
+    *crossing++ = {++row, (sx & ~1) | direction};
   }
 }
 
@@ -142,23 +152,27 @@ Walk& walkOf(void* arg) { return *static_cast<Walk*>(arg); }
 
 // A subpath left open is closed by a line back to its start, as a fill closes it.
 void closeOpen(Walk& walk) {
-  if (walk.current.x != walk.begin.x || walk.current.y != walk.begin.y) addEdge(walk, walk.current, walk.begin);
+  if (walk.current.x != walk.begin.x || walk.current.y != walk.begin.y) addEdge(walk, walk.currentAt, walk.beginAt);
 }
 
 void walkMoveTo(fz_context*, void* arg, float x, float y) {
   Walk& walk = walkOf(arg);
   closeOpen(walk);
   walk.begin = walk.current = {x, y};
+  walk.beginAt = walk.currentAt = deviceOf(walk.ctm, walk.begin);
 }
 void walkLineTo(fz_context*, void* arg, float x, float y) {
   Walk& walk = walkOf(arg);
-  addEdge(walk, walk.current, {x, y});
+  const fz_point at = deviceOf(walk.ctm, {x, y});
+  addEdge(walk, walk.currentAt, at);
   walk.current = {x, y};
+  walk.currentAt = at;
 }
 void walkClose(fz_context*, void* arg) {
   Walk& walk = walkOf(arg);
-  addEdge(walk, walk.current, walk.begin);
+  addEdge(walk, walk.currentAt, walk.beginAt);
   walk.current = walk.begin;
+  walk.currentAt = walk.beginAt;
 }
 // Curves are cut by the draw device in its own steps, rectangles may be filled by a rule of their own.
 void declineCurve(fz_context*, void* arg, float, float, float, float, float, float) { walkOf(arg).declined = true; }
@@ -205,19 +219,21 @@ void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, i
   }
 }
 
-// The crossings grouped by row, in the order they were found within each row.
-bool groupByRow(Scratch& scratch, int rows) noexcept {
+// The first `found` crossings grouped by row, in the order they were found within each row.
+bool groupByRow(Scratch& scratch, std::size_t found, int rows) noexcept {
   try {
     scratch.rowEnds.assign(static_cast<std::size_t>(rows) + 1, 0);
-    scratch.keys.resize(scratch.crossings.size());
+    if (scratch.keys.size() < found) scratch.keys.resize(found);
   } catch (...) {
     return false;
   }
+  const Crossing* crossings = scratch.crossings.data();
   int* ends = scratch.rowEnds.data();
-  for (const Crossing& c : scratch.crossings) ++ends[c.row + 1];
+  for (std::size_t i = 0; i < found; ++i) ++ends[crossings[i].row + 1];
   for (int r = 1; r <= rows; ++r) ends[r] += ends[r - 1];
   // ends[r] is now where row r starts; placing its crossings moves it to where the row ends.
-  for (const Crossing& c : scratch.crossings) scratch.keys[static_cast<std::size_t>(ends[c.row]++)] = c.key;
+  int* keys = scratch.keys.data();
+  for (std::size_t i = 0; i < found; ++i) keys[ends[crossings[i].row]++] = crossings[i].key;
   return true;
 }
 
@@ -234,9 +250,9 @@ bool fillCentreSamples(fz_context* ctx, const fz_path* path, bool evenOdd, const
   const int width = target.window.x1 - target.window.x0;
   if (rows <= 0 || width <= 0) return true;
   Scratch& scratch = threadScratch();
-  scratch.crossings.clear();
   Walk walk;
   walk.ctm = ctm;
+  walk.beginAt = walk.currentAt = deviceOf(ctm, walk.begin);
   walk.top = target.window.y0;
   walk.rows = rows;
   walk.crossings = &scratch.crossings;
@@ -248,7 +264,7 @@ bool fillCentreSamples(fz_context* ctx, const fz_path* path, bool evenOdd, const
     walked = true;
   }
   fz_catch(ctx) {}
-  if (!walked || walk.declined || !groupByRow(scratch, rows)) return false;
+  if (!walked || walk.declined || !groupByRow(scratch, walk.found, rows)) return false;
   if (boundsEmpty(walk)) return true;
   int begin = 0;
   for (int row = 0; row < rows; ++row) {
