@@ -11,6 +11,7 @@ namespace raster::PageRasterizer {
 
 namespace {
 constexpr double kSampleShift = 0.02 * kSupersampling;  // 0.16 sample right and down
+constexpr int kPixelCentreLevel = 9;  // MuPDF's antialiasing level that fills by sample centres
 }
 
 fz_matrix userToSamples(const gfx::Rect& rect, std::int64_t width, std::int64_t height) {
@@ -63,8 +64,12 @@ bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t buff
       mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
   bool missed = false;
   if (format == SampleFormat::indexed)
-    device = mupdf::DeviceRef::adopt(
-        mupdf::guarded([&](fz_context* c) { return newIndexedColourDevice(c, device.get(), *palette, &missed); }));
+    device = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* c) {
+      // The draw device took its rasteriser from the level set now.
+      if (fz_graphics_aa_level(c) != kPixelCentreLevel)
+        return newIndexedColourDevice(c, device.get(), *palette, &missed);
+      return newIndexedColourDevice(c, device.get(), *palette, &missed, centreSampleTarget(c, pixmap.get()));
+    }));
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;
   options.cull = fz_intersect_rect(glyphs.area, samples);

@@ -12,29 +12,44 @@ struct IndexedDevice {
   fz_device* target;
   const PagePalette* palette;
   bool* missed;
+  bool direct;  // solid fills of lines may be written into `samples` while no clip is open
+  CentreSampleTarget samples;
+  int openClips;
 };
 
 IndexedDevice* indexedOf(fz_device* dev) { return reinterpret_cast<IndexedDevice*>(dev); }
 fz_device* targetOf(fz_device* dev) { return indexedOf(dev)->target; }
 void miss(fz_device* dev) noexcept { *indexedOf(dev)->missed = true; }
 
-// The index's grey, or nothing (and the miss noted) when the palette cannot stand for the colour.
-bool greyOf(fz_device* dev, fz_colorspace* cs, const float* color, float alpha, fz_color_params params, float* grey) {
+// The colour's index, or nothing (and the miss noted) when the palette cannot stand for it.
+std::optional<std::uint8_t> indexOf(fz_device* dev, fz_colorspace* cs, const float* color, float alpha,
+                                    fz_color_params params) {
   const std::optional<std::uint8_t> index = alpha == 1 ? indexedOf(dev)->palette->indexOf(cs, color, params)
                                                        : std::nullopt;
-  if (!index) {
-    miss(dev);
-    return false;
-  }
-  *grey = indexGrey(*index);
-  return true;
+  if (!index) miss(dev);
+  return index;
+}
+
+// The index's grey, or nothing (and the miss noted) when the palette cannot stand for the colour.
+bool greyOf(fz_device* dev, fz_colorspace* cs, const float* color, float alpha, fz_color_params params, float* grey) {
+  const std::optional<std::uint8_t> index = indexOf(dev, cs, color, alpha, params);
+  if (index) *grey = indexGrey(*index);
+  return index.has_value();
+}
+
+// A clip makes the target mask or narrow its fills: those go through it.
+bool fillsDirectly(fz_device* dev) {
+  const IndexedDevice* indexed = indexedOf(dev);
+  return indexed->direct && indexed->openClips == 0;
 }
 
 void indexedFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
                      fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
-  float grey;
-  if (greyOf(dev, cs, color, alpha, params, &grey))
-    fz_fill_path(ctx, targetOf(dev), path, evenOdd, ctm, fz_device_gray(ctx), &grey, 1, fz_default_color_params);
+  const std::optional<std::uint8_t> index = indexOf(dev, cs, color, alpha, params);
+  if (!index) return;
+  if (fillsDirectly(dev) && fillCentreSamples(ctx, path, evenOdd != 0, ctm, indexedOf(dev)->samples, *index)) return;
+  const float grey = indexGrey(*index);
+  fz_fill_path(ctx, targetOf(dev), path, evenOdd, ctm, fz_device_gray(ctx), &grey, 1, fz_default_color_params);
 }
 void indexedStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                        fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
@@ -44,13 +59,18 @@ void indexedStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, con
 }
 void indexedClipPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
                      fz_rect scissor) {
+  ++indexedOf(dev)->openClips;
   fz_clip_path(ctx, targetOf(dev), path, evenOdd, ctm, scissor);
 }
 void indexedClipStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                            fz_matrix ctm, fz_rect scissor) {
+  ++indexedOf(dev)->openClips;
   fz_clip_stroke_path(ctx, targetOf(dev), path, stroke, ctm, scissor);
 }
-void indexedPopClip(fz_context* ctx, fz_device* dev) { fz_pop_clip(ctx, targetOf(dev)); }
+void indexedPopClip(fz_context* ctx, fz_device* dev) {
+  --indexedOf(dev)->openClips;
+  fz_pop_clip(ctx, targetOf(dev));
+}
 void indexedRenderFlags(fz_context* ctx, fz_device* dev, int set, int clear) {
   fz_render_flags(ctx, targetOf(dev), set, clear);
 }
@@ -93,6 +113,15 @@ void indexedDrop(fz_context* ctx, fz_device* dev) { fz_drop_device(ctx, targetOf
 float indexGrey(std::uint8_t index) {
   // The draw device truncates grey x 255 to a byte: the middle of the index's step lands on it.
   return (static_cast<float>(index) + 0.5f) / 255;
+}
+
+fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed,
+                                  const CentreSampleTarget& samples) {
+  fz_device* device = newIndexedColourDevice(ctx, target, palette, missed);
+  IndexedDevice* indexed = indexedOf(device);
+  indexed->direct = true;
+  indexed->samples = samples;
+  return device;
 }
 
 fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed) {

@@ -8,6 +8,7 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "raster/CentreSampleFill.h"
 #include "raster/PagePalette.h"
 
 namespace raster::PageRasterizer {
@@ -17,6 +18,12 @@ namespace raster::PageRasterizer {
 // not outlined, images, shadings, groups, masks, tiles) is noted in `missed`: the band must then be drawn
 // in full colour. Call inside mupdf::guarded; the palette and `missed` must outlive the device.
 fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed);
+
+// The same, for a target that fills by sample centres (antialiasing level 9) over the whole of `samples`
+// (its pixmap, without a transform of its own): fills of lines outside any clip are written there directly,
+// the same samples for less work.
+fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed,
+                                  const CentreSampleTarget& samples);
 
 // The grey value that a draw device over one-byte grey samples paints as `index`.
 float indexGrey(std::uint8_t index);
