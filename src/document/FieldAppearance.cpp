@@ -132,14 +132,19 @@ bool writeWidgetAppearances(SaveState& state, const FormFieldTree& tree, const o
 
 }  // namespace
 
-bool writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value) {
+bool showsTextValue(objects::PDFGraph& graph, std::int64_t id, const QString& value) {
   // A save is given every value the document holds, nearly all as the file has them: those are told apart
   // reading the field where it stands, before anything is copied.
-  const objects::PDFObject* stored = state.graph.objectInPlace(id);
+  const objects::PDFObject* stored = graph.objectInPlace(id);
   if (!stored || stored->stream || !stored->dictionary) return false;
   const bool hasAppearance = objects::dictionaryValueInPlace("AP", *stored->dictionary).has_value();
-  if (hasAppearance && state.graph.textValue("V", id) == value) return true;
+  return hasAppearance && graph.textValue("V", id) == value;
+}
+
+bool writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value) {
+  if (showsTextValue(state.graph, id, value)) return true;
   const auto field = state.graph.object(id);
+  if (!field || field->stream || !field->dictionary) return false;
 
   Bytes dictionary = writableDictionary(state.graph, *field);
   const std::string valueToken = state.graph.encodedString(pdfTextBytes(value), id, field->generation);

@@ -25,6 +25,10 @@ bool rewriteAppearanceInPlace(SaveState& state, const FormFieldTree& tree, std::
 std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView fieldDictionary, std::int64_t id,
                                                 const QString& value, std::optional<std::int64_t> parent = std::nullopt);
 
+// True when the text (or choice) field already holds the value and has an appearance: a save writes
+// nothing for it.
+bool showsTextValue(objects::PDFGraph& graph, std::int64_t id, const QString& value);
+
 // Writes a text (or choice) field's /V and appearance, as the save's step for one field object. True when
 // the field already holds the value and has an appearance: nothing is then written, on any save of the file.
 bool writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value);

@@ -92,13 +92,17 @@ void FormFieldTree::walk(Tables& tables, std::int64_t id, int depth) {
     walkAll(tables, objects::referenceIDs(*kids), depth + 1);
 }
 
-std::vector<std::int64_t> FormFieldTree::fieldObjects(const QString& name) {
+std::vector<std::int64_t> FormFieldTree::treeObjects(const QString& name) const {
   std::vector<std::int64_t> ids;
   const auto [first, last] = tables_->byName.equal_range(canonical(name));
   for (auto it = first; it != last; ++it) ids.push_back(it->second);
-  if (ids.empty()) return graph_.fieldObjects(name);
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+std::vector<std::int64_t> FormFieldTree::fieldObjects(const QString& name) {
+  std::vector<std::int64_t> ids = treeObjects(name);
+  return ids.empty() ? graph_.fieldObjects(name) : ids;
 }
 
 int FormFieldTree::appearanceUsers(std::int64_t appearance) const {

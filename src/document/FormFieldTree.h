@@ -45,8 +45,9 @@ class FormFieldTree {
   // The tables an earlier walk of the same bytes made; nothing is walked.
   FormFieldTree(objects::PDFGraph& graph, std::shared_ptr<const Tables> tables);
 
-  // The objects of the tree whose own /T text equals the name (canonically equivalent), ascending; when the
-  // tree has none, every object of the file whose /T does (a field outside the tree).
+  // The objects of the tree whose own /T text equals the name (canonically equivalent), ascending.
+  std::vector<std::int64_t> treeObjects(const QString& name) const;
+  // The same; when the tree has none, every object of the file whose /T does (a field outside the tree).
   std::vector<std::int64_t> fieldObjects(const QString& name);
   // How many widgets of the tree name the stream as their normal appearance (/AP /N).
   int appearanceUsers(std::int64_t appearance) const;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "document/FallbackPackage.h"
+#include "document/FormSaveLearning.h"
 #include "document/PDFWritingInfo.h"
 #include "document/RAVAvidirError.h"
 #include "forms/AppearanceCache.h"
@@ -63,6 +64,7 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView by
   document->setUnsupportedFeatures(scanUnsupportedFeatures(*document->templateData_));
   document->applyPayload(payload);
   document->refreshFormState();
+  document->learnFormForSaving();
   return document;
 }
 
@@ -111,8 +113,16 @@ bool PDFFileDocument::unlock(std::string_view password) {
     holdsPayload_ = false;
   }
   refreshFormState();
+  learnFormForSaving();
   announceChange(std::nullopt);
   return true;
+}
+
+void PDFFileDocument::learnFormForSaving() {
+  // Only the values as they stand right after reading the file: those are the ones its fields show.
+  if (fieldValues_.empty()) return;
+  formSaveMemo_ = std::make_shared<FormSaveMemo>(templateData_);
+  learnHeldValues(*formSaveMemo_, fieldValues_, pdf_->unlockPassword());
 }
 
 void PDFFileDocument::linkThumbnailStore() {

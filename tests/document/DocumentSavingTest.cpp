@@ -524,6 +524,48 @@ TEST_F(DocumentSavingTest, ASnapshotKeepsItsValuesAndTheNextOneSeesLaterFills) {
   EXPECT_NE(second.drawOps, first.drawOps);
 }
 
+// Opening learns which fields already show the values it read, so that the first save reads only the
+// others. That describes the file's bytes and nothing else: a value filled after opening, or filled and
+// taken back, is written on the first save and the ones after exactly as a save without it writes it.
+TEST_F(DocumentSavingTest, SavesAfterOpeningWriteTheValuesFilledSinceAsASaveWithoutWhatOpeningLearntDoes) {
+  using namespace document::testing;
+  const auto field = [](const std::string& name, const std::string& value, int appearance) {
+    return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [100 200 300 220] /DA (/Helv 10 Tf 0 g) "
+           "/P 3 0 R /V (" + value + ") /AP << /N " + std::to_string(appearance) + " 0 R >> >>";
+  };
+  const auto appearance = [](const std::string& value) {
+    return streamBody("/BBox [0 0 200 20] /Resources << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont "
+                      "/Helvetica /Encoding /WinAnsiEncoding >> >> >>",
+                      "/Tx BMC BT /Helv 10 Tf 2 5 Td (" + value + ") Tj ET EMC");
+  };
+  const core::Bytes form = classicFile(formBodies({field("a", "kept", 7), field("b", "old", 8)},
+                                                  {appearance("kept"), appearance("old")}));
+  // The fills made one after another, with a save right after opening and after each of them.
+  const std::vector<std::pair<const char*, std::vector<forms::FieldValues>>> cases = {
+      {"nothing filled", {}},
+      {"one filled", {{{"b", "new"}}}},
+      {"filled and taken back", {{{"b", "new"}}, {{"b", "old"}}}},
+      {"both filled, one again", {{{"a", QString::fromUtf16(u"Zoë")}, {"b", "new"}}, {{"a", "Ada"}}}},
+  };
+  for (const auto& [name, fills] : cases) {
+    SCOPED_TRACE(name);
+    const auto document = PDFFileDocument::initWithData(form);
+    {
+      const auto snapshot = document->makeSaveSnapshot();
+      ASSERT_TRUE(snapshot.formSaveMemo);
+      document::FormSaveMemo::Use learnt(*snapshot.formSaveMemo, {});
+      EXPECT_TRUE(learnt.holds("a", "kept"));
+      EXPECT_TRUE(learnt.holds("b", "old"));
+    }
+    for (std::size_t step = 0; step <= fills.size(); ++step) {
+      if (step > 0) document->mergeFieldValues(fills[step - 1]);
+      const core::Bytes saved = saveOnWorker(*document);
+      EXPECT_EQ(saved, document::OriginalFormSave::save(form, document->fieldValues(), {})) << "save " << step;
+      EXPECT_EQ(PDFFileDocument::initWithData(saved)->fieldValues(), document->fieldValues()) << "save " << step;
+    }
+  }
+}
+
 TEST_F(DocumentSavingTest, ANewDocumentWithTextBoxesSavesAndReopensWithThem) {
   PDFFileDocument document;
   addFreeText(document, 0, {72, 600, 300, 30}, "Zażółć gęślą jaźń");

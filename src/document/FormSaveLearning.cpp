@@ -1,0 +1,41 @@
+#include "document/FormSaveLearning.h"
+
+#include <exception>
+#include <vector>
+
+#include "document/FieldAppearance.h"
+#include "document/FormFieldTree.h"
+
+namespace document {
+namespace {
+
+// The rule of the save: signature fields are never written, a button is always written, a text field
+// holding the value with an appearance is left alone.
+bool fieldsShow(objects::PDFGraph& graph, const std::vector<std::int64_t>& ids, const QString& value) {
+  for (const std::int64_t id : ids) {
+    const std::string type = inheritedFieldType(graph, id);
+    if (type == "Sig") continue;
+    if (type == "Btn" || !showsTextValue(graph, id, value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void learnHeldValues(FormSaveMemo& memo, const std::map<QString, QString>& values, std::string_view password) {
+  try {
+    objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, *memo.original(), std::nullopt, password);
+    FormSaveMemo::Use known(memo, password);
+    const FormFieldTree tree = known.tree() ? FormFieldTree(graph, known.tree()) : FormFieldTree(graph);
+    known.setTree(tree.tables());
+    for (const auto& [name, value] : values) {
+      if (name.isEmpty() || known.holds(name, value)) continue;
+      const std::vector<std::int64_t> ids = tree.treeObjects(name);
+      if (!ids.empty() && fieldsShow(graph, ids, value)) known.noteHeld(name, value);
+    }
+  } catch (const std::exception&) {
+    // What was noted before holds all the same; the save reads the rest.
+  }
+}
+
+}  // namespace document

@@ -1,0 +1,90 @@
+// Learning an original's form before its first save: the same tree and held values a save would learn,
+// and saves with what was learnt give the bytes saves without it give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "document/FormSaveLearning.h"
+#include "document/OriginalFormSave.h"
+#include "document/WriterFixtures.h"
+#include "objects/PDFGraph.h"
+
+namespace document {
+namespace {
+
+using testing::classicFile;
+using testing::formBodies;
+using testing::streamBody;
+
+std::string textField(const std::string& name, const std::string& extra) {
+  return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [100 200 300 220] /DA (/Helv 0 Tf 0 g) /P 3 0 R " +
+         extra + " >>";
+}
+
+// Text fields with and without an appearance, a button, a signature and a name given by two fields.
+std::shared_ptr<const core::Bytes> mixedForm() {
+  return std::make_shared<const core::Bytes>(classicFile(formBodies(
+      {textField("shown", "/V (same) /AP << /N 11 0 R >>"), textField("bare", "/V (same)"),
+       "<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [0 0 10 10] /V /Off /AS /Off "
+       "/AP << /N << /Yes 11 0 R /Off 11 0 R >> >> >>",
+       "<< /FT /Sig /T (sig) /Rect [0 0 10 10] >>", "<< /T (twice) /Kids [10 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (twice) /Parent 9 0 R /Rect [0 20 50 30] /V (same) /AP << /N 11 0 R >> >>",
+       streamBody("/BBox [0 0 10 10]", "")})));
+}
+
+// The values the form above holds, as opening reads them, and one name that is none of its fields.
+const std::map<QString, QString> kOpened = {{"bare", "same"}, {"cb", "Off"},  {"outside", "x"},
+                                            {"shown", "same"}, {"sig", ""},   {"twice", "same"}};
+
+std::vector<std::pair<QString, std::int64_t>> namesOf(const FormFieldTree::Tables& tables) {
+  std::vector<std::pair<QString, std::int64_t>> names(tables.byName.begin(), tables.byName.end());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FormSaveLearning, LearnsTheTreeAndTheNamesWhoseFieldsAlreadyShowTheirValues) {
+  const auto form = mixedForm();
+  FormSaveMemo memo(form);
+  learnHeldValues(memo, kOpened, {});
+  FormSaveMemo::Use learnt(memo, {});
+  ASSERT_TRUE(learnt.tree());
+  objects::PDFGraph graph(*form);
+  EXPECT_EQ(namesOf(*learnt.tree()), namesOf(*FormFieldTree(graph).tables()));
+  // Asked in name order, as a save asks. A text field without an appearance (also the parent named like
+  // its widget) and a button are written by every save; a name outside the tree is left to the save.
+  const std::vector<std::tuple<QString, QString, bool>> cases = {
+      {"bare", "same", false}, {"cb", "Off", false},  {"outside", "x", false},
+      {"shown", "same", true}, {"sig", "", true},     {"twice", "same", false},
+  };
+  for (const auto& [name, value, held] : cases) EXPECT_EQ(learnt.holds(name, value), held) << name.toStdString();
+}
+
+TEST(FormSaveLearning, SavesWithWhatWasLearntGiveTheBytesOfSavesWithout) {
+  const auto form = mixedForm();
+  // One document's saves in turn: values changed after opening, changed back, and the same again.
+  const std::vector<std::map<QString, QString>> turns = {
+      {{"shown", "same"}, {"bare", "same"}, {"cb", "Off"}, {"sig", ""}, {"twice", "same"}},
+      {{"shown", "new"}, {"bare", "same"}, {"cb", "Off"}, {"sig", ""}, {"twice", "same"}},
+      {{"shown", "same"}, {"bare", "new"}, {"cb", "1"}, {"sig", ""}, {"twice", "other"}},
+      {{"shown", "same"}, {"bare", "same"}, {"cb", "Off"}, {"sig", ""}, {"twice", "same"}},
+  };
+  FormSaveMemo memo(form);
+  learnHeldValues(memo, kOpened, {});
+  for (std::size_t k = 0; k < turns.size(); ++k)
+    EXPECT_EQ(OriginalFormSave::save(*form, turns[k], {}, {}, &memo), OriginalFormSave::save(*form, turns[k], {}))
+        << "turn " << k;
+}
+
+TEST(FormSaveLearning, AnOriginalTheWriterCannotReadTeachesNothing) {
+  FormSaveMemo memo(std::make_shared<const core::Bytes>(core::bytesOf("not a PDF")));
+  learnHeldValues(memo, kOpened, {});
+  FormSaveMemo::Use learnt(memo, {});
+  EXPECT_FALSE(learnt.tree());
+  EXPECT_FALSE(learnt.holds("shown", "same"));
+}
+
+}  // namespace
+}  // namespace document
