@@ -1,10 +1,13 @@
 #include "document/FormSaveLearning.h"
 
 #include <exception>
+#include <future>
+#include <utility>
 #include <vector>
 
 #include "document/FieldAppearance.h"
 #include "document/FormFieldTree.h"
+#include "platform/core/SerialQueue.h"
 
 namespace document {
 namespace {
@@ -25,7 +28,7 @@ bool fieldsShow(objects::PDFGraph& graph, const std::vector<std::int64_t>& ids, 
 void learnHeldValues(FormSaveMemo& memo, const std::map<QString, QString>& values, std::string_view password) {
   try {
     objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, *memo.original(), std::nullopt, password);
-    FormSaveMemo::Use known(memo, password);
+    FormSaveMemo::Use known(memo, password, FormSaveMemo::Use::Learning{});
     const FormFieldTree tree = known.tree() ? FormFieldTree(graph, known.tree()) : FormFieldTree(graph);
     known.setTree(tree.tables());
     for (const auto& [name, value] : values) {
@@ -36,6 +39,18 @@ void learnHeldValues(FormSaveMemo& memo, const std::map<QString, QString>& value
   } catch (const std::exception&) {
     // What was noted before holds all the same; the save reads the rest.
   }
+}
+
+void learnHeldValuesInBackground(const std::shared_ptr<FormSaveMemo>& memo, std::map<QString, QString> values,
+                                 std::string password) {
+  static core::SerialQueue queue("FormSaveLearning");
+  // A job the queue drops (it is stopped at exit) breaks the promise, which ends the wait all the same.
+  auto learnt = std::make_shared<std::promise<void>>();
+  memo->awaitLearning(learnt->get_future().share());
+  queue.enqueue([memo, learnt, values = std::move(values), password = std::move(password)] {
+    learnHeldValues(*memo, values, password);
+    learnt->set_value();
+  });
 }
 
 }  // namespace document

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <map>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "document/FormSaveMemo.h"
@@ -16,5 +18,10 @@ namespace document {
 // Writes nothing. An original the writer cannot read teaches nothing (the save then reports why); names
 // outside the form's field tree are left to the save.
 void learnHeldValues(FormSaveMemo& memo, const std::map<QString, QString>& values, std::string_view password);
+
+// The same on a thread of its own, so that opening a large form does not wait for it; the memo's saves wait
+// until it ends. Call before the memo is handed to any other thread.
+void learnHeldValuesInBackground(const std::shared_ptr<FormSaveMemo>& memo, std::map<QString, QString> values,
+                                 std::string password);
 
 }  // namespace document

@@ -2,7 +2,15 @@
 
 namespace document {
 
-FormSaveMemo::Use::Use(FormSaveMemo& memo, std::string_view password) : lock_(memo.mutex_), memo_(memo) {
+FormSaveMemo& FormSaveMemo::Use::afterLearning(FormSaveMemo& memo) {
+  if (memo.learning_.valid()) memo.learning_.wait();
+  return memo;
+}
+
+FormSaveMemo::Use::Use(FormSaveMemo& memo, std::string_view password)
+    : Use(afterLearning(memo), password, Learning{}) {}
+
+FormSaveMemo::Use::Use(FormSaveMemo& memo, std::string_view password, Learning) : lock_(memo.mutex_), memo_(memo) {
   if (memo_.password_.text() != password) {
     memo_.password_ = objects::Password(password);
     memo_.tree_.reset();

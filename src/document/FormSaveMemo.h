@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,11 +23,18 @@ class FormSaveMemo {
 
   const std::shared_ptr<const core::Bytes>& original() const { return original_; }
 
+  // Learning handed to another thread before the memo is shared: every use but the learning's own waits
+  // for it to end (or to be dropped), so that the first save finds what it learnt.
+  void awaitLearning(std::shared_future<void> learning) { learning_ = std::move(learning); }
+
   // Held for the whole of one save. What was learnt with another password is dropped: it may have read
   // the fields' strings differently.
   class Use {
    public:
     Use(FormSaveMemo& memo, std::string_view password);
+    // The learning's own use, which the others wait for.
+    struct Learning {};
+    Use(FormSaveMemo& memo, std::string_view password, Learning);
 
     const std::shared_ptr<const FormFieldTree::Tables>& tree() const { return memo_.tree_; }
     void setTree(std::shared_ptr<const FormFieldTree::Tables> tree) { memo_.tree_ = std::move(tree); }
@@ -38,6 +46,8 @@ class FormSaveMemo {
     void noteHeld(const QString& name, const QString& value) { memo_.held_[name] = value; }
 
    private:
+    static FormSaveMemo& afterLearning(FormSaveMemo& memo);
+
     std::lock_guard<std::mutex> lock_;
     FormSaveMemo& memo_;
     std::map<QString, QString>::const_iterator next_;  // the first held name not below the last one asked
@@ -45,6 +55,7 @@ class FormSaveMemo {
 
  private:
   std::shared_ptr<const core::Bytes> original_;
+  std::shared_future<void> learning_;  // set once, before other threads see the memo
   std::mutex mutex_;
   objects::Password password_;
   std::shared_ptr<const FormFieldTree::Tables> tree_;

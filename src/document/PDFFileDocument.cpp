@@ -122,7 +122,7 @@ void PDFFileDocument::learnFormForSaving() {
   // Only the values as they stand right after reading the file: those are the ones its fields show.
   if (fieldValues_.empty()) return;
   formSaveMemo_ = std::make_shared<FormSaveMemo>(templateData_);
-  learnHeldValues(*formSaveMemo_, fieldValues_, pdf_->unlockPassword());
+  learnHeldValuesInBackground(formSaveMemo_, fieldValues_, pdf_->unlockPassword());
 }
 
 void PDFFileDocument::linkThumbnailStore() {

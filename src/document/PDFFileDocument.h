@@ -210,7 +210,8 @@ class PDFFileDocument : public QObject {
   void recordOriginalFreeTexts();
   // The text boxes that are not the file's own, for a save while the page tree is as it was opened.
   std::vector<OriginalFormSave::FreeText> freeTextsSinceOpening();
-  // Learns, from the values just read, what the first save would otherwise read of the form again.
+  // Learns, from the values just read and on a thread of its own, what the first save would otherwise read
+  // of the form again.
   void learnFormForSaving();
   // documentDidChange without marking the document edited (unlocking changes no content).
   void announceChange(const std::optional<std::set<int>>& pages);
