@@ -145,34 +145,47 @@ inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
 // draw, once.
 constexpr int kMostHalvings = 8;
 
-void appendFlattened(fz_context* ctx, Appending* into, float flatness, float xa, float ya, float xb, float yb,
-                     float xc, float yc, float xd, float yd, int depth) {
-  float dmax = fz_abs(xa - xb);
-  dmax = fz_max(dmax, fz_abs(ya - yb));
-  dmax = fz_max(dmax, fz_abs(xd - xc));
-  dmax = fz_max(dmax, fz_abs(yd - yc));
-  if (dmax < flatness || depth >= kMostHalvings) {
-    sendLine(ctx, into, {xd, yd});
-    return;
+struct Cubic {
+  float xa, ya, xb, yb, xc, yc, xd, yd;
+  int depth;  // halvings that made it
+};
+
+// Halves depth first, the first half before the second, with the second halves waiting on a stack.
+void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic curve) {
+  Cubic waiting[kMostHalvings];
+  int waitingCount = 0;
+  for (;;) {
+    const Cubic c = curve;
+    float dmax = fz_abs(c.xa - c.xb);
+    dmax = fz_max(dmax, fz_abs(c.ya - c.yb));
+    dmax = fz_max(dmax, fz_abs(c.xd - c.xc));
+    dmax = fz_max(dmax, fz_abs(c.yd - c.yc));
+    if (dmax < flatness || c.depth >= kMostHalvings) {
+      sendLine(ctx, into, {c.xd, c.yd});
+      if (waitingCount == 0) return;
+      curve = waiting[--waitingCount];
+      continue;
+    }
+    float xab = c.xa + c.xb, yab = c.ya + c.yb;
+    const float xbc = c.xb + c.xc, ybc = c.yb + c.yc;
+    float xcd = c.xc + c.xd, ycd = c.yc + c.yd;
+    float xabc = xab + xbc, yabc = yab + ybc;
+    float xbcd = xbc + xcd, ybcd = ybc + ycd;
+    float xabcd = xabc + xbcd, yabcd = yabc + ybcd;
+    xab *= 0.5f;
+    yab *= 0.5f;
+    xcd *= 0.5f;
+    ycd *= 0.5f;
+    xabc *= 0.25f;
+    yabc *= 0.25f;
+    xbcd *= 0.25f;
+    ybcd *= 0.25f;
+    xabcd *= 0.125f;
+    yabcd *= 0.125f;
+    const int depth = c.depth + 1;
+    waiting[waitingCount++] = {xabcd, yabcd, xbcd, ybcd, xcd, ycd, c.xd, c.yd, depth};
+    curve = {c.xa, c.ya, xab, yab, xabc, yabc, xabcd, yabcd, depth};
   }
-  float xab = xa + xb, yab = ya + yb;
-  const float xbc = xb + xc, ybc = yb + yc;
-  float xcd = xc + xd, ycd = yc + yd;
-  float xabc = xab + xbc, yabc = yab + ybc;
-  float xbcd = xbc + xcd, ybcd = ybc + ycd;
-  float xabcd = xabc + xbcd, yabcd = yabc + ybcd;
-  xab *= 0.5f;
-  yab *= 0.5f;
-  xcd *= 0.5f;
-  ycd *= 0.5f;
-  xabc *= 0.25f;
-  yabc *= 0.25f;
-  xbcd *= 0.25f;
-  ybcd *= 0.25f;
-  xabcd *= 0.125f;
-  yabcd *= 0.125f;
-  appendFlattened(ctx, into, flatness, xa, ya, xab, yab, xabc, yabc, xabcd, yabcd, depth + 1);
-  appendFlattened(ctx, into, flatness, xabcd, yabcd, xbcd, ybcd, xcd, ycd, xd, yd, depth + 1);
 }
 
 // The flatness MuPDF's draw device fills a path with under `ctm` (its own transform the identity).
@@ -221,7 +234,7 @@ void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, fl
   else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
     sendLine(ctx, a, p3);
   else
-    appendFlattened(ctx, a, f.flatness, a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0);
+    appendFlattened(ctx, a, f.flatness, {a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0});
   a->current = p3;
 }
 void outlineClose(fz_context* ctx, void* arg) {
