@@ -19,6 +19,9 @@ constexpr float kReach = 1 << 21;
 constexpr int kNoBounds = 1 << 20;  // MuPDF's starting bounds, inside out
 
 int toFixed(float v) { return static_cast<int>(v * kOne); }
+// Truncated toward zero to a whole sample, as MuPDF bounds a fill (exact: points are within reach).
+float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
+bool withinReach(fz_point p) { return std::fabs(p.x) < kReach && std::fabs(p.y) < kReach; }
 int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negatives too
 
 // Where an edge crosses the row of sample centres `row` (of the window): its x in fixed point with the lowest
@@ -44,9 +47,6 @@ CentreSampleScratch& threadScratch() {
   thread_local CentreSampleScratch scratch;
   return scratch;
 }
-
-// A point as MuPDF's fill transforms it, in the same float steps.
-fz_point deviceOf(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f}; }
 
 CentreSampleLines& linesOf(void* arg) { return *static_cast<CentreSampleLines*>(arg); }
 
@@ -128,17 +128,25 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   ctm_ = ctm;
   scratch_ = &threadScratch();
   found_ = 0;
-  begin_ = current_ = {0, 0};
-  beginAt_ = currentAt_ = deviceOf(ctm, begin_);
   declined_ = false;
+  begin_ = current_ = {0, 0};
+  beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
   boundsX0_ = boundsY0_ = kNoBounds;
   boundsX1_ = boundsY1_ = -kNoBounds;
 }
 
-// Room for `count` more crossings; false (the fill declined) when there is none to be had.
-bool CentreSampleLines::makeRoom(std::size_t count) noexcept {
+// A point as MuPDF's fill transforms it, in the same float steps. One out of reach declines the fill: every
+// edge's ends pass through here.
+inline fz_point CentreSampleLines::deviceOf(float x, float y) noexcept {
+  const fz_matrix& m = ctm_;
+  const fz_point at{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+  if (!withinReach(at)) declined_ = true;
+  return at;
+}
+
+// Room for `count` more crossings than there is; false (the fill declined) when there is none to be had.
+bool CentreSampleLines::grow(std::size_t count) noexcept {
   std::vector<Crossing>& crossings = scratch_->crossings;
-  if (found_ + count <= crossings.size()) return true;
   try {
     crossings.resize(std::max(crossings.size() * 2, found_ + count));
     return true;
@@ -152,33 +160,28 @@ bool CentreSampleLines::makeRoom(std::size_t count) noexcept {
 // holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
 // (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
 // evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF.
-void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
+inline void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
   const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
-  if (!(std::fabs(x0) < kReach && std::fabs(y0) < kReach && std::fabs(x1) < kReach && std::fabs(y1) < kReach)) {
-    declined_ = true;
-    return;
-  }
   if (y0 == y1) return;  // level: neither bounds nor crosses a row
-  {
-    const float left = std::min(x0, x1), right = std::max(x0, x1);
-    const float top = std::min(y0, y1), bottom = std::max(y0, y1);
-    if (left < static_cast<float>(boundsX0_)) boundsX0_ = static_cast<int>(left);
-    if (right > static_cast<float>(boundsX1_)) boundsX1_ = static_cast<int>(right);
-    if (top < static_cast<float>(boundsY0_)) boundsY0_ = static_cast<int>(top);
-    if (bottom > static_cast<float>(boundsY1_)) boundsY1_ = static_cast<int>(bottom);
-  }
-  int sx = toFixed(x0), sy = toFixed(y0), ex = toFixed(x1), ey = toFixed(y1);
+  const float left = std::min(x0, x1), right = std::max(x0, x1);
+  const float top = std::min(y0, y1), bottom = std::max(y0, y1);
+  if (left < boundsX0_) boundsX0_ = truncated(left);
+  if (right > boundsX1_) boundsX1_ = truncated(right);
+  if (top < boundsY0_) boundsY0_ = truncated(top);
+  if (bottom > boundsY1_) boundsY1_ = truncated(bottom);
+  int sy = toFixed(y0), ey = toFixed(y1);
   if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
+  int sx = toFixed(x0), ex = toFixed(x1);
   int direction = 0;
   if (sy > ey) {
     std::swap(sx, ex);
     std::swap(sy, ey);
     direction = 1;
   }
-  const int top = target_.window.y0;
+  const int windowTop = target_.window.y0;
   int firstCentre = ((sy + kHalf - 1) & ~(kOne - 1)) | kHalf;
   int lastCentre = ((ey - kHalf - 1) & ~(kOne - 1)) | kHalf;
-  const int topCentre = top * kOne + kHalf;
+  const int topCentre = windowTop * kOne + kHalf;
   const int bottomCentre = (target_.window.y1 - 1) * kOne + kHalf;
   if (firstCentre < topCentre) firstCentre = topCentre;
   if (ey <= firstCentre) return;
@@ -189,19 +192,20 @@ void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
     sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
     sy = firstCentre;
   }
-  int dx = ex - sx, dy = ey - sy;
-  const int cut = dy - (lastCentre - firstCentre);
-  if (cut > 0) {
-    dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
-    dy -= cut;
-  }
-  const int steps = wholeOf(dy);
-  if (!makeRoom(static_cast<std::size_t>(steps) + 1)) return;
+  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
+  const int steps = wholeOf(lastCentre - firstCentre);
+  if (found_ + static_cast<std::size_t>(steps) + 1 > scratch_->crossings.size() &&
+      !grow(static_cast<std::size_t>(steps) + 1))
+    return;
   Crossing* crossing = scratch_->crossings.data() + found_;
   found_ += static_cast<std::size_t>(steps) + 1;
-  int row = wholeOf(sy) - top;
+  int row = wholeOf(sy) - windowTop;
   *crossing++ = {row, (sx & ~1) | direction};
-  if (steps == 0) return;
+  if (steps == 0) return;  // most edges of cut curves: x past the first row does not matter
+  int dx = ex - sx, dy = ey - sy;
+  const int cut = dy - (lastCentre - firstCentre);
+  dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
+  dy -= cut;
   const int sign = dx < 0 ? -1 : 1;
   const int magnitude = dx < 0 ? -dx : dx;
   const int whole = magnitude / steps;
@@ -226,11 +230,11 @@ void CentreSampleLines::closeOpen() noexcept {
 void CentreSampleLines::moveTo(float x, float y) noexcept {
   closeOpen();
   begin_ = current_ = {x, y};
-  beginAt_ = currentAt_ = deviceOf(ctm_, begin_);
+  beginAt_ = currentAt_ = deviceOf(x, y);
 }
 
 void CentreSampleLines::lineTo(float x, float y) noexcept {
-  const fz_point at = deviceOf(ctm_, {x, y});
+  const fz_point at = deviceOf(x, y);
   addEdge(currentAt_, at);
   current_ = {x, y};
   currentAt_ = at;

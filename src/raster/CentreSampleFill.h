@@ -27,7 +27,8 @@ struct CentreSampleTarget {
 CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap);
 
 // One fill built from its lines as a walk of their path would send them (path space, placed by `ctm`), for
-// callers that have the lines without a path. Trivially destroyed: it may live inside MuPDF's calls.
+// callers that have the lines without a path: they begin with a move, as a path's do. Trivially destroyed: it
+// may live inside MuPDF's calls.
 class CentreSampleLines {
  public:
   void start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept;
@@ -41,9 +42,10 @@ class CentreSampleLines {
   bool paint(bool evenOdd, std::uint8_t value) noexcept;
 
  private:
+  fz_point deviceOf(float x, float y) noexcept;
   void addEdge(fz_point from, fz_point to) noexcept;
   void closeOpen() noexcept;
-  bool makeRoom(std::size_t count) noexcept;
+  bool grow(std::size_t count) noexcept;
 
   CentreSampleTarget target_;
   fz_matrix ctm_{};
@@ -57,8 +59,8 @@ class CentreSampleLines {
   // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
   // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
   // samples is left out even where it covers a sample centre. (Bounds that merely miss the window do not
-  // stop it.)
-  int boundsX0_ = 0, boundsY0_ = 0, boundsX1_ = 0, boundsY1_ = 0;
+  // stop it.) Whole numbers, kept as floats to be compared with points.
+  float boundsX0_ = 0, boundsY0_ = 0, boundsX1_ = 0, boundsY1_ = 0;
 };
 
 // Fills `path` under `ctm` (device space = sample space) with the byte `value`, by the nonzero or even-odd
