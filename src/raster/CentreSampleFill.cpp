@@ -159,8 +159,9 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
 // The crossings of the edge from `from` to `to` (device space) with the window's rows of sample centres. An edge
 // holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
 // (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
-// evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF.
-inline void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
+// evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF. Run for every
+// line of every glyph: kept inline.
+[[gnu::always_inline]] inline void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
   const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
   if (y0 == y1) return;  // level: neither bounds nor crosses a row
   const float left = std::min(x0, x1), right = std::max(x0, x1);

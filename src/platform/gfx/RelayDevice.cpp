@@ -122,8 +122,8 @@ void sendHeld(fz_context* ctx, Appending* a) {
   a->held = false;
 }
 
-// A line from the current point to `p` (text space).
-inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
+// A line from the current point to `p` (text space). Run for every line a curve is cut into: kept inline.
+[[gnu::always_inline]] inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
   if (!a->flattening.centreRule) {
     emitLine(ctx, a, p);
     return;
@@ -151,11 +151,10 @@ struct Cubic {
 };
 
 // Halves depth first, the first half before the second, with the second halves waiting on a stack.
-void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic curve) {
+void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   Cubic waiting[kMostHalvings];
   int waitingCount = 0;
   for (;;) {
-    const Cubic c = curve;
     float dmax = fz_abs(c.xa - c.xb);
     dmax = fz_max(dmax, fz_abs(c.ya - c.yb));
     dmax = fz_max(dmax, fz_abs(c.xd - c.xc));
@@ -163,7 +162,7 @@ void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic cur
     if (dmax < flatness || c.depth >= kMostHalvings) {
       sendLine(ctx, into, {c.xd, c.yd});
       if (waitingCount == 0) return;
-      curve = waiting[--waitingCount];
+      c = waiting[--waitingCount];
       continue;
     }
     float xab = c.xa + c.xb, yab = c.ya + c.yb;
@@ -184,7 +183,7 @@ void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic cur
     yabcd *= 0.125f;
     const int depth = c.depth + 1;
     waiting[waitingCount++] = {xabcd, yabcd, xbcd, ybcd, xcd, ycd, c.xd, c.yd, depth};
-    curve = {c.xa, c.ya, xab, yab, xabc, yabc, xabcd, yabcd, depth};
+    c = {c.xa, c.ya, xab, yab, xabc, yabc, xabcd, yabcd, depth};
   }
 }
 
