@@ -1,5 +1,6 @@
 // Opaque glyph fills that the relay hands the indexed device as lines, with no path between, leave the samples
-// the same fills leave when they go as paths: random text in fonts with curves at random sizes, slants and
+// the same fills leave when they go as paths of the lines the relay cut, and when MuPDF cuts their curves
+// itself: random text in fonts with curves at random sizes, slants and
 // turns, across the edges of windows at band positions, in groups of many glyphs, some of them so far off that
 // the filler declines them, and under a clip.
 
@@ -85,10 +86,14 @@ std::vector<std::uint8_t> noiseFor(const Scene& scene, std::uint32_t seed) {
   return samples;
 }
 
-// The scene's fill through a relay over the indexed device into a window of samples that start as noise;
-// `asLines`: the relay hands the glyphs' lines to the device.
-std::vector<std::uint8_t> drawScene(const Scene& scene, const PagePalette& palette, bool asLines,
-                                    std::uint32_t seed) {
+enum class Road {
+  curves,  // the relay passes the outlines' curves on, for MuPDF's draw device to cut and fill
+  paths,   // the relay cuts them into lines, passed on as paths
+  lines,   // the relay cuts them and hands the lines to the indexed device
+};
+
+// The scene's fill through a relay over the indexed device into a window of samples that start as noise.
+std::vector<std::uint8_t> drawScene(const Scene& scene, const PagePalette& palette, Road road, std::uint32_t seed) {
   const fz_irect& window = scene.window;
   const std::size_t stride = static_cast<std::size_t>(window.x1 - window.x0);
   std::vector<std::uint8_t> samples = noiseFor(scene, seed);
@@ -106,9 +111,9 @@ std::vector<std::uint8_t> drawScene(const Scene& scene, const PagePalette& palet
   }));
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;
-  options.drawWindow = fz_rect_from_irect(window);
-  if (scene.culled) options.cull = options.drawWindow;
-  if (asLines) options.lineFill = raster::PageRasterizer::directLineFill(indexed.get());
+  if (scene.culled) options.cull = fz_rect_from_irect(window);
+  if (road != Road::curves) options.drawWindow = fz_rect_from_irect(window);
+  if (road == Road::lines) options.lineFill = raster::PageRasterizer::directLineFill(indexed.get());
   mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* ctx) { return gfx::newRelayDevice(ctx, indexed.get(), options); }));
   mupdf::PathRef clip = mupdf::PathRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_path(ctx); }));
@@ -126,7 +131,7 @@ std::vector<std::uint8_t> drawScene(const Scene& scene, const PagePalette& palet
   return samples;
 }
 
-TEST(GlyphLineFill, SamplesAsTheGlyphsPathsLeaveThem) {
+TEST(GlyphLineFill, SamplesAsTheGlyphsCurvesAndPathsLeaveThem) {
   const PagePalette palette = inkPalette();
   for (const char* fontName : {"Times-Roman", "Helvetica-BoldOblique"}) {
     const mupdf::FontRef font = mupdf::FontRef::adopt(
@@ -134,8 +139,10 @@ TEST(GlyphLineFill, SamplesAsTheGlyphsPathsLeaveThem) {
     int inked = 0;
     for (std::uint32_t seed = 1; seed <= 300; ++seed) {
       const Scene scene = randomScene(seed, font.get());
-      const std::vector<std::uint8_t> asPaths = drawScene(scene, palette, false, seed);
-      const std::vector<std::uint8_t> asLines = drawScene(scene, palette, true, seed);
+      const std::vector<std::uint8_t> asCurves = drawScene(scene, palette, Road::curves, seed);
+      const std::vector<std::uint8_t> asPaths = drawScene(scene, palette, Road::paths, seed);
+      const std::vector<std::uint8_t> asLines = drawScene(scene, palette, Road::lines, seed);
+      ASSERT_EQ(asPaths, asCurves) << fontName << " seed " << seed;
       ASSERT_EQ(asLines, asPaths) << fontName << " seed " << seed;
       inked += asPaths != noiseFor(scene, seed);
     }
