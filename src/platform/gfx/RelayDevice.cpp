@@ -1,7 +1,9 @@
 #include "platform/gfx/RelayDevice.h"
 
+#include <bit>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <new>
 
 extern "C" {
@@ -145,9 +147,15 @@ void sendHeld(fz_context* ctx, Appending* a) {
 // draw, once.
 constexpr int kMostHalvings = 8;
 
+// Two points (x, y, x, y). Halving works on four coordinates at once, each lane in the same float steps as
+// that coordinate alone.
+typedef float PointPair __attribute__((vector_size(16)));
+typedef std::uint32_t PointPairBits __attribute__((vector_size(16)));
+
 struct Cubic {
-  float xa, ya, xb, yb, xc, yc, xd, yd;
-  int depth;  // halvings that made it
+  PointPair ab;  // its first two points
+  PointPair cd;  // and its last two
+  int depth;     // halvings that made it
 };
 
 // Halves depth first, the first half before the second, with the second halves waiting on a stack.
@@ -155,35 +163,31 @@ void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) 
   Cubic waiting[kMostHalvings];
   int waitingCount = 0;
   for (;;) {
-    float dmax = fz_abs(c.xa - c.xb);
-    dmax = fz_max(dmax, fz_abs(c.ya - c.yb));
-    dmax = fz_max(dmax, fz_abs(c.xd - c.xc));
-    dmax = fz_max(dmax, fz_abs(c.yd - c.yc));
+    const PointPair p = c.ab, q = c.cd;
+    // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
+    // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
+    const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
+    const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
+    float dmax = sizes[0];
+    dmax = fz_max(dmax, sizes[1]);
+    dmax = fz_max(dmax, sizes[2]);
+    dmax = fz_max(dmax, sizes[3]);
     if (dmax < flatness || c.depth >= kMostHalvings) {
-      sendLine(ctx, into, {c.xd, c.yd});
+      sendLine(ctx, into, {q[2], q[3]});
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
       continue;
     }
-    float xab = c.xa + c.xb, yab = c.ya + c.yb;
-    const float xbc = c.xb + c.xc, ybc = c.yb + c.yc;
-    float xcd = c.xc + c.xd, ycd = c.yc + c.yd;
-    float xabc = xab + xbc, yabc = yab + ybc;
-    float xbcd = xbc + xcd, ybcd = ybc + ycd;
-    float xabcd = xabc + xbcd, yabcd = yabc + ybcd;
-    xab *= 0.5f;
-    yab *= 0.5f;
-    xcd *= 0.5f;
-    ycd *= 0.5f;
-    xabc *= 0.25f;
-    yabc *= 0.25f;
-    xbcd *= 0.25f;
-    ybcd *= 0.25f;
-    xabcd *= 0.125f;
-    yabcd *= 0.125f;
+    const PointPair abBc = p + __builtin_shufflevector(p, q, 2, 3, 4, 5);        // (a + b, b + c)
+    const PointPair cd = q + __builtin_shufflevector(q, q, 2, 3, 0, 1);          // (c + d, d + c)
+    const PointPair abcBcd = abBc + __builtin_shufflevector(abBc, cd, 2, 3, 4, 5);  // (ab + bc, bc + cd)
+    const PointPair abcd = abcBcd + __builtin_shufflevector(abcBcd, abcBcd, 2, 3, 0, 1);
+    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * 0.5f;
+    const PointPair abcBcd4 = abcBcd * 0.25f, abcd8 = abcd * 0.125f;
     const int depth = c.depth + 1;
-    waiting[waitingCount++] = {xabcd, yabcd, xbcd, ybcd, xcd, ycd, c.xd, c.yd, depth};
-    c = {c.xa, c.ya, xab, yab, xabc, yabc, xabcd, yabcd, depth};
+    waiting[waitingCount++] = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
+                               __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
+    c = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5), __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
   }
 }
 
@@ -233,7 +237,8 @@ void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, fl
   else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
     sendLine(ctx, a, p3);
   else
-    appendFlattened(ctx, a, f.flatness, {a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0});
+    appendFlattened(ctx, a, f.flatness,
+                    {PointPair{a->current.x, a->current.y, p1.x, p1.y}, PointPair{p2.x, p2.y, p3.x, p3.y}, 0});
   a->current = p3;
 }
 void outlineClose(fz_context* ctx, void* arg) {
