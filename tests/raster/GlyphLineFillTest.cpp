@@ -12,20 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/AntialiasScope.h"
 #include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
-#include "raster/BandTarget.h"
-#include "raster/CentreSampleFill.h"
 #include "raster/IndexedColourDevice.h"
+#include "raster/IndexedDrawingFixture.h"
 #include "raster/PagePalette.h"
 
 namespace {
 
 using raster::PageRasterizer::PagePalette;
 
-constexpr int kPixelCentreLevel = 9;
 const float kInk[3] = {0.2f, 0.1f, 0.6f};
 
 PagePalette inkPalette() {
@@ -97,25 +94,14 @@ std::vector<std::uint8_t> drawScene(const Scene& scene, const PagePalette& palet
   const fz_irect& window = scene.window;
   const std::size_t stride = static_cast<std::size_t>(window.x1 - window.x0);
   std::vector<std::uint8_t> samples = noiseFor(scene, seed);
-  gfx::AntialiasScope aliased(kPixelCentreLevel);
-  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    return raster::PageRasterizer::newBandPixmap(ctx, samples.data(), stride, window.y0, window,
-                                                 raster::PageRasterizer::SampleFormat::indexed);
-  }));
-  mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return fz_new_draw_device(ctx, fz_identity, pixmap.get()); }));
-  bool missed = false;
-  mupdf::DeviceRef indexed = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    return raster::PageRasterizer::newIndexedColourDevice(
-        ctx, draw.get(), palette, &missed, raster::PageRasterizer::centreSampleTarget(ctx, pixmap.get()));
-  }));
+  const rastertest::IndexedDrawing drawing(samples.data(), stride, window, palette, true);
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;
   if (scene.culled) options.cull = fz_rect_from_irect(window);
   if (road != Road::curves) options.drawWindow = fz_rect_from_irect(window);
-  if (road == Road::lines) options.lineFill = raster::PageRasterizer::directLineFill(indexed.get());
+  if (road == Road::lines) options.lineFill = raster::PageRasterizer::directLineFill(drawing.device());
   mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return gfx::newRelayDevice(ctx, indexed.get(), options); }));
+      mupdf::guarded([&](fz_context* ctx) { return gfx::newRelayDevice(ctx, drawing.device(), options); }));
   mupdf::PathRef clip = mupdf::PathRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_path(ctx); }));
   mupdf::guarded([&](fz_context* ctx) {
     fz_moveto(ctx, clip.get(), 0, static_cast<float>(window.y0));
@@ -127,7 +113,7 @@ std::vector<std::uint8_t> drawScene(const Scene& scene, const PagePalette& palet
     if (scene.clipped) fz_pop_clip(ctx, relay.get());
     fz_close_device(ctx, relay.get());
   });
-  EXPECT_FALSE(missed);
+  EXPECT_FALSE(drawing.missed());
   return samples;
 }
 
