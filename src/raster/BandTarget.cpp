@@ -75,6 +75,7 @@ bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t buff
   options.cull = fz_intersect_rect(glyphs.area, samples);
   options.outlines = glyphs.outlines;
   options.drawWindow = samples;  // the draw device below has no transform of its own
+  if (format == SampleFormat::indexed) options.lineFill = directLineFill(device.get());
   mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, device.get(), options); }));
   draw(relay.get(), samples);

@@ -19,6 +19,9 @@ constexpr float kReach = 1 << 21;
 constexpr int kNoBounds = 1 << 20;  // MuPDF's starting bounds, inside out
 
 int toFixed(float v) { return static_cast<int>(v * kOne); }
+// Truncated toward zero to a whole sample, as MuPDF bounds a fill (exact: points are within reach).
+float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
+bool withinReach(fz_point p) { return std::fabs(p.x) < kReach && std::fabs(p.y) < kReach; }
 int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negatives too
 
 // Where an edge crosses the row of sample centres `row` (of the window): its x in fixed point with the lowest
@@ -29,154 +32,30 @@ struct Crossing {
   int key;
 };
 
+}  // namespace
+
 // Kept from fill to fill by each thread: the two workers fill at once.
-struct Scratch {
+struct CentreSampleScratch {
   std::vector<Crossing> crossings;
   std::vector<int> rowEnds;
   std::vector<int> keys;
 };
 
-Scratch& threadScratch() {
-  thread_local Scratch scratch;
+namespace {
+
+CentreSampleScratch& threadScratch() {
+  thread_local CentreSampleScratch scratch;
   return scratch;
 }
 
-struct Walk {
-  fz_matrix ctm;
-  int top = 0;   // the window's first sample row
-  int rows = 0;  // and how many
-  std::vector<Crossing>* crossings = nullptr;  // the first `found` are this fill's
-  std::size_t found = 0;
-  fz_point begin{0, 0};    // of the subpath, path space
-  fz_point current{0, 0};  // path space
-  fz_point beginAt{0, 0};  // the same two in device space
-  fz_point currentAt{0, 0};
-  bool declined = false;
-  // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
-  // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
-  // samples is left out even where it covers a sample centre. (Bounds that merely miss the window do not
-  // stop it.)
-  int boundsX0 = kNoBounds, boundsY0 = kNoBounds, boundsX1 = -kNoBounds, boundsY1 = -kNoBounds;
-};
+CentreSampleLines& linesOf(void* arg) { return *static_cast<CentreSampleLines*>(arg); }
 
-void growBounds(Walk& walk, float x0, float y0, float x1, float y1) {
-  if (y0 == y1) return;
-  const float left = std::min(x0, x1), right = std::max(x0, x1);
-  const float top = std::min(y0, y1), bottom = std::max(y0, y1);
-  if (left < static_cast<float>(walk.boundsX0)) walk.boundsX0 = static_cast<int>(left);
-  if (right > static_cast<float>(walk.boundsX1)) walk.boundsX1 = static_cast<int>(right);
-  if (top < static_cast<float>(walk.boundsY0)) walk.boundsY0 = static_cast<int>(top);
-  if (bottom > static_cast<float>(walk.boundsY1)) walk.boundsY1 = static_cast<int>(bottom);
-}
-
-bool boundsEmpty(const Walk& walk) { return walk.boundsX0 >= walk.boundsX1 || walk.boundsY0 >= walk.boundsY1; }
-
-// Room for `count` more crossings; false (the fill declined) when there is none to be had.
-bool makeRoom(Walk& walk, std::size_t count) noexcept {
-  std::vector<Crossing>& crossings = *walk.crossings;
-  if (walk.found + count <= crossings.size()) return true;
-  try {
-    crossings.resize(std::max(crossings.size() * 2, walk.found + count));
-    return true;
-  } catch (...) {
-    walk.declined = true;
-    return false;
-  }
-}
-
-// A point as MuPDF's fill transforms it, in the same float steps.
-fz_point deviceOf(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f}; }
-
-// The crossings of the edge from `from` to `to` (device space) with the window's rows of sample centres. An edge
-// holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
-// (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
-// evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF.
-void addEdge(Walk& walk, fz_point from, fz_point to) {
-  const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
-  if (!(std::fabs(x0) < kReach && std::fabs(y0) < kReach && std::fabs(x1) < kReach && std::fabs(y1) < kReach)) {
-    walk.declined = true;
-    return;
-  }
-  growBounds(walk, x0, y0, x1, y1);
-  int sx = toFixed(x0), sy = toFixed(y0), ex = toFixed(x1), ey = toFixed(y1);
-  if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
-  int direction = 0;
-  if (sy > ey) {
-    std::swap(sx, ex);
-    std::swap(sy, ey);
-    direction = 1;
-  }
-  int firstCentre = ((sy + kHalf - 1) & ~(kOne - 1)) | kHalf;
-  int lastCentre = ((ey - kHalf - 1) & ~(kOne - 1)) | kHalf;
-  const int topCentre = walk.top * kOne + kHalf;
-  const int bottomCentre = (walk.top + walk.rows - 1) * kOne + kHalf;
-  if (firstCentre < topCentre) firstCentre = topCentre;
-  if (ey <= firstCentre) return;
-  if (lastCentre > bottomCentre) lastCentre = bottomCentre;
-  if (sy > lastCentre) return;
-  if (firstCentre > sy) {
-    const int dx = ex - sx, dy = ey - sy, rise = firstCentre - sy;
-    sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
-    sy = firstCentre;
-  }
-  int dx = ex - sx, dy = ey - sy;
-  const int cut = dy - (lastCentre - firstCentre);
-  if (cut > 0) {
-    dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
-    dy -= cut;
-  }
-  const int steps = wholeOf(dy);
-  if (!makeRoom(walk, static_cast<std::size_t>(steps) + 1)) return;
-  Crossing* crossing = walk.crossings->data() + walk.found;
-  walk.found += static_cast<std::size_t>(steps) + 1;
-  int row = wholeOf(sy) - walk.top;
-  *crossing++ = {row, (sx & ~1) | direction};
-  if (steps == 0) return;
-  const int sign = dx < 0 ? -1 : 1;
-  const int magnitude = dx < 0 ? -dx : dx;
-  const int whole = magnitude / steps;
-  const int remainder = magnitude - whole * steps;
-  int error = steps >> 1;
-  for (int i = 0; i < steps; ++i) {
-    sx += sign * whole;
-    error -= remainder;
-    if (error < 0) {
-      error += steps;
-      sx += sign;
-    }
-    *crossing++ = {++row, (sx & ~1) | direction};
-  }
-}
-
-Walk& walkOf(void* arg) { return *static_cast<Walk*>(arg); }
-
-// A subpath left open is closed by a line back to its start, as a fill closes it.
-void closeOpen(Walk& walk) {
-  if (walk.current.x != walk.begin.x || walk.current.y != walk.begin.y) addEdge(walk, walk.currentAt, walk.beginAt);
-}
-
-void walkMoveTo(fz_context*, void* arg, float x, float y) {
-  Walk& walk = walkOf(arg);
-  closeOpen(walk);
-  walk.begin = walk.current = {x, y};
-  walk.beginAt = walk.currentAt = deviceOf(walk.ctm, walk.begin);
-}
-void walkLineTo(fz_context*, void* arg, float x, float y) {
-  Walk& walk = walkOf(arg);
-  const fz_point at = deviceOf(walk.ctm, {x, y});
-  addEdge(walk, walk.currentAt, at);
-  walk.current = {x, y};
-  walk.currentAt = at;
-}
-void walkClose(fz_context*, void* arg) {
-  Walk& walk = walkOf(arg);
-  addEdge(walk, walk.currentAt, walk.beginAt);
-  walk.current = walk.begin;
-  walk.currentAt = walk.beginAt;
-}
+void walkMoveTo(fz_context*, void* arg, float x, float y) { linesOf(arg).moveTo(x, y); }
+void walkLineTo(fz_context*, void* arg, float x, float y) { linesOf(arg).lineTo(x, y); }
+void walkClose(fz_context*, void* arg) { linesOf(arg).close(); }
 // Curves are cut by the draw device in its own steps, rectangles may be filled by a rule of their own.
-void declineCurve(fz_context*, void* arg, float, float, float, float, float, float) { walkOf(arg).declined = true; }
-void declineQuad(fz_context*, void* arg, float, float, float, float) { walkOf(arg).declined = true; }
+void declineCurve(fz_context*, void* arg, float, float, float, float, float, float) { linesOf(arg).decline(); }
+void declineQuad(fz_context*, void* arg, float, float, float, float) { linesOf(arg).decline(); }
 
 const fz_path_walker kLineWalker = {walkMoveTo,  walkLineTo,  declineCurve, walkClose,
                                     declineQuad, declineQuad, declineQuad,  declineQuad};
@@ -220,7 +99,7 @@ void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, i
 }
 
 // The first `found` crossings grouped by row, in the order they were found within each row.
-bool groupByRow(Scratch& scratch, std::size_t found, int rows) noexcept {
+bool groupByRow(CentreSampleScratch& scratch, std::size_t found, int rows) noexcept {
   try {
     scratch.rowEnds.assign(static_cast<std::size_t>(rows) + 1, 0);
     if (scratch.keys.size() < found) scratch.keys.resize(found);
@@ -244,28 +123,139 @@ CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap) {
           fz_pixmap_bbox(ctx, pixmap)};
 }
 
-bool fillCentreSamples(fz_context* ctx, const fz_path* path, bool evenOdd, const fz_matrix& ctm,
-                       const CentreSampleTarget& target, std::uint8_t value) noexcept {
+void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept {
+  target_ = target;
+  ctm_ = ctm;
+  scratch_ = &threadScratch();
+  found_ = 0;
+  declined_ = false;
+  begin_ = current_ = {0, 0};
+  beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
+  boundsX0_ = boundsY0_ = kNoBounds;
+  boundsX1_ = boundsY1_ = -kNoBounds;
+}
+
+// A point as MuPDF's fill transforms it, in the same float steps. One out of reach declines the fill: every
+// edge's ends pass through here.
+inline fz_point CentreSampleLines::deviceOf(float x, float y) noexcept {
+  const fz_matrix& m = ctm_;
+  const fz_point at{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+  if (!withinReach(at)) declined_ = true;
+  return at;
+}
+
+// Room for `count` more crossings than there is; false (the fill declined) when there is none to be had.
+bool CentreSampleLines::grow(std::size_t count) noexcept {
+  std::vector<Crossing>& crossings = scratch_->crossings;
+  try {
+    crossings.resize(std::max(crossings.size() * 2, found_ + count));
+    return true;
+  } catch (...) {
+    declined_ = true;
+    return false;
+  }
+}
+
+// The crossings of the edge from `from` to `to` (device space) with the window's rows of sample centres. An edge
+// holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
+// (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
+// evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF. Run for every
+// line of every glyph: kept inline.
+[[gnu::always_inline]] inline void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
+  const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
+  if (y0 == y1) return;  // level: neither bounds nor crosses a row
+  const float left = std::min(x0, x1), right = std::max(x0, x1);
+  const float top = std::min(y0, y1), bottom = std::max(y0, y1);
+  if (left < boundsX0_) boundsX0_ = truncated(left);
+  if (right > boundsX1_) boundsX1_ = truncated(right);
+  if (top < boundsY0_) boundsY0_ = truncated(top);
+  if (bottom > boundsY1_) boundsY1_ = truncated(bottom);
+  int sy = toFixed(y0), ey = toFixed(y1);
+  if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
+  int sx = toFixed(x0), ex = toFixed(x1);
+  int direction = 0;
+  if (sy > ey) {
+    std::swap(sx, ex);
+    std::swap(sy, ey);
+    direction = 1;
+  }
+  const int windowTop = target_.window.y0;
+  int firstCentre = ((sy + kHalf - 1) & ~(kOne - 1)) | kHalf;
+  int lastCentre = ((ey - kHalf - 1) & ~(kOne - 1)) | kHalf;
+  const int topCentre = windowTop * kOne + kHalf;
+  const int bottomCentre = (target_.window.y1 - 1) * kOne + kHalf;
+  if (firstCentre < topCentre) firstCentre = topCentre;
+  if (ey <= firstCentre) return;
+  if (lastCentre > bottomCentre) lastCentre = bottomCentre;
+  if (sy > lastCentre) return;
+  if (firstCentre > sy) {
+    const int dx = ex - sx, dy = ey - sy, rise = firstCentre - sy;
+    sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
+    sy = firstCentre;
+  }
+  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
+  const int steps = wholeOf(lastCentre - firstCentre);
+  if (found_ + static_cast<std::size_t>(steps) + 1 > scratch_->crossings.size() &&
+      !grow(static_cast<std::size_t>(steps) + 1))
+    return;
+  Crossing* crossing = scratch_->crossings.data() + found_;
+  found_ += static_cast<std::size_t>(steps) + 1;
+  int row = wholeOf(sy) - windowTop;
+  *crossing++ = {row, (sx & ~1) | direction};
+  if (steps == 0) return;  // most edges of cut curves: x past the first row does not matter
+  int dx = ex - sx, dy = ey - sy;
+  const int cut = dy - (lastCentre - firstCentre);
+  dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
+  dy -= cut;
+  const int sign = dx < 0 ? -1 : 1;
+  const int magnitude = dx < 0 ? -dx : dx;
+  const int whole = magnitude / steps;
+  const int remainder = magnitude - whole * steps;
+  int error = steps >> 1;
+  for (int i = 0; i < steps; ++i) {
+    sx += sign * whole;
+    error -= remainder;
+    if (error < 0) {
+      error += steps;
+      sx += sign;
+    }
+    *crossing++ = {++row, (sx & ~1) | direction};
+  }
+}
+
+// A subpath left open is closed by a line back to its start, as a fill closes it.
+void CentreSampleLines::closeOpen() noexcept {
+  if (current_.x != begin_.x || current_.y != begin_.y) addEdge(currentAt_, beginAt_);
+}
+
+void CentreSampleLines::moveTo(float x, float y) noexcept {
+  closeOpen();
+  begin_ = current_ = {x, y};
+  beginAt_ = currentAt_ = deviceOf(x, y);
+}
+
+void CentreSampleLines::lineTo(float x, float y) noexcept {
+  const fz_point at = deviceOf(x, y);
+  addEdge(currentAt_, at);
+  current_ = {x, y};
+  currentAt_ = at;
+}
+
+void CentreSampleLines::close() noexcept {
+  addEdge(currentAt_, beginAt_);
+  current_ = begin_;
+  currentAt_ = beginAt_;
+}
+
+bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
+  const CentreSampleTarget& target = target_;
   const int rows = target.window.y1 - target.window.y0;
   const int width = target.window.x1 - target.window.x0;
   if (rows <= 0 || width <= 0) return true;
-  Scratch& scratch = threadScratch();
-  Walk walk;
-  walk.ctm = ctm;
-  walk.beginAt = walk.currentAt = deviceOf(ctm, walk.begin);
-  walk.top = target.window.y0;
-  walk.rows = rows;
-  walk.crossings = &scratch.crossings;
-  bool walked = false;
-  fz_var(walked);
-  fz_try(ctx) {
-    fz_walk_path(ctx, path, &kLineWalker, &walk);
-    closeOpen(walk);
-    walked = true;
-  }
-  fz_catch(ctx) {}
-  if (!walked || walk.declined || !groupByRow(scratch, walk.found, rows)) return false;
-  if (boundsEmpty(walk)) return true;
+  closeOpen();
+  CentreSampleScratch& scratch = *scratch_;
+  if (declined_ || !groupByRow(scratch, found_, rows)) return false;
+  if (boundsX0_ >= boundsX1_ || boundsY0_ >= boundsY1_) return true;
   int begin = 0;
   for (int row = 0; row < rows; ++row) {
     const int end = scratch.rowEnds[static_cast<std::size_t>(row)];
@@ -278,6 +268,21 @@ bool fillCentreSamples(fz_context* ctx, const fz_path* path, bool evenOdd, const
     begin = end;
   }
   return true;
+}
+
+bool fillCentreSamples(fz_context* ctx, const fz_path* path, bool evenOdd, const fz_matrix& ctm,
+                       const CentreSampleTarget& target, std::uint8_t value) noexcept {
+  if (target.window.y1 <= target.window.y0 || target.window.x1 <= target.window.x0) return true;
+  CentreSampleLines lines;
+  lines.start(ctm, target);
+  bool walked = false;
+  fz_var(walked);
+  fz_try(ctx) {
+    fz_walk_path(ctx, path, &kLineWalker, &lines);
+    walked = true;
+  }
+  fz_catch(ctx) {}
+  return walked && lines.paint(evenOdd, value);
 }
 
 }  // namespace raster::PageRasterizer

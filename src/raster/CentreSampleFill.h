@@ -14,6 +14,8 @@ extern "C" {
 
 namespace raster::PageRasterizer {
 
+struct CentreSampleScratch;
+
 // One-byte samples of the window `pixmap` covers (its own position and size), with no clip of any kind
 // active: the draw device's whole window.
 struct CentreSampleTarget {
@@ -23,6 +25,43 @@ struct CentreSampleTarget {
 };
 
 CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap);
+
+// One fill built from its lines as a walk of their path would send them (path space, placed by `ctm`), for
+// callers that have the lines without a path: they begin with a move, as a path's do. Trivially destroyed: it
+// may live inside MuPDF's calls.
+class CentreSampleLines {
+ public:
+  void start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept;
+  void moveTo(float x, float y) noexcept;
+  void lineTo(float x, float y) noexcept;
+  void close() noexcept;
+  // Something the filler does not take: the fill is declined.
+  void decline() noexcept { declined_ = true; }
+  // Fills the lines sent since start with `value`, by the nonzero or even-odd rule. False, with nothing
+  // written, when the fill was declined (see fillCentreSamples).
+  bool paint(bool evenOdd, std::uint8_t value) noexcept;
+
+ private:
+  fz_point deviceOf(float x, float y) noexcept;
+  void addEdge(fz_point from, fz_point to) noexcept;
+  void closeOpen() noexcept;
+  bool grow(std::size_t count) noexcept;
+
+  CentreSampleTarget target_;
+  fz_matrix ctm_{};
+  CentreSampleScratch* scratch_ = nullptr;  // this thread's
+  std::size_t found_ = 0;  // crossings found so far, at the start of the scratch
+  fz_point begin_{0, 0};    // of the subpath, path space
+  fz_point current_{0, 0};  // path space
+  fz_point beginAt_{0, 0};  // the same two in device space
+  fz_point currentAt_{0, 0};
+  bool declined_ = false;
+  // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
+  // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
+  // samples is left out even where it covers a sample centre. (Bounds that merely miss the window do not
+  // stop it.) Whole numbers, kept as floats to be compared with points.
+  float boundsX0_ = 0, boundsY0_ = 0, boundsX1_ = 0, boundsY1_ = 0;
+};
 
 // Fills `path` under `ctm` (device space = sample space) with the byte `value`, by the nonzero or even-odd
 // rule, as MuPDF's level-9 fill would. False, with nothing written, when the path is not one this filler

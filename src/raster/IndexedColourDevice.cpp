@@ -15,17 +15,24 @@ struct IndexedDevice {
   bool direct;  // solid fills of lines may be written into `samples` while no clip is open
   CentreSampleTarget samples;
   int openClips;
+  CentreSampleLines lines;  // the line fill in progress
+  std::uint8_t linesIndex;  // and its index
 };
 
 IndexedDevice* indexedOf(fz_device* dev) { return reinterpret_cast<IndexedDevice*>(dev); }
 fz_device* targetOf(fz_device* dev) { return indexedOf(dev)->target; }
 void miss(fz_device* dev) noexcept { *indexedOf(dev)->missed = true; }
 
-// The colour's index, or nothing (and the miss noted) when the palette cannot stand for it.
+// The colour's index, or nothing when the palette cannot stand for it.
+std::optional<std::uint8_t> paletteIndex(fz_device* dev, fz_colorspace* cs, const float* color, float alpha,
+                                         fz_color_params params) {
+  return alpha == 1 ? indexedOf(dev)->palette->indexOf(cs, color, params) : std::nullopt;
+}
+
+// The same, with the miss noted.
 std::optional<std::uint8_t> indexOf(fz_device* dev, fz_colorspace* cs, const float* color, float alpha,
                                     fz_color_params params) {
-  const std::optional<std::uint8_t> index = alpha == 1 ? indexedOf(dev)->palette->indexOf(cs, color, params)
-                                                       : std::nullopt;
+  const std::optional<std::uint8_t> index = paletteIndex(dev, cs, color, alpha, params);
   if (!index) miss(dev);
   return index;
 }
@@ -51,6 +58,23 @@ void indexedFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int e
   const float grey = indexGrey(*index);
   fz_fill_path(ctx, targetOf(dev), path, evenOdd, ctm, fz_device_gray(ctx), &grey, 1, fz_default_color_params);
 }
+// A fill the colour of which the palette lacks goes as a path, to note the miss there.
+bool beginLineFill(void* arg, fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha,
+                   fz_color_params params) {
+  auto* dev = static_cast<fz_device*>(arg);
+  const std::optional<std::uint8_t> index = paletteIndex(dev, cs, color, alpha, params);
+  if (!index || !fillsDirectly(dev)) return false;
+  IndexedDevice* indexed = indexedOf(dev);
+  indexed->linesIndex = *index;
+  indexed->lines.start(ctm, indexed->samples);
+  return true;
+}
+CentreSampleLines& linesOf(void* arg) { return indexedOf(static_cast<fz_device*>(arg))->lines; }
+void lineFillMoveTo(void* arg, float x, float y) { linesOf(arg).moveTo(x, y); }
+void lineFillLineTo(void* arg, float x, float y) { linesOf(arg).lineTo(x, y); }
+void lineFillClose(void* arg) { linesOf(arg).close(); }
+bool endLineFill(void* arg) { return linesOf(arg).paint(false, indexedOf(static_cast<fz_device*>(arg))->linesIndex); }
+
 void indexedStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                        fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
   float grey;
@@ -122,6 +146,18 @@ fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const Page
   indexed->direct = true;
   indexed->samples = samples;
   return device;
+}
+
+gfx::LineFill directLineFill(fz_device* indexedDevice) {
+  gfx::LineFill fill;
+  if (!indexedOf(indexedDevice)->direct) return fill;
+  fill.begin = beginLineFill;
+  fill.moveTo = lineFillMoveTo;
+  fill.lineTo = lineFillLineTo;
+  fill.close = lineFillClose;
+  fill.end = endLineFill;
+  fill.arg = indexedDevice;
+  return fill;
 }
 
 fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed) {

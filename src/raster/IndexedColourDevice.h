@@ -8,6 +8,7 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "platform/gfx/RelayDevice.h"
 #include "raster/CentreSampleFill.h"
 #include "raster/PagePalette.h"
 
@@ -24,6 +25,11 @@ fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const Page
 // the same samples for less work.
 fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed,
                                   const CentreSampleTarget& samples);
+
+// How a device made with a CentreSampleTarget takes opaque glyph fills from a relay in front of it: their lines
+// written into its samples as its own fills of lines are, with no path between. None (`begin` null) for a
+// device made without one.
+gfx::LineFill directLineFill(fz_device* indexedDevice);
 
 // The grey value that a draw device over one-byte grey samples paints as `index`.
 float indexGrey(std::uint8_t index);

@@ -7,19 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gfx/AntialiasScope.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
-#include "raster/BandTarget.h"
-#include "raster/CentreSampleFill.h"
-#include "raster/IndexedColourDevice.h"
+#include "raster/IndexedDrawingFixture.h"
 #include "raster/PagePalette.h"
 
 namespace {
 
 using raster::PageRasterizer::PagePalette;
 
-constexpr int kPixelCentreLevel = 9;
 const float kRed[3] = {1, 0, 0};
 const float kBlue[3] = {0, 0, 1};
 
@@ -55,25 +51,13 @@ std::vector<std::uint8_t> drawScene(const PagePalette& palette, bool direct) {
   const fz_irect window{0, 40, 64, 88};
   const std::size_t stride = 64;
   std::vector<std::uint8_t> samples(stride * 48, 0);
-  gfx::AntialiasScope aliased(kPixelCentreLevel);
-  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    return raster::PageRasterizer::newBandPixmap(ctx, samples.data(), stride, window.y0, window,
-                                                 raster::PageRasterizer::SampleFormat::indexed);
-  }));
-  mupdf::DeviceRef draw = mupdf::DeviceRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return fz_new_draw_device(ctx, fz_identity, pixmap.get()); }));
-  bool missed = false;
-  mupdf::DeviceRef device = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* ctx) {
-    return direct ? raster::PageRasterizer::newIndexedColourDevice(
-                        ctx, draw.get(), palette, &missed, raster::PageRasterizer::centreSampleTarget(ctx, pixmap.get()))
-                  : raster::PageRasterizer::newIndexedColourDevice(ctx, draw.get(), palette, &missed);
-  }));
+  const rastertest::IndexedDrawing drawing(samples.data(), stride, window, palette, direct);
   const mupdf::PathRef star = polygon({{10, 42}, {30, 86}, {2, 55}, {40, 55}, {8, 86}});
   const mupdf::PathRef clip = polygon({{20, 30}, {60, 50}, {35, 95}});
   const mupdf::PathRef band = polygon({{0, 60.5f}, {64, 62}, {64, 70.25f}, {0, 69}});
   const mupdf::PathRef blob = polygon({{45, 45}, {60, 60}, {50, 80}}, true);
   mupdf::guarded([&](fz_context* ctx) {
-    fz_device* d = device.get();
+    fz_device* d = drawing.device();
     fz_colorspace* rgb = fz_device_rgb(ctx);
     fz_fill_path(ctx, d, star.get(), 0, fz_identity, rgb, kRed, 1, fz_default_color_params);
     fz_fill_path(ctx, d, star.get(), 1, fz_translate(20, 0), rgb, kBlue, 1, fz_default_color_params);
@@ -84,7 +68,7 @@ std::vector<std::uint8_t> drawScene(const PagePalette& palette, bool direct) {
     fz_fill_path(ctx, d, blob.get(), 0, fz_identity, rgb, kBlue, 1, fz_default_color_params);
     fz_close_device(ctx, d);
   });
-  EXPECT_FALSE(missed);
+  EXPECT_FALSE(drawing.missed());
   return samples;
 }
 

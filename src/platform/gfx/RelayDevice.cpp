@@ -1,7 +1,9 @@
 #include "platform/gfx/RelayDevice.h"
 
+#include <bit>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <new>
 
 extern "C" {
@@ -60,7 +62,8 @@ struct Flattening {
 };
 
 struct Appending {
-  fz_path* into;
+  fz_path* into;  // the path appended to; nullptr: the lines go to `lines` instead
+  const LineFill* lines;
   fz_matrix trm;  // glyph space -> text space
   Flattening flattening;
   fz_point begin;  // of the subpath, text space
@@ -95,17 +98,36 @@ inline long centreGapOf(const Appending& a, fz_point p) {
   return within < kCentreMargin || within > 1 - kCentreMargin ? kNearCentre : gap;
 }
 
+inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
+  if (a->into)
+    fz_moveto(ctx, a->into, p.x, p.y);
+  else
+    a->lines->moveTo(a->lines->arg, p.x, p.y);
+}
+inline void emitLine(fz_context* ctx, Appending* a, fz_point p) {
+  if (a->into)
+    fz_lineto(ctx, a->into, p.x, p.y);
+  else
+    a->lines->lineTo(a->lines->arg, p.x, p.y);
+}
+inline void emitClose(fz_context* ctx, Appending* a) {
+  if (a->into)
+    fz_closepath(ctx, a->into);
+  else
+    a->lines->close(a->lines->arg);
+}
+
 // Sends the end of the run held back, if any: the line to it is the run's stand-in.
 void sendHeld(fz_context* ctx, Appending* a) {
   if (!a->held) return;
-  fz_lineto(ctx, a->into, a->heldPoint.x, a->heldPoint.y);
+  emitLine(ctx, a, a->heldPoint);
   a->held = false;
 }
 
-// A line from the current point to `p` (text space).
-inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
+// A line from the current point to `p` (text space). Run for every line a curve is cut into: kept inline.
+[[gnu::always_inline]] inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
   if (!a->flattening.centreRule) {
-    fz_lineto(ctx, a->into, p.x, p.y);
+    emitLine(ctx, a, p);
     return;
   }
   const long gap = centreGapOf(*a, p);
@@ -115,7 +137,7 @@ inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
     return;
   }
   sendHeld(ctx, a);
-  fz_lineto(ctx, a->into, p.x, p.y);
+  emitLine(ctx, a, p);
   a->gap = gap;
 }
 
@@ -125,34 +147,48 @@ inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
 // draw, once.
 constexpr int kMostHalvings = 8;
 
-void appendFlattened(fz_context* ctx, Appending* into, float flatness, float xa, float ya, float xb, float yb,
-                     float xc, float yc, float xd, float yd, int depth) {
-  float dmax = fz_abs(xa - xb);
-  dmax = fz_max(dmax, fz_abs(ya - yb));
-  dmax = fz_max(dmax, fz_abs(xd - xc));
-  dmax = fz_max(dmax, fz_abs(yd - yc));
-  if (dmax < flatness || depth >= kMostHalvings) {
-    sendLine(ctx, into, {xd, yd});
-    return;
+// Two points (x, y, x, y). Halving works on four coordinates at once, each lane in the same float steps as
+// that coordinate alone.
+typedef float PointPair __attribute__((vector_size(16)));
+typedef std::uint32_t PointPairBits __attribute__((vector_size(16)));
+
+struct Cubic {
+  PointPair ab;  // its first two points
+  PointPair cd;  // and its last two
+  int depth;     // halvings that made it
+};
+
+// Halves depth first, the first half before the second, with the second halves waiting on a stack.
+void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) {
+  Cubic waiting[kMostHalvings];
+  int waitingCount = 0;
+  for (;;) {
+    const PointPair p = c.ab, q = c.cd;
+    // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
+    // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
+    const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
+    const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
+    float dmax = sizes[0];
+    dmax = fz_max(dmax, sizes[1]);
+    dmax = fz_max(dmax, sizes[2]);
+    dmax = fz_max(dmax, sizes[3]);
+    if (dmax < flatness || c.depth >= kMostHalvings) {
+      sendLine(ctx, into, {q[2], q[3]});
+      if (waitingCount == 0) return;
+      c = waiting[--waitingCount];
+      continue;
+    }
+    const PointPair abBc = p + __builtin_shufflevector(p, q, 2, 3, 4, 5);        // (a + b, b + c)
+    const PointPair cd = q + __builtin_shufflevector(q, q, 2, 3, 0, 1);          // (c + d, d + c)
+    const PointPair abcBcd = abBc + __builtin_shufflevector(abBc, cd, 2, 3, 4, 5);  // (ab + bc, bc + cd)
+    const PointPair abcd = abcBcd + __builtin_shufflevector(abcBcd, abcBcd, 2, 3, 0, 1);
+    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * 0.5f;
+    const PointPair abcBcd4 = abcBcd * 0.25f, abcd8 = abcd * 0.125f;
+    const int depth = c.depth + 1;
+    waiting[waitingCount++] = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
+                               __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
+    c = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5), __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
   }
-  float xab = xa + xb, yab = ya + yb;
-  const float xbc = xb + xc, ybc = yb + yc;
-  float xcd = xc + xd, ycd = yc + yd;
-  float xabc = xab + xbc, yabc = yab + ybc;
-  float xbcd = xbc + xcd, ybcd = ybc + ycd;
-  float xabcd = xabc + xbcd, yabcd = yabc + ybcd;
-  xab *= 0.5f;
-  yab *= 0.5f;
-  xcd *= 0.5f;
-  ycd *= 0.5f;
-  xabc *= 0.25f;
-  yabc *= 0.25f;
-  xbcd *= 0.25f;
-  ybcd *= 0.25f;
-  xabcd *= 0.125f;
-  yabcd *= 0.125f;
-  appendFlattened(ctx, into, flatness, xa, ya, xab, yab, xabc, yabc, xabcd, yabcd, depth + 1);
-  appendFlattened(ctx, into, flatness, xabcd, yabcd, xbcd, ybcd, xcd, ycd, xd, yd, depth + 1);
 }
 
 // The flatness MuPDF's draw device fills a path with under `ctm` (its own transform the identity).
@@ -180,7 +216,7 @@ void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
   const fz_point p = fz_transform_point_xy(x, y, a->trm);
   sendHeld(ctx, a);
-  fz_moveto(ctx, a->into, p.x, p.y);
+  emitMove(ctx, a, p);
   a->begin = a->current = p;
   if (a->flattening.centreRule) a->gap = centreGapOf(*a, p);
 }
@@ -196,18 +232,19 @@ void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, fl
   const fz_point p2 = fz_transform_point_xy(x2, y2, a->trm);
   const fz_point p3 = fz_transform_point_xy(x3, y3, a->trm);
   const Flattening& f = a->flattening;
-  if (!(f.flatness > 0))
+  if (!(f.flatness > 0))  // only paths keep curves
     fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
   else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
     sendLine(ctx, a, p3);
   else
-    appendFlattened(ctx, a, f.flatness, a->current.x, a->current.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y, 0);
+    appendFlattened(ctx, a, f.flatness,
+                    {PointPair{a->current.x, a->current.y, p1.x, p1.y}, PointPair{p2.x, p2.y, p3.x, p3.y}, 0});
   a->current = p3;
 }
 void outlineClose(fz_context* ctx, void* arg) {
   auto* a = static_cast<Appending*>(arg);
   sendHeld(ctx, a);
-  fz_closepath(ctx, a->into);
+  emitClose(ctx, a);
   a->current = a->begin;
   if (a->flattening.centreRule) a->gap = centreGapOf(*a, a->begin);
 }
@@ -230,12 +267,13 @@ GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* fo
   return {outline, true};
 }
 
-// Appends the glyph's outline placed by `trm`. Outlines are taken in glyph space once per cache.
-void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, fz_font* font, int gid, fz_matrix trm,
-                 const Flattening& flattening) {
+// Appends the glyph's outline placed by `trm` to `into`, or sends its lines to `lines` when that is nullptr
+// (curves then cut by `flattening`). Outlines are taken in glyph space once per cache.
+void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, const LineFill* lines, fz_font* font,
+                 int gid, fz_matrix trm, const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
   if (!outline.path) return;
-  Appending appending{into, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
+  Appending appending{into, lines, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
   fz_try(ctx) {
     fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
     sendHeld(ctx, &appending);
@@ -308,9 +346,41 @@ const PlacedText* placedGlyphs(fz_context* ctx, GlyphOutlineCache& cache, const 
   return cached;
 }
 
+// Calls `visit`(font, gid, trm) for each glyph of the spans drawn as outlines, those outside the cull area
+// left out. `placements`, when given, keeps the glyphs' boxes for later drawings of the same text.
+template <class Visit>
+void forEachOutlinedGlyph(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* placements,
+                          const fz_text* text, fz_matrix ctm, Visit&& visit) {
+  const bool culled = !fz_is_infinite_rect(options.cull);
+  // Text drawn again and again (a band at a time) is measured once.
+  const PlacedText* placed = culled && placements ? placedGlyphs(ctx, *placements, text, ctm) : nullptr;
+  const bool noneInside = placed && !meetsCull(placed->bounds, options.cull);
+  const PlacedGlyph* glyph = placed ? placed->glyphs : nullptr;
+  for (const fz_text_span* span = noneInside ? nullptr : text->head; span; span = span->next) {
+    const PlacedGlyph* spanGlyphs = glyph;
+    if (glyph) glyph += span->len;
+    if (!spanAsOutline(ctx, options, span->font)) continue;
+    if (fz_font_t3_procs(ctx, span->font)) {
+      // Only the PDF writer gets here: it takes no Type 3 font, and such glyphs have no outline.
+      fz_warn(ctx, "Type 3 text left out of PDF output");
+      continue;
+    }
+    for (int i = 0; i < span->len; ++i) {
+      const fz_text_item& item = span->items[i];
+      if (item.gid < 0) continue;
+      const fz_matrix trm = glyphPlacement(*span, item);
+      const PlacedGlyph* measured = spanGlyphs && spanGlyphs[i].measured ? &spanGlyphs[i] : nullptr;
+      if (culled) {
+        const fz_rect box = measured ? measured->box : cullBox(ctx, span->font, item.gid, trm, ctm);
+        if (!meetsCull(box, options.cull)) continue;
+      }
+      visit(span->font, item.gid, trm);
+    }
+  }
+}
+
 // The outlines of the spans drawn as outlines, glyphs outside the cull area left out: in paths of at most
 // `glyphsPerPath` glyphs, or all in one path when it is 0 (clips, and fills whose overlaps must not blend twice).
-// `placements`, when given, keeps the glyphs' boxes for later drawings of the same text.
 void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache,
                   GlyphOutlineCache* placements, const fz_text* text, fz_matrix ctm, int glyphsPerPath,
                   OutlineSink sink, const Flattening& flattening = {}) {
@@ -320,39 +390,16 @@ void emitOutlines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCach
   fz_var(inPath);
   fz_try(ctx) {
     path = fz_new_path(ctx);
-    const bool culled = !fz_is_infinite_rect(options.cull);
-    // Text drawn again and again (a band at a time) is measured once.
-    const PlacedText* placed = culled && placements ? placedGlyphs(ctx, *placements, text, ctm) : nullptr;
-    const bool noneInside = placed && !meetsCull(placed->bounds, options.cull);
-    const PlacedGlyph* glyph = placed ? placed->glyphs : nullptr;
-    for (const fz_text_span* span = noneInside ? nullptr : text->head; span; span = span->next) {
-      const PlacedGlyph* spanGlyphs = glyph;
-      if (glyph) glyph += span->len;
-      if (!spanAsOutline(ctx, options, span->font)) continue;
-      if (fz_font_t3_procs(ctx, span->font)) {
-        // Only the PDF writer gets here: it takes no Type 3 font, and such glyphs have no outline.
-        fz_warn(ctx, "Type 3 text left out of PDF output");
-        continue;
+    forEachOutlinedGlyph(ctx, options, placements, text, ctm, [&](fz_font* font, int gid, fz_matrix trm) {
+      appendGlyph(ctx, cache, path, nullptr, font, gid, trm, flattening);
+      if (++inPath == glyphsPerPath) {
+        sink.take(ctx, sink.arg, path);
+        fz_drop_path(ctx, path);
+        path = nullptr;
+        path = fz_new_path(ctx);
+        inPath = 0;
       }
-      for (int i = 0; i < span->len; ++i) {
-        const fz_text_item& item = span->items[i];
-        if (item.gid < 0) continue;
-        const fz_matrix trm = glyphPlacement(*span, item);
-        const PlacedGlyph* measured = spanGlyphs && spanGlyphs[i].measured ? &spanGlyphs[i] : nullptr;
-        if (culled) {
-          const fz_rect box = measured ? measured->box : cullBox(ctx, span->font, item.gid, trm, ctm);
-          if (!meetsCull(box, options.cull)) continue;
-        }
-        appendGlyph(ctx, cache, path, span->font, item.gid, trm, flattening);
-        if (++inPath == glyphsPerPath) {
-          sink.take(ctx, sink.arg, path);
-          fz_drop_path(ctx, path);
-          path = nullptr;
-          path = fz_new_path(ctx);
-          inPath = 0;
-        }
-      }
-    }
+    });
     // A clip is pushed even when empty: the caller pops it.
     if (inPath > 0 || glyphsPerPath == 0) sink.take(ctx, sink.arg, path);
   }
@@ -452,6 +499,29 @@ void takePath(fz_context* ctx, void* arg, const fz_path* outline) {
   passPath(ctx, c->target, c->call, outline, *c->args);
 }
 
+// An opaque fill's outlines sent to the target's line fill in the groups of glyphs their paths would hold.
+// False when the target took a group as a path after all: the whole fill must then go as paths, which paints
+// again the very samples the groups it did take painted.
+bool fillAsLines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache* cache,
+                 GlyphOutlineCache* placements, const fz_text* text, const TextArgs& args,
+                 const Flattening& flattening) {
+  const LineFill& lines = options.lineFill;
+  bool open = false, taken = true;
+  int inFill = 0;
+  forEachOutlinedGlyph(ctx, options, placements, text, args.ctm, [&](fz_font* font, int gid, fz_matrix trm) {
+    if (!taken) return;
+    if (!open) open = taken = lines.begin(lines.arg, args.ctm, args.colorspace, args.color, args.alpha, args.params);
+    if (!taken) return;
+    appendGlyph(ctx, cache, nullptr, &lines, font, gid, trm, flattening);
+    if (++inFill == kGlyphsPerPath) {
+      open = false;
+      taken = lines.end(lines.arg);
+      inFill = 0;
+    }
+  });
+  return taken && (!open || lines.end(lines.arg));
+}
+
 // Sends the call's outline part on as paths. A clip made of text and outlines would need two clips while the
 // caller pops one, so a clip is made of the outlines of all its glyphs.
 void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* text, const TextArgs& args) {
@@ -467,6 +537,9 @@ void emitOutlinesOf(fz_context* ctx, fz_device* dev, TextCall call, const fz_tex
     if (call == TextCall::fill && !fz_is_empty_rect(options.drawWindow))
       flattening = {drawFlatness(args.ctm), args.ctm, options.drawWindow,
                     fz_graphics_aa_level(ctx) == kCentreOfPixelLevel};
+    if (flattening.centreRule && args.alpha >= 1 && options.lineFill.begin &&
+        fillAsLines(ctx, options, cacheOf(dev), placementsOf(dev), text, args, flattening))
+      return;
     emitOutlines(ctx, options, cacheOf(dev), placementsOf(dev), text, args.ctm, args.alpha >= 1 ? kGlyphsPerPath : 0,
                  sink, flattening);
   }

@@ -21,6 +21,21 @@ struct FillGlyphFilter {
   void* arg = nullptr;
 };
 
+// The relay's target taking solid fills of outlined glyphs straight from their lines as they are cut, with no
+// path between: it is sent, in text space (placed by the fill's ctm), the moves, lines and closes a path of
+// them would hold, in the same order. Runs inside MuPDF's device calls: C calls only, no throwing.
+struct LineFill {
+  // Starts a fill by the nonzero rule; false when the target would rather take it as a path.
+  bool (*begin)(void* arg, fz_matrix ctm, fz_colorspace* colorspace, const float* color, float alpha,
+                fz_color_params params) = nullptr;
+  void (*moveTo)(void* arg, float x, float y) = nullptr;
+  void (*lineTo)(void* arg, float x, float y) = nullptr;
+  void (*close)(void* arg) = nullptr;
+  // Paints the fill begun; false when the target declined it after all, having painted nothing of it.
+  bool (*end)(void* arg) = nullptr;
+  void* arg = nullptr;
+};
+
 struct RelayOptions {
   enum class Text {
     pass,                 // text goes on as text
@@ -40,6 +55,9 @@ struct RelayOptions {
   // centre-of-pixel rule, runs of lines that cross no row of sample centres also go as their chords. The
   // same pixels, for less of its work. Empty: curves go on as curves.
   fz_rect drawWindow = fz_empty_rect;
+  // With such a window and its centre-of-pixel rule: how the target takes opaque glyph fills as lines, in the
+  // same groups of glyphs as their paths. None when `begin` is null: they go as paths.
+  LineFill lineFill;
 };
 
 // Where a text span places one of its glyphs: the span's matrix moved to the glyph's origin.
