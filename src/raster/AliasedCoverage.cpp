@@ -254,9 +254,12 @@ void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* 
       coverage.plain[at] = coloured ? 0 : 1;
       coverage.inked[at] = 0;
       if (level == 255) continue;
-      const gfx::Point centre{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
-                              job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
-      coverage.inked[at] = onPlacement(job.placements, centre) ? 0 : 1;
+      // Without placements no centre is on one: it is not worked out.
+      const auto centre = [&] {
+        return gfx::Point{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
+                          job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
+      };
+      coverage.inked[at] = job.placements.empty() || !onPlacement(job.placements, centre()) ? 1 : 0;
     }
   }
 }
