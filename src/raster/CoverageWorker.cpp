@@ -89,10 +89,19 @@ void forEachRun(const std::uint8_t* mask, std::int64_t width, std::int64_t rows,
   for (std::int64_t row = 0; row < rows; ++row) {
     const std::uint8_t* marks = mask + row * width;
     std::int64_t x = 0;
+    // Moves x past the pixels marked (`value`) or not; runs are long, so eight marks are read at once.
+    const auto skip = [&](bool value) {
+      const std::uint64_t eight = value ? 0x0101010101010101u : 0;
+      for (std::uint64_t word; x + 8 <= width; x += 8) {
+        std::memcpy(&word, marks + x, sizeof word);
+        if (word != eight) break;
+      }
+      while (x < width && (marks[x] != 0) == value) ++x;
+    };
     while (x < width) {
-      while (x < width && (marks[x] != 0) != marked) ++x;
+      skip(!marked);
       const std::int64_t x0 = x;
-      while (x < width && (marks[x] != 0) == marked) ++x;
+      skip(marked);
       if (x > x0) fn(row, x0, x);
     }
   }
