@@ -14,11 +14,24 @@ namespace {
 // Thin text needs a margin of 48 pixels at 2 pixels per point from any page edge, where frame lines live.
 constexpr std::int64_t kEdgeMargin = 48;
 
-// Whether the four levels from `levels` are all 255: no sample of those pixels was dark.
+// Whether the `Pixels` levels from `levels` are all 255: no sample of those pixels was dark.
+template <std::int64_t Pixels>
 bool isUnlevelledRun(const std::uint8_t* levels) {
-  std::uint32_t four;
-  std::memcpy(&four, levels, sizeof four);
-  return four == ~std::uint32_t{0};
+  std::uint32_t all = ~std::uint32_t{0};
+  for (std::int64_t at = 0; at < Pixels; at += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, levels + at, sizeof four);
+    all &= four;
+  }
+  return all == ~std::uint32_t{0};
+}
+
+// Whether the `Pixels` pixels from `pixel` are paper white that stays white: their levels are all 255.
+template <std::int64_t Pixels>
+bool isPaperRun(const std::uint8_t* pixel, const std::uint8_t* levels) {
+  for (std::int64_t at = 0; at < Pixels; at += 4)
+    if (!isWhiteRun(pixel + at * 4)) return false;
+  return isUnlevelledRun<Pixels>(levels);
 }
 
 bool inkedAround(const AliasedCoverage& coverage, std::int64_t width, std::int64_t height, std::int64_t x,
@@ -59,8 +72,13 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
     for (std::int64_t y = first; y < end; ++y) {
       for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
         const std::size_t at = static_cast<std::size_t>(y * width + x);
-        // Paper that stays paper, most of a page, four pixels at a time.
-        if (x + 4 <= width && isWhiteRun(pixel) && isUnlevelledRun(coverage.levels + at)) {
+        // Paper that stays paper, most of a page: sixteen pixels at a time between lines of text, else four.
+        if (x + 16 <= width && isPaperRun<16>(pixel, coverage.levels + at)) {
+          x += 15;
+          pixel += 60;
+          continue;
+        }
+        if (x + 4 <= width && isPaperRun<4>(pixel, coverage.levels + at)) {
           x += 3;
           pixel += 12;
           continue;
@@ -71,12 +89,15 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
         if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
         if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
         if (fullFrame && (x < m || y < m || x >= width - m || y >= height - m)) continue;
-        const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
-        if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
-                            m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
-          continue;
+        // The centre is worked out only for the tests that need it.
+        if (pageMargins || !placements.empty()) {
+          const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
+          if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
+                              m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
+            continue;
+          }
+          if (onPlacement(placements, centre)) continue;
         }
-        if (onPlacement(placements, centre)) continue;
         if (!inkedAround(coverage, width, height, x, y)) continue;
         pixel[0] = pixel[1] = pixel[2] = level;
         pixel[3] = 255;

@@ -109,6 +109,8 @@ class BandBuffer {
     return scratch_.address;
   }
   std::uint8_t* data() const { return scratch_.address; }
+  // Whether every byte is 0, as a buffer new to this render is.
+  bool zeroed() const { return scratch_.zeroed; }
 
  private:
   RasterOwnedImage::Scratch scratch_;
@@ -254,9 +256,12 @@ void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* 
       coverage.plain[at] = coloured ? 0 : 1;
       coverage.inked[at] = 0;
       if (level == 255) continue;
-      const gfx::Point centre{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
-                              job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
-      coverage.inked[at] = onPlacement(job.placements, centre) ? 0 : 1;
+      // Without placements no centre is on one: it is not worked out.
+      const auto centre = [&] {
+        return gfx::Point{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
+                          job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
+      };
+      coverage.inked[at] = job.placements.empty() || !onPlacement(job.placements, centre()) ? 1 : 0;
     }
   }
 }
@@ -265,7 +270,8 @@ void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* 
 // its own rows back to paper, so that only the rows around them are cleared before the next band.
 class DrawnRows {
  public:
-  explicit DrawnRows(std::int64_t rows) : drawn_(static_cast<std::size_t>(rows), 1) {}  // the buffer starts uncleared
+  // A buffer starts uncleared, unless it already is paper throughout.
+  DrawnRows(std::int64_t rows, bool paper) : drawn_(static_cast<std::size_t>(rows), paper ? 0 : 1) {}
 
   // Rows [0, rows) of the buffer made paper.
   void clear(std::uint8_t* buffer, const AliasedLayout& layout, std::int64_t rows) {
@@ -301,7 +307,9 @@ void aliasedWorker(AliasedJob& job) {
     job.failed = true;
     return;
   }
-  DrawnRows drawn(job.plan.bufferRows);
+  // A zeroed buffer is paper when paper is index 0.
+  const auto drawnRows = [&] { return DrawnRows(job.plan.bufferRows, buffer.zeroed() && layout.paper == 0); };
+  DrawnRows drawn = drawnRows();
   // Outlines of the glyphs drawn so far: the same in every band.
   gfx::GlyphOutlineCache outlines;
   const std::int64_t sampleRows = job.height * kAliasedSamples;
@@ -328,7 +336,7 @@ void aliasedWorker(AliasedJob& job) {
           job.failed = true;
           return;
         }
-        drawn = DrawnRows(job.plan.bufferRows);
+        drawn = drawnRows();
       }
     } catch (const std::exception& error) {
       qCInfo(lcRasterMemory, "aliased band at row %lld failed: %s", static_cast<long long>(y0), error.what());

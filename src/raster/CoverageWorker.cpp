@@ -82,19 +82,35 @@ bool drawStrip(const CoverageJob& job, const BandLayout& layout, std::uint8_t* b
          drawStripLayer(job, job.overlayDrawer, job.overlayClip, layout, buffer, strip, outlines);
 }
 
-// Calls fn(row, x0, x1) for each run of marked pixels x0 to x1 (exclusive) of each of the mask's rows.
+// Calls fn(row, x0, x1) for each run of pixels x0 to x1 (exclusive) of each of the mask's rows that are
+// marked (`marked`) or not.
 template <class Fn>
-void forEachInkRun(const std::uint8_t* mask, std::int64_t width, std::int64_t rows, Fn&& fn) {
+void forEachRun(const std::uint8_t* mask, std::int64_t width, std::int64_t rows, bool marked, Fn&& fn) {
   for (std::int64_t row = 0; row < rows; ++row) {
     const std::uint8_t* marks = mask + row * width;
     std::int64_t x = 0;
+    // Moves x past the pixels marked (`value`) or not; runs are long, so eight marks are read at once.
+    const auto skip = [&](bool value) {
+      const std::uint64_t eight = value ? 0x0101010101010101u : 0;
+      for (std::uint64_t word; x + 8 <= width; x += 8) {
+        std::memcpy(&word, marks + x, sizeof word);
+        if (word != eight) break;
+      }
+      while (x < width && (marks[x] != 0) == value) ++x;
+    };
     while (x < width) {
-      while (x < width && !marks[x]) ++x;
+      skip(!marked);
       const std::int64_t x0 = x;
-      while (x < width && marks[x]) ++x;
+      skip(marked);
       if (x > x0) fn(row, x0, x);
     }
   }
+}
+
+// Calls fn(row, x0, x1) for each run of marked pixels.
+template <class Fn>
+void forEachInkRun(const std::uint8_t* mask, std::int64_t width, std::int64_t rows, Fn&& fn) {
+  forEachRun(mask, width, rows, true, fn);
 }
 
 // Reduces `width` pixels of `rows` output rows whose samples start at `samples`.
@@ -174,14 +190,19 @@ void coverBand(const CoverageJob& job, std::uint8_t* buffer, const BandClaim& cl
   const BandOutput band = bandOutput(job, claim);
   if (band.endRow <= band.firstRow) return;
   std::vector<std::uint8_t>& mask = scratch.mask;
-  // Pixels without ink are page white.
-  std::memset(job.output + static_cast<std::size_t>(band.firstRow * job.width * 4), 255,
-              static_cast<std::size_t>((band.endRow - band.firstRow) * job.width * 4));
+  std::uint8_t* output = job.output + static_cast<std::size_t>(band.firstRow * job.width * 4);
+  const std::int64_t rows = band.endRow - band.firstRow;
+  // Without ink marks every pixel is reduced below.
   const std::vector<std::uint8_t>* marks = nullptr;
   if (job.ink) {
+    mask.assign(static_cast<std::size_t>(rows * job.width), 0);
+    const bool inked = markInk(*job.ink, band.firstRow, band.endRow, job.width, mask.data());
+    // Pixels without ink are page white; those with ink are each written by their reduction.
+    forEachRun(mask.data(), job.width, rows, false, [&](std::int64_t row, std::int64_t x0, std::int64_t x1) {
+      std::memset(output + (row * job.width + x0) * 4, 255, static_cast<std::size_t>((x1 - x0) * 4));
+    });
     // A band without ink is not drawn.
-    mask.assign(static_cast<std::size_t>((band.endRow - band.firstRow) * job.width), 0);
-    if (!markInk(*job.ink, band.firstRow, band.endRow, job.width, mask.data())) return;
+    if (!inked) return;
     marks = &mask;
   }
   // A band drawn one byte a sample takes a quarter of the buffer: the full-colour layout always fits.

@@ -76,6 +76,49 @@ void forEachBlock(const std::uint8_t* samples, std::size_t sampleStride, std::in
   }
 }
 
+// Two neighbouring index blocks' bytes of one sample row, a word each.
+using BlockPair = std::uint64_t __attribute__((vector_size(16)));
+
+// Which of the two neighbouring 8 x 8 index blocks from `block` hold one index throughout: bit 0 the first,
+// bit 1 the second. A row of both is read at once.
+inline unsigned uniformIndexPair(const std::uint8_t* block, std::size_t sampleStride) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  const BlockPair first = {block[0] * kEveryByte, block[8] * kEveryByte};
+  BlockPair differs = {0, 0};
+#pragma GCC unroll 8
+  for (int row = 0; row < 8; ++row) {
+    BlockPair samples;
+    std::memcpy(&samples, block + static_cast<std::size_t>(row) * sampleStride, sizeof samples);
+    differs |= samples ^ first;
+  }
+  return (differs[0] == 0 ? 1u : 0u) | (differs[1] == 0 ? 2u : 0u);
+}
+
+// Reduces `rows` rows of `width` pixels of one-byte samples (blocks 8 bytes apart): a block of one index
+// throughout is that index's colour in `palette` under the cell rule, any other goes to
+// reduceMixed(block, pixel). Blocks are tested for one index two at a time.
+template <class ReduceMixed>
+void forEachIndexBlock(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width, std::int64_t rows,
+                       const std::uint8_t* palette, std::uint8_t* output, std::size_t outputStride,
+                       ReduceMixed&& reduceMixed) {
+  const auto reduceBlock = [&](const std::uint8_t* block, std::uint8_t* pixel, bool uniform) {
+    if (!uniform) return reduceMixed(block, pixel);
+    std::memcpy(pixel, palette + block[0] * 4, 3);
+    pixel[3] = 255;
+  };
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
+    std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
+    std::int64_t x = 0;
+    for (; x + 2 <= width; x += 2, block += 16, out += 8) {
+      const unsigned uniform = uniformIndexPair(block, sampleStride);
+      reduceBlock(block, out, uniform & 1);
+      reduceBlock(block + 8, out + 4, uniform & 2);
+    }
+    if (x < width) reduceBlock(block, out, uniformIndexBlock(block, sampleStride));
+  }
+}
+
 inline void writePixel(const unsigned sum[3], std::uint8_t* pixel) {
   pixel[0] = static_cast<std::uint8_t>(sum[0] / 16);
   pixel[1] = static_cast<std::uint8_t>(sum[1] / 16);
@@ -124,22 +167,17 @@ void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride,
 void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
                           std::int64_t rows, const std::uint8_t* palette, std::uint8_t* output,
                           std::size_t outputStride) {
-  forEachBlock(samples, sampleStride, width, rows, 8, output, outputStride,
-               [sampleStride, palette](const std::uint8_t* column, std::uint8_t* pixel) {
-                 if (uniformIndexBlock(column, sampleStride)) {
-                   std::memcpy(pixel, palette + column[0] * 4, 3);
-                   pixel[3] = 255;
-                   return;
-                 }
-                 unsigned sum[3] = {0, 0, 0};
-                 for (int cellRow = 0; cellRow < 4; ++cellRow) {
-                   const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
-                   const std::uint8_t* lower = upper + sampleStride;
-                   for (int c = 0; c < 8; c += 2)
-                     addIndexedCell(palette, upper[c], upper[c + 1], lower[c], lower[c + 1], sum);
-                 }
-                 writePixel(sum, pixel);
-               });
+  forEachIndexBlock(samples, sampleStride, width, rows, palette, output, outputStride,
+                    [sampleStride, palette](const std::uint8_t* column, std::uint8_t* pixel) {
+                      unsigned sum[3] = {0, 0, 0};
+                      for (int cellRow = 0; cellRow < 4; ++cellRow) {
+                        const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+                        const std::uint8_t* lower = upper + sampleStride;
+                        for (int c = 0; c < 8; c += 2)
+                          addIndexedCell(palette, upper[c], upper[c + 1], lower[c], lower[c + 1], sum);
+                      }
+                      writePixel(sum, pixel);
+                    });
 }
 
 std::optional<IndexedCells> indexedCells(const std::uint8_t* palette, int colours) {
@@ -158,32 +196,27 @@ void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride,
                           std::int64_t rows, const IndexedCells& cells, std::uint8_t* output,
                           std::size_t outputStride) {
   constexpr std::uint64_t kIndexBits = 0x0303030303030303u;
-  forEachBlock(samples, sampleStride, width, rows, 8, output, outputStride,
-               [sampleStride, &cells](const std::uint8_t* column, std::uint8_t* pixel) {
-                 if (uniformIndexBlock(column, sampleStride)) {
-                   std::memcpy(pixel, cells.palette + column[0] * 4, 3);
-                   pixel[3] = 255;
-                   return;
-                 }
-                 std::uint64_t sum = 0;
-                 for (int cellRow = 0; cellRow < 4; ++cellRow) {
-                   const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
-                   std::uint64_t above, below;
-                   std::memcpy(&above, upper, sizeof above);
-                   std::memcpy(&below, upper + sampleStride, sizeof below);
-                   // Byte i holds the upper sample i in bits 0-1 and the lower one in bits 4-5: a cell's key
-                   // is then two neighbouring bytes folded together.
-                   const std::uint64_t both = (above & kIndexBits) | ((below & kIndexBits) << 4);
-                   for (int cell = 0; cell < 4; ++cell) {
-                     const std::uint64_t pair = both >> (16 * cell);
-                     sum += cells.sums[(pair & 0x33) | ((pair >> 6) & 0xcc)];
-                   }
-                 }
-                 pixel[0] = static_cast<std::uint8_t>((sum & 0xffff) / 16);
-                 pixel[1] = static_cast<std::uint8_t>(((sum >> 16) & 0xffff) / 16);
-                 pixel[2] = static_cast<std::uint8_t>(((sum >> 32) & 0xffff) / 16);
-                 pixel[3] = 255;
-               });
+  forEachIndexBlock(samples, sampleStride, width, rows, cells.palette, output, outputStride,
+                    [sampleStride, &cells](const std::uint8_t* column, std::uint8_t* pixel) {
+                      std::uint64_t sum = 0;
+                      for (int cellRow = 0; cellRow < 4; ++cellRow) {
+                        const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+                        std::uint64_t above, below;
+                        std::memcpy(&above, upper, sizeof above);
+                        std::memcpy(&below, upper + sampleStride, sizeof below);
+                        // Byte i holds the upper sample i in bits 0-1 and the lower one in bits 4-5: a cell's key
+                        // is then two neighbouring bytes folded together.
+                        const std::uint64_t both = (above & kIndexBits) | ((below & kIndexBits) << 4);
+                        for (int cell = 0; cell < 4; ++cell) {
+                          const std::uint64_t pair = both >> (16 * cell);
+                          sum += cells.sums[(pair & 0x33) | ((pair >> 6) & 0xcc)];
+                        }
+                      }
+                      pixel[0] = static_cast<std::uint8_t>((sum & 0xffff) / 16);
+                      pixel[1] = static_cast<std::uint8_t>(((sum >> 16) & 0xffff) / 16);
+                      pixel[2] = static_cast<std::uint8_t>(((sum >> 32) & 0xffff) / 16);
+                      pixel[3] = 255;
+                    });
 }
 
 }  // namespace raster::PageRasterizer

@@ -57,7 +57,7 @@ std::uint8_t* allocatePixels(std::size_t byteCount) {
     sets.mappedPixels.emplace(mapped, length);
     return mapped;
   }
-  auto* heap = static_cast<std::uint8_t*>(std::malloc(n));
+  auto* heap = static_cast<std::uint8_t*>(std::calloc(n, 1));  // zeroed like a mapping
   if (!heap) return nullptr;
   std::lock_guard lock(sets.lock);
   sets.mallocedPixels.insert(heap);

@@ -36,7 +36,7 @@ struct OwnedPixels {
 };
 
 // max(byteCount, 1) bytes, mapped anonymously or, when the mapping fails, from the heap; recorded either way.
-// Mapped bytes arrive zeroed, heap bytes undefined. Nothing when the heap is exhausted too.
+// They arrive zeroed either way. Nothing when the heap is exhausted too.
 std::uint8_t* allocatePixels(std::size_t byteCount);
 // The size rule: the heap below mappedBufferMinimum, allocatePixels from there on.
 std::uint8_t* allocateBySizeRule(std::size_t byteCount);
@@ -49,6 +49,7 @@ std::optional<std::size_t> pixelByteCount(std::int64_t width, std::int64_t heigh
 struct Scratch {
   std::uint8_t* address = nullptr;
   std::size_t capacity = 0;
+  bool zeroed = false;  // as handed out: every byte is 0 (a new buffer from allocatePixels)
 };
 // The cached scratch buffer when it holds byteCount bytes (the cache is then empty), else a new buffer of
 // max(byteCount, 1) bytes by the size rule, the cache left as it was.

@@ -23,13 +23,14 @@ Scratch takeScratch(std::size_t byteCount) {
   ScratchCache& cache = scratchCache();
   std::lock_guard lock(cache.lock);
   if (cache.cached.address && cache.cached.capacity >= byteCount) {
-    const Scratch handed = cache.cached;
+    Scratch handed = cache.cached;
+    handed.zeroed = false;  // it holds what its last user left
     cache.cached = {};
     return handed;
   }
   const std::size_t n = std::max<std::size_t>(byteCount, 1);
   std::uint8_t* fresh = allocateBySizeRule(n);
-  return {fresh, fresh ? n : 0};
+  return {fresh, fresh ? n : 0, fresh && n >= mappedBufferMinimum};
 }
 
 void giveScratch(Scratch scratch) {

@@ -111,6 +111,7 @@ TEST_F(PixelMemoryTest, FailedMappingFallsBackToTheHeapAndIsFreedThere) {
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(newlyMapped(), 0u);
   EXPECT_EQ(newlyMalloced(), 1u);
+  EXPECT_TRUE(std::all_of(buffer, buffer + 8 * MiB, [](std::uint8_t byte) { return byte == 0; }));  // as mapped
   buffer[8 * MiB - 1] = 1;
   owned::setMappingFailsForTesting(false);
   owned::freePixels(buffer, 8 * MiB);  // freed to the heap, not unmapped (ASan would see a bad free)
@@ -162,6 +163,30 @@ TEST_F(PixelMemoryTest, ScratchIsHandedOutWhenLargeEnoughAndOtherwiseLeftCached)
   EXPECT_EQ(owned::takeScratch(0).address, five.address);
   owned::freePixels(five.address, five.capacity);
   owned::freePixels(thousand.address, thousand.capacity);
+}
+
+TEST_F(PixelMemoryTest, ScratchIsZeroedOnlyWhenNewFromAllocatePixels) {
+  // Mapped, or from the heap when mapping fails: zeroed. From the cache, written by its last user: not.
+  for (const bool mappingFails : {false, true}) {
+    SCOPED_TRACE(mappingFails);
+    owned::setMappingFailsForTesting(mappingFails);
+    owned::Scratch fresh = owned::takeScratch(2 * MiB);
+    ASSERT_NE(fresh.address, nullptr);
+    EXPECT_TRUE(fresh.zeroed);
+    EXPECT_TRUE(std::all_of(fresh.address, fresh.address + 2 * MiB, [](std::uint8_t byte) { return byte == 0; }));
+    fresh.address[0] = 7;
+    owned::giveScratch(fresh);
+    const owned::Scratch reused = owned::takeScratch(1 * MiB);
+    EXPECT_EQ(reused.address, fresh.address);
+    EXPECT_FALSE(reused.zeroed);
+    owned::giveScratch(reused);
+    owned::releaseScratch();
+  }
+  owned::setMappingFailsForTesting(false);
+  // Below the mapping size a buffer comes from the heap as it is.
+  const owned::Scratch small = owned::takeScratch(1'000);
+  EXPECT_FALSE(small.zeroed);
+  owned::freePixels(small.address, small.capacity);
 }
 
 TEST_F(PixelMemoryTest, GivingBackKeepsTheLargerBufferAndTheReturnedOneOnATie) {
