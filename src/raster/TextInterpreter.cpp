@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/core/InputLimits.h"
@@ -223,7 +224,8 @@ class Interpreter {
     const double kx = g_.horizontalScale * g_.fontSize * g_.text.a * g_.ctm.a / 1000 * units;
     const double ky = g_.text.d * g_.fontSize * g_.ctm.d / 1000 * units;
     Stamp stamp;
-    stamp.path = outline.path.transformed(gfx::Affine{kx, 0, 0, ky, x, y});
+    stamp.outline = outline.path;
+    stamp.placement = gfx::Affine{kx, 0, 0, ky, x, y};
     stamp.ink = Ink::deviceBlack;
     stamp.growDownPixels = growDown;
     stamp.glyph = glyph;
@@ -233,7 +235,7 @@ class Interpreter {
 
   // A glyph's outline in font units, and whether it has an area to stamp.
   struct Outline {
-    gfx::Path path;
+    std::shared_ptr<const gfx::Path> path;
     bool stampable = false;
   };
   // Each glyph's outline is read from the font, and its bounds worked out, once per run.
@@ -241,8 +243,8 @@ class Interpreter {
     const auto key = std::make_pair(face.font.get(), glyph);
     auto found = outlines_.find(key);
     if (found == outlines_.end()) {
-      Outline outline{face.font->outline(glyph, 1)};
-      const auto bounds = outline.path.controlBounds();
+      Outline outline{std::make_shared<const gfx::Path>(face.font->outline(glyph, 1))};
+      const auto bounds = outline.path->controlBounds();
       outline.stampable = bounds && bounds->width != 0 && bounds->height != 0;
       found = outlines_.emplace(key, std::move(outline)).first;
     }
