@@ -1,5 +1,6 @@
 #include "raster/TextInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,40 @@ bool containsDotted(std::string_view name) {
     if (match) return true;
   }
   return false;
+}
+
+// Stamps reserved at most before the content is read (a few MB): a reservation past it would only hold
+// address space for bytes that a page of comments or inline images makes look like strings.
+constexpr std::size_t kReservedStampsAtMost = 1 << 15;
+
+// At least the number of bytes the content's strings hold: every character between a literal string's
+// parentheses, half the characters of a hexadecimal string. Characters of comments and inline images that
+// look like strings count too.
+std::size_t stringBytesAtMost(std::string_view content) {
+  std::size_t bytes = 0;
+  std::size_t i = 0;
+  while (i < content.size()) {
+    const char c = content[i++];
+    if (c == '(') {
+      for (int depth = 1; i < content.size(); ++i, ++bytes) {
+        if (content[i] == '\\') {
+          ++i;  // an escaped character never opens or closes
+        } else if (content[i] == '(') {
+          ++depth;
+        } else if (content[i] == ')' && --depth == 0) {
+          ++i;
+          break;
+        }
+      }
+    } else if (c == '<' && i < content.size() && content[i] != '<') {
+      const std::size_t end = std::min(content.find('>', i), content.size());
+      bytes += (end - i) / 2 + 1;
+      i = end;
+    } else if (c == '<') {
+      ++i;  // a dictionary opens
+    }
+  }
+  return bytes;
 }
 
 gfx::Affine affine(const double v[6]) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
@@ -278,6 +313,9 @@ void interpretText(std::string_view content, const Faces& faces, const TextRende
 
 std::vector<Stamp> stamps(std::string_view content, const Faces& faces, const TextRender& render) {
   std::vector<Stamp> result;
+  // Reserved for every byte the content could show: a list grown as it goes copies its stamps again at each
+  // growth, into fresh memory, and a page's thousands of stamps would touch twice the memory they hold.
+  result.reserve(std::min(stringBytesAtMost(content), kReservedStampsAtMost));
   interpretText(content, faces, render, [&](Stamp&& stamp) { result.push_back(std::move(stamp)); });
   return result;
 }
