@@ -13,6 +13,7 @@
 #include "platform/mupdf/Guard.h"
 #include "raster/BandOverlays.h"
 #include "raster/GlyphSampleMask.h"
+#include "raster/HeldScratch.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/TextFill.h"
 
@@ -142,9 +143,12 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
                                static_cast<float>(rect.maxY() * scaleY)};
   try {
     // Drawn a band at a time into one small buffer: a page-sized pixmap would cost more in fresh memory
-    // than the drawing itself, and the display lists are made to be drawn in bands.
+    // than the drawing itself, and the display lists are made to be drawn in bands. The buffer is the
+    // render's scratch buffer, kept between renders: one of its own would be mapped afresh for every page
+    // (each band is cleared as it is drawn).
     const std::int64_t bandRows = std::min(height, kBandRows);
-    std::vector<unsigned char> band(static_cast<std::size_t>(bandRows * width * 3));
+    RasterOwnedImage::HeldScratch band(static_cast<std::size_t>(bandRows * width * 3));
+    if (!band.address()) return std::nullopt;
     PaintableArea paintable(width, height);
     Filter filter{mupdf::context(), &index};
     gfx::RelayOptions options;
@@ -153,7 +157,7 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
       const std::int64_t rows = std::min(bandRows, height - top);
       const fz_irect box{0, static_cast<int>(top), static_cast<int>(width), static_cast<int>(top + rows)};
       mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
-        fz_pixmap* p = fz_new_pixmap_with_bbox_and_data(c, fz_device_rgb(c), box, nullptr, 0, band.data());
+        fz_pixmap* p = fz_new_pixmap_with_bbox_and_data(c, fz_device_rgb(c), box, nullptr, 0, band.address());
         fz_clear_pixmap_with_value(c, p, 255);
         return p;
       }));
@@ -167,7 +171,7 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
       filter.anyColour = true;
       PageRasterizer::drawBandOverlays(relay.get(), userToPixels, area, page);
       mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
-      const unsigned char* samples = band.data();
+      const unsigned char* samples = band.address();
       for (std::int64_t y = 0; y < rows; ++y) {
         const unsigned char* row = samples + y * width * 3;
         const std::int64_t rowStart = (top + y) * width;
