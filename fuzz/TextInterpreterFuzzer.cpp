@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
   std::size_t stamps = 0;
   raster::UnhintedCoverage::interpretText(content, fuzzFaces(), render, [&](raster::UnhintedCoverage::Stamp&& stamp) {
-    if (stamp.path.isEmpty()) __builtin_trap();
+    if (!stamp.outline || stamp.outline->isEmpty()) __builtin_trap();
     ++stamps;
   });
   return 0;

@@ -109,7 +109,7 @@ void BM_InterpretText(benchmark::State& state) {
   for (auto _ : state) {
     baseline = resetPeak();
     raster::UnhintedCoverage::interpretText(content(), faces, render, [&](raster::UnhintedCoverage::Stamp&& stamp) {
-      benchmark::DoNotOptimize(stamp.path);
+      benchmark::DoNotOptimize(stamp.outline);
       ++stamps;
     });
   }

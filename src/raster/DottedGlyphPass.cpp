@@ -14,6 +14,7 @@
 #include "platform/gfx/Context.h"
 #include "platform/gfx/Pixmap.h"
 #include "raster/CoveragePixels.h"
+#include "raster/HeldScratch.h"
 #include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
 
@@ -21,23 +22,6 @@ namespace raster::PageRasterizer {
 namespace {
 
 constexpr std::int64_t kSamplesPerPixel = kTraceFactor * kTraceFactor;
-
-// The scratch buffer of one pass: given back exactly once, however the pass ends.
-class HeldScratch {
- public:
-  explicit HeldScratch(std::size_t byteCount) : scratch_(RasterOwnedImage::takeScratch(byteCount)) {}
-  ~HeldScratch() { giveBack(); }
-  HeldScratch(const HeldScratch&) = delete;
-  HeldScratch& operator=(const HeldScratch&) = delete;
-
-  std::uint8_t* address() const { return scratch_.address; }
-  void giveBack() {
-    if (scratch_.address) RasterOwnedImage::giveScratch(std::exchange(scratch_, {}));
-  }
-
- private:
-  RasterOwnedImage::Scratch scratch_;
-};
 
 bool reachesBand(const std::vector<const RasterReplay*>& selected, const gfx::Rect& bandRect) {
   return std::any_of(selected.begin(), selected.end(),
@@ -198,7 +182,7 @@ RasterImage tracePass(const std::vector<RasterReplay>& replays, RasterImage imag
   const std::optional<std::size_t> maskBytes = RasterOwnedImage::pixelByteCount(image.width(), image.height());
   if (!maskBytes) return image;
 
-  HeldScratch scratch(static_cast<std::size_t>(geometry.scratchBytes()));
+  RasterOwnedImage::HeldScratch scratch(static_cast<std::size_t>(geometry.scratchBytes()));
   if (!scratch.address()) return image;
   CoveragePixels mask(RasterOwnedImage::allocateBySizeRule(*maskBytes), *maskBytes);
   if (!mask.pointer()) return image;

@@ -1,10 +1,12 @@
 #include "raster/PageFontFaces.h"
 
+#include "raster/EmbeddedFaceCache.h"
+
 namespace raster::UnhintedCoverage {
 
-std::optional<Face> makeFace(const PageFontEntry& font) {
-  if (!font.trueType) return std::nullopt;
-  auto program = text::FontFace::load(font.trueType, 0);
+std::optional<Face> makeFace(const pdf::Reader& reader, const PageFontEntry& font) {
+  if (font.trueTypeObject <= 0) return std::nullopt;
+  auto program = embeddedTrueTypeFace(reader, font.trueTypeObject);
   if (!program) return std::nullopt;
   return Face{std::move(program), font.firstChar, font.widths, font.baseFont};
 }
@@ -12,7 +14,7 @@ std::optional<Face> makeFace(const PageFontEntry& font) {
 Faces pageFaces(const pdf::Reader& reader, int pageIndex) {
   Faces faces;
   for (const PageFontEntry& entry : pageFontEntries(reader, pageIndex)) {
-    if (auto face = makeFace(entry)) faces.insert_or_assign(entry.resourceName, std::move(*face));
+    if (auto face = makeFace(reader, entry)) faces.insert_or_assign(entry.resourceName, std::move(*face));
   }
   return faces;
 }

@@ -24,7 +24,9 @@ struct Face {
 // By the font's resource name on the page.
 using Faces = std::map<std::string, Face>;
 
-std::optional<Face> makeFace(const PageFontEntry& font);
+// The face of one font entry of the reader's document; its program is parsed once and then shared by every
+// render of the document (see EmbeddedFaceCache.h).
+std::optional<Face> makeFace(const pdf::Reader& reader, const PageFontEntry& font);
 // The faces of the page's own /Font resources; a page without resources or fonts gives none.
 Faces pageFaces(const pdf::Reader& reader, int pageIndex);
 

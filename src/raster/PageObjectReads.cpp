@@ -62,7 +62,7 @@ pdf_obj* fontFile2(fz_context* ctx, pdf_obj* font) {
 
 struct FontShape {
   bool dictionary = false;
-  bool hasProgram = false;
+  int programObject = 0;
   bool hasBaseFont = false;
   std::int64_t firstChar = 0;
   int widthCount = 0;
@@ -77,7 +77,7 @@ std::optional<PageFontEntry> readFontEntry(const pdf::Reader& reader, int pageIn
     pdf_obj* dict = font(ctx, doc);
     s.dictionary = pdf_is_dict(ctx, dict);
     if (!s.dictionary) return s;
-    s.hasProgram = fontFile2(ctx, dict) != nullptr;
+    s.programObject = pdf_to_num(ctx, fontFile2(ctx, dict));
     s.hasBaseFont = pdf_is_name(ctx, pdf_dict_get(ctx, dict, PDF_NAME(BaseFont)));
     pdf_obj* first = pdf_dict_get(ctx, dict, PDF_NAME(FirstChar));
     if (pdf_is_int(ctx, first)) s.firstChar = pdf_to_int64(ctx, first);  // a real /FirstChar counts as missing
@@ -111,14 +111,7 @@ std::optional<PageFontEntry> readFontEntry(const pdf::Reader& reader, int pageIn
       }
     }
   });
-  if (shape.hasProgram) {
-    try {
-      entry.trueType = mupdf::BufferRef::adopt(reader.withDocument(
-          [&](fz_context* ctx, pdf_document* doc) { return pdf_load_stream(ctx, fontFile2(ctx, font(ctx, doc))); }));
-    } catch (const mupdf::Error&) {
-      // A program that does not decode gives no face; the entry's other fonts are still read.
-    }
-  }
+  entry.trueTypeObject = shape.programObject;
   return entry;
 }
 
@@ -133,13 +126,19 @@ pdf_obj* pageContents(fz_context* ctx, pdf_document* doc, int pageIndex) {
 
 }  // namespace
 
-std::optional<ContentText> contentStreamText(const pdf::Reader& reader, int objectNumber) {
+mupdf::BufferRef decodedStream(const pdf::Reader& reader, int objectNumber) {
   try {
-    return ContentText(mupdf::BufferRef::adopt(reader.withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return pdf_load_stream_number(ctx, doc, objectNumber); })));
+    return mupdf::BufferRef::adopt(reader.withDocument(
+        [&](fz_context* ctx, pdf_document* doc) { return pdf_load_stream_number(ctx, doc, objectNumber); }));
   } catch (const mupdf::Error&) {
-    return std::nullopt;
+    return {};
   }
+}
+
+std::optional<ContentText> contentStreamText(const pdf::Reader& reader, int objectNumber) {
+  mupdf::BufferRef data = decodedStream(reader, objectNumber);
+  if (!data) return std::nullopt;
+  return ContentText(std::move(data));
 }
 
 PageContentStreams pageContentStreams(const pdf::Reader& reader, int pageIndex) {

@@ -18,8 +18,10 @@ class Reader;
 
 namespace raster {
 
-// The decoded data of a content stream (an indirect object), one byte per character; nothing when the
-// stream cannot be read or decoded.
+// The decoded data of a stream (an indirect object); an empty reference when it cannot be read or decoded.
+mupdf::BufferRef decodedStream(const pdf::Reader& reader, int objectNumber);
+// The decoded data of a content stream, one byte per character; nothing when the stream cannot be read or
+// decoded.
 std::optional<ContentText> contentStreamText(const pdf::Reader& reader, int objectNumber);
 
 // How a page's /Contents is written: one stream, an array of them (its elements that are streams, in order),
@@ -34,7 +36,7 @@ PageContentStreams pageContentStreams(const pdf::Reader& reader, int pageIndex);
 // One entry of the page's /Font resources whose value is a dictionary, as a face needs it.
 struct PageFontEntry {
   std::string resourceName;       // the key, UTF-8 with invalid sequences replaced
-  mupdf::BufferRef trueType;      // the decoded /FontDescriptor /FontFile2; empty when there is none
+  int trueTypeObject = 0;         // the object number of the /FontDescriptor /FontFile2 stream; 0 when none
   std::int64_t firstChar = 0;     // /FirstChar when it is an integer, else 0
   std::vector<double> widths;     // /Widths, 0 for an element that is not a number
   std::string baseFont;           // /BaseFont, UTF-8 with invalid sequences replaced; empty when missing

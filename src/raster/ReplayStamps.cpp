@@ -1,6 +1,7 @@
 #include "raster/ReplayStamps.h"
 
 #include <cmath>
+#include <memory>
 
 #include "forms/DrawingFonts.h"
 #include "forms/GlyphCoverage.h"
@@ -44,13 +45,14 @@ void stampRun(const forms::AppearanceReplay::Run& run, const forms::AppearanceRe
   double penX = pen.x;
   for (std::size_t i = 0; i < characters; ++i) {
     const text::GlyphId glyph = (*glyphs)[i];
-    const gfx::Path outline = font->outline(glyph);
-    const std::optional<gfx::Rect> bounds = outline.controlBounds();
+    auto outline = std::make_shared<const gfx::Path>(font->outline(glyph));
+    const std::optional<gfx::Rect> bounds = outline->controlBounds();
     if (bounds && bounds->width > 0 && bounds->height > 0) {
       const double gx = snappedToPixelGrid(penX, rect.minX(), scaleX);
       const double gy = snappedToPixelGrid(pen.y, rect.minY(), scaleY);
       UnhintedCoverage::Stamp stamp;
-      stamp.path = outline.transformed(gfx::Affine{mapping.sx * k, 0, 0, mapping.sy * k, gx, gy - drop});
+      stamp.outline = std::move(outline);
+      stamp.placement = gfx::Affine{mapping.sx * k, 0, 0, mapping.sy * k, gx, gy - drop};
       stamp.clip = clip;
       stamp.ink = ink;
       stamp.glyph = glyph;

@@ -52,23 +52,25 @@ StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget) : gr
 
 StampMaskCache::~StampMaskCache() = default;
 
-bool StampMaskCache::shapeOf(const gfx::Path& path, const PixelBox& box, Shape& shape) const {
+bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, Shape& shape) const {
   if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
         grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
     return false;
   }
+  const gfx::Path& outline = stamp.outline();
   shape.verbs.clear();
   shape.points.clear();
-  shape.verbs.reserve(path.elements().size());
-  shape.points.reserve(path.elements().size() * 4);
+  shape.verbs.reserve(outline.elements().size());
+  shape.points.reserve(outline.elements().size() * 4);
   std::uint64_t hash = 0;
   core::combineHash(hash, static_cast<std::uint64_t>(box.w));
   core::combineHash(hash, static_cast<std::uint64_t>(box.h));
-  for (const gfx::Path::Element& e : path.elements()) {
+  for (const gfx::Path::Element& e : outline.elements()) {
     shape.verbs.push_back(e.verb);
     core::combineHash(hash, static_cast<std::uint64_t>(e.verb));
     for (int k = 0; k < pointCount(e.verb); ++k) {
-      const gfx::Point p = e.points[k];
+      // The point of the placed path, to the bit.
+      const gfx::Point p = stamp.placement().apply(e.points[k]);
       if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
       const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
       const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
@@ -97,13 +99,12 @@ StampMaskCache::Entry* StampMaskCache::find(const Shape& shape, const PixelBox& 
   return nullptr;
 }
 
-StampMaskCache::Entry* StampMaskCache::add(Shape shape, const gfx::Path& path, const PixelBox& box,
-                                           StampCrossings& crossings) {
+StampMaskCache::Entry* StampMaskCache::add(Shape shape, const PixelBox& box, StampCrossings& crossings) {
   // Fill, danger and decisions, a byte a sample each (rows padded to 16).
   const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h;
   if (held_ + bytes > budget_) return nullptr;
   auto entry = std::make_unique<Entry>();
-  if (!remakeSampleMask(entry->mask, path, crossings.get(), box, grid_)) return nullptr;
+  if (!remakeSampleMask(entry->mask, crossings.path(), crossings.get(), box, grid_)) return nullptr;
   ++counts_.made;
   held_ += bytes;
   entry->shape = std::move(shape);
@@ -157,16 +158,16 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
   }
 }
 
-StampMaskCache::Use StampMaskCache::maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings) {
-  if (shapeOf(path, box, probe_)) {
+StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings& crossings) {
+  if (shapeOf(crossings, box, probe_)) {
     if (const Entry* entry = find(probe_, box)) {
       redoRows(*entry, box, crossings);
       ++counts_.shared;
       return {&entry->mask, rows_, hitRows_};
     }
-    if (const Entry* entry = add(std::move(probe_), path, box, crossings)) return {&entry->mask, {}, {}};
+    if (const Entry* entry = add(std::move(probe_), box, crossings)) return {&entry->mask, {}, {}};
   }
-  if (!remakeSampleMask(scratch_, path, crossings.get(), box, grid_)) return {};
+  if (!remakeSampleMask(scratch_, crossings.path(), crossings.get(), box, grid_)) return {};
   ++counts_.made;
   return {&scratch_, {}, {}};
 }

@@ -22,12 +22,19 @@
 
 namespace raster::UnhintedCoverage {
 
-// A stamp's row crossings, made only when something asks for them.
+// A stamp's outline placed in page space and its row crossings, each made only when something asks for them:
+// a stamp whose mask is shared needs neither, or its crossings for a few rows.
 class StampCrossings {
  public:
-  explicit StampCrossings(const gfx::Path& path) : path_(path) {}
+  StampCrossings(const gfx::Path& outline, const gfx::Affine& placement) : outline_(outline), placement_(placement) {}
+  const gfx::Path& outline() const { return outline_; }
+  const gfx::Affine& placement() const { return placement_; }
+  const gfx::Path& path() {
+    if (!path_) path_.emplace(outline_.transformed(placement_));
+    return *path_;
+  }
   const gfx::PathCrossings& get() {
-    if (!crossings_) crossings_.emplace(path_);
+    if (!crossings_) crossings_.emplace(path());
     return *crossings_;
   }
   const gfx::PathCrossings* made() const { return crossings_ ? &*crossings_ : nullptr; }
@@ -35,12 +42,14 @@ class StampCrossings {
   // sharing a mask needs for the few rows it tests itself.
   const gfx::PathCrossings& forRows(double minY, double maxY) {
     if (crossings_) return *crossings_;
-    if (!rows_) rows_.emplace(path_, minY, maxY);
+    if (!rows_) rows_.emplace(path(), minY, maxY);
     return *rows_;
   }
 
  private:
-  const gfx::Path& path_;
+  const gfx::Path& outline_;
+  const gfx::Affine placement_;
+  std::optional<gfx::Path> path_;
   std::optional<gfx::PathCrossings> crossings_;
   std::optional<gfx::PathCrossings> rows_;
 };
@@ -65,7 +74,7 @@ class StampMaskCache {
     std::span<const std::uint8_t* const> hitRows;
   };
   // The mask for the stamp's box; valid until the next call.
-  Use maskFor(const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
+  Use maskFor(const PixelBox& box, StampCrossings& stamp);
 
   struct Counts {
     std::int64_t made = 0;        // masks made (kept or not)
@@ -82,9 +91,9 @@ class StampMaskCache {
     std::uint64_t hash = 0;
   };
   // The stamp's shape into `into` (its buffers reused); false when the stamp is not to be shared.
-  bool shapeOf(const gfx::Path& path, const PixelBox& box, Shape& into) const;
+  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, Shape& into) const;
   Entry* find(const Shape& shape, const PixelBox& box);
-  Entry* add(Shape shape, const gfx::Path& path, const PixelBox& box, StampCrossings& crossings);
+  Entry* add(Shape shape, const PixelBox& box, StampCrossings& stamp);
   void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
 
   SampleGrid grid_;

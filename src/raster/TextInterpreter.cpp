@@ -1,7 +1,9 @@
 #include "raster/TextInterpreter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/core/InputLimits.h"
@@ -40,6 +42,40 @@ bool containsDotted(std::string_view name) {
     if (match) return true;
   }
   return false;
+}
+
+// Stamps reserved at most before the content is read (a few MB): a reservation past it would only hold
+// address space for bytes that a page of comments or inline images makes look like strings.
+constexpr std::size_t kReservedStampsAtMost = 1 << 15;
+
+// At least the number of bytes the content's strings hold: every character between a literal string's
+// parentheses, half the characters of a hexadecimal string. Characters of comments and inline images that
+// look like strings count too.
+std::size_t stringBytesAtMost(std::string_view content) {
+  std::size_t bytes = 0;
+  std::size_t i = 0;
+  while (i < content.size()) {
+    const char c = content[i++];
+    if (c == '(') {
+      for (int depth = 1; i < content.size(); ++i, ++bytes) {
+        if (content[i] == '\\') {
+          ++i;  // an escaped character never opens or closes
+        } else if (content[i] == '(') {
+          ++depth;
+        } else if (content[i] == ')' && --depth == 0) {
+          ++i;
+          break;
+        }
+      }
+    } else if (c == '<' && i < content.size() && content[i] != '<') {
+      const std::size_t end = std::min(content.find('>', i), content.size());
+      bytes += (end - i) / 2 + 1;
+      i = end;
+    } else if (c == '<') {
+      ++i;  // a dictionary opens
+    }
+  }
+  return bytes;
 }
 
 gfx::Affine affine(const double v[6]) { return {v[0], v[1], v[2], v[3], v[4], v[5]}; }
@@ -223,7 +259,8 @@ class Interpreter {
     const double kx = g_.horizontalScale * g_.fontSize * g_.text.a * g_.ctm.a / 1000 * units;
     const double ky = g_.text.d * g_.fontSize * g_.ctm.d / 1000 * units;
     Stamp stamp;
-    stamp.path = outline.path.transformed(gfx::Affine{kx, 0, 0, ky, x, y});
+    stamp.outline = outline.path;
+    stamp.placement = gfx::Affine{kx, 0, 0, ky, x, y};
     stamp.ink = Ink::deviceBlack;
     stamp.growDownPixels = growDown;
     stamp.glyph = glyph;
@@ -233,7 +270,7 @@ class Interpreter {
 
   // A glyph's outline in font units, and whether it has an area to stamp.
   struct Outline {
-    gfx::Path path;
+    std::shared_ptr<const gfx::Path> path;
     bool stampable = false;
   };
   // Each glyph's outline is read from the font, and its bounds worked out, once per run.
@@ -241,8 +278,8 @@ class Interpreter {
     const auto key = std::make_pair(face.font.get(), glyph);
     auto found = outlines_.find(key);
     if (found == outlines_.end()) {
-      Outline outline{face.font->outline(glyph, 1)};
-      const auto bounds = outline.path.controlBounds();
+      Outline outline{std::make_shared<const gfx::Path>(face.font->outline(glyph, 1))};
+      const auto bounds = outline.path->controlBounds();
       outline.stampable = bounds && bounds->width != 0 && bounds->height != 0;
       found = outlines_.emplace(key, std::move(outline)).first;
     }
@@ -276,6 +313,9 @@ void interpretText(std::string_view content, const Faces& faces, const TextRende
 
 std::vector<Stamp> stamps(std::string_view content, const Faces& faces, const TextRender& render) {
   std::vector<Stamp> result;
+  // Reserved for every byte the content could show: a list grown as it goes copies its stamps again at each
+  // growth, into fresh memory, and a page's thousands of stamps would touch twice the memory they hold.
+  result.reserve(std::min(stringBytesAtMost(content), kReservedStampsAtMost));
   interpretText(content, faces, render, [&](Stamp&& stamp) { result.push_back(std::move(stamp)); });
   return result;
 }

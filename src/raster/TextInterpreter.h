@@ -1,7 +1,7 @@
 #pragma once
 // The first half of the unhinted glyph pass: page content read for its text operators, every shown glyph of
-// a face turned into a stamp whose outline sits in page space with its origin snapped to the image's pixel
-// grid. Only text operators, "q"/"Q", "cm", the fill colour and the render mode are followed: no form
+// a face turned into a stamp that places the glyph's outline in page space with its origin snapped to the
+// image's pixel grid. Only text operators, "q"/"Q", "cm", the fill colour and the render mode are followed: no form
 // objects, clipping or marked content. Malformed content only makes fewer stamps.
 
 #include <functional>

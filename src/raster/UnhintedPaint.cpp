@@ -39,7 +39,7 @@ std::optional<std::int64_t> wholePixel(double value) {
 
 std::optional<PixelBox> stampBox(const Stamp& stamp, double growth, const PaintInputs& in, std::int64_t width,
                                  std::int64_t height) {
-  const std::optional<gfx::Rect> bounds = stamp.path.controlBounds();
+  const std::optional<gfx::Rect> bounds = stamp.bounds();
   if (!bounds) return std::nullopt;
   const gfx::Rect b = bounds->insetBy(-growth, -growth);
   if (!(b.width > kSmallestBox) || !(b.height > kSmallestBox)) return std::nullopt;
@@ -367,8 +367,8 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
     if (!box) continue;
     ++total.stamps;
     // A stamp whose mask is shared needs its own crossings only for a few rows, if any.
-    StampCrossings crossings(stamp.path);
-    const StampMaskCache::Use use = inputs.useMasks ? masks.maskFor(stamp.path, *box, crossings) : StampMaskCache::Use{};
+    StampCrossings crossings(*stamp.outline, stamp.placement);
+    const StampMaskCache::Use use = inputs.useMasks ? masks.maskFor(*box, crossings) : StampMaskCache::Use{};
     if (!use.mask || stamp.growDownPixels > 0) crossings.get();
     const StampOutline outline{&stamp, crossings.made(), use.mask, use.exactRows, use.hitRows};
     std::array<PaintTally, kRowWorkers> tallies;

@@ -1,11 +1,11 @@
 #include "raster/UnhintedReference.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/RelayDevice.h"
@@ -13,6 +13,7 @@
 #include "platform/mupdf/Guard.h"
 #include "raster/BandOverlays.h"
 #include "raster/GlyphSampleMask.h"
+#include "raster/HeldScratch.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/TextFill.h"
 
@@ -30,12 +31,18 @@ constexpr std::int64_t kBandRows = 256;
 class StampIndex {
  public:
   StampIndex(const std::vector<Stamp>& stamps, const gfx::Rect& rect, double scaleX, double scaleY)
-      : matched_(stamps.size(), 0) {
+      : slots_(std::bit_ceil(2 * stamps.size() + 1)),
+        slotShift_(64 - std::countr_zero(slots_.size())),
+        matched_(stamps.size(), 0) {
     origins_.reserve(stamps.size());
     for (std::size_t i = 0; i < stamps.size(); ++i) {
       const gfx::Point origin{(stamps[i].origin.x - rect.minX()) * scaleX, (rect.maxY() - stamps[i].origin.y) * scaleY};
       origins_.push_back(origin);
-      if (const auto key = keyOf(stamps[i].glyph, std::floor(origin.x), std::floor(origin.y))) cells_.emplace(*key, i);
+      if (const auto key = keyOf(stamps[i].glyph, std::floor(origin.x), std::floor(origin.y))) {
+        std::size_t slot = firstSlot(*key);
+        while (slots_[slot].stamp != kEmpty) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = {*key, i};
+      }
     }
   }
 
@@ -47,11 +54,11 @@ class StampIndex {
       for (const double cy : {std::floor(y - kOriginTolerance), std::floor(y + kOriginTolerance)}) {
         const auto key = keyOf(glyph, cx, cy);
         if (!key) continue;
-        const auto [first, last] = cells_.equal_range(*key);
-        for (auto it = first; it != last; ++it) {
-          const gfx::Point o = origins_[it->second];
+        for (std::size_t slot = firstSlot(*key); slots_[slot].stamp != kEmpty; slot = (slot + 1) & (slots_.size() - 1)) {
+          if (slots_[slot].key != *key) continue;
+          const gfx::Point o = origins_[slots_[slot].stamp];
           if (std::abs(o.x - x) <= kOriginTolerance && std::abs(o.y - y) <= kOriginTolerance) {
-            matched_[it->second] = 1;
+            matched_[slots_[slot].stamp] = 1;
             any = true;
           }
         }
@@ -74,8 +81,22 @@ class StampIndex {
     return (static_cast<std::uint64_t>(glyph) << 48) | (x << 24) | y;
   }
 
+  // A page's thousands of glyphs each look up their cells: an open-addressed table of at most half its size
+  // (linear probing, a slot per stamp) keeps that to a few adjacent reads, where a node-based map chased
+  // pointers for every one.
+  static constexpr std::size_t kEmpty = SIZE_MAX;
+  struct Slot {
+    std::uint64_t key = 0;
+    std::size_t stamp = kEmpty;
+  };
+  // The product's top bits, which every bit of the key reaches.
+  std::size_t firstSlot(std::uint64_t key) const {
+    return slotShift_ >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> slotShift_);
+  }
+
+  std::vector<Slot> slots_;
+  int slotShift_;
   std::vector<gfx::Point> origins_;
-  std::unordered_multimap<std::uint64_t, std::size_t> cells_;
   std::vector<char> matched_;
 };
 
@@ -122,9 +143,12 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
                                static_cast<float>(rect.maxY() * scaleY)};
   try {
     // Drawn a band at a time into one small buffer: a page-sized pixmap would cost more in fresh memory
-    // than the drawing itself, and the display lists are made to be drawn in bands.
+    // than the drawing itself, and the display lists are made to be drawn in bands. The buffer is the
+    // render's scratch buffer, kept between renders: one of its own would be mapped afresh for every page
+    // (each band is cleared as it is drawn).
     const std::int64_t bandRows = std::min(height, kBandRows);
-    std::vector<unsigned char> band(static_cast<std::size_t>(bandRows * width * 3));
+    RasterOwnedImage::HeldScratch band(static_cast<std::size_t>(bandRows * width * 3));
+    if (!band.address()) return std::nullopt;
     PaintableArea paintable(width, height);
     Filter filter{mupdf::context(), &index};
     gfx::RelayOptions options;
@@ -133,7 +157,7 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
       const std::int64_t rows = std::min(bandRows, height - top);
       const fz_irect box{0, static_cast<int>(top), static_cast<int>(width), static_cast<int>(top + rows)};
       mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
-        fz_pixmap* p = fz_new_pixmap_with_bbox_and_data(c, fz_device_rgb(c), box, nullptr, 0, band.data());
+        fz_pixmap* p = fz_new_pixmap_with_bbox_and_data(c, fz_device_rgb(c), box, nullptr, 0, band.address());
         fz_clear_pixmap_with_value(c, p, 255);
         return p;
       }));
@@ -147,7 +171,7 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
       filter.anyColour = true;
       PageRasterizer::drawBandOverlays(relay.get(), userToPixels, area, page);
       mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
-      const unsigned char* samples = band.data();
+      const unsigned char* samples = band.address();
       for (std::int64_t y = 0; y < rows; ++y) {
         const unsigned char* row = samples + y * width * 3;
         const std::int64_t rowStart = (top + y) * width;

@@ -155,8 +155,8 @@ TEST(PageFontFaces, EveryCharacterMapGivesTheSameOutlines) {
     const auto list = stamps("BT /F1 12 Tf 100 700 Td (AB) Tj", faces, rastertest::renderAt(2));
     ASSERT_EQ(list.size(), 2u) << int(c.map) << " " << c.unitsPerEm;
     for (std::size_t i = 0; i < 2; ++i) {
-      const gfx::Rect expected = *reference[i].path.controlBounds();
-      const gfx::Rect actual = *list[i].path.controlBounds();
+      const gfx::Rect expected = *reference[i].path().controlBounds();
+      const gfx::Rect actual = *list[i].path().controlBounds();
       // 2048 units round the fixture's outline to whole units.
       const double tolerance = c.unitsPerEm == 2048 ? 0.01 : 1e-9;
       EXPECT_NEAR(actual.minX(), expected.minX(), tolerance);

@@ -86,7 +86,7 @@ std::vector<Stamp> stampsOf(const RasterReplay& r, const gfx::Rect& rect = kRect
   return replayStamps({r}, rect, scaleX, scaleY);
 }
 
-gfx::Rect boundsOf(const Stamp& stamp) { return stamp.path.controlBounds().value_or(gfx::Rect{}); }
+gfx::Rect boundsOf(const Stamp& stamp) { return stamp.path().controlBounds().value_or(gfx::Rect{}); }
 
 class ReplayStamps : public ::testing::Test {
  protected:

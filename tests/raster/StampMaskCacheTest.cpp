@@ -37,8 +37,8 @@ struct Page {
 // The stamp's answers through the cache against its own exact test, row by row; decided samples agree too.
 void expectOwnAnswers(StampMaskCache& cache, const Page& page, const gfx::Path& path, const PixelBox& box,
                       const std::string& label) {
-  StampCrossings crossings(path);
-  const StampMaskCache::Use use = cache.maskFor(path, box, crossings);
+  StampCrossings crossings(path, gfx::Affine::identity());
+  const StampMaskCache::Use use = cache.maskFor(box, crossings);
   ASSERT_TRUE(use.mask) << label;
   ASSERT_EQ(use.mask->width, 4 * box.w) << label;
   ASSERT_EQ(use.mask->height, 4 * box.h) << label;

@@ -36,7 +36,7 @@ TEST(StampPicture, StampsCoverTheGlyphsMuPdfDraws) {
   }
   const QImage drawn = pixmap.image().copy();
   for (const Stamp& stamp : list) {
-    const gfx::Rect box = *stamp.path.controlBounds();
+    const gfx::Rect box = *stamp.path().controlBounds();
     // The square's middle and a point low in the triangle's middle are inside either outline.
     const double y = box.minY() + box.height * (stamp.glyph == rastertest::kSquareGlyph ? 0.5 : 0.25);
     const QColor at = drawn.pixelColor(int(box.midX() * kScale), int(height - y * kScale));
@@ -46,7 +46,7 @@ TEST(StampPicture, StampsCoverTheGlyphsMuPdfDraws) {
   {
     auto context = gfx::Context::forPixmap(pixmap, kScale);
     context.setFillColor(gfx::Rgba{1, 0, 0, 0.5});
-    for (const Stamp& stamp : list) context.fillPath(stamp.path);
+    for (const Stamp& stamp : list) context.fillPath(stamp.path());
     context.finish();
   }
   EXPECT_TRUE(pixmap.image().save(QString(RAVAVIDIR_TEST_TMP) + "/raster-stamps.png"));

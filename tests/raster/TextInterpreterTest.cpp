@@ -22,7 +22,7 @@ std::vector<double> originsX(const std::vector<Stamp>& list) {
   return xs;
 }
 
-gfx::Rect bounds(const Stamp& stamp) { return *stamp.path.controlBounds(); }
+gfx::Rect bounds(const Stamp& stamp) { return *stamp.path().controlBounds(); }
 
 void expectNear(const std::vector<double>& actual, const std::vector<double>& expected, const std::string& label) {
   ASSERT_EQ(actual.size(), expected.size()) << label;

@@ -2,6 +2,7 @@
 // the row split, the cancel polls, the log line, and on random outlines the pass's invariants.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <set>
 
@@ -34,7 +35,8 @@ PaintInputs inputsAt(double scale = kScale, bool fullFrame = false) {
 // A stamp covering the device pixels [x0, x1) x [y0, y1) (rows from the top) at kScale.
 Stamp pixelSquare(double x0, double y0, double x1, double y1, Ink ink = Ink::deviceBlack) {
   Stamp stamp;
-  stamp.path = gfx::Path::rect(gfx::Rect::fromEdges(x0 / kScale, kPage - y1 / kScale, x1 / kScale, kPage - y0 / kScale));
+  stamp.outline = std::make_shared<const gfx::Path>(
+      gfx::Path::rect(gfx::Rect::fromEdges(x0 / kScale, kPage - y1 / kScale, x1 / kScale, kPage - y0 / kScale)));
   stamp.ink = ink;
   return stamp;
 }
@@ -125,7 +127,7 @@ TEST(UnhintedPaint, PageEdgesKeepTheirPixelsButStillTakeLevels) {
   // At 3 pixels per point M is 60: a pixel 50 pixels in is still spared.
   // Its box reaches from pixel 51 across; pixel 52 lies 48 pixels from the right edge.
   Stamp atThree;
-  atThree.path = gfx::Path::rect(gfx::Rect::fromEdges(55 / 3.0, 16, 20, 17.33));
+  atThree.outline = std::make_shared<const gfx::Path>(gfx::Path::rect(gfx::Rect::fromEdges(55 / 3.0, 16, 20, 17.33)));
   EXPECT_EQ(pixelAt(painted({atThree}, image, inputsAt(3, true)), 52, 50), grey(200));
   EXPECT_EQ(pixelAt(painted({atThree}, image, inputsAt(3, false)), 52, 50), kWhite);
 }
@@ -188,7 +190,7 @@ TEST(UnhintedPaint, OverlappingStampsKeepTheHigherLevelWithItsFlag) {
 
 TEST(UnhintedPaint, RowWorkersSplitTheBoxAsGiven) {
   const Stamp stamp = pixelSquare(10, 10, 20, 20);
-  const gfx::PathCrossings crossings(stamp.path);
+  const gfx::PathCrossings crossings(stamp.path());
   const StampOutline outline{&stamp, &crossings, nullptr, {}, {}};
   PaintInputs in = inputsAt();
   in.bounds = {-1000, -1000, 2000, 2000};
@@ -222,10 +224,10 @@ TEST(UnhintedPaint, TallBoxesOverFourWorkersMatchOneWorker) {
   for (int round = 0; round < 4; ++round) {
     Stamp stamp;
     // Made 40 points high: 80 pixel rows and more, well over the split.
-    const gfx::Path outline = gfxtest::randomOutline(random);
-    const gfx::Rect o = *outline.controlBounds();
+    stamp.outline = std::make_shared<const gfx::Path>(gfxtest::randomOutline(random));
+    const gfx::Rect o = *stamp.outline->controlBounds();
     const double k = 40 / o.height;
-    stamp.path = outline.transformed(gfx::Affine{k / 2, 0, 0, k, 5 - o.minX() * k / 2, 5 - o.minY() * k});
+    stamp.placement = gfx::Affine{k / 2, 0, 0, k, 5 - o.minX() * k / 2, 5 - o.minY() * k};
     stamp.growDownPixels = round % 2 ? 0.3 : 0;
     const PaintInputs in = inputsAt();
     for (const bool useMasks : {true, false}) {
@@ -237,16 +239,17 @@ TEST(UnhintedPaint, TallBoxesOverFourWorkersMatchOneWorker) {
       ASSERT_EQ(totals.stamps, 1) << round;
 
       // The same box, every row on this thread.
-      const gfx::Rect b = stamp.path.controlBounds()->insetBy(-boxGrowth(kScale), -boxGrowth(kScale));
+      const gfx::Rect b = stamp.path().controlBounds()->insetBy(-boxGrowth(kScale), -boxGrowth(kScale));
       const std::int64_t x0 = std::max<std::int64_t>(std::floor(b.minX() * kScale) - 1, 0);
       const std::int64_t x1 = std::min<std::int64_t>(std::ceil(b.maxX() * kScale) + 1, kSide);
       const std::int64_t y0 = std::max<std::int64_t>(std::floor((kPage - b.maxY()) * kScale) - 1, 0);
       const std::int64_t y1 = std::min<std::int64_t>(std::ceil((kPage - b.minY()) * kScale) + 1, kSide);
       const PixelBox box{x0, y0, x1 - x0, y1 - y0};
       ASSERT_GE(box.h, 49) << round;
-      const gfx::PathCrossings crossings(stamp.path);
+      const gfx::Path path = stamp.path();
+      const gfx::PathCrossings crossings(path);
       const SampleGrid grid{in.rect, in.scaleX, in.scaleY};
-      const auto mask = useMasks ? makeSampleMask(stamp.path, crossings, box, grid) : nullptr;
+      const auto mask = useMasks ? makeSampleMask(path, crossings, box, grid) : nullptr;
       std::vector<std::uint8_t> map(kSide * kSide, 0);
       PaintTally tally;
       paintRows(0, 1, StampOutline{&stamp, &crossings, mask.get(), {}, {}}, box, map.data(), kSide, kSide, in, tally);
@@ -348,10 +351,11 @@ TEST(UnhintedPaint, InvariantsOnRandomOutlines) {
       // Outlines about 100 units across, made 5 to 20 points and placed anywhere on the 50-point page.
       std::uniform_real_distribution<double> size(0.05, 0.2), at(-10, 50);
       const double k = size(random);
-      stamp.path = gfxtest::randomOutline(random).transformed(gfx::Affine{k, 0, 0, k, at(random), at(random)});
+      stamp.outline = std::make_shared<const gfx::Path>(gfxtest::randomOutline(random));
+      stamp.placement = gfx::Affine{k, 0, 0, k, at(random), at(random)};
       stamp.ink = s % 2 ? Ink::processBlack : Ink::deviceBlack;
       stamp.growDownPixels = s == 3 ? 0.3 : 0;
-      boxes.push_back(stamp.path.controlBounds()->insetBy(-boxGrowth(kScale) - 1.5, -boxGrowth(kScale) - 1.5));
+      boxes.push_back(stamp.path().controlBounds()->insetBy(-boxGrowth(kScale) - 1.5, -boxGrowth(kScale) - 1.5));
       stamps.push_back(std::move(stamp));
     }
     for (const bool fullFrame : {true, false}) {
@@ -398,13 +402,15 @@ TEST(UnhintedPaint, SharedMasksChangeNoByte) {
       outline.lineTo(at());
       outline.close();
     }
+    const auto sharedOutline = std::make_shared<const gfx::Path>(outline);
     std::vector<Stamp> stamps;
     for (int copy = 0; copy < 12; ++copy) {
       Stamp stamp;
       // Whole pixels apart, but every fourth copy a quarter pixel off.
       const double x = column(random) / kScale + (copy % 4 == 3 ? quarter(random) * 0.125 : 0);
       const double y = column(random) / kScale;
-      stamp.path = outline.transformed(gfx::Affine{1, 0, 0, 1, x, y});
+      stamp.outline = sharedOutline;
+      stamp.placement = gfx::Affine{1, 0, 0, 1, x, y};
       stamp.growDownPixels = copy % 5 == 1 ? 0.3 : 0;
       if (copy % 6 == 2) stamp.clip = gfx::Rect{x, y, 3, 40};
       stamps.push_back(std::move(stamp));

@@ -91,17 +91,20 @@ Path Path::ellipse(const Rect& r) {
 
 std::optional<Point> Path::currentPoint() const { return current_; }
 
-std::optional<Rect> Path::controlBounds() const {
-  // Each point united with the bounds so far, as Rect::united does it (the same sums, so the same bits),
-  // without a rectangle and its calls a point: the glyph passes ask this of thousands of outlines.
+namespace {
+
+// Each point, as `place` maps it, united with the bounds so far as Rect::united does it (the same sums, so the
+// same bits), without a rectangle and its calls a point: the glyph passes ask this of thousands of outlines.
+template <class Place>
+std::optional<Rect> boundsOfPoints(const std::vector<Path::Element>& elements, Place place) {
   bool any = false;
   double x = 0, y = 0, width = 0, height = 0;
   const auto low = [](double origin, double size) { return std::min(origin, origin + size); };
   const auto high = [](double origin, double size) { return std::max(origin, origin + size); };
-  for (const Element& e : elements_) {
-    const int count = e.verb == Verb::close ? 0 : e.verb == Verb::quad ? 2 : e.verb == Verb::cubic ? 3 : 1;
+  for (const Path::Element& e : elements) {
+    const int count = e.verb == Path::Verb::close ? 0 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::cubic ? 3 : 1;
     for (int i = 0; i < count; ++i) {
-      const Point p = e.points[i];
+      const Point p = place(e.points[i]);
       if (!any) {
         x = p.x, y = p.y, width = height = 0;
         any = true;
@@ -114,6 +117,17 @@ std::optional<Rect> Path::controlBounds() const {
   }
   if (!any) return std::nullopt;
   return Rect{x, y, width, height};
+}
+
+}  // namespace
+
+std::optional<Rect> Path::controlBounds() const {
+  return boundsOfPoints(elements_, [](Point p) { return p; });
+}
+
+std::optional<Rect> Path::controlBounds(const Affine& transform) const {
+  // Each point mapped as transformed() maps it, so the bounds are those of the transformed copy, bit for bit.
+  return boundsOfPoints(elements_, [&](Point p) { return transform.apply(p); });
 }
 
 Path Path::transformed(const Affine& transform) const {

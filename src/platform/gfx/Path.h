@@ -38,6 +38,8 @@ class Path {
   std::optional<Point> currentPoint() const;
   // Bounds of every point, control points included; empty path -> nothing.
   std::optional<Rect> controlBounds() const;
+  // Those of transformed(transform), with the same bits, without making the copy.
+  std::optional<Rect> controlBounds(const Affine& transform) const;
   Path transformed(const Affine& transform) const;
   // The exact non-zero winding test, every subpath taken as closed; a point on the outline is outside
   // (PathCrossings answers whole rows at once).

@@ -1,5 +1,7 @@
 #include "platform/pdf/Reader.h"
 
+#include <atomic>
+
 #include "platform/core/Log.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
@@ -9,6 +11,11 @@
 namespace pdf {
 
 namespace {
+
+std::uint64_t nextReaderId() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 
 // The page's contents recorded in user space: MuPDF runs contents in page space, so the inverse of the
 // page transform is passed to undo it.
@@ -32,7 +39,7 @@ mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index) {
 }  // namespace
 
 Reader::Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared)
-    : shared_(std::move(shared)), bytes_(std::move(bytes)), pdf_(doc), locked_(locked) {}
+    : shared_(std::move(shared)), bytes_(std::move(bytes)), pdf_(doc), locked_(locked), id_(nextReaderId()) {}
 
 Reader::~Reader() {
   std::lock_guard lock(mutex_);

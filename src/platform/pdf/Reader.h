@@ -8,6 +8,7 @@
 // several threads at once without the lock. withDocument() hands out the MuPDF document itself for reads of
 // the object graph under the lock; nothing it returns may be kept past the call, and nothing may be changed.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ class Reader {
   Reader& operator=(const Reader&) = delete;
 
   core::ByteView bytes() const;
+  // Distinct for every reader the process opens, never reused: what caches of things read from a reader's
+  // document key on, since a reader's address may be taken again by the next one once it is gone.
+  std::uint64_t id() const { return id_; }
 
   bool isEncrypted() const;
   bool isLocked() const;
@@ -76,6 +80,7 @@ class Reader {
   const mupdf::BufferRef bytes_;  // MuPDF reads the file from it
   pdf_document* pdf_;
   const bool locked_;  // fixed at opening: only the empty password is ever tried
+  const std::uint64_t id_;
   mutable std::mutex mutex_;
 };
 

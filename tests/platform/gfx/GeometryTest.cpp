@@ -133,29 +133,35 @@ TEST(PathTest, EllipseBoundsAndTransform) {
   EXPECT_FALSE(Path().controlBounds());
 }
 
+// Twelve random moves, lines, curves and closes with points of a random size and offset.
+Path randomPath(std::mt19937_64& random) {
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-20, 20), verb(0, 4);
+  const double scale = std::ldexp(1.0, exponent(random));
+  const double offset = std::ldexp(unit(random), exponent(random));
+  const auto point = [&] { return Point{offset + scale * unit(random), offset + scale * unit(random)}; };
+  Path path;
+  for (int k = 0; k < 12; ++k) {
+    const Point a = point(), b = point(), c = point();
+    switch (verb(random)) {
+      case 0: path.moveTo(a); break;
+      case 1: path.lineTo(a); break;
+      case 2: path.quadTo(a, b); break;
+      case 3: path.curveTo(a, b, c); break;
+      default: path.close(); break;
+    }
+  }
+  return path;
+}
+
 // The bounds are those of uniting the points one after another, to the bit: the glyph passes place pixel
 // boxes by them, and a last bit of difference can move a box edge by a pixel.
 TEST(PathTest, ControlBoundsAreTheUnionOfThePointsToTheBit) {
   std::mt19937_64 random(25);
-  std::uniform_real_distribution<double> unit(-1, 1);
-  std::uniform_int_distribution<int> exponent(-20, 20), verb(0, 4);
   for (int round = 0; round < 2000; ++round) {
-    const double scale = std::ldexp(1.0, exponent(random));
-    const double offset = std::ldexp(unit(random), exponent(random));
-    const auto point = [&] { return Point{offset + scale * unit(random), offset + scale * unit(random)}; };
-    Path path;
+    const Path path = randomPath(random);
     std::optional<Rect> united;
     const auto unite = [&](Point p) { united = united ? united->united(Rect{p.x, p.y, 0, 0}) : Rect{p.x, p.y, 0, 0}; };
-    for (int k = 0; k < 12; ++k) {
-      const Point a = point(), b = point(), c = point();
-      switch (verb(random)) {
-        case 0: path.moveTo(a); break;
-        case 1: path.lineTo(a); break;
-        case 2: path.quadTo(a, b); break;
-        case 3: path.curveTo(a, b, c); break;
-        default: path.close(); break;
-      }
-    }
     for (const Path::Element& e : path.elements()) {
       const int count = e.verb == Path::Verb::close ? 0 : e.verb == Path::Verb::quad ? 2 : e.verb == Path::Verb::cubic ? 3 : 1;
       for (int i = 0; i < count; ++i) unite(e.points[i]);
@@ -165,6 +171,26 @@ TEST(PathTest, ControlBoundsAreTheUnionOfThePointsToTheBit) {
     if (!bounds) continue;
     ASSERT_EQ(std::memcmp(&*bounds, &*united, sizeof(Rect)), 0) << round;
   }
+}
+
+// Glyph stamps keep one outline and their own placement; their boxes must be those of the placed copy.
+TEST(PathTest, ControlBoundsUnderATransformAreThoseOfTheTransformedCopyToTheBit) {
+  std::mt19937_64 random(26);
+  std::uniform_real_distribution<double> factor(-3, 3), shift(-1e4, 1e4);
+  std::uniform_int_distribution<int> shape(0, 2);
+  for (int round = 0; round < 2000; ++round) {
+    const Path path = randomPath(random);
+    // Scale and shift only (as glyphs are placed), with a shear, and a rotation.
+    Affine transform{factor(random), 0, 0, factor(random), shift(random), shift(random)};
+    if (shape(random) == 1) transform.c = factor(random);
+    if (shape(random) == 2) transform = Affine::rotation(factor(random)).concatenating(transform);
+    const std::optional<Rect> direct = path.controlBounds(transform);
+    const std::optional<Rect> copied = path.transformed(transform).controlBounds();
+    ASSERT_EQ(direct.has_value(), copied.has_value());
+    if (!direct) continue;
+    ASSERT_EQ(std::memcmp(&*direct, &*copied, sizeof(Rect)), 0) << round;
+  }
+  EXPECT_FALSE(Path().controlBounds(Affine::scale(2, 2)));
 }
 
 }  // namespace
