@@ -86,10 +86,12 @@ constexpr float kCentreReach = 65536;
 constexpr int kCentreOfPixelLevel = 9;
 constexpr long kNearCentre = LONG_MIN;
 
+// A point's device y, in the float steps of MuPDF's transform and of the line fill's.
+inline float deviceY(const fz_matrix& m, fz_point p) { return m.b * p.x + m.d * p.y + m.f; }
+
 // The row of centres just above the point (the gap below it); kNearCentre when it is too close to one.
 inline long centreGapOf(const Appending& a, fz_point p) {
-  const fz_matrix& m = a.flattening.ctm;
-  const float y = m.b * p.x + m.d * p.y + m.f;
+  const float y = deviceY(a.flattening.ctm, p);
   if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
   const float fromCentre = y - 0.5f;
   long gap = static_cast<long>(fromCentre);
@@ -105,8 +107,7 @@ constexpr int kLineFillFractionBits = 8;
 constexpr float kLineFillReach = 1 << 21;
 
 inline long lineFillGapOf(const Appending& a, fz_point p) {
-  const fz_matrix& m = a.flattening.ctm;
-  const float y = m.b * p.x + m.d * p.y + m.f;
+  const float y = deviceY(a.flattening.ctm, p);
   if (!(y > -kLineFillReach && y < kLineFillReach)) return kNearCentre;
   constexpr int kOne = 1 << kLineFillFractionBits;
   const int fixed = static_cast<int>(y * kOne);
@@ -223,7 +224,7 @@ bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
   constexpr float kMargin = 1;
   float low = FLT_MAX, high = -FLT_MAX;
   for (const fz_point& p : points) {
-    const float y = f.ctm.b * p.x + f.ctm.d * p.y + f.ctm.f;
+    const float y = deviceY(f.ctm, p);
     low = fz_min(low, y);
     high = fz_max(high, y);
   }
