@@ -68,7 +68,7 @@ struct Appending {
   Flattening flattening;
   fz_point begin;  // of the subpath, text space
   fz_point current;
-  long gap;  // where the last point sent lies among the rows of sample centres (centreGap)
+  long gap;  // where the last point sent lies among the rows of sample centres (gapOf)
   bool held;  // a run of lines that crosses no row of centres ends at `heldPoint`, not sent yet
   fz_point heldPoint;
 };
@@ -86,10 +86,12 @@ constexpr float kCentreReach = 65536;
 constexpr int kCentreOfPixelLevel = 9;
 constexpr long kNearCentre = LONG_MIN;
 
+// A point's device y, in the float steps of MuPDF's transform and of the line fill's.
+inline float deviceY(const fz_matrix& m, fz_point p) { return m.b * p.x + m.d * p.y + m.f; }
+
 // The row of centres just above the point (the gap below it); kNearCentre when it is too close to one.
 inline long centreGapOf(const Appending& a, fz_point p) {
-  const fz_matrix& m = a.flattening.ctm;
-  const float y = m.b * p.x + m.d * p.y + m.f;
+  const float y = deviceY(a.flattening.ctm, p);
   if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
   const float fromCentre = y - 0.5f;
   long gap = static_cast<long>(fromCentre);
@@ -97,6 +99,23 @@ inline long centreGapOf(const Appending& a, fz_point p) {
   const float within = fromCentre - static_cast<float>(gap);
   return within < kCentreMargin || within > 1 - kCentreMargin ? kNearCentre : gap;
 }
+
+// A line fill takes points in the same float steps as centreGapOf and holds their y in fixed point (see
+// LineFill): there the gap is known exactly, with no margin. The gap of a point is the row of centres at or
+// below it; a line crosses a centre exactly when its ends' gaps differ.
+constexpr int kLineFillFractionBits = 8;
+constexpr float kLineFillReach = 1 << 21;
+
+inline long lineFillGapOf(const Appending& a, fz_point p) {
+  const float y = deviceY(a.flattening.ctm, p);
+  if (!(y > -kLineFillReach && y < kLineFillReach)) return kNearCentre;
+  constexpr int kOne = 1 << kLineFillFractionBits;
+  const int fixed = static_cast<int>(y * kOne);
+  return (fixed + kOne / 2 - 1) >> kLineFillFractionBits;
+}
+
+// Where the point lies among the rows of centres of the target its lines go to.
+inline long gapOf(const Appending& a, fz_point p) { return a.into ? centreGapOf(a, p) : lineFillGapOf(a, p); }
 
 inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
@@ -130,7 +149,7 @@ void sendHeld(fz_context* ctx, Appending* a) {
     emitLine(ctx, a, p);
     return;
   }
-  const long gap = centreGapOf(*a, p);
+  const long gap = gapOf(*a, p);
   if (gap != kNearCentre && gap == a->gap) {
     a->held = true;
     a->heldPoint = p;
@@ -205,7 +224,7 @@ bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
   constexpr float kMargin = 1;
   float low = FLT_MAX, high = -FLT_MAX;
   for (const fz_point& p : points) {
-    const float y = f.ctm.b * p.x + f.ctm.d * p.y + f.ctm.f;
+    const float y = deviceY(f.ctm, p);
     low = fz_min(low, y);
     high = fz_max(high, y);
   }
@@ -218,7 +237,7 @@ void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
   sendHeld(ctx, a);
   emitMove(ctx, a, p);
   a->begin = a->current = p;
-  if (a->flattening.centreRule) a->gap = centreGapOf(*a, p);
+  if (a->flattening.centreRule) a->gap = gapOf(*a, p);
 }
 void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
   auto* a = static_cast<Appending*>(arg);
@@ -246,7 +265,7 @@ void outlineClose(fz_context* ctx, void* arg) {
   sendHeld(ctx, a);
   emitClose(ctx, a);
   a->current = a->begin;
-  if (a->flattening.centreRule) a->gap = centreGapOf(*a, a->begin);
+  if (a->flattening.centreRule) a->gap = gapOf(*a, a->begin);
 }
 
 const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,

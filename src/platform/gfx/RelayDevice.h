@@ -24,6 +24,10 @@ struct FillGlyphFilter {
 // The relay's target taking solid fills of outlined glyphs straight from their lines as they are cut, with no
 // path between: it is sent, in text space (placed by the fill's ctm), the moves, lines and closes a path of
 // them would hold, in the same order. Runs inside MuPDF's device calls: C calls only, no throwing.
+// The target must place a point's y as b * x + d * y + f of the ctm, in those float steps, truncate it to
+// fixed point with 8 fraction bits, mark a line only on the rows whose sample centres (y + 0.5) lie between
+// its ends there, and decline points 2^21 or further off: a run of lines between the same two centres is
+// then sent as the one line from its first point to its last.
 struct LineFill {
   // Starts a fill by the nonzero rule; false when the target would rather take it as a path.
   bool (*begin)(void* arg, fz_matrix ctm, fz_colorspace* colorspace, const float* color, float alpha,
