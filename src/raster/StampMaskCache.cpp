@@ -8,15 +8,14 @@
 namespace raster::UnhintedCoverage {
 namespace {
 
-// Two stamps have the same shape when every point lies this close (pixels) to the same place in its box.
-constexpr double kSamePlace = 1e-7;
 // A sample this close to the outline (pixels, across or up) may come out either way between two stamps of
-// the same shape: its row is tested again for each. Far above kSamePlace and the exact test's own rounding.
+// the same shape: its row is tested again for each. Far above sameShape's tolerance and the exact test's own
+// rounding.
 constexpr double kNearOutline = 1e-5;
-// Shapes are keyed by their points rounded to this fraction of a pixel, then compared with kSamePlace.
+// Shapes are keyed by their points rounded to this fraction of a pixel, then compared by sameShape.
 constexpr double kKeySteps = 1024;
 // Outlines and grids this far out (points), or at scales outside these, are not shared: rounding there
-// could reach kSamePlace.
+// could reach sameShape's tolerance.
 constexpr double kFarthest = 1e5;
 constexpr double kLeastScale = 1e-2, kGreatestScale = 1e2;
 
@@ -41,18 +40,12 @@ std::uint64_t key(double pixels) {
 
 }  // namespace
 
-struct StampMaskCache::Entry {
-  Shape shape;
-  PixelBox box;  // the box of the stamp the mask was made for
-  GlyphSampleMask mask;
-  std::vector<std::int64_t> nearRows;  // sample rows with a sample within kNearOutline of the outline
-};
-
-StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget) : grid_(grid), budget_(budget) {}
+StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget, KeptStampMasks* kept)
+    : grid_(grid), budget_(budget), kept_(kept) {}
 
 StampMaskCache::~StampMaskCache() = default;
 
-bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, Shape& shape) const {
+bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& shape) const {
   if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
         grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
     return false;
@@ -62,6 +55,10 @@ bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, S
   shape.points.clear();
   shape.verbs.reserve(outline.elements().size());
   shape.points.reserve(outline.elements().size() * 4);
+  shape.w = box.w;
+  shape.h = box.h;
+  shape.scaleX = grid_.scaleX;
+  shape.scaleY = grid_.scaleY;
   std::uint64_t hash = 0;
   core::combineHash(hash, static_cast<std::uint64_t>(box.w));
   core::combineHash(hash, static_cast<std::uint64_t>(box.h));
@@ -84,31 +81,33 @@ bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, S
   return true;
 }
 
-StampMaskCache::Entry* StampMaskCache::find(const Shape& shape, const PixelBox& box) {
+const StampMaskCache::Entry* StampMaskCache::find(const StampShape& shape) {
   const auto [first, last] = byHash_.equal_range(shape.hash);
   for (auto it = first; it != last; ++it) {
-    Entry& entry = *it->second;
-    if (entry.box.w != box.w || entry.box.h != box.h || entry.shape.verbs != shape.verbs ||
-        entry.shape.points.size() != shape.points.size()) {
-      continue;
-    }
-    const bool same = std::equal(shape.points.begin(), shape.points.end(), entry.shape.points.begin(),
-                                 [](double a, double b) { return std::abs(a - b) <= kSamePlace; });
-    if (same) return &entry;
+    if (sameShape(shape, it->second->shape)) return it->second;
   }
   return nullptr;
 }
 
-StampMaskCache::Entry* StampMaskCache::add(Shape shape, const PixelBox& box, StampCrossings& crossings) {
+const StampMaskCache::Entry* StampMaskCache::adopt(std::shared_ptr<const Entry> entry) {
+  if (!entry) return nullptr;
+  const Entry* adopted = entry.get();
+  byHash_.emplace(adopted->shape.hash, adopted);
+  entries_.push_back(std::move(entry));
+  return adopted;
+}
+
+const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBox& box, StampCrossings& crossings) {
   // Fill, danger and decisions, a byte a sample each (rows padded to 16).
   const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h;
   if (held_ + bytes > budget_) return nullptr;
-  auto entry = std::make_unique<Entry>();
+  auto entry = std::make_shared<Entry>();
   if (!remakeSampleMask(entry->mask, crossings.path(), crossings.get(), box, grid_)) return nullptr;
   ++counts_.made;
   held_ += bytes;
   entry->shape = std::move(shape);
   entry->box = box;
+  entry->bytes = bytes;
 
   const double delta = kNearOutline / std::min(grid_.scaleX, grid_.scaleY);
   sampleColumns(grid_, box, sampleX_);
@@ -121,10 +120,8 @@ StampMaskCache::Entry* StampMaskCache::add(Shape shape, const PixelBox& box, Sta
     });
     if (near) entry->nearRows.push_back(r);
   }
-  Entry* added = entry.get();
-  byHash_.emplace(added->shape.hash, added);
-  entries_.push_back(std::move(entry));
-  return added;
+  if (kept_) kept_->keep(entry);
+  return adopt(std::move(entry));
 }
 
 void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings) {
@@ -160,12 +157,14 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
 
 StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings& crossings) {
   if (shapeOf(crossings, box, probe_)) {
-    if (const Entry* entry = find(probe_, box)) {
+    const Entry* entry = find(probe_);
+    if (!entry && kept_) entry = adopt(kept_->find(probe_));
+    if (entry) {
       redoRows(*entry, box, crossings);
       ++counts_.shared;
       return {&entry->mask, rows_, hitRows_};
     }
-    if (const Entry* entry = add(std::move(probe_), box, crossings)) return {&entry->mask, {}, {}};
+    if (const Entry* made = add(std::move(probe_), box, crossings)) return {&made->mask, {}, {}};
   }
   if (!remakeSampleMask(scratch_, crossings.path(), crossings.get(), box, grid_)) return {};
   ++counts_.made;

@@ -7,7 +7,8 @@
 // (or within that hair of) the outline could be answered either way. So a mask made for the first stamp
 // also records which of its sample rows hold a sample that close to the outline; every later stamp of the
 // shape gets those rows from its own exact test, and all others from the shared mask. The answers are then
-// the stamp's own exact ones, sample for sample.
+// the stamp's own exact ones, sample for sample. Masks of past paints, kept by KeptStampMasks, are used the
+// same way.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "platform/gfx/Path.h"
 #include "platform/gfx/PathCrossings.h"
 #include "raster/GlyphSampleMask.h"
+#include "raster/KeptStampMasks.h"
 
 namespace raster::UnhintedCoverage {
 
@@ -59,7 +61,8 @@ class StampMaskCache {
   // Bytes of masks kept at most; stamps of shapes past it get a mask of their own, made each time.
   static constexpr std::int64_t kDefaultBudget = 16 << 20;
 
-  explicit StampMaskCache(const SampleGrid& grid, std::int64_t budget = kDefaultBudget);
+  // `kept`, when given, lends masks of past paints and keeps the ones this cache makes.
+  explicit StampMaskCache(const SampleGrid& grid, std::int64_t budget = kDefaultBudget, KeptStampMasks* kept = nullptr);
   ~StampMaskCache();
   StampMaskCache(const StampMaskCache&) = delete;
   StampMaskCache& operator=(const StampMaskCache&) = delete;
@@ -84,25 +87,22 @@ class StampMaskCache {
   const Counts& counts() const { return counts_; }
 
  private:
-  struct Entry;
-  struct Shape {
-    std::vector<gfx::Path::Verb> verbs;
-    std::vector<double> points;  // x and y of every point, in pixels from the box's top-left corner
-    std::uint64_t hash = 0;
-  };
+  using Entry = SharedStampMask;
   // The stamp's shape into `into` (its buffers reused); false when the stamp is not to be shared.
-  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, Shape& into) const;
-  Entry* find(const Shape& shape, const PixelBox& box);
-  Entry* add(Shape shape, const PixelBox& box, StampCrossings& stamp);
+  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& into) const;
+  const Entry* find(const StampShape& shape);
+  const Entry* adopt(std::shared_ptr<const Entry> entry);
+  const Entry* add(StampShape shape, const PixelBox& box, StampCrossings& stamp);
   void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
 
   SampleGrid grid_;
   std::int64_t budget_;
-  std::int64_t held_ = 0;
-  std::vector<std::unique_ptr<Entry>> entries_;
-  std::unordered_multimap<std::uint64_t, Entry*> byHash_;
+  KeptStampMasks* kept_;
+  std::int64_t held_ = 0;  // bytes of the masks this cache made
+  std::vector<std::shared_ptr<const Entry>> entries_;
+  std::unordered_multimap<std::uint64_t, const Entry*> byHash_;
   GlyphSampleMask scratch_;  // the mask of a stamp that is not kept
-  Shape probe_;              // the shape of the stamp asked about
+  StampShape probe_;         // the shape of the stamp asked about
   // The rows handed out for a shared mask, and the stamp's own answers for the rows it redoes.
   std::vector<const std::uint8_t*> rows_;
   std::vector<std::uint8_t> redone_;

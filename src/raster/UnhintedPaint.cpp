@@ -359,7 +359,8 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   const CoverageMap map{bytes, left, top, right - left, width, height};
 
   PaintTotals total;
-  StampMaskCache masks(grid);
+  // Masks made by earlier paints are lent too: the next render of the page makes almost none.
+  StampMaskCache masks(grid, StampMaskCache::kDefaultBudget, &KeptStampMasks::ofProcess());
   for (std::size_t s = 0; s < stamps.size(); ++s) {
     if (cancelled()) return std::nullopt;
     const Stamp& stamp = stamps[s];

@@ -1,12 +1,13 @@
 // Masks shared between stamps of one shape: every stamp still gets its own exact answers, sample for sample,
 // also where samples lie on the outline and rounding could tip them; shapes at another phase, and shapes past
-// the budget, get masks of their own.
+// the budget, get masks of their own. Masks kept from past paints are lent the same way, across threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "platform/gfx/RandomOutlines.h"
 #include "raster/StampMaskCache.h"
@@ -17,7 +18,8 @@ namespace {
 struct Page {
   double scale;
   SampleGrid grid;
-  explicit Page(double s) : scale(s), grid({0, 0, 4000 / s, 3000 / s}, s, s) {}
+  // `left`: where the image starts on the page (points).
+  explicit Page(double s, double left = 0) : scale(s), grid({left, 0, 4000 / s, 3000 / s}, s, s) {}
 
   // The box a stamp of this outline gets, a pixel and a half around its bounds.
   PixelBox boxOf(const gfx::Path& path) const {
@@ -137,6 +139,109 @@ TEST(StampMaskCache, OtherPhasesAndShapesPastTheBudgetGetTheirOwnMasks) {
     expectOwnAnswers(none, page, page.moved(outline, 40 * copy, 0), {box.x0 + 40 * copy, box.y0, box.w, box.h}, "unkept");
   EXPECT_EQ(none.counts().made, 3);
   EXPECT_EQ(none.counts().shared, 0);
+}
+
+// Outlines 10 to 25 pixels across near the top-left corner of a page at 2 pixels a point.
+std::vector<gfx::Path> glyphOutlines(unsigned seed, int count, double left = 0) {
+  std::mt19937 random(seed);
+  std::vector<gfx::Path> outlines;
+  for (int k = 0; k < count; ++k) {
+    const double size = (10 + k * 2) / 2.0 / 100;
+    const gfx::Affine placement{size, 0, 0, size, left + 3.3, 1460};
+    outlines.push_back(gfxtest::randomOutline(random).transformed(placement));
+  }
+  return outlines;
+}
+
+// A later paint takes the masks an earlier one kept, also where its image starts a fraction of a pixel
+// elsewhere on the page, and still gets each stamp's own answers; at another scale it makes its own.
+TEST(StampMaskCache, MasksKeptByAPastPaintAreLentToTheNext) {
+  KeptStampMasks kept;
+  const Page first(2);
+  StampMaskCache past(first.grid, StampMaskCache::kDefaultBudget, &kept);
+  for (const gfx::Path& outline : glyphOutlines(52, 6))
+    expectOwnAnswers(past, first, outline, first.boxOf(outline), "past");
+  EXPECT_EQ(past.counts().made, 6);
+  EXPECT_GT(kept.held(), 0);
+
+  struct Case {
+    double left;   // points
+    double scale;
+    bool lent;
+  };
+  for (const Case& c : {Case{0, 2, true}, Case{0.3, 2, true}, Case{0.17, 2, true}, Case{0, 1.37, false}}) {
+    const Page page(c.scale, c.left);
+    StampMaskCache next(page.grid, StampMaskCache::kDefaultBudget, &kept);
+    for (const gfx::Path& outline : glyphOutlines(52, 6, c.left)) {
+      const gfx::Path placed = outline.transformed(gfx::Affine{2 / c.scale, 0, 0, 2 / c.scale, 0, 0});
+      const PixelBox box = page.boxOf(placed);
+      for (const std::int64_t dx : {0, 37, 410}) {
+        expectOwnAnswers(next, page, page.moved(placed, dx, dx / 2), {box.x0 + dx, box.y0 + dx / 2, box.w, box.h},
+                         "left " + std::to_string(c.left) + " scale " + std::to_string(c.scale));
+      }
+    }
+    EXPECT_EQ(next.counts().made, c.lent ? 0 : 6) << c.left << " " << c.scale;
+    EXPECT_EQ(next.counts().shared, c.lent ? 18 : 12) << c.left << " " << c.scale;
+  }
+}
+
+std::shared_ptr<const SharedStampMask> keptShape(std::uint64_t hash, std::int64_t bytes) {
+  auto mask = std::make_shared<SharedStampMask>();
+  mask->shape.hash = hash;
+  mask->shape.points = {static_cast<double>(hash)};
+  mask->bytes = bytes;
+  return mask;
+}
+
+TEST(StampMaskCache, KeptMasksPastTheBudgetLeaveLeastRecentlyUsedFirst) {
+  KeptStampMasks kept(250);
+  std::vector<std::shared_ptr<const SharedStampMask>> shapes;
+  for (std::uint64_t k = 0; k < 3; ++k) shapes.push_back(keptShape(k, 100));
+  kept.keep(shapes[0]);
+  kept.keep(shapes[1]);
+  kept.keep(shapes[1]);  // kept once
+  EXPECT_EQ(kept.held(), 200);
+  EXPECT_EQ(kept.find(shapes[0]->shape), shapes[0]);
+  kept.keep(shapes[2]);  // the second leaves: the first was used since
+  EXPECT_EQ(kept.held(), 200);
+  EXPECT_EQ(kept.find(shapes[0]->shape), shapes[0]);
+  EXPECT_EQ(kept.find(shapes[1]->shape), nullptr);
+  EXPECT_EQ(kept.find(shapes[2]->shape), shapes[2]);
+  kept.keep(keptShape(9, 251));  // larger than the whole budget
+  EXPECT_EQ(kept.find(keptShape(9, 0)->shape), nullptr);
+  EXPECT_EQ(kept.held(), 200);
+}
+
+// Paints on several threads at once make, keep and borrow masks of the same shapes.
+TEST(StampMaskCache, PaintsOnSeveralThreadsShareKeptMasks) {
+  KeptStampMasks kept;
+  const Page page(2);
+  const std::vector<gfx::Path> outlines = glyphOutlines(77, 8);
+  constexpr int kThreads = 4;
+  std::vector<StampMaskCache::Counts> counts(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      StampMaskCache cache(page.grid, StampMaskCache::kDefaultBudget, &kept);
+      for (int round = 0; round < 3; ++round) {
+        for (const gfx::Path& outline : outlines) {
+          const std::int64_t dx = 50 * t + round;
+          const PixelBox box = page.boxOf(outline);
+          expectOwnAnswers(cache, page, page.moved(outline, dx, 0), {box.x0 + dx, box.y0, box.w, box.h},
+                           "thread " + std::to_string(t));
+        }
+      }
+      counts[static_cast<std::size_t>(t)] = cache.counts();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::int64_t made = 0;
+  for (const StampMaskCache::Counts& c : counts) {
+    EXPECT_EQ(c.made + c.shared, 3 * 8);
+    made += c.made;
+  }
+  EXPECT_GE(made, 8);
+  EXPECT_LT(made, kThreads * 8 + 1);
 }
 
 }  // namespace
