@@ -184,7 +184,7 @@ void framePass(RasterImage& image, const PassContext& context) {
       "frame", image, context,
       [&] {
         return FrameEdgeCoverage::apply(std::move(image), FrameEdgeCoverage::Edges{context.edges},
-                                        cancelTest(context), context.scale);
+                                        cancelTest(context), context.scale, context.workers);
       },
       movedToAnotherBuffer(image));
 }
