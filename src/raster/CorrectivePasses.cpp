@@ -155,7 +155,8 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
 void printPass(RasterImage& image, const PassContext& context) {
   // In the image's own buffer the colour table allocates nothing: the image keeps its pixels' address.
   timedPass(
-      "print", image, context, [&] { return applyColorTable(std::move(image)); }, movedToAnotherBuffer(image));
+      "print", image, context, [&] { return applyColorTable(std::move(image), context.workers); },
+      movedToAnotherBuffer(image));
 }
 
 void textPass(RasterImage& image, const PassContext& context) {
