@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/core/ParallelFor.h"
 #include "raster/PassCopy.h"
 #include "raster/WhiteRuns.h"
 
@@ -41,14 +42,10 @@ Rgb interpolateColorTable(std::uint8_t red, std::uint8_t green, std::uint8_t blu
   return {out[0], out[1], out[2]};
 }
 
-std::optional<RasterImage> applyColorTable(const RasterImage& image) { return applyColorTable(RasterImage(image)); }
+namespace {
 
-std::optional<RasterImage> applyColorTable(RasterImage&& image) {
-  if (image.width() <= 1 || image.height() <= 1) return std::nullopt;
-  std::optional<PassCopy> copy = PassCopy::of(std::move(image));
-  if (!copy) return std::nullopt;
-  std::uint8_t* pixel = copy->pixels();
-  std::uint8_t* const end = pixel + copy->byteCount();
+// Maps the coloured pixels from `pixel` to `end` through the table; grey and white ones stay as they are.
+void mapColouredPixels(std::uint8_t* pixel, std::uint8_t* const end) {
   for (; pixel < end; pixel += 4) {
     // Paper, most of a page, is grey: four white pixels at a time are passed over.
     if (end - pixel >= 16 && isWhiteRun(pixel)) {
@@ -62,6 +59,28 @@ std::optional<RasterImage> applyColorTable(RasterImage&& image) {
     pixel[1] = mapped.green;
     pixel[2] = mapped.blue;
   }
+}
+
+}  // namespace
+
+std::optional<RasterImage> applyColorTable(const RasterImage& image, int workers) {
+  return applyColorTable(RasterImage(image), workers);
+}
+
+std::optional<RasterImage> applyColorTable(RasterImage&& image, int workers) {
+  if (image.width() <= 1 || image.height() <= 1) return std::nullopt;
+  std::optional<PassCopy> copy = PassCopy::of(std::move(image));
+  if (!copy) return std::nullopt;
+  // Each pixel is mapped on its own: every worker takes a stretch of whole rows.
+  const std::int64_t height = copy->height();
+  const auto rowBytes = static_cast<std::size_t>(copy->width()) * 4;
+  const std::int64_t parts = std::clamp<std::int64_t>(workers, 1, height);
+  core::parallelFor(static_cast<std::size_t>(parts), [&](std::size_t part) {
+    const auto index = static_cast<std::int64_t>(part);
+    std::uint8_t* const rows = copy->pixels();
+    mapColouredPixels(rows + static_cast<std::size_t>(height * index / parts) * rowBytes,
+                      rows + static_cast<std::size_t>(height * (index + 1) / parts) * rowBytes);
+  });
   return std::move(*copy).wrap();
 }
 

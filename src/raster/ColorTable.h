@@ -34,9 +34,10 @@ Rgb interpolateColorTable(std::uint8_t red, std::uint8_t green, std::uint8_t blu
                           const std::array<std::uint8_t, kColorTableBytes>& table = kColorTableData);
 
 // The pass: a new image over owned pixels, or nothing when it does not apply (an image 1 pixel wide or high,
-// blue-first) or no memory can be had; the caller then keeps its image.
-std::optional<RasterImage> applyColorTable(const RasterImage& image);
+// blue-first) or no memory can be had; the caller then keeps its image. The rows are mapped on `workers`
+// threads.
+std::optional<RasterImage> applyColorTable(const RasterImage& image, int workers = 1);
 // The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy).
-std::optional<RasterImage> applyColorTable(RasterImage&& image);
+std::optional<RasterImage> applyColorTable(RasterImage&& image, int workers = 1);
 
 }  // namespace raster

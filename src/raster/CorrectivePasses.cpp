@@ -55,6 +55,12 @@ void timedPass(std::string_view name, RasterImage& image, const PassContext& con
   timedPass(name, image, context, std::forward<Pass>(pass), [] { return true; });
 }
 
+// For a pass that works in the image's own buffer: once it is done, whether it moved the image to another
+// buffer (and so allocated or freed pixels). Left in place, it kept nothing the figures would show.
+auto movedToAnotherBuffer(const RasterImage& image) {
+  return [&image, pixels = image.bytes().data()] { return image.bytes().data() != pixels; };
+}
+
 std::function<bool()> cancelTest(const PassContext& context) {
   return [flag = context.cancelFlag] { return flag && flag->isCancelled(); };
 }
@@ -148,10 +154,9 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
 
 void printPass(RasterImage& image, const PassContext& context) {
   // In the image's own buffer the colour table allocates nothing: the image keeps its pixels' address.
-  const std::uint8_t* const pixels = image.bytes().data();
   timedPass(
-      "print", image, context, [&] { return applyColorTable(std::move(image)); },
-      [&] { return image.bytes().data() != pixels; });
+      "print", image, context, [&] { return applyColorTable(std::move(image), context.workers); },
+      movedToAnotherBuffer(image));
 }
 
 void textPass(RasterImage& image, const PassContext& context) {
@@ -175,10 +180,14 @@ void unhintedPass(RasterImage& image, const PassContext& context) {
 
 void framePass(RasterImage& image, const PassContext& context) {
   if (context.edges == 0) return;
-  timedPass("frame", image, context, [&] {
-    return FrameEdgeCoverage::apply(std::move(image), FrameEdgeCoverage::Edges{context.edges}, cancelTest(context),
-                                    context.scale);
-  });
+  // Repaired in the image's own buffer, the frame keeps nothing once done (its line depths are a passing list).
+  timedPass(
+      "frame", image, context,
+      [&] {
+        return FrameEdgeCoverage::apply(std::move(image), FrameEdgeCoverage::Edges{context.edges},
+                                        cancelTest(context), context.scale, context.workers);
+      },
+      movedToAnotherBuffer(image));
 }
 
 }  // namespace raster::PageRasterizer

@@ -34,7 +34,7 @@ struct PassContext {
   std::int64_t pixelCount = 0;            // W x H of the render
   const PagePalette* palette = nullptr;   // the page's colours when its bands are drawn one byte a sample
   const std::vector<RasterReplay>* replays = nullptr;  // the widgets replayed over the page
-  int workers = 1;                        // threads the coverage step drew on; the text pass draws on as many
+  int workers = 1;                        // threads the coverage step drew on; the text and frame passes use as many
   HeldMemoryFigures* figures = nullptr;   // the render's footprint readings (else each tag reads anew)
 };
 

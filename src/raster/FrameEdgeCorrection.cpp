@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ParallelFor.h"
 #include "raster/AliasedLevels.h"
 #include "raster/PassCopy.h"
 #include "raster/WhiteRuns.h"
@@ -148,10 +149,29 @@ void repairFrameLine(std::uint8_t* pixels, std::int64_t width, std::int64_t heig
   }
 }
 
-void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t height) {
-  if (height < 5) return;
+namespace {
+
+// Whether `pixel` (two rows or more below the top) is a grey fringe under a thin dark line. Whitening one
+// changes no other pixel's answer (a fringe pixel is never dark, as the line above must be, and is light
+// before and after, as the row two above must be), so the rows can be asked in any order and painted after.
+bool isGreyFringe(const std::uint8_t* pixel, std::int64_t rowBytes) {
+  const std::uint8_t* above = pixel - rowBytes;
+  const std::uint8_t* twoAbove = above - rowBytes;
+  const int s = weighted(pixel);
+  if (s < 16000 || s > 21099 || !neutral(pixel) || weighted(above) > 3999 || weighted(twoAbove) < 14000) {
+    return false;
+  }
+  const bool grey = pixel[0] == pixel[1] && pixel[1] == pixel[2] && above[0] == above[1] && above[1] == above[2];
+  return (grey && isCoverageLevel(pixel[0]) && isCoverageLevel(above[0])) ||
+         (isTintedLevel(pixel) && isTintedLevel(above));
+}
+
+// The fringe pixels of rows [firstRow, endRow), left to right and top to bottom.
+std::vector<std::uint8_t*> greyFringeIn(std::uint8_t* pixels, std::int64_t width, std::int64_t firstRow,
+                                        std::int64_t endRow) {
   const std::int64_t rowBytes = width * 4;
-  for (std::int64_t y = 2; y < height - 2; ++y) {
+  std::vector<std::uint8_t*> found;
+  for (std::int64_t y = firstRow; y < endRow; ++y) {
     for (std::int64_t x = 0; x < width; ++x) {
       std::uint8_t* pixel = pixels + y * rowBytes + x * 4;
       // Paper, most of a page, is no fringe: four white pixels at a time are passed over.
@@ -159,28 +179,36 @@ void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t heig
         x += 3;
         continue;
       }
-      const std::uint8_t* above = pixel - rowBytes;
-      const std::uint8_t* twoAbove = above - rowBytes;
-      const int s = weighted(pixel);
-      if (s < 16000 || s > 21099 || !neutral(pixel) || weighted(above) > 3999 || weighted(twoAbove) < 14000) {
-        continue;
-      }
-      const bool grey = pixel[0] == pixel[1] && pixel[1] == pixel[2] && above[0] == above[1] && above[1] == above[2];
-      if ((grey && isCoverageLevel(pixel[0]) && isCoverageLevel(above[0])) ||
-          (isTintedLevel(pixel) && isTintedLevel(above))) {
-        paint(pixel, kWhite);
-      }
+      if (isGreyFringe(pixel, rowBytes)) found.push_back(pixel);
     }
+  }
+  return found;
+}
+
+}  // namespace
+
+void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t height, int workers) {
+  if (height < 5) return;
+  // Found on the workers, each over its own stretch of rows, reading only; whitened afterwards.
+  const std::int64_t rows = height - 4;
+  const std::int64_t parts = std::clamp<std::int64_t>(workers, 1, rows);
+  std::vector<std::vector<std::uint8_t*>> found(static_cast<std::size_t>(parts));
+  core::parallelFor(found.size(), [&](std::size_t part) {
+    const auto index = static_cast<std::int64_t>(part);
+    found[part] = greyFringeIn(pixels, width, 2 + rows * index / parts, 2 + rows * (index + 1) / parts);
+  });
+  for (const std::vector<std::uint8_t*>& stretch : found) {
+    for (std::uint8_t* pixel : stretch) paint(pixel, kWhite);
   }
 }
 
 std::optional<RasterImage> apply(const RasterImage& image, Edges edges, const std::function<bool()>& isCancelled,
-                                 double scale) {
-  return apply(RasterImage(image), edges, isCancelled, scale);
+                                 double scale, int workers) {
+  return apply(RasterImage(image), edges, isCancelled, scale, workers);
 }
 
 std::optional<RasterImage> apply(RasterImage&& image, Edges edges, const std::function<bool()>& isCancelled,
-                                 double scale) {
+                                 double scale, int workers) {
   const auto cancelled = [&] { return isCancelled && isCancelled(); };
   if (edges.rawValue == 0 || cancelled()) return std::nullopt;
   const Lengths lengths = Lengths::atScale(scale);
@@ -199,7 +227,7 @@ std::optional<RasterImage> apply(RasterImage&& image, Edges edges, const std::fu
       repairFrameLine(copy->pixels(), width, height, edge, *depth, lengths);
     }
   }
-  if (!stopped) cleanGreyFringe(copy->pixels(), width, height);
+  if (!stopped) cleanGreyFringe(copy->pixels(), width, height, workers);
   return std::move(*copy).wrap();
 }
 

@@ -37,17 +37,18 @@ std::optional<std::int64_t> detectFrameLine(const std::uint8_t* pixels, std::int
 // Repaints the line found at `depth` along `edge`, in place.
 void repairFrameLine(std::uint8_t* pixels, std::int64_t width, std::int64_t height, Edges edge, std::int64_t depth,
                      const Lengths& lengths);
-// Whitens grey fringe pixels below thin dark lines, top to bottom, in place. Images under 5 rows are left.
-void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t height);
+// Whitens grey fringe pixels below thin dark lines, in place, as a pass top to bottom would; the rows are
+// looked through on `workers` threads. Images under 5 rows are left.
+void cleanGreyFringe(std::uint8_t* pixels, std::int64_t width, std::int64_t height, int workers = 1);
 
 // The pass over the requested edges (top, bottom, left, right, in that order). Nothing, the caller keeping
 // its image, when no edge is asked for, the job is already cancelled, the image is not larger than the
 // minimum side at this scale or no memory can be had. A cancellation seen between edges ends the pass with
-// the copy as it stands and no fringe clean-up.
+// the copy as it stands and no fringe clean-up. The fringe clean-up runs on `workers` threads.
 std::optional<RasterImage> apply(const RasterImage& image, Edges edges, const std::function<bool()>& isCancelled,
-                                 double scale);
+                                 double scale, int workers = 1);
 // The same pass changing an image that is its pixels' only owner in its own buffer (see PassCopy).
 std::optional<RasterImage> apply(RasterImage&& image, Edges edges, const std::function<bool()>& isCancelled,
-                                 double scale);
+                                 double scale, int workers = 1);
 
 }  // namespace raster::FrameEdgeCoverage

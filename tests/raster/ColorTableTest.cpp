@@ -85,6 +85,35 @@ TEST(ColorTable, PassMapsOnlyColouredPixelsAndKeepsAlpha) {
   EXPECT_NE((Rgb{spread12[0], spread12[1], spread12[2]}), (Rgb{100, 100, 112}));
 }
 
+TEST(ColorTable, PassGivesTheSamePixelsOnAnyNumberOfWorkers) {
+  // Coloured, grey and white pixels, with white runs across row ends, on rows an odd number of pixels long.
+  const auto fill = [](int x, int y) {
+    if ((x + 3 * y) % 5 < 3) return Rgba8{255, 255, 255, 255};
+    return Rgba8{static_cast<std::uint8_t>(11 * x), static_cast<std::uint8_t>(7 * y + 40),
+                 static_cast<std::uint8_t>(255 - 9 * x), 255};
+  };
+  const raster::RasterImage source = rastertest::makeRaster(37, 23, fill);
+  const std::optional<raster::RasterImage> serial = raster::applyColorTable(source);
+  ASSERT_TRUE(serial);
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x) {
+      const Rgba8 in = fill(x, y);
+      const int spread = std::max({in.r, in.g, in.b}) - std::min({in.r, in.g, in.b});
+      const Rgb expected = spread > 11 ? raster::interpolateColorTable(in.r, in.g, in.b) : Rgb{in.r, in.g, in.b};
+      const std::uint8_t* px = serial->bytes().data() + y * serial->bytesPerRow() + x * 4;
+      ASSERT_EQ((Rgb{px[0], px[1], px[2]}), expected) << x << "," << y;
+    }
+  }
+  for (int workers : {2, 3, 7, 23, 100}) {
+    const std::optional<raster::RasterImage> out =
+        raster::applyColorTable(rastertest::makeRaster(37, 23, fill), workers);
+    ASSERT_TRUE(out) << workers;
+    EXPECT_TRUE(std::equal(out->bytes().begin(), out->bytes().end(), serial->bytes().begin(),
+                           serial->bytes().end()))
+        << workers << " workers";
+  }
+}
+
 TEST(ColorTable, PassRefusesRastersOfOnePixelAcross) {
   const auto red = [](int, int) { return Rgba8{255, 0, 0, 255}; };
   EXPECT_FALSE(raster::applyColorTable(rastertest::makeRaster(1, 5, red)));

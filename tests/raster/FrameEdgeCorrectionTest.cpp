@@ -190,6 +190,40 @@ TEST(FrameEdgeCorrection, FringeSeenWhitenedByTheRowsBelow) {
   EXPECT_EQ(page.at(0, 3), grey(187));
 }
 
+TEST(FrameEdgeCorrection, FringeCleanedTheSameOnAnyNumberOfWorkers) {
+  // Every column a dark line with grey under it, one row lower a column further on: fringes and pixels that
+  // see a whitened fringe above them fall on every row, across wherever the workers' stretches meet.
+  const auto fringedPage = [] {
+    Page page(48, 61);
+    for (int x = 0; x < page.width; ++x) {
+      const int line = 1 + x % (page.height - 3);
+      page.at(x, line) = x % 3 == 0 ? Rgba8{35, 31, 32, 255} : grey(18);
+      page.at(x, line + 1) = x % 3 == 0 ? Rgba8{182, 181, 181, 255} : grey(187);
+      if (line + 2 < page.height) page.at(x, line + 2) = grey(187);
+    }
+    return page;
+  };
+  Page serial = fringedPage();
+  frame::cleanGreyFringe(serial.raw(), serial.width, serial.height);
+  int whitened = 0;
+  for (int x = 0; x < serial.width; ++x) {
+    const int line = 1 + x % (serial.height - 3);
+    if (line + 1 < serial.height - 2) {
+      EXPECT_EQ(serial.at(x, line + 1), kWhite) << x;
+    }
+    if (line + 2 < serial.height - 2) {
+      EXPECT_EQ(serial.at(x, line + 2), grey(187)) << x;
+    }
+    whitened += serial.at(x, line + 1) == kWhite;
+  }
+  EXPECT_GT(whitened, 40);
+  for (int workers : {2, 3, 7, 64, 200}) {
+    Page page = fringedPage();
+    frame::cleanGreyFringe(page.raw(), page.width, page.height, workers);
+    EXPECT_TRUE(page.pixels == serial.pixels) << workers << " workers";
+  }
+}
+
 TEST(FrameEdgeCorrection, CancellationBetweenEdgesKeepsTheFirstRepairOnly) {
   Page page(400, 300);
   page.add({10, 12});

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "raster/CorrectivePasses.h"
+#include "raster/CoveragePlan.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/RasterOwnedImage.h"
 
 namespace {
 
@@ -66,6 +71,45 @@ TEST(HeldMemoryFigures, AnUnreadableFootprintIsNotReadAgain) {
   EXPECT_EQ(source.footprintReads, 1);
   EXPECT_FALSE(raster::projectMemoryFootprint(false, 0, true, held).ok);
   EXPECT_EQ(source.footprintReads, 1);
+}
+
+// A white image of a large render in a buffer of its own.
+raster::RasterImage ownedWhiteImage(std::int64_t width, std::int64_t height) {
+  const std::size_t byteCount = static_cast<std::size_t>(width * height * 4);
+  std::uint8_t* pixels = raster::RasterOwnedImage::allocatePixels(byteCount);
+  EXPECT_TRUE(pixels);
+  std::memset(pixels, 255, byteCount);
+  return raster::RasterOwnedImage::wrapPixels(pixels, byteCount, width, height, gfx::PixelOrder::rgba).value();
+}
+
+TEST(HeldMemoryFigures, PassesInTheImagesOwnBufferLeaveTheLastReadingStanding) {
+  using PassFunction = void (*)(raster::RasterImage&, const raster::PageRasterizer::PassContext&);
+  struct Case {
+    const char* name;
+    PassFunction pass;
+    bool sharedBuffer;  // another image holds the pixels too: the pass works on a copy
+    int footprintReads;
+  };
+  const Case cases[] = {{"print", &raster::PageRasterizer::printPass, false, 0},
+                        {"print", &raster::PageRasterizer::printPass, true, 1},
+                        {"frame", &raster::PageRasterizer::framePass, false, 0},
+                        {"frame", &raster::PageRasterizer::framePass, true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << (c.sharedBuffer ? " on a shared buffer" : " in place"));
+    CountingFigures source;
+    raster::HeldMemoryFigures held(source);
+    EXPECT_EQ(held.footprint(), 1 * raster::kMiB) << "the reading after the pass before";
+    raster::RasterImage image = ownedWhiteImage(1000, 1000);
+    const raster::RasterImage holder = c.sharedBuffer ? image : raster::RasterImage{};
+    raster::PageRasterizer::PassContext context;
+    context.edges = 15;
+    context.scale = 2;
+    context.pixelCount = raster::PageRasterizer::kLargeRenderPixels;
+    context.figures = &held;
+    c.pass(image, context);
+    EXPECT_EQ(source.footprintReads - 1, c.footprintReads);
+    EXPECT_EQ(image.width(), 1000);
+  }
 }
 
 }  // namespace
