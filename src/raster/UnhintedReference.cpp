@@ -127,6 +127,13 @@ bool leaveOut(void* arg, int glyph, fz_point origin, fz_colorspace* cs, const fl
 
 bool isWhite(const unsigned char* rgb) { return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255; }
 
+// Whether the 64 pixels (192 bytes) from rgb are all white: one pass of word ANDs the compiler widens.
+bool allWhite64(const unsigned char* rgb) {
+  std::uint64_t all = ~std::uint64_t{0};
+  for (int k = 0; k < 24; ++k) all &= bytesAt(rgb + 8 * k);
+  return all == ~std::uint64_t{0};
+}
+
 }  // namespace
 
 std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
@@ -176,9 +183,14 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
         const unsigned char* row = samples + y * width * 3;
         const std::int64_t rowStart = (top + y) * width;
         std::int64_t x = 0;
-        // Mostly white paper: eight pixels (24 bytes) at a time while they are all white.
+        // Mostly white paper: sixty-four pixels at a time where they are all white, else eight (24 bytes).
         for (; x + 8 <= width; x += 8) {
           const unsigned char* p = row + 3 * x;
+          if (x % 64 == 0 && x + 64 <= width && allWhite64(p)) {
+            paintable.setRun(rowStart + x, 64);
+            x += 56;
+            continue;
+          }
           if ((bytesAt(p) & bytesAt(p + 8) & bytesAt(p + 16)) == ~std::uint64_t{0}) {
             paintable.setRun(rowStart + x, 8);
             continue;
