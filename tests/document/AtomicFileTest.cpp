@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 
@@ -151,6 +152,52 @@ TEST(AtomicFile, WriteFailingHalfWayLeavesTheOriginalByteIdentical) {
   EXPECT_TRUE(threw);
   EXPECT_EQ(testsupport::readBytes(path), original);
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"big.pdf"});
+}
+
+// A file given as runs of bytes is the same file as the runs joined, empty runs included.
+TEST(AtomicFile, RunsOfBytesMakeTheSameFileAsOneBuffer) {
+  testsupport::TempDir dir;
+  const core::Bytes whole = pattern(70000, 15);
+  const core::ByteView all(whole);
+  const std::vector<std::vector<core::ByteView>> splits = {
+      {all}, {all.first(50000), all.subspan(50000)}, {core::ByteView(), all, core::ByteView()},
+      {all.first(1), all.subspan(1, 20000), all.subspan(20001)}};
+  for (std::size_t k = 0; k < splits.size(); ++k) {
+    const std::string path = dir.file("runs-" + std::to_string(k) + ".pdf");
+    testsupport::writeBytes(path, pattern(10, 16));
+    writeFileAtomically(q(path), splits[k]);
+    EXPECT_EQ(testsupport::readBytes(path), whole) << k;
+  }
+  EXPECT_EQ(namesIn(dir.path()).size(), splits.size());
+}
+
+// The disk fills while the second run is written: the file keeps its old bytes and no temporary is left.
+TEST(AtomicFile, WriteOfRunsFailingInTheSecondLeavesTheOriginalByteIdentical) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("runs.pdf");
+  const core::Bytes original = pattern(200000, 17);
+  testsupport::writeBytes(path, original);
+  const core::Bytes head = pattern(600000, 18), tail = pattern(2 << 20, 19);
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1 << 20;
+  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::array<core::ByteView, 2> runs{core::ByteView(head), core::ByteView(tail)};
+  bool threw = false;
+  try {
+    writeFileAtomically(q(path), runs);
+  } catch (const document::FileWriteError&) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(testsupport::readBytes(path), original);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"runs.pdf"});
 }
 
 TEST(AtomicFile, FolderInPlaceOfTheFileIsRefused) {
