@@ -216,17 +216,17 @@ PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   return snapshot;
 }
 
-core::Bytes PDFFileDocument::fileWrapperData(const SaveSnapshot& snapshot) {
+SavedBytes PDFFileDocument::fileWrapperData(const SaveSnapshot& snapshot) {
   if (core::isMainThread()) qCCritical(lcSave, "Save serialization ran on the main thread");
   return serializedData(snapshot);
 }
 
-core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
+SavedBytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
   if (!snapshot.baseIsRewrite) {
     try {
       forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-      return OriginalFormSave::save(*snapshot.base, *snapshot.values, snapshot.freeTexts, snapshot.password.text(),
-                                    snapshot.formSaveMemo.get());
+      return {snapshot.base, OriginalFormSave::update(*snapshot.base, *snapshot.values, snapshot.freeTexts,
+                                                      snapshot.password.text(), snapshot.formSaveMemo.get())};
     } catch (const std::exception& error) {
       qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
     }

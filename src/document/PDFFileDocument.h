@@ -28,6 +28,7 @@
 #include "document/FormSaveMemo.h"
 #include "document/OriginalFormSave.h"
 #include "document/PageImageCaches.h"
+#include "document/SavedBytes.h"
 #include "document/UnsupportedFeatureScan.h"
 #include "forms/FieldValues.h"
 #include "forms/FormIndex.h"
@@ -177,10 +178,10 @@ class PDFFileDocument : public QObject {
   SaveSnapshot makeSaveSnapshot();
   // The file's new bytes; any thread, logging when it finds itself on the main thread. Throws the error of
   // serializedData.
-  static core::Bytes fileWrapperData(const SaveSnapshot& snapshot);
-  // The form writer's update appended to the snapshot's base or, when that fails, a fallback package; the
-  // error of the package when both fail. Any thread.
-  static core::Bytes serializedData(const SaveSnapshot& snapshot);
+  static SavedBytes fileWrapperData(const SaveSnapshot& snapshot);
+  // The form writer's update to follow the snapshot's base, which is shared and not copied, or, when that
+  // fails, a fallback package; the error of the package when both fail. Any thread.
+  static SavedBytes serializedData(const SaveSnapshot& snapshot);
   // A fallback package of the snapshot, read back before it is returned. Any thread.
   static core::Bytes packageFallbackData(const SaveSnapshot& snapshot);
   // A new PDF of the document's pages with the filled names painted, for printing and export. Main thread.
