@@ -10,6 +10,7 @@
 #include <array>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "Unprivileged.h"
 #include "document/AtomicFile.h"
@@ -41,6 +42,26 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 QString q(const std::string& path) { return QString::fromStdString(path); }
+
+// Whether the write throws FileWriteError once files may grow no larger than 1 MiB, as on a full disk.
+bool failsOnAFullDisk(const std::function<void()>& write) {
+  struct rlimit saved {};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1 << 20;
+  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  bool threw = false;
+  if (setrlimit(RLIMIT_FSIZE, &limited) == 0) {
+    try {
+      write();
+    } catch (const document::FileWriteError&) {
+      threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+  }
+  std::signal(SIGXFSZ, previousHandler);
+  return threw;
+}
 
 TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces) {
   testsupport::TempDir dir;
@@ -134,22 +155,7 @@ TEST(AtomicFile, WriteFailingHalfWayLeavesTheOriginalByteIdentical) {
   const core::Bytes original = pattern(200000, 12);
   testsupport::writeBytes(path, original);
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 1 << 20;
-  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool threw = false;
-  try {
-    writeFileAtomically(q(path), pattern(3 << 20, 13));
-  } catch (const document::FileWriteError&) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_TRUE(threw);
+  EXPECT_TRUE(failsOnAFullDisk([&] { writeFileAtomically(q(path), pattern(3 << 20, 13)); }));
   EXPECT_EQ(testsupport::readBytes(path), original);
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"big.pdf"});
 }
@@ -179,23 +185,8 @@ TEST(AtomicFile, WriteOfRunsFailingInTheSecondLeavesTheOriginalByteIdentical) {
   testsupport::writeBytes(path, original);
   const core::Bytes head = pattern(600000, 18), tail = pattern(2 << 20, 19);
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 1 << 20;
-  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   const std::array<core::ByteView, 2> runs{core::ByteView(head), core::ByteView(tail)};
-  bool threw = false;
-  try {
-    writeFileAtomically(q(path), runs);
-  } catch (const document::FileWriteError&) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_TRUE(threw);
+  EXPECT_TRUE(failsOnAFullDisk([&] { writeFileAtomically(q(path), runs); }));
   EXPECT_EQ(testsupport::readBytes(path), original);
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"runs.pdf"});
 }
