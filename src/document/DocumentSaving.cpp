@@ -185,15 +185,11 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::freeTextsSinceOpening()
 PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   SaveSnapshot snapshot;
   snapshot.templateBytes = templateData_;
-  if (!snapshotForm_.values) {
-    snapshotForm_.values = std::make_shared<const forms::FieldValues>(fieldValues_);
-    snapshotForm_.formSlots = std::make_shared<const std::vector<forms::FormSlot>>(cachedSlots_);
-    snapshotForm_.drawOps = std::make_shared<const std::vector<forms::NameDrawOp>>(cachedDrawOps_);
-  }
-  snapshot.values = snapshotForm_.values;
+  if (!snapshotValues_) snapshotValues_ = std::make_shared<const forms::FieldValues>(fieldValues_);
+  snapshot.values = snapshotValues_;
   snapshot.style = formStyle_;
-  snapshot.formSlots = snapshotForm_.formSlots;
-  snapshot.drawOps = snapshotForm_.drawOps;
+  snapshot.formSlots = cachedSlots_;
+  snapshot.drawOps = cachedDrawOps_;
   snapshot.fontOwner = pdf_->stableID();
   snapshot.password = objects::Password(pdf_->unlockPassword());
   if (!hasLiveEdits_) {
@@ -272,9 +268,9 @@ core::Bytes PDFFileDocument::printableData() {
   const forms::FormIndex& index = formIndex();
   forms::applyFieldValues(fieldValues_, index.widgetsByName);
   const std::vector<forms::NameDrawOp> ops =
-      cachedDrawOps_.empty()
+      cachedDrawOps_->empty()
           ? forms::makeNameDrawOps(fieldValues_, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
-          : cachedDrawOps_;
+          : *cachedDrawOps_;
   PDFWriting::setProducer(*pdf_);
   return PDFWriting::renderWithNameOps(*pdf_, ops);
 }

@@ -257,6 +257,28 @@ TEST_F(DocumentSavingTest, TheUpdateFollowsTheSharedBaseAndThePackageStandsAlone
   EXPECT_TRUE(document::PDFWriting::FendryPackage::read(package.rest).templateBytes);
 }
 
+// The snapshot shares the slots and draw operations the document holds; an edit that leaves the slots as they
+// were keeps sharing them, and new draw operations leave the earlier snapshot's as they were.
+TEST_F(DocumentSavingTest, SnapshotsShareTheFormStateWithoutCopyingIt) {
+  const auto document = PDFFileDocument::initWithData(sixPageForm());
+  document->mergeFieldValues({{"Name", "Ada"}});
+  const auto first = document->makeSaveSnapshot();
+  ASSERT_FALSE(first.formSlots->empty());
+  ASSERT_FALSE(first.drawOps->empty());
+  EXPECT_EQ(first.formSlots.get(), &document->cachedSlots());
+  EXPECT_EQ(first.drawOps.get(), &document->cachedDrawOps());
+  const std::vector<forms::NameDrawOp> firstOps = *first.drawOps;
+
+  document->mergeFieldValues({{"Name", "Grace"}});
+  const auto second = document->makeSaveSnapshot();
+  EXPECT_EQ(second.formSlots, first.formSlots);
+  EXPECT_EQ(second.drawOps.get(), &document->cachedDrawOps());
+  EXPECT_NE(*second.drawOps, firstOps);
+  EXPECT_EQ(*first.drawOps, firstOps);
+  EXPECT_EQ(first.values->at("Name"), "Ada");
+  EXPECT_EQ(second.values->at("Name"), "Grace");
+}
+
 // --- the road and its log lines ---
 
 TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
