@@ -2,7 +2,8 @@
 // the copy), and the part of the save that blocks the main thread: the snapshot (goal: under 50 ms for the
 // 50 MB form). The rest, which a save runs on a worker thread, is timed here on the same thread.
 // Two comparisons per edit:
-// - in memory: the saved bytes made, against a copy of the file's bytes already in memory (save_over_copy);
+// - in memory: the saved bytes made (the original shared as it is held, the update after it), against a copy
+//   of the file's bytes already in memory (save_over_copy);
 // - on disk, what the user waits for: the saved bytes made and written the way a save writes them (to a
 //   temporary file, synced, renamed over the target), against copying the file: its bytes read from disk and
 //   written the same way (disk_save_over_copy).
@@ -95,8 +96,8 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
     const double snapshotTime = secondsOf([&] { snapshot = document->makeSaveSnapshot(); });
     // The worker's part, run here: a thread started per iteration would time its fresh heap arena too.
     const double serialiseTime = secondsOf([&] {
-      core::Bytes saved = PDFFileDocument::serializedData(snapshot);
-      benchmark::DoNotOptimize(saved.data());
+      document::SavedBytes saved = PDFFileDocument::serializedData(snapshot);
+      benchmark::DoNotOptimize(saved.rest.data());
     });
     return std::pair{snapshotTime, snapshotTime + serialiseTime};
   };
@@ -121,7 +122,7 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
   const auto diskSaveTime = [&](PDFFileDocument& edited) {
     return secondsOf([&] {
       const PDFFileDocument::SaveSnapshot snapshot = edited.makeSaveSnapshot();
-      document::writeFileAtomically(saved, PDFFileDocument::serializedData(snapshot));
+      document::writeFileAtomically(saved, PDFFileDocument::serializedData(snapshot).parts());
     });
   };
   // The first save after opening learns the form's fields; the saves after it reuse that. A copy made

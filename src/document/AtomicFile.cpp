@@ -32,6 +32,10 @@ QString resolvedWriteTarget(const QString& path) {
 }
 
 void writeFileAtomically(const QString& path, core::ByteView bytes) {
+  writeFileAtomically(path, std::span<const core::ByteView>(&bytes, 1));
+}
+
+void writeFileAtomically(const QString& path, std::span<const core::ByteView> parts) {
   const QString target = resolvedWriteTarget(path);
   const QFileInfo existing(target);
   if (existing.exists() && !existing.isFile())
@@ -44,17 +48,19 @@ void writeFileAtomically(const QString& path, core::ByteView bytes) {
   file.setDirectWriteFallback(false);
   if (!file.open(QIODevice::WriteOnly)) throw FileWriteError(describe(path, file.errorString()));
   // QSaveFile copies the replaced file's permissions onto its temporary file when it opens it.
-  const char* data = reinterpret_cast<const char*>(bytes.data());
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const qint64 chunk = file.write(data, static_cast<qint64>(std::min<std::size_t>(left, 1 << 24)));
-    if (chunk <= 0) {
-      const QString reason = file.errorString();
-      file.cancelWriting();
-      throw FileWriteError(describe(path, reason));
+  for (const core::ByteView part : parts) {
+    const char* data = reinterpret_cast<const char*>(part.data());
+    std::size_t left = part.size();
+    while (left > 0) {
+      const qint64 chunk = file.write(data, static_cast<qint64>(std::min<std::size_t>(left, 1 << 24)));
+      if (chunk <= 0) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileWriteError(describe(path, reason));
+      }
+      data += chunk;
+      left -= static_cast<std::size_t>(chunk);
     }
-    data += chunk;
-    left -= static_cast<std::size_t>(chunk);
   }
   if (!file.commit()) throw FileWriteError(describe(path, file.errorString()));
 }

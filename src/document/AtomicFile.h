@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <span>
 #include <stdexcept>
 
 #include "platform/core/Bytes.h"
@@ -26,5 +27,8 @@ QString resolvedWriteTarget(const QString& path);
 
 // Throws FileWriteError with the reason when the bytes could not be written; the target is then unchanged.
 void writeFileAtomically(const QString& path, core::ByteView bytes);
+// The same for a file made of several runs of bytes, written one after the other as one file, so that a
+// file that begins with bytes already held is never copied into one buffer first.
+void writeFileAtomically(const QString& path, std::span<const core::ByteView> parts);
 
 }  // namespace document

@@ -78,8 +78,8 @@ void DocumentController::enqueueWrite(SaveJob job, const QString& path,
   worker_->enqueue([this, job = std::move(job), path, finish = std::move(finish)]() mutable {
     QString failure;
     try {
-      const core::Bytes bytes = job();
-      writeFileAtomically(path, bytes);
+      const SavedBytes bytes = job();
+      writeFileAtomically(path, bytes.parts());
     } catch (const std::exception& error) {
       failure = QString::fromUtf8(error.what());
       if (failure.isEmpty()) failure = QStringLiteral("unknown error");

@@ -85,10 +85,15 @@ const forms::FormIndex& PDFFileDocument::formIndex() {
   if (!cachedFormIndex_) {
     prepareFormDrawing();
     cachedFormIndex_ = forms::buildFormIndex(*pdf_);
-    if (!cachedFormIndex_->formSlots.empty()) cachedSlots_ = cachedFormIndex_->formSlots;
+    if (!cachedFormIndex_->formSlots.empty()) takeSlots(cachedFormIndex_->formSlots);
     formStateChanged();
   }
   return *cachedFormIndex_;
+}
+
+void PDFFileDocument::takeSlots(const std::vector<forms::FormSlot>& formSlots) {
+  // Every edit passes the index's slots again; comparing costs far less than a fresh copy of a large form's.
+  if (formSlots != *cachedSlots_) cachedSlots_ = std::make_shared<const std::vector<forms::FormSlot>>(formSlots);
 }
 
 void PDFFileDocument::ensurePageCachesCurrent() {
@@ -96,11 +101,11 @@ void PDFFileDocument::ensurePageCachesCurrent() {
   invalidateNameOps();
   // Nothing is kept by page index yet: the index waits until values come, so that page commands on a
   // large document without a form walk no page.
-  if (fieldValues_.empty() && cachedDrawOps_.empty() && stalePages_.empty()) return;
+  if (fieldValues_.empty() && cachedDrawOps_->empty() && stalePages_.empty()) return;
   pageTreeChanged_ = false;
   // Slots, draw operations and stale pages all carry page indices, which the page command made wrong.
   const forms::FormIndex& index = formIndex();
-  cachedSlots_ = index.formSlots;
+  takeSlots(index.formSlots);
   formStateChanged();
   if (fieldValues_.empty()) return;
   // Without slots, operations that came from a payload are kept as they are (right after a rotation, not
@@ -117,7 +122,7 @@ void PDFFileDocument::applyPayload(const std::optional<FormPayload>& payload) {
   FontDocumentScope scope(pdf_->stableID());
   auto ops = forms::PDFWriting::FendryPackage::drawOps(formStyle_, *payload);
   if (ops.empty()) return;
-  cachedDrawOps_ = std::move(ops);
+  cachedDrawOps_ = std::make_shared<const std::vector<forms::NameDrawOp>>(std::move(ops));
   formStateChanged();
   nameOpsByPage_.clear();
 }
@@ -133,7 +138,7 @@ void PDFFileDocument::refreshFormState() {
   if (fieldValues_.empty() && stored.style) setFormStyle(*stored.style);
   const bool storedValues =
       std::any_of(stored.values.begin(), stored.values.end(), [](const auto& entry) { return !entry.second.isEmpty(); });
-  if (fieldValues_.empty() && cachedDrawOps_.empty() && !storedValues && !declaresFormFields(*pdf_)) return;
+  if (fieldValues_.empty() && cachedDrawOps_->empty() && !storedValues && !declaresFormFields(*pdf_)) return;
 
   FontDocumentScope scope(pdf_->stableID());
   forms::FieldValues merged = fieldValues_;
@@ -143,7 +148,7 @@ void PDFFileDocument::refreshFormState() {
   for (const auto& item : index.items)
     if (!item.value.isEmpty()) merged.try_emplace(item.name, item.value);
   fieldValues_ = std::move(merged);
-  if (!index.formSlots.empty()) cachedSlots_ = index.formSlots;
+  if (!index.formSlots.empty()) takeSlots(index.formSlots);
   formStateChanged();
   rebuildDrawOps();
   if (fieldValues_.empty()) return;
@@ -157,13 +162,13 @@ void PDFFileDocument::rebuildDrawOps() {
   std::vector<forms::NameDrawOp> ops;
   {
     FontDocumentScope scope(pdf_->stableID());
-    ops = forms::makeNameDrawOps(fieldValues_, cachedSlots_, formStyle_);
+    ops = forms::makeNameDrawOps(fieldValues_, *cachedSlots_, formStyle_);
   }
   // An empty result keeps operations restored from a payload for a document without slots. A document with
   // slots and values that paint nothing had its values cleared: nothing may stay painted (or printed).
-  const bool valuesCleared = !fieldValues_.empty() && !cachedSlots_.empty();
-  if (ops.empty() && !cachedDrawOps_.empty() && !valuesCleared) return;
-  cachedDrawOps_ = std::move(ops);
+  const bool valuesCleared = !fieldValues_.empty() && !cachedSlots_->empty();
+  if (ops.empty() && !cachedDrawOps_->empty() && !valuesCleared) return;
+  cachedDrawOps_ = std::make_shared<const std::vector<forms::NameDrawOp>>(std::move(ops));
   formStateChanged();
   nameOpsByPage_.clear();
 }
@@ -182,7 +187,7 @@ void PDFFileDocument::mergeFieldValues(const forms::FieldValues& values) {
   ensurePageCachesCurrent();
   for (const auto& [name, value] : values) fieldValues_[name] = value;
   const forms::FormIndex& index = formIndex();
-  if (!index.formSlots.empty()) cachedSlots_ = index.formSlots;
+  if (!index.formSlots.empty()) takeSlots(index.formSlots);
   formStateChanged();
   rebuildDrawOps();
   forms::applyFieldValues(values, index.widgetsByName);
@@ -239,9 +244,9 @@ std::vector<forms::NameDrawOp> PDFFileDocument::nameDrawOps(int pageIndex) {
   if (const auto cached = nameOpsByPage_.find(pageIndex); cached != nameOpsByPage_.end()) return cached->second;
   FontDocumentScope scope(pdf_->stableID());
   std::vector<forms::NameDrawOp> computed;
-  const std::vector<forms::NameDrawOp>* candidates = &cachedDrawOps_;
-  if (cachedDrawOps_.empty()) {
-    computed = forms::makeNameDrawOps(fieldValues_, cachedSlots_, formStyle_);
+  const std::vector<forms::NameDrawOp>* candidates = cachedDrawOps_.get();
+  if (cachedDrawOps_->empty()) {
+    computed = forms::makeNameDrawOps(fieldValues_, *cachedSlots_, formStyle_);
     candidates = &computed;
   }
   std::shared_ptr<pdf::Page> page;  // looked up only for an operation the replay filter may drop

@@ -5,13 +5,13 @@
 
 #include <functional>
 
-#include "platform/core/Bytes.h"
+#include "document/SavedBytes.h"
 
 namespace document {
 
 class PDFFileDocument;
 
-using SaveJob = std::function<core::Bytes()>;
+using SaveJob = std::function<SavedBytes()>;
 using DocumentSaver = std::function<SaveJob(PDFFileDocument&)>;
 
 // The document's own saving road.

@@ -185,15 +185,11 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::freeTextsSinceOpening()
 PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   SaveSnapshot snapshot;
   snapshot.templateBytes = templateData_;
-  if (!snapshotForm_.values) {
-    snapshotForm_.values = std::make_shared<const forms::FieldValues>(fieldValues_);
-    snapshotForm_.formSlots = std::make_shared<const std::vector<forms::FormSlot>>(cachedSlots_);
-    snapshotForm_.drawOps = std::make_shared<const std::vector<forms::NameDrawOp>>(cachedDrawOps_);
-  }
-  snapshot.values = snapshotForm_.values;
+  if (!snapshotValues_) snapshotValues_ = std::make_shared<const forms::FieldValues>(fieldValues_);
+  snapshot.values = snapshotValues_;
   snapshot.style = formStyle_;
-  snapshot.formSlots = snapshotForm_.formSlots;
-  snapshot.drawOps = snapshotForm_.drawOps;
+  snapshot.formSlots = cachedSlots_;
+  snapshot.drawOps = cachedDrawOps_;
   snapshot.fontOwner = pdf_->stableID();
   snapshot.password = objects::Password(pdf_->unlockPassword());
   if (!hasLiveEdits_) {
@@ -216,17 +212,17 @@ PDFFileDocument::SaveSnapshot PDFFileDocument::makeSaveSnapshot() {
   return snapshot;
 }
 
-core::Bytes PDFFileDocument::fileWrapperData(const SaveSnapshot& snapshot) {
+SavedBytes PDFFileDocument::fileWrapperData(const SaveSnapshot& snapshot) {
   if (core::isMainThread()) qCCritical(lcSave, "Save serialization ran on the main thread");
   return serializedData(snapshot);
 }
 
-core::Bytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
+SavedBytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
   if (!snapshot.baseIsRewrite) {
     try {
       forms::DocumentFont::FontDocumentScope scope(snapshot.fontOwner);
-      return OriginalFormSave::save(*snapshot.base, *snapshot.values, snapshot.freeTexts, snapshot.password.text(),
-                                    snapshot.formSaveMemo.get());
+      return {snapshot.base, OriginalFormSave::update(*snapshot.base, *snapshot.values, snapshot.freeTexts,
+                                                      snapshot.password.text(), snapshot.formSaveMemo.get())};
     } catch (const std::exception& error) {
       qCCritical(lcSave, "Incremental save failed: %s", failureMessage(error).c_str());
     }
@@ -272,9 +268,9 @@ core::Bytes PDFFileDocument::printableData() {
   const forms::FormIndex& index = formIndex();
   forms::applyFieldValues(fieldValues_, index.widgetsByName);
   const std::vector<forms::NameDrawOp> ops =
-      cachedDrawOps_.empty()
+      cachedDrawOps_->empty()
           ? forms::makeNameDrawOps(fieldValues_, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
-          : cachedDrawOps_;
+          : *cachedDrawOps_;
   PDFWriting::setProducer(*pdf_);
   return PDFWriting::renderWithNameOps(*pdf_, ops);
 }

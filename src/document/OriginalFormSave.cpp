@@ -9,6 +9,7 @@
 #include "document/FormFieldTree.h"
 #include "document/FreeTextAnnotations.h"
 #include "document/NeedAppearances.h"
+#include "document/SavedBytes.h"
 #include "document/UpdateSections.h"
 #include "platform/core/Log.h"
 
@@ -48,10 +49,15 @@ QString FreeText::identity() const {
 
 core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
                  const std::vector<FreeText>& freeTexts, std::string_view password, FormSaveMemo* memo) {
+  return joined(templateBytes, update(templateBytes, values, freeTexts, password, memo));
+}
+
+core::Bytes update(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
+                   const std::vector<FreeText>& freeTexts, std::string_view password, FormSaveMemo* memo) {
   // Values without a name are left out; the others are read where they stand, as a save of a large form
   // passes every value it holds and only a few of them are new.
   const bool anyNamed = std::any_of(values.begin(), values.end(), [](const auto& entry) { return !entry.first.isEmpty(); });
-  if (!anyNamed && freeTexts.empty()) return templateBytes;
+  if (!anyNamed && freeTexts.empty()) return {};
 
   objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes, std::nullopt, password);
   if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
@@ -89,8 +95,8 @@ core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QStri
 
   writeFreeTexts(state, freeTexts);
   if (state.needsAppearances) setNeedAppearances(graph, state.table);
-  if (state.table.empty()) return templateBytes;
-  return appendIncrementalUpdate(graph.data(), state.table, graph);
+  if (state.table.empty()) return {};
+  return incrementalUpdate(graph.data(), state.table, graph);
 }
 
 }  // namespace document::OriginalFormSave

@@ -51,5 +51,11 @@ core::Bytes save(const core::Bytes& templateBytes, const std::map<QString, QStri
                  const std::vector<FreeText>& freeTexts, std::string_view password = {},
                  FormSaveMemo* memo = nullptr);
 
+// What save() writes after the template: the update alone, empty when there is nothing to write. The
+// template is not copied, so a save writes it to disk as it is held and this after it.
+core::Bytes update(const core::Bytes& templateBytes, const std::map<QString, QString>& values,
+                   const std::vector<FreeText>& freeTexts, std::string_view password = {},
+                   FormSaveMemo* memo = nullptr);
+
 }  // namespace OriginalFormSave
 }  // namespace document

@@ -28,6 +28,7 @@
 #include "document/FormSaveMemo.h"
 #include "document/OriginalFormSave.h"
 #include "document/PageImageCaches.h"
+#include "document/SavedBytes.h"
 #include "document/UnsupportedFeatureScan.h"
 #include "forms/FieldValues.h"
 #include "forms/FormIndex.h"
@@ -61,8 +62,9 @@ class PDFFileDocument : public QObject {
     // file of the live state, made when no update could be appended: only the package can then keep it.
     std::shared_ptr<const core::Bytes> base;
     bool baseIsRewrite = false;
-    // The form state is shared with the document's later snapshots until it changes: a large form's values,
-    // slots and draw operations are thousands of entries, copied once rather than on every save.
+    // The form state is shared with the document and its later snapshots until it changes: a large form's
+    // values, slots and draw operations are thousands of entries. The values are copied once per change,
+    // the slots and draw operations never.
     std::shared_ptr<const forms::FieldValues> values;
     std::vector<OriginalFormSave::FreeText> freeTexts;  // the text boxes the form writer appends
     forms::FormTextStyle style;
@@ -116,8 +118,8 @@ class PDFFileDocument : public QObject {
   void setUnsupportedFeatures(std::vector<UnsupportedPDFFeature> value);
 
   const forms::FieldValues& fieldValues() const { return fieldValues_; }
-  const std::vector<forms::FormSlot>& cachedSlots() const { return cachedSlots_; }
-  const std::vector<forms::NameDrawOp>& cachedDrawOps() const { return cachedDrawOps_; }
+  const std::vector<forms::FormSlot>& cachedSlots() const { return *cachedSlots_; }
+  const std::vector<forms::NameDrawOp>& cachedDrawOps() const { return *cachedDrawOps_; }
   const std::set<int>& stalePages() const { return stalePages_; }
   const std::optional<FormPayload>& pendingPayload() const { return pendingPayload_; }
 
@@ -177,10 +179,10 @@ class PDFFileDocument : public QObject {
   SaveSnapshot makeSaveSnapshot();
   // The file's new bytes; any thread, logging when it finds itself on the main thread. Throws the error of
   // serializedData.
-  static core::Bytes fileWrapperData(const SaveSnapshot& snapshot);
-  // The form writer's update appended to the snapshot's base or, when that fails, a fallback package; the
-  // error of the package when both fail. Any thread.
-  static core::Bytes serializedData(const SaveSnapshot& snapshot);
+  static SavedBytes fileWrapperData(const SaveSnapshot& snapshot);
+  // The form writer's update to follow the snapshot's base, which is shared and not copied, or, when that
+  // fails, a fallback package; the error of the package when both fail. Any thread.
+  static SavedBytes serializedData(const SaveSnapshot& snapshot);
   // A fallback package of the snapshot, read back before it is returned. Any thread.
   static core::Bytes packageFallbackData(const SaveSnapshot& snapshot);
   // A new PDF of the document's pages with the filled names painted, for printing and export. Main thread.
@@ -221,8 +223,10 @@ class PDFFileDocument : public QObject {
   void prepareFormDrawing();
   // Form state that follows the page tree: rebuilt on next use after pages moved, went or came.
   void ensurePageCachesCurrent();
-  // After the values, slots or draw operations changed: the next snapshot copies them afresh.
-  void formStateChanged() { snapshotForm_ = {}; }
+  // Takes the index's slots, unless they are the ones already held (a snapshot may share those).
+  void takeSlots(const std::vector<forms::FormSlot>& formSlots);
+  // After the values changed: the next snapshot copies them afresh.
+  void formStateChanged() { snapshotValues_.reset(); }
 
   std::shared_ptr<pdf::Document> pdf_;
   std::uint64_t generation_ = 0;
@@ -237,14 +241,14 @@ class PDFFileDocument : public QObject {
   std::unique_ptr<ThumbnailStore> thumbnails_;
   std::optional<forms::FormIndex> cachedFormIndex_;
   forms::FieldValues fieldValues_;
-  std::vector<forms::FormSlot> cachedSlots_;
-  std::vector<forms::NameDrawOp> cachedDrawOps_;
-  // The values, slots and draw operations as the last snapshot copied them, while they stay the same.
-  struct SnapshotForm {
-    std::shared_ptr<const forms::FieldValues> values;
-    std::shared_ptr<const std::vector<forms::FormSlot>> formSlots;
-    std::shared_ptr<const std::vector<forms::NameDrawOp>> drawOps;
-  } snapshotForm_;
+  // Replaced whole, never changed in place, so that save snapshots share them instead of copying thousands
+  // of entries on the main thread.
+  std::shared_ptr<const std::vector<forms::FormSlot>> cachedSlots_ =
+      std::make_shared<const std::vector<forms::FormSlot>>();
+  std::shared_ptr<const std::vector<forms::NameDrawOp>> cachedDrawOps_ =
+      std::make_shared<const std::vector<forms::NameDrawOp>>();
+  // The values as the last snapshot copied them, while they stay the same.
+  std::shared_ptr<const forms::FieldValues> snapshotValues_;
   std::map<int, std::vector<forms::NameDrawOp>> nameOpsByPage_;
   std::set<int> stalePages_;
   bool isApplyingThumbnailSelection_ = false;

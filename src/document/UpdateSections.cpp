@@ -35,10 +35,13 @@ std::vector<std::pair<std::int64_t, std::int64_t>> runsOf(const std::vector<Row>
   return runs;
 }
 
-void appendClassicSection(Bytes& out, const std::vector<Row>& rows, const objects::PDFGraph& graph,
-                          std::int64_t size) {
+// `out` follows `start` bytes of the file: its offsets count those too.
+std::int64_t fileOffset(std::int64_t start, const Bytes& out) { return start + static_cast<std::int64_t>(out.size()); }
+
+void appendClassicSection(Bytes& out, std::int64_t start, const std::vector<Row>& rows,
+                          const objects::PDFGraph& graph, std::int64_t size) {
   for (const Row& row : rows) checkRow(row, kMaxClassicOffset, kMaxClassicGeneration);
-  const auto sectionOffset = static_cast<std::int64_t>(out.size());
+  const std::int64_t sectionOffset = fileOffset(start, out);
   appendText(out, "xref\n");
   std::size_t next = 0;
   for (const auto& [first, count] : runsOf(rows)) {
@@ -50,8 +53,9 @@ void appendClassicSection(Bytes& out, const std::vector<Row>& rows, const object
                       std::to_string(sectionOffset) + "\n%%EOF\n");
 }
 
-void appendXRefStream(Bytes& out, std::vector<Row> rows, const objects::PDFGraph& graph, std::int64_t number) {
-  const auto streamOffset = static_cast<std::int64_t>(out.size());
+void appendXRefStream(Bytes& out, std::int64_t start, std::vector<Row> rows, const objects::PDFGraph& graph,
+                      std::int64_t number) {
+  const std::int64_t streamOffset = fileOffset(start, out);
   rows.push_back({number, streamOffset, 0});
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
   for (const Row& row : rows) checkRow(row, kMaxStreamOffset, kMaxStreamGeneration);
@@ -90,27 +94,27 @@ std::string trailerEntries(const objects::PDFGraph& graph, std::int64_t size) {
   return text;
 }
 
-Bytes appendIncrementalUpdate(ByteView original, const NewObjectTable& table, const objects::PDFGraph& graph) {
-  std::size_t total = original.size() + 1 + 256 + table.size() * 24;
+Bytes incrementalUpdate(ByteView original, const NewObjectTable& table, const objects::PDFGraph& graph) {
+  const auto start = static_cast<std::int64_t>(original.size());
+  std::size_t total = 1 + 256 + table.size() * 24;
   for (const auto& [number, bytes] : table) total += bytes.size();
   Bytes out;
   out.reserve(total);
-  out.assign(original.begin(), original.end());
-  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  if (!original.empty() && original.back() != '\n') out.push_back('\n');
 
   std::vector<Row> rows;
   rows.reserve(table.size() + 1);
   for (const auto& [number, bytes] : table) {
-    rows.push_back({number, static_cast<std::int64_t>(out.size()), generationFromHeader(bytes)});
+    rows.push_back({number, fileOffset(start, out), generationFromHeader(bytes)});
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
   const std::int64_t largest = table.empty() ? 0 : table.rbegin()->first;
   if (graph.usesXRefStream()) {
     // Never a number an existing object or one of this update's objects already has.
     const std::int64_t number = std::max({graph.size(), graph.maxID() + 1, largest + 1});
-    appendXRefStream(out, std::move(rows), graph, number);
+    appendXRefStream(out, start, std::move(rows), graph, number);
   } else {
-    appendClassicSection(out, rows, graph, std::max(graph.size(), largest + 1));
+    appendClassicSection(out, start, rows, graph, std::max(graph.size(), largest + 1));
   }
   return out;
 }

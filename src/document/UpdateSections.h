@@ -1,5 +1,5 @@
 #pragma once
-// Appends one incremental update to a file's original bytes: the new and rewritten objects in ascending
+// One incremental update to follow a file's original bytes: the new and rewritten objects in ascending
 // number, then a classic cross-reference section or a cross-reference stream (whichever the file's newest
 // section is), and the trailer that chains to the previous section.
 
@@ -23,7 +23,8 @@ class UpdateFormatError : public std::runtime_error {
 // newest section had them.
 std::string trailerEntries(const objects::PDFGraph& graph, std::int64_t size);
 
-// Throws UpdateFormatError when an offset or generation does not fit its row.
-Bytes appendIncrementalUpdate(ByteView original, const NewObjectTable& table, const objects::PDFGraph& graph);
+// The bytes that follow `original` in the saved file, its offsets counted from the original's first byte:
+// the original is not copied. Throws UpdateFormatError when an offset or generation does not fit its row.
+Bytes incrementalUpdate(ByteView original, const NewObjectTable& table, const objects::PDFGraph& graph);
 
 }  // namespace document

@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "Unprivileged.h"
 #include "document/AtomicFile.h"
@@ -40,6 +42,26 @@ std::vector<std::string> namesIn(const std::string& folder) {
 }
 
 QString q(const std::string& path) { return QString::fromStdString(path); }
+
+// Whether the write throws FileWriteError once files may grow no larger than 1 MiB, as on a full disk.
+bool failsOnAFullDisk(const std::function<void()>& write) {
+  struct rlimit saved {};
+  if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return false;
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1 << 20;
+  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  bool threw = false;
+  if (setrlimit(RLIMIT_FSIZE, &limited) == 0) {
+    try {
+      write();
+    } catch (const document::FileWriteError&) {
+      threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+  }
+  std::signal(SIGXFSZ, previousHandler);
+  return threw;
+}
 
 TEST(AtomicFile, KeepsThePermissionsOfTheFileItReplaces) {
   testsupport::TempDir dir;
@@ -133,24 +155,40 @@ TEST(AtomicFile, WriteFailingHalfWayLeavesTheOriginalByteIdentical) {
   const core::Bytes original = pattern(200000, 12);
   testsupport::writeBytes(path, original);
 
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 1 << 20;
-  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  bool threw = false;
-  try {
-    writeFileAtomically(q(path), pattern(3 << 20, 13));
-  } catch (const document::FileWriteError&) {
-    threw = true;
-  }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_TRUE(threw);
+  EXPECT_TRUE(failsOnAFullDisk([&] { writeFileAtomically(q(path), pattern(3 << 20, 13)); }));
   EXPECT_EQ(testsupport::readBytes(path), original);
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"big.pdf"});
+}
+
+// A file given as runs of bytes is the same file as the runs joined, empty runs included.
+TEST(AtomicFile, RunsOfBytesMakeTheSameFileAsOneBuffer) {
+  testsupport::TempDir dir;
+  const core::Bytes whole = pattern(70000, 15);
+  const core::ByteView all(whole);
+  const std::vector<std::vector<core::ByteView>> splits = {
+      {all}, {all.first(50000), all.subspan(50000)}, {core::ByteView(), all, core::ByteView()},
+      {all.first(1), all.subspan(1, 20000), all.subspan(20001)}};
+  for (std::size_t k = 0; k < splits.size(); ++k) {
+    const std::string path = dir.file("runs-" + std::to_string(k) + ".pdf");
+    testsupport::writeBytes(path, pattern(10, 16));
+    writeFileAtomically(q(path), splits[k]);
+    EXPECT_EQ(testsupport::readBytes(path), whole) << k;
+  }
+  EXPECT_EQ(namesIn(dir.path()).size(), splits.size());
+}
+
+// The disk fills while the second run is written: the file keeps its old bytes and no temporary is left.
+TEST(AtomicFile, WriteOfRunsFailingInTheSecondLeavesTheOriginalByteIdentical) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("runs.pdf");
+  const core::Bytes original = pattern(200000, 17);
+  testsupport::writeBytes(path, original);
+  const core::Bytes head = pattern(600000, 18), tail = pattern(2 << 20, 19);
+
+  const std::array<core::ByteView, 2> runs{core::ByteView(head), core::ByteView(tail)};
+  EXPECT_TRUE(failsOnAFullDisk([&] { writeFileAtomically(q(path), runs); }));
+  EXPECT_EQ(testsupport::readBytes(path), original);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"runs.pdf"});
 }
 
 TEST(AtomicFile, FolderInPlaceOfTheFileIsRefused) {

@@ -235,6 +235,50 @@ TEST_F(DocumentSavingTest, FillsAndNewTextBoxesKeepThePlainRoadAndOtherEditsCarr
   EXPECT_EQ(document->templateData(), original);
 }
 
+// The update follows the very bytes the snapshot holds, never a copy of them; the package is a file of its own.
+TEST_F(DocumentSavingTest, TheUpdateFollowsTheSharedBaseAndThePackageStandsAlone) {
+  const auto document = PDFFileDocument::initWithData(sixPageForm());
+  document->mergeFieldValues({{"Name", "Ada"}});
+  const auto snapshot = document->makeSaveSnapshot();
+  SaveLog log;
+  const document::SavedBytes update = PDFFileDocument::serializedData(snapshot);
+  EXPECT_EQ(update.original, snapshot.base);
+  EXPECT_FALSE(update.rest.empty());
+  EXPECT_EQ(update.size(), snapshot.base->size() + update.rest.size());
+  EXPECT_EQ(update.flattened(), document::OriginalFormSave::save(*snapshot.base, *snapshot.values, {}));
+
+  auto failing = snapshot;
+  forms::FieldValues values = *snapshot.values;
+  values["Missing"] = "x";
+  failing.values = std::make_shared<const forms::FieldValues>(std::move(values));
+  const document::SavedBytes package = PDFFileDocument::serializedData(failing);
+  EXPECT_EQ(package.original, nullptr);
+  EXPECT_EQ(package.flattened(), package.rest);
+  EXPECT_TRUE(document::PDFWriting::FendryPackage::read(package.rest).templateBytes);
+}
+
+// The snapshot shares the slots and draw operations the document holds; an edit that leaves the slots as they
+// were keeps sharing them, and new draw operations leave the earlier snapshot's as they were.
+TEST_F(DocumentSavingTest, SnapshotsShareTheFormStateWithoutCopyingIt) {
+  const auto document = PDFFileDocument::initWithData(sixPageForm());
+  document->mergeFieldValues({{"Name", "Ada"}});
+  const auto first = document->makeSaveSnapshot();
+  ASSERT_FALSE(first.formSlots->empty());
+  ASSERT_FALSE(first.drawOps->empty());
+  EXPECT_EQ(first.formSlots.get(), &document->cachedSlots());
+  EXPECT_EQ(first.drawOps.get(), &document->cachedDrawOps());
+  const std::vector<forms::NameDrawOp> firstOps = *first.drawOps;
+
+  document->mergeFieldValues({{"Name", "Grace"}});
+  const auto second = document->makeSaveSnapshot();
+  EXPECT_EQ(second.formSlots, first.formSlots);
+  EXPECT_EQ(second.drawOps.get(), &document->cachedDrawOps());
+  EXPECT_NE(*second.drawOps, firstOps);
+  EXPECT_EQ(*first.drawOps, firstOps);
+  EXPECT_EQ(first.values->at("Name"), "Ada");
+  EXPECT_EQ(second.values->at("Name"), "Grace");
+}
+
 // --- the road and its log lines ---
 
 TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
@@ -284,7 +328,7 @@ TEST_F(DocumentSavingTest, TheSaveLogsExactlyWhatHappened) {
     std::exception_ptr failure;
     std::thread([&] {
       try {
-        saved = PDFFileDocument::fileWrapperData(snapshot);
+        saved = PDFFileDocument::fileWrapperData(snapshot).flattened();
       } catch (...) {
         failure = std::current_exception();
       }
@@ -374,7 +418,7 @@ TEST_F(DocumentSavingTest, SerialisingOnTheMainThreadIsLoggedAndGoesOn) {
   const auto document = PDFFileDocument::initWithData(sixPageForm());
   document->mergeFieldValues({{"Name", "Ada"}});
   SaveLog log;
-  const core::Bytes saved = PDFFileDocument::fileWrapperData(document->makeSaveSnapshot());
+  const core::Bytes saved = PDFFileDocument::fileWrapperData(document->makeSaveSnapshot()).flattened();
   EXPECT_EQ(log.take(), std::vector<std::string>{"Save serialization ran on the main thread"});
   EXPECT_TRUE(startsWith(saved, document->templateData()));
 }

@@ -110,7 +110,7 @@ core::Bytes saveOnWorker(document::PDFFileDocument& document) {
   std::exception_ptr failure;
   std::thread worker([&] {
     try {
-      saved = document::PDFFileDocument::fileWrapperData(snapshot);
+      saved = document::PDFFileDocument::fileWrapperData(snapshot).flattened();
     } catch (...) {
       failure = std::current_exception();
     }

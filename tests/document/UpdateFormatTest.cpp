@@ -6,6 +6,7 @@
 
 #include "document/DictionaryEdits.h"
 #include "document/NeedAppearances.h"
+#include "document/SavedBytes.h"
 #include "document/UpdateSections.h"
 #include "document/WriterFixtures.h"
 #include "objects/Dictionary.h"
@@ -19,6 +20,11 @@ using testing::xrefStreamFile;
 
 std::string text(const Bytes& bytes) {
   return textOf(bytes);
+}
+
+// The saved file: the original as it is, then the update, whose offsets must count the original's bytes.
+Bytes withUpdate(const Bytes& original, const NewObjectTable& table, const objects::PDFGraph& graph) {
+  return joined(original, incrementalUpdate(original, table, graph));
 }
 
 TEST(FormatNumber, RoundsToHundredthsHalvesAwayFromZero) {
@@ -88,7 +94,7 @@ TEST(AppendIncrementalUpdate, ClassicSectionOfOneObject) {
   const Bytes original = classicFile(sevenObjects());
   objects::PDFGraph graph(original);
   NewObjectTable table{{7, serializeObject(7, 0, core::bytesOf("<< /A 1 >>"))}};
-  const Bytes saved = appendIncrementalUpdate(original, table, graph);
+  const Bytes saved = withUpdate(original, table, graph);
   const std::string update = testing::updateOf(saved, original);
   ASSERT_EQ(text(Bytes(saved.begin(), saved.begin() + original.size())), text(original));
   const std::string expectedStart = "7 0 obj\n<< /A 1 >>\nendobj\nxref\n7 1\n";
@@ -114,7 +120,7 @@ TEST(AppendIncrementalUpdate, LineEndBeforeTheFirstObject) {
     const Bytes bytes = core::bytesOf(file);
     objects::PDFGraph graph(bytes);
     NewObjectTable table{{5, serializeObject(5, 0, core::bytesOf("<< /B 2 >>"))}};
-    const std::string saved = text(appendIncrementalUpdate(bytes, table, graph));
+    const std::string saved = text(withUpdate(bytes, table, graph));
     EXPECT_EQ(saved.substr(file.size(), inserted.size() + 8), inserted + "5 0 obj\n");
     char row[21];
     std::snprintf(row, sizeof row, "%010zu 00000 n \n", file.size() + inserted.size());
@@ -131,7 +137,7 @@ TEST(AppendIncrementalUpdate, RunsOfNumbersInBothForms) {
 
   const Bytes classic = classicFile(nine);
   objects::PDFGraph classicGraph(classic);
-  const std::string classicUpdate = testing::updateOf(appendIncrementalUpdate(classic, table, classicGraph), classic);
+  const std::string classicUpdate = testing::updateOf(withUpdate(classic, table, classicGraph), classic);
   EXPECT_NE(classicUpdate.find("xref\n3 2\n"), std::string::npos);
   EXPECT_NE(classicUpdate.find("9 1\n"), std::string::npos);
 
@@ -139,7 +145,7 @@ TEST(AppendIncrementalUpdate, RunsOfNumbersInBothForms) {
   const Bytes stream = xrefStreamFile(nine);
   objects::PDFGraph streamGraph(stream);
   ASSERT_TRUE(streamGraph.usesXRefStream());
-  const Bytes saved = appendIncrementalUpdate(stream, table, streamGraph);
+  const Bytes saved = withUpdate(stream, table, streamGraph);
   const std::string streamUpdate = testing::updateOf(saved, stream);
   EXPECT_NE(streamUpdate.find("11 0 obj\n<< /Type /XRef /W [1 4 2] /Index [3 2 9 1 11 1] /Size 12 /Root 1 0 R"),
             std::string::npos)
@@ -161,7 +167,7 @@ TEST(AppendIncrementalUpdate, StreamNumberIsAboveEveryNumberInUse) {
   const Bytes shrunk = core::bytesOf(file);
   objects::PDFGraph graph(shrunk);
   NewObjectTable table{{41, serializeObject(41, 0, core::bytesOf("<< >>"))}, {42, serializeObject(42, 0, core::bytesOf("<< >>"))}};
-  const std::string update = testing::updateOf(appendIncrementalUpdate(shrunk, table, graph), shrunk);
+  const std::string update = testing::updateOf(withUpdate(shrunk, table, graph), shrunk);
   EXPECT_NE(update.find("43 0 obj\n<< /Type /XRef /W [1 4 2] /Index [41 3] /Size 44"), std::string::npos) << update;
   EXPECT_NE(update.find("/Length 21 >>"), std::string::npos);
 }
