@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/core/Log.h"
+#include "platform/gfx/FilteredFills.h"
 #include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Context.h"
 #include "platform/mupdf/Guard.h"
@@ -125,6 +126,12 @@ bool leaveOut(void* arg, int glyph, fz_point origin, fz_colorspace* cs, const fl
   return (filter->anyColour || nearBlack(filter->ctx, cs, color)) && filter->index->match(glyph, origin);
 }
 
+// The filter answers by its colour rule: fills are remembered per rule.
+void setAnyColour(Filter& filter, gfx::FilteredFills& fills, bool anyColour) {
+  filter.anyColour = anyColour;
+  fills.setMode(anyColour ? 1 : 0);
+}
+
 bool isWhite(const unsigned char* rgb) { return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255; }
 
 // Whether the 64 pixels (192 bytes) from rgb are all white: one pass of word ANDs the compiler widens.
@@ -158,8 +165,12 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
     if (!band.address()) return std::nullopt;
     PaintableArea paintable(width, height);
     Filter filter{mupdf::context(), &index};
+    // The bands draw the same text objects by the same transform: each is filtered once, for the first
+    // band it reaches (matching a glyph again marks the same stamps).
+    gfx::FilteredFills filteredFills(mupdf::context());
     gfx::RelayOptions options;
     options.fillFilter = {leaveOut, &filter};
+    options.filteredFills = &filteredFills;
     for (std::int64_t top = 0; top < height; top += bandRows) {
       const std::int64_t rows = std::min(bandRows, height - top);
       const fz_irect box{0, static_cast<int>(top), static_cast<int>(width), static_cast<int>(top + rows)};
@@ -173,9 +184,9 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
       mupdf::DeviceRef relay = mupdf::DeviceRef::adopt(
           mupdf::guarded([&](fz_context* c) { return gfx::newRelayDevice(c, draw.get(), options); }));
       const fz_rect area = fz_rect_from_irect(box);
-      filter.anyColour = false;
+      setAnyColour(filter, filteredFills, false);
       PageRasterizer::drawBandPage(relay.get(), userToPixels, area, page);
-      filter.anyColour = true;
+      setAnyColour(filter, filteredFills, true);
       PageRasterizer::drawBandOverlays(relay.get(), userToPixels, area, page);
       mupdf::guarded([&](fz_context* c) { fz_close_device(c, relay.get()); });
       const unsigned char* samples = band.address();

@@ -10,6 +10,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "platform/gfx/FilteredFills.h"
 #include "platform/gfx/GlyphOutlineCache.h"
 #include "platform/gfx/GlyphUsage.h"
 
@@ -602,13 +603,26 @@ fz_text* filteredFill(fz_context* ctx, const FillGlyphFilter& filter, const fz_t
   return kept ? kept : fz_new_text(ctx);
 }
 
+// What the fill filter keeps of a fill, as filteredFill gives it; taken from the caller's remembered fills
+// when it has them.
+fz_text* keptOfFill(fz_context* ctx, const RelayOptions& options, const fz_text* text, fz_matrix ctm,
+                    fz_colorspace* cs, const float* color) {
+  if (!options.filteredFills) return filteredFill(ctx, options.fillFilter, text, ctm, cs, color);
+  const FilteredFills::Key key = options.filteredFills->keyOf(ctx, text, ctm, cs, color);
+  fz_text* kept = nullptr;
+  if (options.filteredFills->find(key, kept)) return fz_keep_text(ctx, kept);
+  kept = filteredFill(ctx, options.fillFilter, text, ctm, cs, color);
+  options.filteredFills->remember(ctx, key, kept);
+  return kept;
+}
+
 // --- callbacks
 
 void relayFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace* cs,
                    const float* color, float alpha, fz_color_params params) {
   const TextArgs args{nullptr, ctm, cs, color, alpha, params, fz_infinite_rect};
-  const FillGlyphFilter& filter = optionsOf(dev).fillFilter;
-  fz_text* kept = filter.leaveOut ? filteredFill(ctx, filter, text, ctm, cs, color) : nullptr;
+  const RelayOptions& options = optionsOf(dev);
+  fz_text* kept = options.fillFilter.leaveOut ? keptOfFill(ctx, options, text, ctm, cs, color) : nullptr;
   if (!kept) {
     relayText(ctx, dev, TextCall::fill, text, args);
     return;

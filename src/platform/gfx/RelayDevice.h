@@ -11,6 +11,7 @@ extern "C" {
 
 namespace gfx {
 
+class FilteredFills;
 class GlyphOutlineCache;
 class GlyphUsage;
 
@@ -53,6 +54,9 @@ struct RelayOptions {
   GlyphOutlineCache* outlines = nullptr;
   fz_rect cull = fz_infinite_rect;   // device space: outlined glyphs wholly outside (with a small margin) are dropped
   FillGlyphFilter fillFilter;        // none when its function is null
+  // With a fill filter: the fills it filtered, kept by the caller across drawings of the same display list
+  // (it must outlive the relay). Nothing: each fill is filtered as it comes.
+  FilteredFills* filteredFills = nullptr;
   // When the target is a MuPDF draw device without a transform of its own, its window (device space):
   // outlined glyph fills then reach it with their curves already cut into the lines it would cut them into,
   // those wholly above or below the window as their chords, which it makes nothing of either; under its
