@@ -3,7 +3,7 @@
 namespace document {
 
 FormSaveMemo& FormSaveMemo::Use::afterLearning(FormSaveMemo& memo) {
-  if (memo.learning_.valid()) memo.learning_.wait();
+  memo.waitForLearning();
   return memo;
 }
 

@@ -26,6 +26,10 @@ class FormSaveMemo {
   // Learning handed to another thread before the memo is shared: every use but the learning's own waits
   // for it to end (or to be dropped), so that the first save finds what it learnt.
   void awaitLearning(std::shared_future<void> learning) { learning_ = std::move(learning); }
+  // Returns once that learning has ended (or was dropped).
+  void waitForLearning() const {
+    if (learning_.valid()) learning_.wait();
+  }
 
   // Held for the whole of one save. What was learnt with another password is dropped: it may have read
   // the fields' strings differently.

@@ -88,6 +88,10 @@ void PDFFileDocument::recordOriginalFreeTexts() {
 }
 
 PDFFileDocument::~PDFFileDocument() {
+  // The form's learning reads through libraries whose state ends with the process: it must not still be
+  // running when a document closed at exit leaves nothing else to wait for it. Learnings run in order, so
+  // the last one ending means all have.
+  if (formSaveMemo_) formSaveMemo_->waitForLearning();
   pageImageCaches().forgetDocument(pdf_);
   // The form layer keeps replayed appearances per document identity; a closed document never needs them.
   const core::Uuid identity = pdf_->stableID();
