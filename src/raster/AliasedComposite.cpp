@@ -68,17 +68,21 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
   std::uint8_t* const pixels = copy->pixels();
   // Rows [first, end): each pixel is decided by the coverage alone, so stretches of rows go to several threads.
   const auto compositeRows = [&](std::int64_t first, std::int64_t end) {
-    std::uint8_t* pixel = pixels + static_cast<std::size_t>(first * width) * 4;
     for (std::int64_t y = first; y < end; ++y) {
-      for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
+      // A whole page keeps its pixels within the margin of its edges: those rows and columns are passed over.
+      const bool marginRow = fullFrame && (y < m || y >= height - m);
+      const std::int64_t left = fullFrame ? std::min(m, width) : 0;
+      const std::int64_t right = marginRow ? left : fullFrame ? std::max(width - m, left) : width;
+      std::uint8_t* pixel = pixels + static_cast<std::size_t>(y * width + left) * 4;
+      for (std::int64_t x = left; x < right; ++x, pixel += 4) {
         const std::size_t at = static_cast<std::size_t>(y * width + x);
         // Paper that stays paper, most of a page: sixteen pixels at a time between lines of text, else four.
-        if (x + 16 <= width && isPaperRun<16>(pixel, coverage.levels + at)) {
+        if (x + 16 <= right && isPaperRun<16>(pixel, coverage.levels + at)) {
           x += 15;
           pixel += 60;
           continue;
         }
-        if (x + 4 <= width && isPaperRun<4>(pixel, coverage.levels + at)) {
+        if (x + 4 <= right && isPaperRun<4>(pixel, coverage.levels + at)) {
           x += 3;
           pixel += 12;
           continue;
@@ -88,7 +92,6 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
         const std::uint8_t level = coverage.levels[at];
         if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
         if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
-        if (fullFrame && (x < m || y < m || x >= width - m || y >= height - m)) continue;
         // The centre is worked out only for the tests that need it.
         if (pageMargins || !placements.empty()) {
           const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "forms/FontDocumentScope.h"
@@ -62,21 +63,24 @@ bool drawAliasedBand(const PageRasterizer::BandPage& page, const fz_matrix& matr
       [&](fz_device* device, const fz_rect& samples) { PageRasterizer::drawBandPage(device, matrix, samples, page); });
 }
 
-// Bit 1: a dark sample; bit 2: a coloured one.
-std::uint8_t sampleClasses(const std::uint8_t* rgb) {
-  return static_cast<std::uint8_t>((isDarkSample(rgb) ? 1 : 0) | (isColouredSample(rgb) ? 2 : 0));
+// A sample's share of its pixel's tally: 1 when dark, plus kColouredWeight when coloured. Sixteen dark samples
+// weigh less than one coloured one, so one sum tells how many are dark and whether any is coloured.
+constexpr int kColouredWeight = 32;
+static_assert(kAliasedSamples * kAliasedSamples < kColouredWeight);
+std::uint8_t sampleWeight(const std::uint8_t* rgb) {
+  return static_cast<std::uint8_t>((isDarkSample(rgb) ? 1 : 0) + (isColouredSample(rgb) ? kColouredWeight : 0));
 }
 
-// How the band buffer holds its samples: RGBA, or palette indices read through a table of their classes.
+// How the band buffer holds its samples: RGBA, or palette indices read through a table of their weights.
 struct AliasedLayout {
   PageRasterizer::SampleFormat format = PageRasterizer::SampleFormat::rgba;
   std::size_t stride = 0;    // bytes of a sample row
   std::uint8_t paper = 255;  // the byte every sample starts as
-  std::array<std::uint8_t, PageRasterizer::PagePalette::kMaxColours> indexClasses{};
+  std::array<std::uint8_t, PageRasterizer::PagePalette::kMaxColours> indexWeights{};
 
-  std::size_t sampleBytes() const { return PageRasterizer::sampleBytes(format); }
-  std::uint8_t classes(const std::uint8_t* sample) const {
-    return format == PageRasterizer::SampleFormat::rgba ? sampleClasses(sample) : indexClasses[*sample];
+  template <PageRasterizer::SampleFormat Format>
+  int weight(const std::uint8_t* sample) const {
+    return Format == PageRasterizer::SampleFormat::rgba ? sampleWeight(sample) : indexWeights[*sample];
   }
 };
 
@@ -89,7 +93,7 @@ AliasedLayout indexedLayout(std::int64_t width, const PageRasterizer::PagePalett
   AliasedLayout layout{PageRasterizer::SampleFormat::indexed, static_cast<std::size_t>(width * kAliasedSamples), 0,
                        {}};
   for (int index = 0; index < palette.size(); ++index)
-    layout.indexClasses[index] = sampleClasses(palette.samples() + index * 4);
+    layout.indexWeights[index] = sampleWeight(palette.samples() + index * 4);
   return layout;
 }
 
@@ -116,56 +120,11 @@ class BandBuffer {
   RasterOwnedImage::Scratch scratch_;
 };
 
-// Whether all 4 x 4 samples of a pixel are still paper: most of a page is, and such a pixel is plain and
-// unlevelled without reading its samples one by one.
-bool isPaperPixel(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
-  if (format == PageRasterizer::SampleFormat::indexed) {
-    std::uint32_t any = 0;
-    for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-      std::uint32_t row;
-      std::memcpy(&row, samples + sy * stride, sizeof row);
-      any |= row;
-    }
-    return any == 0;
-  }
-  std::uint64_t all = ~std::uint64_t{0};
-  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-    std::uint64_t half[2];
-    std::memcpy(half, samples + sy * stride, sizeof half);
-    all &= half[0] & half[1];
-  }
-  return all == ~std::uint64_t{0};
-}
-
-// The same for `Pixels` pixels side by side, a word at a time: a run of 16 passes over the blank stretches
-// between lines of text, a run of 4 over the gaps between words.
-constexpr std::int64_t kQuadPixels = 4;
-constexpr std::int64_t kWidePixels = 16;
-template <std::int64_t Pixels, PageRasterizer::SampleFormat Format>
-bool isPaperRunOf(const std::uint8_t* samples, std::size_t stride) {
-  constexpr std::size_t rowBytes = Pixels * kAliasedSamples * PageRasterizer::sampleBytes(Format);
-  constexpr std::uint64_t paper = Format == PageRasterizer::SampleFormat::indexed ? 0 : ~std::uint64_t{0};
-  std::uint64_t differs = 0;
-  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-    for (std::size_t at = 0; at < rowBytes; at += sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, samples + sy * stride + at, sizeof word);
-      differs |= word ^ paper;
-    }
-  }
-  return differs == 0;
-}
-template <std::int64_t Pixels>
-bool isPaperRun(const std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
-  return format == PageRasterizer::SampleFormat::indexed
-             ? isPaperRunOf<Pixels, PageRasterizer::SampleFormat::indexed>(samples, stride)
-             : isPaperRunOf<Pixels, PageRasterizer::SampleFormat::rgba>(samples, stride);
-}
-
 // Puts the 4 x 4 samples of a pixel back to paper.
-void repaperPixel(std::uint8_t* samples, std::size_t stride, PageRasterizer::SampleFormat format) {
+template <PageRasterizer::SampleFormat Format>
+void repaperPixel(std::uint8_t* samples, std::size_t stride) {
   for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-    if (format == PageRasterizer::SampleFormat::indexed)
+    if (Format == PageRasterizer::SampleFormat::indexed)
       std::memset(samples + sy * stride, 0, kAliasedSamples);
     else
       std::memset(samples + sy * stride, 255, kAliasedSamples * kSampleBytes);
@@ -191,81 +150,139 @@ struct AliasedJob {
   std::atomic<bool> failed{false};
 };
 
-// `count` pixels from `at` whose samples are all paper: unlevelled, not inked, plain.
-void setPaperPixels(AliasedCoverage& coverage, std::size_t at, std::int64_t count) {
-  std::memset(coverage.levels + at, 255, static_cast<std::size_t>(count));
-  std::memset(coverage.inked + at, 0, static_cast<std::size_t>(count));
-  std::memset(coverage.plain + at, 1, static_cast<std::size_t>(count));
+// Bytes of one sample row of `Pixels` pixels.
+template <PageRasterizer::SampleFormat Format, std::int64_t Pixels>
+constexpr std::size_t kRunBytes = Pixels * kAliasedSamples * PageRasterizer::sampleBytes(Format);
+
+// Whether any of `Bytes` bytes (a multiple of 4) is non-zero.
+template <std::size_t Bytes>
+bool anyNonZero(const std::uint8_t* bytes) {
+  static_assert(Bytes % 4 == 0);
+  std::uint32_t any = 0;
+  for (std::size_t at = 0; at < Bytes; at += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    any |= word;
+  }
+  return any != 0;
 }
 
-// Output rows [y0, y0 + rows) from their samples, which start at `samples`; every sample is paper again
-// afterwards.
-void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t y0,
-                    std::int64_t rows) {
-  static const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> levelOf = [] {
-    std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> levels{};
-    for (int dark = 0; dark < static_cast<int>(levels.size()); ++dark) levels[dark] = aliasedLevelForSamples(dark);
-    return levels;
+// Sixteen bytes taken at once: folding a run takes a few vector instructions.
+using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
+
+// The 4 sample rows of `Pixels` pixels folded into one, a byte a column: non-zero where a sample of that column
+// is not paper. Indices are OR'd (paper is 0), RGBA bytes AND'd and inverted (paper is 255). Whether any is.
+template <PageRasterizer::SampleFormat Format, std::int64_t Pixels>
+bool foldSampleRows(const std::uint8_t* samples, std::size_t stride, std::uint8_t* folded) {
+  constexpr std::size_t bytes = kRunBytes<Format, Pixels>;
+  using Word = std::conditional_t<bytes % sizeof(ByteBlock) == 0, ByteBlock, std::uint32_t>;
+  static_assert(kAliasedSamples == 4);
+  const auto load = [](const std::uint8_t* from) {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+  };
+  Word any{};
+  for (std::size_t at = 0; at < bytes; at += sizeof(Word)) {
+    const std::uint8_t* column = samples + at;
+    const Word r0 = load(column), r1 = load(column + stride), r2 = load(column + 2 * stride),
+               r3 = load(column + 3 * stride);
+    Word word;
+    if constexpr (Format == PageRasterizer::SampleFormat::indexed)
+      word = r0 | r1 | r2 | r3;
+    else
+      word = ~(r0 & r1 & r2 & r3);
+    std::memcpy(folded + at, &word, sizeof word);
+    any |= word;
+  }
+  return anyNonZero<sizeof(Word)>(reinterpret_cast<const std::uint8_t*>(&any));
+}
+
+// The aliased level of a pixel by its dark samples.
+const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>& levelsByDarkSamples() {
+  static const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> levels = [] {
+    std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> table{};
+    for (int dark = 0; dark < static_cast<int>(table.size()); ++dark) table[dark] = aliasedLevelForSamples(dark);
+    return table;
   }();
-  const std::size_t stride = layout.stride;
-  const std::size_t pixelBytes = kAliasedSamples * layout.sampleBytes();
-  const std::size_t sampleBytes = layout.sampleBytes();
-  const double pixelsPerPointX = static_cast<double>(job.width) / job.renderRect.width;
-  const double pixelsPerPointY = static_cast<double>(job.height) / job.renderRect.height;
+  return levels;
+}
+
+// Pixel (x, y), some of whose samples from `samples` are not paper: its level and marks, over the paper ones
+// its row was given. Its samples are paper again afterwards.
+template <PageRasterizer::SampleFormat Format>
+void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t x, std::int64_t y,
+                 const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>& levelOf) {
+  constexpr std::size_t sampleBytes = PageRasterizer::sampleBytes(Format);
+  int tally = 0;
+  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
+    // The row's 4 samples spelt out: the compiler keeps a loop of 4, whose stepping costs as much as the sums.
+    const std::uint8_t* row = samples + static_cast<std::size_t>(sy) * layout.stride;
+    tally += layout.weight<Format>(row) + layout.weight<Format>(row + sampleBytes) +
+             layout.weight<Format>(row + 2 * sampleBytes) + layout.weight<Format>(row + 3 * sampleBytes);
+  }
+  repaperPixel<Format>(samples, layout.stride);
+  const bool coloured = tally >= kColouredWeight;
+  const std::uint8_t level = coloured ? 255 : levelOf[tally];
   AliasedCoverage& coverage = job.coverage;
+  const std::size_t at = static_cast<std::size_t>(y * job.width + x);
+  coverage.levels[at] = level;
+  coverage.plain[at] = coloured ? 0 : 1;
+  if (level == 255) return;
+  // Without placements no centre is on one: it is not worked out.
+  const auto centre = [&] {
+    const double pixelsPerPointX = static_cast<double>(job.width) / job.renderRect.width;
+    const double pixelsPerPointY = static_cast<double>(job.height) / job.renderRect.height;
+    return gfx::Point{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
+                      job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
+  };
+  coverage.inked[at] = job.placements.empty() || !onPlacement(job.placements, centre()) ? 1 : 0;
+}
+
+// Pixels are looked at this many side by side: on a text page most runs of 16 are paper (between lines, words
+// and letters), and a run's 4 sample rows fold into a line's worth of bytes.
+constexpr std::int64_t kRunPixels = 16;
+
+// Output rows [y0, y0 + rows) from their samples, which start at `samples`; every sample is paper again
+// afterwards. Each row is first given paper's level and marks, which only pixels with other samples change.
+template <PageRasterizer::SampleFormat Format>
+void reduceBandRowsOf(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t y0,
+                      std::int64_t rows) {
+  const auto& levelOf = levelsByDarkSamples();
+  constexpr std::size_t pixelBytes = kRunBytes<Format, 1>;
+  const auto width = static_cast<std::size_t>(job.width);
   for (std::int64_t y = y0; y < y0 + rows; ++y) {
-    std::uint8_t* sampleRow = samples + static_cast<std::size_t>(kAliasedSamples * (y - y0)) * stride;
-    const std::size_t rowStart = static_cast<std::size_t>(y * job.width);
-    std::int64_t narrowUntil = 0;
-    for (std::int64_t x = 0; x < job.width; ++x) {
-      std::uint8_t* pixelSamples = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
-      const std::size_t at = rowStart + static_cast<std::size_t>(x);
-      // A wide run that holds ink is not tried again before its end.
-      if (x >= narrowUntil && x + kWidePixels <= job.width) {
-        if (isPaperRun<kWidePixels>(pixelSamples, stride, layout.format)) {
-          setPaperPixels(coverage, at, kWidePixels);
-          x += kWidePixels - 1;
-          continue;
-        }
-        narrowUntil = x + kWidePixels;
+    std::uint8_t* sampleRow = samples + static_cast<std::size_t>(kAliasedSamples * (y - y0)) * layout.stride;
+    const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+    std::memset(job.coverage.levels + rowStart, 255, width);
+    std::memset(job.coverage.inked + rowStart, 0, width);
+    std::memset(job.coverage.plain + rowStart, 1, width);
+    std::int64_t x = 0;
+    for (; x + kRunPixels <= job.width; x += kRunPixels) {
+      std::uint8_t* run = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
+      std::array<std::uint8_t, kRunBytes<Format, kRunPixels>> folded;
+      if (!foldSampleRows<Format, kRunPixels>(run, layout.stride, folded.data())) continue;
+      for (std::int64_t p = 0; p < kRunPixels; ++p) {
+        if (anyNonZero<pixelBytes>(folded.data() + p * pixelBytes))
+          reducePixel<Format>(job, layout, run + p * pixelBytes, x + p, y, levelOf);
       }
-      if (x + kQuadPixels <= job.width && isPaperRun<kQuadPixels>(pixelSamples, stride, layout.format)) {
-        setPaperPixels(coverage, at, kQuadPixels);
-        x += kQuadPixels - 1;
-        continue;
-      }
-      if (isPaperPixel(pixelSamples, stride, layout.format)) {
-        coverage.levels[at] = 255;
-        coverage.inked[at] = 0;
-        coverage.plain[at] = 1;
-        continue;
-      }
-      int dark = 0;
-      bool coloured = false;
-      for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-        const std::uint8_t* sample = pixelSamples + sy * stride;
-        for (std::int64_t sx = 0; sx < kAliasedSamples; ++sx, sample += sampleBytes) {
-          const std::uint8_t classes = layout.classes(sample);
-          coloured = coloured || (classes & 2);
-          dark += classes & 1;
-        }
-      }
-      repaperPixel(pixelSamples, stride, layout.format);
-      const std::uint8_t level = coloured ? 255 : levelOf[dark];
-      coverage.levels[at] = level;
-      coverage.plain[at] = coloured ? 0 : 1;
-      coverage.inked[at] = 0;
-      if (level == 255) continue;
-      // Without placements no centre is on one: it is not worked out.
-      const auto centre = [&] {
-        return gfx::Point{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
-                          job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
-      };
-      coverage.inked[at] = job.placements.empty() || !onPlacement(job.placements, centre()) ? 1 : 0;
+    }
+    for (; x < job.width; ++x) {
+      std::uint8_t* pixel = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
+      std::array<std::uint8_t, pixelBytes> folded;
+      if (foldSampleRows<Format, 1>(pixel, layout.stride, folded.data()))
+        reducePixel<Format>(job, layout, pixel, x, y, levelOf);
     }
   }
 }
 
+void reduceBandRows(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t y0,
+                    std::int64_t rows) {
+  if (layout.format == PageRasterizer::SampleFormat::indexed)
+    reduceBandRowsOf<PageRasterizer::SampleFormat::indexed>(job, layout, samples, y0, rows);
+  else
+    reduceBandRowsOf<PageRasterizer::SampleFormat::rgba>(job, layout, samples, y0, rows);
+}
 // The rows of a band buffer that may hold drawn samples. Drawing a band marks all its rows; its reduction puts
 // its own rows back to paper, so that only the rows around them are cleared before the next band.
 class DrawnRows {

@@ -23,6 +23,15 @@ std::int64_t HeldMemoryFigures::relieve() {
   return given;
 }
 
+bool HeldMemoryFigures::renewAfterFreeing() {
+  const std::optional<core::MallocUsage> before = heap_;
+  heap_ = source_.mallocUsage();
+  purgeable_.reset();
+  if (before && before->allocated == heap_->allocated) return true;
+  footprint_.reset();
+  return false;
+}
+
 void HeldMemoryFigures::renew() {
   footprint_.reset();
   heap_.reset();

@@ -23,6 +23,11 @@ class HeldMemoryFigures final : public core::MemoryFigures {
 
   // Forgets what was read: memory has been allocated or freed since.
   void renew();
+  // After memory was only freed since the last reading: reads the heap figures again and keeps the footprint
+  // when malloc holds as much from the system as before. A free leaves every page where it was unless malloc
+  // gives memory back (trimming a heap or unmapping a block), and that lowers what it holds. Otherwise (or
+  // with no heap figures to compare) the footprint is read again when next asked for. Whether it was kept.
+  bool renewAfterFreeing();
 
  private:
   core::MemoryFigures& source_;

@@ -125,11 +125,17 @@ void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandByt
   if (logIt) logMemoryFootprint("phase coverage-released", figures);
 }
 
-void logPageDone(std::int64_t width, std::int64_t height, double startSeconds) {
+void logPageDone(std::int64_t width, std::int64_t height, double startSeconds, HeldMemoryFigures& figures,
+                 bool onlyFreedSinceLastTag) {
   if (width * height < kLargeRenderPixels) return;
-  RasterOwnedImage::releaseScratch();
+  // The text pass of a large render has freed the scratch buffer already: mostly there is nothing to free.
+  const bool scratchFreed = RasterOwnedImage::releaseScratch();
+  if (scratchFreed || !onlyFreedSinceLastTag)
+    figures.renew();
+  else
+    figures.renewAfterFreeing();
   logRasterPass("page", width, height, core::uptimeSeconds() - startSeconds, "total");
-  logMemoryFootprint("phase page-done");
+  logMemoryFootprint("phase page-done", figures);
 }
 
 std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,
@@ -154,12 +160,18 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   // Read once for the two tags and the projection below: nothing is allocated between them.
   HeldMemoryFigures figures;
   if (count >= kLargeRenderPixels) logMemoryFootprint("phase before-coverage", figures);
-  // Every way out from here on logs the end of a large render.
+  // Every way out from here on logs the end of a large render, once what the render held is freed. One that
+  // ran every pass has only freed heap memory since its last pass's tag, unless its pixel buffers changed.
   struct PageDone {
     std::int64_t width, height;
     double start;
-    ~PageDone() { logPageDone(width, height, start); }
-  } pageDone{width, height, startSeconds};
+    HeldMemoryFigures& figures;
+    std::optional<RasterOwnedImage::PixelSetSizes> pixelsAtLastTag;  // nothing when the render ended early
+    ~PageDone() {
+      const bool onlyFreed = pixelsAtLastTag && *pixelsAtLastTag == RasterOwnedImage::pixelSetSizes();
+      logPageDone(width, height, start, figures, onlyFreed);
+    }
+  } pageDone{width, height, startSeconds, figures, std::nullopt};
 
   const MemoryProjection projection = projectMemoryFootprint(primedWorker, 0, true, figures);
   const int workers = tuning.workers.value_or(workerCount(count, workerPage, projection.ok));
@@ -257,6 +269,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   framePass(*image, passes);
   // A frame pass cut short by cancellation leaves a partly repaired copy: it is not a result.
   if (cancelFlag.isCancelled()) return std::nullopt;
+  pageDone.pixelsAtLastTag = RasterOwnedImage::pixelSetSizes();
   return image;
 }
 

@@ -70,7 +70,10 @@ inline std::optional<RasterImage> renderThumbnail(const RasterPageSnapshot& snap
 void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt,
                         HeldMemoryFigures& figures);
 // For renders of 1,000,000 pixels and more: frees the kept scratch buffer and logs the render's total time
-// (from startSeconds, uptime) and the footprint.
-void logPageDone(std::int64_t width, std::int64_t height, double startSeconds);
+// (from startSeconds, uptime) and the footprint. The figures are read anew, except the footprint when the
+// render has only freed heap memory since the figures were read (`onlyFreedSinceLastTag`), no scratch buffer
+// was freed and malloc holds as much from the system as then.
+void logPageDone(std::int64_t width, std::int64_t height, double startSeconds, HeldMemoryFigures& figures,
+                 bool onlyFreedSinceLastTag);
 
 }  // namespace raster::PageRasterizer

@@ -57,8 +57,8 @@ Scratch takeScratch(std::size_t byteCount);
 // Gives a scratch buffer back with the capacity takeScratch gave: the larger of it and the cached one is kept
 // (the returned one on a tie), the other freed; one above scratchCapacityMaximum is freed at once.
 void giveScratch(Scratch scratch);
-// Frees the cached scratch buffer, if any, leaving none.
-void releaseScratch();
+// Frees the cached scratch buffer, if any, leaving none; whether there was one.
+bool releaseScratch();
 
 // Whether byteCount bytes hold width x height pixels that an image can show.
 bool fitsImage(std::size_t byteCount, std::int64_t width, std::int64_t height);
@@ -89,6 +89,7 @@ RasterImage displayCopy(const RasterImage& image);
 struct PixelSetSizes {
   std::size_t mapped = 0;
   std::size_t malloced = 0;
+  friend bool operator==(const PixelSetSizes&, const PixelSetSizes&) = default;
 };
 PixelSetSizes pixelSetSizes();
 // Makes every mapping fail, to exercise the heap fallback in tests.

@@ -54,7 +54,7 @@ void giveScratch(Scratch scratch) {
   }
 }
 
-void releaseScratch() {
+bool releaseScratch() {
   ScratchCache& cache = scratchCache();
   Scratch taken;
   {
@@ -62,7 +62,9 @@ void releaseScratch() {
     taken = cache.cached;
     cache.cached = {};
   }
-  if (taken.address) freePixels(taken.address, taken.capacity);
+  if (!taken.address) return false;
+  freePixels(taken.address, taken.capacity);
+  return true;
 }
 
 }  // namespace raster::RasterOwnedImage

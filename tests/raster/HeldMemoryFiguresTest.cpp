@@ -7,6 +7,7 @@
 #include "raster/CorrectivePasses.h"
 #include "raster/CoveragePlan.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/PageRasterizer.h"
 #include "raster/RasterOwnedImage.h"
 
 namespace {
@@ -17,6 +18,7 @@ class CountingFigures : public core::MemoryFigures {
   mutable int footprintReads = 0, heapReads = 0, purgeableReads = 0;
   int relieved = 0;
   bool footprintReadable = true;
+  std::int64_t heldFromSystem = 0;  // what malloc holds from the system; 0: twice the readings
 
   std::optional<std::int64_t> footprint() const override {
     ++footprintReads;
@@ -25,7 +27,7 @@ class CountingFigures : public core::MemoryFigures {
   }
   core::MallocUsage mallocUsage() const override {
     ++heapReads;
-    return {heapReads, 2 * heapReads};
+    return {heapReads, heldFromSystem ? heldFromSystem : 2 * heapReads};
   }
   std::optional<core::MallocUsage> purgeable() const override {
     ++purgeableReads;
@@ -109,6 +111,54 @@ TEST(HeldMemoryFigures, PassesInTheImagesOwnBufferLeaveTheLastReadingStanding) {
     c.pass(image, context);
     EXPECT_EQ(source.footprintReads - 1, c.footprintReads);
     EXPECT_EQ(image.width(), 1000);
+  }
+}
+
+TEST(HeldMemoryFigures, AfterFreeingTheFootprintStandsWhileMallocHoldsAsMuchFromTheSystem) {
+  CountingFigures source;
+  source.heldFromSystem = 64 * raster::kMiB;
+  raster::HeldMemoryFigures held(source);
+  EXPECT_FALSE(held.renewAfterFreeing()) << "no heap figures to compare with";
+  EXPECT_EQ(held.footprint(), 1 * raster::kMiB);
+
+  EXPECT_TRUE(held.renewAfterFreeing());
+  EXPECT_EQ(held.mallocUsage().inUse, 2) << "the heap figures are read again";
+  EXPECT_EQ(held.footprint(), 1 * raster::kMiB);
+  EXPECT_EQ(source.footprintReads, 1);
+
+  source.heldFromSystem = 48 * raster::kMiB;  // malloc gave memory back
+  EXPECT_FALSE(held.renewAfterFreeing());
+  EXPECT_EQ(held.footprint(), 2 * raster::kMiB);
+  EXPECT_EQ(held.mallocUsage().inUse, 3) << "the heap figures read after the freeing stand";
+}
+
+TEST(HeldMemoryFigures, PageDoneKeepsTheFootprintOnlyWhenTheRenderHasOnlyFreedHeapMemorySince) {
+  struct Case {
+    const char* name;
+    std::int64_t width, height;
+    bool scratchKept, onlyFreed, mallocGaveBack;
+    int footprintReads;
+  };
+  const Case cases[] = {{"only freed", 1000, 1000, false, true, false, 0},
+                        {"a scratch buffer freed", 1000, 1000, true, true, false, 1},
+                        {"ended before its passes", 1000, 1000, false, false, false, 1},
+                        {"malloc gave memory back", 1000, 1000, false, true, true, 1},
+                        {"small render", 999, 1000, true, true, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    raster::RasterOwnedImage::releaseScratch();
+    if (c.scratchKept) raster::RasterOwnedImage::giveScratch(raster::RasterOwnedImage::takeScratch(2 * raster::kMiB));
+    CountingFigures source;
+    source.heldFromSystem = 64 * raster::kMiB;
+    raster::HeldMemoryFigures held(source);
+    raster::logMemoryFootprint("phase frame", held);  // the last pass's tag
+    if (c.mallocGaveBack) source.heldFromSystem = 48 * raster::kMiB;
+    raster::PageRasterizer::logPageDone(c.width, c.height, 0, held, c.onlyFreed);
+    EXPECT_EQ(source.footprintReads - 1, c.footprintReads);
+    const bool small = c.width * c.height < raster::PageRasterizer::kLargeRenderPixels;
+    EXPECT_EQ(source.heapReads, small ? 1 : 2) << "a large render's page-done reads the heap again";
+    EXPECT_EQ(raster::RasterOwnedImage::releaseScratch(), c.scratchKept && small)
+        << "a large render frees the kept buffer, a small one leaves it";
   }
 }
 

@@ -154,7 +154,8 @@ TEST_F(PixelMemoryTest, ScratchIsHandedOutWhenLargeEnoughAndOtherwiseLeftCached)
   owned::giveScratch(handed);
 
   // A cached 500-byte buffer is too small for 1,000: a new heap buffer comes out and the 500 stays.
-  owned::releaseScratch();
+  EXPECT_TRUE(owned::releaseScratch()) << "the 8 MiB buffer was cached";
+  EXPECT_FALSE(owned::releaseScratch()) << "nothing is cached any more";
   owned::Scratch five = owned::takeScratch(500);
   owned::giveScratch(five);
   owned::Scratch thousand = owned::takeScratch(1'000);
