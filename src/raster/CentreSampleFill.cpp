@@ -72,13 +72,30 @@ void sortRow(int* keys, int count) {
 
 int windingOf(int key) { return (key & 1) ? 1 : -1; }
 
+// Sets `count` bytes from `at` to `value`. Most spans of a glyph row are a few dozen samples at most: those
+// take a few stores in place of a call.
+inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (count > 4 * kWord) {
+    std::memset(at, value, count);
+    return;
+  }
+  if (count >= kWord) {
+    const std::uint64_t word = value * 0x0101010101010101u;
+    for (std::size_t i = 0; i + kWord < count; i += kWord) std::memcpy(at + i, &word, kWord);
+    std::memcpy(at + count - kWord, &word, kWord);  // overlapping the one before
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) at[i] = value;
+}
+
 // Paints a row's spans between its sorted crossings: samples whose centres lie in [left, right).
 void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, int windowLeft, int width,
               std::uint8_t value) {
   const auto paint = [&](int left, int right) {
     const int first = std::max(wholeOf((left & ~1) + kHalf) - windowLeft, 0);
     const int end = std::min(wholeOf((right & ~1) + kHalf) - windowLeft, width);
-    if (end > first) std::memset(samples + first, value, static_cast<std::size_t>(end - first));
+    if (end > first) fillSpan(samples + first, static_cast<std::size_t>(end - first), value);
   };
   if (evenOdd) {
     for (int i = 0; i + 1 < count; i += 2) paint(keys[i], keys[i + 1]);
