@@ -90,9 +90,8 @@ constexpr long kNearCentre = LONG_MIN;
 // A point's device y, in the float steps of MuPDF's transform and of the line fill's.
 inline float deviceY(const fz_matrix& m, fz_point p) { return m.b * p.x + m.d * p.y + m.f; }
 
-// The row of centres just above the point (the gap below it); kNearCentre when it is too close to one.
-inline long centreGapOf(const Appending& a, fz_point p) {
-  const float y = deviceY(a.flattening.ctm, p);
+// The row of centres just above device y `y` (the gap below it); kNearCentre when it is too close to one.
+inline long centreGapOf(float y) {
   if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
   const float fromCentre = y - 0.5f;
   long gap = static_cast<long>(fromCentre);
@@ -107,8 +106,7 @@ inline long centreGapOf(const Appending& a, fz_point p) {
 constexpr int kLineFillFractionBits = 8;
 constexpr float kLineFillReach = 1 << 21;
 
-inline long lineFillGapOf(const Appending& a, fz_point p) {
-  const float y = deviceY(a.flattening.ctm, p);
+inline long lineFillGapOf(float y) {
   if (!(y > -kLineFillReach && y < kLineFillReach)) return kNearCentre;
   constexpr int kOne = 1 << kLineFillFractionBits;
   const int fixed = static_cast<int>(y * kOne);
@@ -116,7 +114,20 @@ inline long lineFillGapOf(const Appending& a, fz_point p) {
 }
 
 // Where the point lies among the rows of centres of the target its lines go to.
-inline long gapOf(const Appending& a, fz_point p) { return a.into ? centreGapOf(a, p) : lineFillGapOf(a, p); }
+inline long gapOf(const Appending& a, fz_point p) {
+  const float y = deviceY(a.flattening.ctm, p);
+  return a.into ? centreGapOf(y) : lineFillGapOf(y);
+}
+
+// Where an outline's lines go: into a path as they come, into a path with runs held back under the
+// centre-of-pixel rule, or to a line fill (always under that rule). The same for the whole of a curve, so the
+// loop that cuts it is made for each.
+enum class Road { path, heldPath, lineFill };
+
+Road roadOf(const Appending& a) {
+  if (!a.flattening.centreRule) return Road::path;
+  return a.into ? Road::heldPath : Road::lineFill;
+}
 
 inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
@@ -124,11 +135,18 @@ inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   else
     a->lines->moveTo(a->lines->arg, p.x, p.y);
 }
+template <Road road>
+inline void emitLineOn(fz_context* ctx, Appending* a, fz_point p) {
+  if constexpr (road == Road::lineFill)
+    a->lines->lineTo(a->lines->arg, p.x, p.y);
+  else
+    fz_lineto(ctx, a->into, p.x, p.y);
+}
 inline void emitLine(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
-    fz_lineto(ctx, a->into, p.x, p.y);
+    emitLineOn<Road::path>(ctx, a, p);
   else
-    a->lines->lineTo(a->lines->arg, p.x, p.y);
+    emitLineOn<Road::lineFill>(ctx, a, p);
 }
 inline void emitClose(fz_context* ctx, Appending* a) {
   if (a->into)
@@ -144,21 +162,32 @@ void sendHeld(fz_context* ctx, Appending* a) {
   a->held = false;
 }
 
-// A line from the current point to `p` (text space). Run for every line a curve is cut into: kept inline.
-[[gnu::always_inline]] inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
-  if (!a->flattening.centreRule) {
-    emitLine(ctx, a, p);
-    return;
+// A line from the current point to `p` (text space) on `road`. Run for every line a curve is cut into: kept
+// inline.
+template <Road road>
+[[gnu::always_inline]] inline void sendLineOn(fz_context* ctx, Appending* a, fz_point p) {
+  if constexpr (road == Road::path) {
+    emitLineOn<road>(ctx, a, p);
+  } else {
+    const float y = deviceY(a->flattening.ctm, p);
+    const long gap = road == Road::lineFill ? lineFillGapOf(y) : centreGapOf(y);
+    if (gap != kNearCentre && gap == a->gap) {
+      a->held = true;
+      a->heldPoint = p;
+      return;
+    }
+    sendHeld(ctx, a);
+    emitLineOn<road>(ctx, a, p);
+    a->gap = gap;
   }
-  const long gap = gapOf(*a, p);
-  if (gap != kNearCentre && gap == a->gap) {
-    a->held = true;
-    a->heldPoint = p;
-    return;
+}
+
+void sendLine(fz_context* ctx, Appending* a, fz_point p) {
+  switch (roadOf(*a)) {
+    case Road::path: return sendLineOn<Road::path>(ctx, a, p);
+    case Road::heldPath: return sendLineOn<Road::heldPath>(ctx, a, p);
+    case Road::lineFill: return sendLineOn<Road::lineFill>(ctx, a, p);
   }
-  sendHeld(ctx, a);
-  emitLine(ctx, a, p);
-  a->gap = gap;
 }
 
 // MuPDF's draw device cuts a curve into lines by halving it until its inner control points lie within
@@ -179,7 +208,8 @@ struct Cubic {
 };
 
 // Halves depth first, the first half before the second, with the second halves waiting on a stack.
-void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) {
+template <Road road>
+void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   Cubic waiting[kMostHalvings];
   int waitingCount = 0;
   for (;;) {
@@ -193,7 +223,7 @@ void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) 
     dmax = fz_max(dmax, sizes[2]);
     dmax = fz_max(dmax, sizes[3]);
     if (dmax < flatness || c.depth >= kMostHalvings) {
-      sendLine(ctx, into, {q[2], q[3]});
+      sendLineOn<road>(ctx, into, {q[2], q[3]});
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
       continue;
@@ -208,6 +238,14 @@ void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) 
     waiting[waitingCount++] = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
                                __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
     c = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5), __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
+  }
+}
+
+void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) {
+  switch (roadOf(*into)) {
+    case Road::path: return cutCurve<Road::path>(ctx, into, flatness, c);
+    case Road::heldPath: return cutCurve<Road::heldPath>(ctx, into, flatness, c);
+    case Road::lineFill: return cutCurve<Road::lineFill>(ctx, into, flatness, c);
   }
 }
 
