@@ -146,19 +146,15 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   scratch_ = &threadScratch();
   found_ = 0;
   declined_ = false;
-  begin_ = current_ = {0, 0};
   beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
   boundsX0_ = boundsY0_ = kNoBounds;
   boundsX1_ = boundsY1_ = -kNoBounds;
 }
 
-// A point as MuPDF's fill transforms it, in the same float steps. One out of reach declines the fill: every
-// edge's ends pass through here.
-inline fz_point CentreSampleLines::deviceOf(float x, float y) noexcept {
+// A point as MuPDF's fill transforms it, in the same float steps.
+inline fz_point CentreSampleLines::deviceOf(float x, float y) const noexcept {
   const fz_matrix& m = ctm_;
-  const fz_point at{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
-  if (!withinReach(at)) declined_ = true;
-  return at;
+  return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 
 // Room for `count` more crossings than there is; false (the fill declined) when there is none to be had.
@@ -240,28 +236,39 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
   }
 }
 
-// A subpath left open is closed by a line back to its start, as a fill closes it.
-void CentreSampleLines::closeOpen() noexcept {
-  if (current_.x != begin_.x || current_.y != begin_.y) addEdge(currentAt_, beginAt_);
-}
+// A subpath left open is closed by a line back to its start, as a fill closes it. (A closed one's ends meet:
+// the line would be level, and make nothing.)
+void CentreSampleLines::closeOpen() noexcept { addEdge(currentAt_, beginAt_); }
 
-void CentreSampleLines::moveTo(float x, float y) noexcept {
+// Every edge's ends pass through these two: a point out of reach declines the fill.
+inline void CentreSampleLines::moveAt(fz_point at) noexcept {
+  if (!withinReach(at)) declined_ = true;
   closeOpen();
-  begin_ = current_ = {x, y};
-  beginAt_ = currentAt_ = deviceOf(x, y);
+  beginAt_ = currentAt_ = at;
 }
 
-void CentreSampleLines::lineTo(float x, float y) noexcept {
-  const fz_point at = deviceOf(x, y);
+[[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at) noexcept {
+  if (!withinReach(at)) declined_ = true;
   addEdge(currentAt_, at);
-  current_ = {x, y};
   currentAt_ = at;
 }
 
+void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y)); }
+void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y)); }
+
 void CentreSampleLines::close() noexcept {
   addEdge(currentAt_, beginAt_);
-  current_ = begin_;
   currentAt_ = beginAt_;
+}
+
+void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
+  for (const gfx::LineStep* step = steps; step < steps + count; ++step) {
+    switch (step->kind) {
+      case gfx::LineStep::Kind::move: moveAt(step->at); break;
+      case gfx::LineStep::Kind::line: lineAt(step->at); break;
+      case gfx::LineStep::Kind::close: close(); break;
+    }
+  }
 }
 
 bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {

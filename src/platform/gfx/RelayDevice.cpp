@@ -62,9 +62,17 @@ struct Flattening {
   bool centreRule = false;  // the draw device fills by pixel centres (see sendLine)
 };
 
+// Steps for a line fill, sent a batch at a time: one call for many lines.
+constexpr int kBatchSteps = 256;
+struct StepBatch {
+  LineStep steps[kBatchSteps];
+  int count = 0;
+};
+
 struct Appending {
-  fz_path* into;  // the path appended to; nullptr: the lines go to `lines` instead
+  fz_path* into;  // the path appended to; nullptr: the lines go to `lines` instead, through `batch`
   const LineFill* lines;
+  StepBatch* batch;
   fz_matrix trm;  // glyph space -> text space
   Flattening flattening;
   fz_point begin;  // of the subpath, text space
@@ -129,16 +137,30 @@ Road roadOf(const Appending& a) {
   return a.into ? Road::heldPath : Road::lineFill;
 }
 
+// A point as MuPDF's fill places it, in its float steps.
+inline fz_point devicePoint(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, deviceY(m, p)}; }
+
+void sendSteps(Appending* a) {
+  StepBatch& batch = *a->batch;
+  if (batch.count > 0) a->lines->take(a->lines->arg, batch.steps, batch.count);
+  batch.count = 0;
+}
+
+inline void addStep(Appending* a, const LineStep& step) {
+  if (a->batch->count == kBatchSteps) sendSteps(a);
+  a->batch->steps[a->batch->count++] = step;
+}
+
 inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
     fz_moveto(ctx, a->into, p.x, p.y);
   else
-    a->lines->moveTo(a->lines->arg, p.x, p.y);
+    addStep(a, {LineStep::Kind::move, devicePoint(a->flattening.ctm, p)});
 }
 template <Road road>
 inline void emitLineOn(fz_context* ctx, Appending* a, fz_point p) {
   if constexpr (road == Road::lineFill)
-    a->lines->lineTo(a->lines->arg, p.x, p.y);
+    addStep(a, {LineStep::Kind::line, devicePoint(a->flattening.ctm, p)});
   else
     fz_lineto(ctx, a->into, p.x, p.y);
 }
@@ -152,11 +174,11 @@ inline void emitClose(fz_context* ctx, Appending* a) {
   if (a->into)
     fz_closepath(ctx, a->into);
   else
-    a->lines->close(a->lines->arg);
+    addStep(a, {LineStep::Kind::close, {0, 0}});
 }
 
 // Sends the end of the run held back, if any: the line to it is the run's stand-in.
-void sendHeld(fz_context* ctx, Appending* a) {
+inline void sendHeld(fz_context* ctx, Appending* a) {
   if (!a->held) return;
   emitLine(ctx, a, a->heldPoint);
   a->held = false;
@@ -331,10 +353,12 @@ void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, const
                  int gid, fz_matrix trm, const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
   if (!outline.path) return;
-  Appending appending{into, lines, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
+  StepBatch batch;
+  Appending appending{into, lines, &batch, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
   fz_try(ctx) {
     fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
     sendHeld(ctx, &appending);
+    if (lines) sendSteps(&appending);
   }
   fz_always(ctx) {
     if (outline.owned) fz_drop_path(ctx, outline.path);
