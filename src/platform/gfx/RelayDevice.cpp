@@ -234,6 +234,12 @@ template <Road road>
 void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   Cubic waiting[kMostHalvings];
   int waitingCount = 0;
+  // The halving's factors, spread across the lanes once. On x86 the empty asm hides their values from the
+  // compiler, which would otherwise spread each one anew on every halving.
+  PointPair half = {0.5f, 0.5f, 0.5f, 0.5f}, quarter = half * 0.5f, eighth = quarter * 0.5f;
+#if defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(half), "+x"(quarter), "+x"(eighth));
+#endif
   for (;;) {
     const PointPair p = c.ab, q = c.cd;
     // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
@@ -254,8 +260,8 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
     const PointPair cd = q + __builtin_shufflevector(q, q, 2, 3, 0, 1);          // (c + d, d + c)
     const PointPair abcBcd = abBc + __builtin_shufflevector(abBc, cd, 2, 3, 4, 5);  // (ab + bc, bc + cd)
     const PointPair abcd = abcBcd + __builtin_shufflevector(abcBcd, abcBcd, 2, 3, 0, 1);
-    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * 0.5f;
-    const PointPair abcBcd4 = abcBcd * 0.25f, abcd8 = abcd * 0.125f;
+    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * half;
+    const PointPair abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
     const int depth = c.depth + 1;
     waiting[waitingCount++] = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
                                __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
