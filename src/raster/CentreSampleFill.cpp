@@ -179,10 +179,10 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
   if (y0 == y1) return;  // level: neither bounds nor crosses a row
   const float left = std::min(x0, x1), right = std::max(x0, x1);
   const float top = std::min(y0, y1), bottom = std::max(y0, y1);
-  if (left < boundsX0_) boundsX0_ = truncated(left);
-  if (right > boundsX1_) boundsX1_ = truncated(right);
-  if (top < boundsY0_) boundsY0_ = truncated(top);
-  if (bottom > boundsY1_) boundsY1_ = truncated(bottom);
+  boundsX0_ = std::min(boundsX0_, left);
+  boundsX1_ = std::max(boundsX1_, right);
+  boundsY0_ = std::min(boundsY0_, top);
+  boundsY1_ = std::max(boundsY1_, bottom);
   int sy = toFixed(y0), ey = toFixed(y1);
   if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
   int sx = toFixed(x0), ex = toFixed(x1);
@@ -279,7 +279,7 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   closeOpen();
   CentreSampleScratch& scratch = *scratch_;
   if (declined_ || !groupByRow(scratch, found_, rows)) return false;
-  if (boundsX0_ >= boundsX1_ || boundsY0_ >= boundsY1_) return true;
+  if (truncated(boundsX0_) >= truncated(boundsX1_) || truncated(boundsY0_) >= truncated(boundsY1_)) return true;
   int begin = 0;
   for (int row = 0; row < rows; ++row) {
     const int end = scratch.rowEnds[static_cast<std::size_t>(row)];

@@ -63,7 +63,7 @@ class CentreSampleLines {
   // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
   // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
   // samples is left out even where it covers a sample centre. (Bounds that merely miss the window do not
-  // stop it.) Whole numbers, kept as floats to be compared with points.
+  // stop it.) Kept as the outermost ends themselves and truncated when painting: truncation keeps their order.
   float boundsX0_ = 0, boundsY0_ = 0, boundsX1_ = 0, boundsY1_ = 0;
 };
 
