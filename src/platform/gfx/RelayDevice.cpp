@@ -229,7 +229,23 @@ struct Cubic {
   int depth;     // halvings that made it
 };
 
-// Halves depth first, the first half before the second, with the second halves waiting on a stack.
+// Whether MuPDF takes the curve as the line between its ends: its inner control points lie within `flatness`
+// of them, or it was halved as often as it may be.
+inline bool flatEnough(const Cubic& c, float flatness) {
+  const PointPair p = c.ab, q = c.cd;
+  // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
+  // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
+  const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
+  const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
+  float dmax = sizes[0];
+  dmax = fz_max(dmax, sizes[1]);
+  dmax = fz_max(dmax, sizes[2]);
+  dmax = fz_max(dmax, sizes[3]);
+  return dmax < flatness || c.depth >= kMostHalvings;
+}
+
+// Halves depth first, the first half before the second, with the second halves waiting on a stack. A first
+// half that is flat enough is sent at once, and its second half taken next without waiting.
 template <Road road>
 void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   Cubic waiting[kMostHalvings];
@@ -240,20 +256,14 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
 #if defined(__x86_64__) || defined(__i386__)
   asm("" : "+x"(half), "+x"(quarter), "+x"(eighth));
 #endif
+  bool flat = flatEnough(c, flatness);
   for (;;) {
     const PointPair p = c.ab, q = c.cd;
-    // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
-    // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
-    const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
-    const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
-    float dmax = sizes[0];
-    dmax = fz_max(dmax, sizes[1]);
-    dmax = fz_max(dmax, sizes[2]);
-    dmax = fz_max(dmax, sizes[3]);
-    if (dmax < flatness || c.depth >= kMostHalvings) {
+    if (flat) {
       sendLineOn<road>(ctx, into, {q[2], q[3]});
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
+      flat = flatEnough(c, flatness);
       continue;
     }
     const PointPair abBc = p + __builtin_shufflevector(p, q, 2, 3, 4, 5);        // (a + b, b + c)
@@ -263,9 +273,18 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
     const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * half;
     const PointPair abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
     const int depth = c.depth + 1;
-    waiting[waitingCount++] = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
-                               __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
-    c = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5), __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
+    const Cubic first = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5),
+                         __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
+    const Cubic second = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
+                          __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
+    if (flatEnough(first, flatness)) {
+      sendLineOn<road>(ctx, into, {first.cd[2], first.cd[3]});
+      c = second;
+      flat = flatEnough(c, flatness);
+    } else {
+      waiting[waitingCount++] = second;
+      c = first;  // flat stays false
+    }
   }
 }
 
