@@ -157,18 +157,19 @@ inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   else
     addStep(a, {LineStep::Kind::move, devicePoint(a->flattening.ctm, p)});
 }
+// `ctm` is the fill's, a copy of the caller's own: the compiler then knows the steps written do not change it.
 template <Road road>
-inline void emitLineOn(fz_context* ctx, Appending* a, fz_point p) {
+inline void emitLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
   if constexpr (road == Road::lineFill)
-    addStep(a, {LineStep::Kind::line, devicePoint(a->flattening.ctm, p)});
+    addStep(a, {LineStep::Kind::line, devicePoint(ctm, p)});
   else
     fz_lineto(ctx, a->into, p.x, p.y);
 }
 inline void emitLine(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
-    emitLineOn<Road::path>(ctx, a, p);
+    emitLineOn<Road::path>(ctx, a, p, a->flattening.ctm);
   else
-    emitLineOn<Road::lineFill>(ctx, a, p);
+    emitLineOn<Road::lineFill>(ctx, a, p, a->flattening.ctm);
 }
 inline void emitClose(fz_context* ctx, Appending* a) {
   if (a->into)
@@ -184,14 +185,14 @@ inline void sendHeld(fz_context* ctx, Appending* a) {
   a->held = false;
 }
 
-// A line from the current point to `p` (text space) on `road`. Run for every line a curve is cut into: kept
-// inline.
+// A line from the current point to `p` (text space) on `road`, `ctm` as for emitLineOn. Run for every line a
+// curve is cut into: kept inline.
 template <Road road>
-[[gnu::always_inline]] inline void sendLineOn(fz_context* ctx, Appending* a, fz_point p) {
+[[gnu::always_inline]] inline void sendLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
   if constexpr (road == Road::path) {
-    emitLineOn<road>(ctx, a, p);
+    emitLineOn<road>(ctx, a, p, ctm);
   } else {
-    const float y = deviceY(a->flattening.ctm, p);
+    const float y = deviceY(ctm, p);
     const long gap = road == Road::lineFill ? lineFillGapOf(y) : centreGapOf(y);
     if (gap != kNearCentre && gap == a->gap) {
       a->held = true;
@@ -199,16 +200,16 @@ template <Road road>
       return;
     }
     sendHeld(ctx, a);
-    emitLineOn<road>(ctx, a, p);
+    emitLineOn<road>(ctx, a, p, ctm);
     a->gap = gap;
   }
 }
 
 void sendLine(fz_context* ctx, Appending* a, fz_point p) {
   switch (roadOf(*a)) {
-    case Road::path: return sendLineOn<Road::path>(ctx, a, p);
-    case Road::heldPath: return sendLineOn<Road::heldPath>(ctx, a, p);
-    case Road::lineFill: return sendLineOn<Road::lineFill>(ctx, a, p);
+    case Road::path: return sendLineOn<Road::path>(ctx, a, p, a->flattening.ctm);
+    case Road::heldPath: return sendLineOn<Road::heldPath>(ctx, a, p, a->flattening.ctm);
+    case Road::lineFill: return sendLineOn<Road::lineFill>(ctx, a, p, a->flattening.ctm);
   }
 }
 
@@ -256,11 +257,12 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
 #if defined(__x86_64__) || defined(__i386__)
   asm("" : "+x"(half), "+x"(quarter), "+x"(eighth));
 #endif
+  const fz_matrix ctm = into->flattening.ctm;
   bool flat = flatEnough(c, flatness);
   for (;;) {
     const PointPair p = c.ab, q = c.cd;
     if (flat) {
-      sendLineOn<road>(ctx, into, {q[2], q[3]});
+      sendLineOn<road>(ctx, into, {q[2], q[3]}, ctm);
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
       flat = flatEnough(c, flatness);
@@ -278,7 +280,7 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
     const Cubic second = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
                           __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
     if (flatEnough(first, flatness)) {
-      sendLineOn<road>(ctx, into, {first.cd[2], first.cd[3]});
+      sendLineOn<road>(ctx, into, {first.cd[2], first.cd[3]}, ctm);
       c = second;
       flat = flatEnough(c, flatness);
     } else {
