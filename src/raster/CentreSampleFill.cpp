@@ -157,17 +157,20 @@ inline fz_point CentreSampleLines::deviceOf(float x, float y) const noexcept {
   return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 
-// Room for `count` more crossings than there is; false (the fill declined) when there is none to be had.
-bool CentreSampleLines::grow(std::size_t count) noexcept {
-  std::vector<Crossing>& crossings = scratch_->crossings;
+namespace {
+
+// Room for `count` crossings past the `found` there are; false when there is none to be had.
+bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count) noexcept {
+  std::vector<Crossing>& crossings = scratch.crossings;
   try {
-    crossings.resize(std::max(crossings.size() * 2, found_ + count));
+    crossings.resize(std::max(crossings.size() * 2, found + count));
     return true;
   } catch (...) {
-    declined_ = true;
     return false;
   }
 }
+
+}  // namespace
 
 // The crossings of the edge from `from` to `to` (device space) with the window's rows of sample centres. An edge
 // holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
@@ -209,8 +212,10 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
   // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
   const int steps = wholeOf(lastCentre - firstCentre);
   if (found_ + static_cast<std::size_t>(steps) + 1 > scratch_->crossings.size() &&
-      !grow(static_cast<std::size_t>(steps) + 1))
+      !makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
+    declined_ = true;  // nothing to be had
     return;
+  }
   Crossing* crossing = scratch_->crossings.data() + found_;
   found_ += static_cast<std::size_t>(steps) + 1;
   int row = wholeOf(sy) - windowTop;
@@ -238,10 +243,10 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
 
 // A subpath left open is closed by a line back to its start, as a fill closes it. (A closed one's ends meet:
 // the line would be level, and make nothing.)
-void CentreSampleLines::closeOpen() noexcept { addEdge(currentAt_, beginAt_); }
+[[gnu::always_inline]] inline void CentreSampleLines::closeOpen() noexcept { addEdge(currentAt_, beginAt_); }
 
 // Every edge's ends pass through these two: a point out of reach declines the fill.
-inline void CentreSampleLines::moveAt(fz_point at) noexcept {
+[[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at) noexcept {
   if (!withinReach(at)) declined_ = true;
   closeOpen();
   beginAt_ = currentAt_ = at;
@@ -256,19 +261,21 @@ inline void CentreSampleLines::moveAt(fz_point at) noexcept {
 void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y)); }
 void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y)); }
 
-void CentreSampleLines::close() noexcept {
-  addEdge(currentAt_, beginAt_);
-  currentAt_ = beginAt_;
-}
+// A line back to the start of the subpath.
+void CentreSampleLines::close() noexcept { lineAt(beginAt_); }
 
 void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
+  // Worked on in a copy of its own, which the crossings written cannot change: the compiler then keeps the
+  // window and bounds in registers instead of reading them again after every crossing.
+  CentreSampleLines lines = *this;
   for (const gfx::LineStep* step = steps; step < steps + count; ++step) {
     switch (step->kind) {
-      case gfx::LineStep::Kind::move: moveAt(step->at); break;
-      case gfx::LineStep::Kind::line: lineAt(step->at); break;
-      case gfx::LineStep::Kind::close: close(); break;
+      case gfx::LineStep::Kind::move: lines.moveAt(step->at); break;
+      case gfx::LineStep::Kind::line: lines.lineAt(step->at); break;
+      case gfx::LineStep::Kind::close: lines.lineAt(lines.beginAt_); break;  // as close() does
     }
   }
+  *this = lines;
 }
 
 bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {

@@ -51,7 +51,6 @@ class CentreSampleLines {
   void lineAt(fz_point at) noexcept;
   void addEdge(fz_point from, fz_point to) noexcept;
   void closeOpen() noexcept;
-  bool grow(std::size_t count) noexcept;
 
   CentreSampleTarget target_;
   fz_matrix ctm_{};
