@@ -238,6 +238,13 @@ inline bool flatEnough(const Cubic& c, float flatness) {
   // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
   const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
   const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
+#if defined(__SSE__)
+  // The chain of maxima below, as two tests of all four lanes at once: all below `flatness`, or else, none a
+  // NaN (which the chain passes over unless it comes last), at least one not.
+  const PointPair limit = {flatness, flatness, flatness, flatness};
+  if (__builtin_ia32_movmskps(std::bit_cast<PointPair>(sizes < limit)) == 0xf) return true;
+  if (__builtin_ia32_movmskps(std::bit_cast<PointPair>(sizes == sizes)) == 0xf) return c.depth >= kMostHalvings;
+#endif
   float dmax = sizes[0];
   dmax = fz_max(dmax, sizes[1]);
   dmax = fz_max(dmax, sizes[2]);
