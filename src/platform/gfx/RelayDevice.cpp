@@ -546,17 +546,20 @@ fz_text* copyGlyphs(fz_context* ctx, const fz_text* text, Keep&& keep) {
   return kept;
 }
 
+// Whether any span of the text becomes outlines (`outlined`), or stays text (not).
+bool anySpan(fz_context* ctx, const RelayOptions& options, const fz_text* text, bool outlined) {
+  for (const fz_text_span* span = text->head; span; span = span->next)
+    if (spanAsOutline(ctx, options, span->font) == outlined) return true;
+  return false;
+}
+
 // The spans that stay text, as a new text object; nullptr when there are none.
 fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+  // Most texts are outlined whole: that is seen span by span, not glyph by glyph.
+  if (!anySpan(ctx, options, text, false)) return nullptr;
   return copyGlyphs(ctx, text, [&](const fz_text_span& span, const fz_text_item&) {
     return !spanAsOutline(ctx, options, span.font);
   });
-}
-
-bool anyOutlined(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
-  for (const fz_text_span* span = text->head; span; span = span->next)
-    if (spanAsOutline(ctx, options, span->font)) return true;
-  return false;
 }
 
 void noteGlyphs(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
@@ -665,7 +668,7 @@ void relayText(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* te
   const RelayOptions& options = optionsOf(dev);
   fz_device* target = targetOf(dev);
   noteGlyphs(ctx, options, text);
-  if (!anyOutlined(ctx, options, text)) {
+  if (!anySpan(ctx, options, text, true)) {
     passText(ctx, target, call, text, args);
     return;
   }
