@@ -72,13 +72,30 @@ void sortRow(int* keys, int count) {
 
 int windingOf(int key) { return (key & 1) ? 1 : -1; }
 
+// Sets `count` bytes from `at` to `value`. Most spans of a glyph row are a few dozen samples at most: those
+// take a few stores in place of a call.
+inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (count > 4 * kWord) {
+    std::memset(at, value, count);
+    return;
+  }
+  if (count >= kWord) {
+    const std::uint64_t word = value * 0x0101010101010101u;
+    for (std::size_t i = 0; i + kWord < count; i += kWord) std::memcpy(at + i, &word, kWord);
+    std::memcpy(at + count - kWord, &word, kWord);  // overlapping the one before
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) at[i] = value;
+}
+
 // Paints a row's spans between its sorted crossings: samples whose centres lie in [left, right).
 void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, int windowLeft, int width,
               std::uint8_t value) {
   const auto paint = [&](int left, int right) {
     const int first = std::max(wholeOf((left & ~1) + kHalf) - windowLeft, 0);
     const int end = std::min(wholeOf((right & ~1) + kHalf) - windowLeft, width);
-    if (end > first) std::memset(samples + first, value, static_cast<std::size_t>(end - first));
+    if (end > first) fillSpan(samples + first, static_cast<std::size_t>(end - first), value);
   };
   if (evenOdd) {
     for (int i = 0; i + 1 < count; i += 2) paint(keys[i], keys[i + 1]);
@@ -129,32 +146,31 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   scratch_ = &threadScratch();
   found_ = 0;
   declined_ = false;
-  begin_ = current_ = {0, 0};
   beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
   boundsX0_ = boundsY0_ = kNoBounds;
   boundsX1_ = boundsY1_ = -kNoBounds;
 }
 
-// A point as MuPDF's fill transforms it, in the same float steps. One out of reach declines the fill: every
-// edge's ends pass through here.
-inline fz_point CentreSampleLines::deviceOf(float x, float y) noexcept {
+// A point as MuPDF's fill transforms it, in the same float steps.
+inline fz_point CentreSampleLines::deviceOf(float x, float y) const noexcept {
   const fz_matrix& m = ctm_;
-  const fz_point at{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
-  if (!withinReach(at)) declined_ = true;
-  return at;
+  return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 
-// Room for `count` more crossings than there is; false (the fill declined) when there is none to be had.
-bool CentreSampleLines::grow(std::size_t count) noexcept {
-  std::vector<Crossing>& crossings = scratch_->crossings;
+namespace {
+
+// Room for `count` crossings past the `found` there are; false when there is none to be had.
+bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count) noexcept {
+  std::vector<Crossing>& crossings = scratch.crossings;
   try {
-    crossings.resize(std::max(crossings.size() * 2, found_ + count));
+    crossings.resize(std::max(crossings.size() * 2, found + count));
     return true;
   } catch (...) {
-    declined_ = true;
     return false;
   }
 }
+
+}  // namespace
 
 // The crossings of the edge from `from` to `to` (device space) with the window's rows of sample centres. An edge
 // holds the rows whose centres lie in [top, bottom) of it; it starts at its first such row within the window
@@ -166,10 +182,10 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
   if (y0 == y1) return;  // level: neither bounds nor crosses a row
   const float left = std::min(x0, x1), right = std::max(x0, x1);
   const float top = std::min(y0, y1), bottom = std::max(y0, y1);
-  if (left < boundsX0_) boundsX0_ = truncated(left);
-  if (right > boundsX1_) boundsX1_ = truncated(right);
-  if (top < boundsY0_) boundsY0_ = truncated(top);
-  if (bottom > boundsY1_) boundsY1_ = truncated(bottom);
+  boundsX0_ = std::min(boundsX0_, left);
+  boundsX1_ = std::max(boundsX1_, right);
+  boundsY0_ = std::min(boundsY0_, top);
+  boundsY1_ = std::max(boundsY1_, bottom);
   int sy = toFixed(y0), ey = toFixed(y1);
   if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
   int sx = toFixed(x0), ex = toFixed(x1);
@@ -196,8 +212,10 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
   // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
   const int steps = wholeOf(lastCentre - firstCentre);
   if (found_ + static_cast<std::size_t>(steps) + 1 > scratch_->crossings.size() &&
-      !grow(static_cast<std::size_t>(steps) + 1))
+      !makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
+    declined_ = true;  // nothing to be had
     return;
+  }
   Crossing* crossing = scratch_->crossings.data() + found_;
   found_ += static_cast<std::size_t>(steps) + 1;
   int row = wholeOf(sy) - windowTop;
@@ -223,28 +241,41 @@ bool CentreSampleLines::grow(std::size_t count) noexcept {
   }
 }
 
-// A subpath left open is closed by a line back to its start, as a fill closes it.
-void CentreSampleLines::closeOpen() noexcept {
-  if (current_.x != begin_.x || current_.y != begin_.y) addEdge(currentAt_, beginAt_);
-}
+// A subpath left open is closed by a line back to its start, as a fill closes it. (A closed one's ends meet:
+// the line would be level, and make nothing.)
+[[gnu::always_inline]] inline void CentreSampleLines::closeOpen() noexcept { addEdge(currentAt_, beginAt_); }
 
-void CentreSampleLines::moveTo(float x, float y) noexcept {
+// Every edge's ends pass through these two: a point out of reach declines the fill.
+[[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at) noexcept {
+  if (!withinReach(at)) declined_ = true;
   closeOpen();
-  begin_ = current_ = {x, y};
-  beginAt_ = currentAt_ = deviceOf(x, y);
+  beginAt_ = currentAt_ = at;
 }
 
-void CentreSampleLines::lineTo(float x, float y) noexcept {
-  const fz_point at = deviceOf(x, y);
+[[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at) noexcept {
+  if (!withinReach(at)) declined_ = true;
   addEdge(currentAt_, at);
-  current_ = {x, y};
   currentAt_ = at;
 }
 
-void CentreSampleLines::close() noexcept {
-  addEdge(currentAt_, beginAt_);
-  current_ = begin_;
-  currentAt_ = beginAt_;
+void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y)); }
+void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y)); }
+
+// A line back to the start of the subpath.
+void CentreSampleLines::close() noexcept { lineAt(beginAt_); }
+
+void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
+  // Worked on in a copy of its own, which the crossings written cannot change: the compiler then keeps the
+  // window and bounds in registers instead of reading them again after every crossing.
+  CentreSampleLines lines = *this;
+  for (const gfx::LineStep* step = steps; step < steps + count; ++step) {
+    switch (step->kind) {
+      case gfx::LineStep::Kind::move: lines.moveAt(step->at); break;
+      case gfx::LineStep::Kind::line: lines.lineAt(step->at); break;
+      case gfx::LineStep::Kind::close: lines.lineAt(lines.beginAt_); break;  // as close() does
+    }
+  }
+  *this = lines;
 }
 
 bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
@@ -255,7 +286,7 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   closeOpen();
   CentreSampleScratch& scratch = *scratch_;
   if (declined_ || !groupByRow(scratch, found_, rows)) return false;
-  if (boundsX0_ >= boundsX1_ || boundsY0_ >= boundsY1_) return true;
+  if (truncated(boundsX0_) >= truncated(boundsX1_) || truncated(boundsY0_) >= truncated(boundsY1_)) return true;
   int begin = 0;
   for (int row = 0; row < rows; ++row) {
     const int end = scratch.rowEnds[static_cast<std::size_t>(row)];

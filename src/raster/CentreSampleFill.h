@@ -12,6 +12,8 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "platform/gfx/RelayDevice.h"
+
 namespace raster::PageRasterizer {
 
 struct CentreSampleScratch;
@@ -26,15 +28,17 @@ struct CentreSampleTarget {
 
 CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap);
 
-// One fill built from its lines as a walk of their path would send them (path space, placed by `ctm`), for
-// callers that have the lines without a path: they begin with a move, as a path's do. Trivially destroyed: it
-// may live inside MuPDF's calls.
+// One fill built from its lines as a walk of their path would send them (path space, placed by `ctm`, or
+// already placed in device space), for callers that have the lines without a path: they begin with a move,
+// as a path's do. Trivially destroyed: it may live inside MuPDF's calls.
 class CentreSampleLines {
  public:
   void start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept;
   void moveTo(float x, float y) noexcept;
   void lineTo(float x, float y) noexcept;
   void close() noexcept;
+  // Steps placed in device space as MuPDF's fill under `ctm` would place them.
+  void take(const gfx::LineStep* steps, int count) noexcept;
   // Something the filler does not take: the fill is declined.
   void decline() noexcept { declined_ = true; }
   // Fills the lines sent since start with `value`, by the nonzero or even-odd rule. False, with nothing
@@ -42,24 +46,23 @@ class CentreSampleLines {
   bool paint(bool evenOdd, std::uint8_t value) noexcept;
 
  private:
-  fz_point deviceOf(float x, float y) noexcept;
+  fz_point deviceOf(float x, float y) const noexcept;
+  void moveAt(fz_point at) noexcept;
+  void lineAt(fz_point at) noexcept;
   void addEdge(fz_point from, fz_point to) noexcept;
   void closeOpen() noexcept;
-  bool grow(std::size_t count) noexcept;
 
   CentreSampleTarget target_;
   fz_matrix ctm_{};
   CentreSampleScratch* scratch_ = nullptr;  // this thread's
   std::size_t found_ = 0;  // crossings found so far, at the start of the scratch
-  fz_point begin_{0, 0};    // of the subpath, path space
-  fz_point current_{0, 0};  // path space
-  fz_point beginAt_{0, 0};  // the same two in device space
+  fz_point beginAt_{0, 0};  // of the subpath, device space
   fz_point currentAt_{0, 0};
   bool declined_ = false;
   // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
   // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
   // samples is left out even where it covers a sample centre. (Bounds that merely miss the window do not
-  // stop it.) Whole numbers, kept as floats to be compared with points.
+  // stop it.) Kept as the outermost ends themselves and truncated when painting: truncation keeps their order.
   float boundsX0_ = 0, boundsY0_ = 0, boundsX1_ = 0, boundsY1_ = 0;
 };
 

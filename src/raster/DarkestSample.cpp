@@ -205,12 +205,11 @@ void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride,
                         std::memcpy(&above, upper, sizeof above);
                         std::memcpy(&below, upper + sampleStride, sizeof below);
                         // Byte i holds the upper sample i in bits 0-1 and the lower one in bits 4-5: a cell's key
-                        // is then two neighbouring bytes folded together.
+                        // is then two neighbouring bytes folded together, the second into the first's free
+                        // bits. Folded all at once, byte 2c holds the key of cell c.
                         const std::uint64_t both = (above & kIndexBits) | ((below & kIndexBits) << 4);
-                        for (int cell = 0; cell < 4; ++cell) {
-                          const std::uint64_t pair = both >> (16 * cell);
-                          sum += cells.sums[(pair & 0x33) | ((pair >> 6) & 0xcc)];
-                        }
+                        const std::uint64_t keys = both | (both >> 6);
+                        for (int cell = 0; cell < 4; ++cell) sum += cells.sums[(keys >> (16 * cell)) & 0xff];
                       }
                       pixel[0] = static_cast<std::uint8_t>((sum & 0xffff) / 16);
                       pixel[1] = static_cast<std::uint8_t>(((sum >> 16) & 0xffff) / 16);

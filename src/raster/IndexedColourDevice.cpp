@@ -70,9 +70,7 @@ bool beginLineFill(void* arg, fz_matrix ctm, fz_colorspace* cs, const float* col
   return true;
 }
 CentreSampleLines& linesOf(void* arg) { return indexedOf(static_cast<fz_device*>(arg))->lines; }
-void lineFillMoveTo(void* arg, float x, float y) { linesOf(arg).moveTo(x, y); }
-void lineFillLineTo(void* arg, float x, float y) { linesOf(arg).lineTo(x, y); }
-void lineFillClose(void* arg) { linesOf(arg).close(); }
+void takeLineSteps(void* arg, const gfx::LineStep* steps, int count) { linesOf(arg).take(steps, count); }
 bool endLineFill(void* arg) { return linesOf(arg).paint(false, indexedOf(static_cast<fz_device*>(arg))->linesIndex); }
 
 void indexedStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
@@ -152,9 +150,7 @@ gfx::LineFill directLineFill(fz_device* indexedDevice) {
   gfx::LineFill fill;
   if (!indexedOf(indexedDevice)->direct) return fill;
   fill.begin = beginLineFill;
-  fill.moveTo = lineFillMoveTo;
-  fill.lineTo = lineFillLineTo;
-  fill.close = lineFillClose;
+  fill.take = takeLineSteps;
   fill.end = endLineFill;
   fill.arg = indexedDevice;
   return fill;

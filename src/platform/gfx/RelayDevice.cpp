@@ -62,9 +62,17 @@ struct Flattening {
   bool centreRule = false;  // the draw device fills by pixel centres (see sendLine)
 };
 
+// Steps for a line fill, sent a batch at a time: one call for many lines.
+constexpr int kBatchSteps = 256;
+struct StepBatch {
+  LineStep steps[kBatchSteps];
+  int count = 0;
+};
+
 struct Appending {
-  fz_path* into;  // the path appended to; nullptr: the lines go to `lines` instead
+  fz_path* into;  // the path appended to; nullptr: the lines go to `lines` instead, through `batch`
   const LineFill* lines;
+  StepBatch* batch;
   fz_matrix trm;  // glyph space -> text space
   Flattening flattening;
   fz_point begin;  // of the subpath, text space
@@ -90,9 +98,8 @@ constexpr long kNearCentre = LONG_MIN;
 // A point's device y, in the float steps of MuPDF's transform and of the line fill's.
 inline float deviceY(const fz_matrix& m, fz_point p) { return m.b * p.x + m.d * p.y + m.f; }
 
-// The row of centres just above the point (the gap below it); kNearCentre when it is too close to one.
-inline long centreGapOf(const Appending& a, fz_point p) {
-  const float y = deviceY(a.flattening.ctm, p);
+// The row of centres just above device y `y` (the gap below it); kNearCentre when it is too close to one.
+inline long centreGapOf(float y) {
   if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
   const float fromCentre = y - 0.5f;
   long gap = static_cast<long>(fromCentre);
@@ -107,8 +114,7 @@ inline long centreGapOf(const Appending& a, fz_point p) {
 constexpr int kLineFillFractionBits = 8;
 constexpr float kLineFillReach = 1 << 21;
 
-inline long lineFillGapOf(const Appending& a, fz_point p) {
-  const float y = deviceY(a.flattening.ctm, p);
+inline long lineFillGapOf(float y) {
   if (!(y > -kLineFillReach && y < kLineFillReach)) return kNearCentre;
   constexpr int kOne = 1 << kLineFillFractionBits;
   const int fixed = static_cast<int>(y * kOne);
@@ -116,49 +122,95 @@ inline long lineFillGapOf(const Appending& a, fz_point p) {
 }
 
 // Where the point lies among the rows of centres of the target its lines go to.
-inline long gapOf(const Appending& a, fz_point p) { return a.into ? centreGapOf(a, p) : lineFillGapOf(a, p); }
+inline long gapOf(const Appending& a, fz_point p) {
+  const float y = deviceY(a.flattening.ctm, p);
+  return a.into ? centreGapOf(y) : lineFillGapOf(y);
+}
+
+// Where an outline's lines go: into a path as they come, into a path with runs held back under the
+// centre-of-pixel rule, or to a line fill (always under that rule). The same for the whole of a curve, so the
+// loop that cuts it is made for each.
+enum class Road { path, heldPath, lineFill };
+
+Road roadOf(const Appending& a) {
+  if (!a.flattening.centreRule) return Road::path;
+  return a.into ? Road::heldPath : Road::lineFill;
+}
+
+// A point as MuPDF's fill places it, in its float steps.
+inline fz_point devicePoint(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, deviceY(m, p)}; }
+
+void sendSteps(Appending* a) {
+  StepBatch& batch = *a->batch;
+  if (batch.count > 0) a->lines->take(a->lines->arg, batch.steps, batch.count);
+  batch.count = 0;
+}
+
+inline void addStep(Appending* a, const LineStep& step) {
+  if (a->batch->count == kBatchSteps) sendSteps(a);
+  a->batch->steps[a->batch->count++] = step;
+}
 
 inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
     fz_moveto(ctx, a->into, p.x, p.y);
   else
-    a->lines->moveTo(a->lines->arg, p.x, p.y);
+    addStep(a, {LineStep::Kind::move, devicePoint(a->flattening.ctm, p)});
+}
+// `ctm` is the fill's, a copy of the caller's own: the compiler then knows the steps written do not change it.
+template <Road road>
+inline void emitLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
+  if constexpr (road == Road::lineFill)
+    addStep(a, {LineStep::Kind::line, devicePoint(ctm, p)});
+  else
+    fz_lineto(ctx, a->into, p.x, p.y);
 }
 inline void emitLine(fz_context* ctx, Appending* a, fz_point p) {
   if (a->into)
-    fz_lineto(ctx, a->into, p.x, p.y);
+    emitLineOn<Road::path>(ctx, a, p, a->flattening.ctm);
   else
-    a->lines->lineTo(a->lines->arg, p.x, p.y);
+    emitLineOn<Road::lineFill>(ctx, a, p, a->flattening.ctm);
 }
 inline void emitClose(fz_context* ctx, Appending* a) {
   if (a->into)
     fz_closepath(ctx, a->into);
   else
-    a->lines->close(a->lines->arg);
+    addStep(a, {LineStep::Kind::close, {0, 0}});
 }
 
 // Sends the end of the run held back, if any: the line to it is the run's stand-in.
-void sendHeld(fz_context* ctx, Appending* a) {
+inline void sendHeld(fz_context* ctx, Appending* a) {
   if (!a->held) return;
   emitLine(ctx, a, a->heldPoint);
   a->held = false;
 }
 
-// A line from the current point to `p` (text space). Run for every line a curve is cut into: kept inline.
-[[gnu::always_inline]] inline void sendLine(fz_context* ctx, Appending* a, fz_point p) {
-  if (!a->flattening.centreRule) {
-    emitLine(ctx, a, p);
-    return;
+// A line from the current point to `p` (text space) on `road`, `ctm` as for emitLineOn. Run for every line a
+// curve is cut into: kept inline.
+template <Road road>
+[[gnu::always_inline]] inline void sendLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
+  if constexpr (road == Road::path) {
+    emitLineOn<road>(ctx, a, p, ctm);
+  } else {
+    const float y = deviceY(ctm, p);
+    const long gap = road == Road::lineFill ? lineFillGapOf(y) : centreGapOf(y);
+    if (gap != kNearCentre && gap == a->gap) {
+      a->held = true;
+      a->heldPoint = p;
+      return;
+    }
+    sendHeld(ctx, a);
+    emitLineOn<road>(ctx, a, p, ctm);
+    a->gap = gap;
   }
-  const long gap = gapOf(*a, p);
-  if (gap != kNearCentre && gap == a->gap) {
-    a->held = true;
-    a->heldPoint = p;
-    return;
+}
+
+void sendLine(fz_context* ctx, Appending* a, fz_point p) {
+  switch (roadOf(*a)) {
+    case Road::path: return sendLineOn<Road::path>(ctx, a, p, a->flattening.ctm);
+    case Road::heldPath: return sendLineOn<Road::heldPath>(ctx, a, p, a->flattening.ctm);
+    case Road::lineFill: return sendLineOn<Road::lineFill>(ctx, a, p, a->flattening.ctm);
   }
-  sendHeld(ctx, a);
-  emitLine(ctx, a, p);
-  a->gap = gap;
 }
 
 // MuPDF's draw device cuts a curve into lines by halving it until its inner control points lie within
@@ -178,36 +230,78 @@ struct Cubic {
   int depth;     // halvings that made it
 };
 
-// Halves depth first, the first half before the second, with the second halves waiting on a stack.
-void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) {
+// Whether MuPDF takes the curve as the line between its ends: its inner control points lie within `flatness`
+// of them, or it was halved as often as it may be.
+inline bool flatEnough(const Cubic& c, float flatness) {
+  const PointPair p = c.ab, q = c.cd;
+  // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
+  // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
+  const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
+  const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
+#if defined(__SSE__)
+  // The chain of maxima below, as two tests of all four lanes at once: all below `flatness`, or else, none a
+  // NaN (which the chain passes over unless it comes last), at least one not.
+  const PointPair limit = {flatness, flatness, flatness, flatness};
+  if (__builtin_ia32_movmskps(std::bit_cast<PointPair>(sizes < limit)) == 0xf) return true;
+  if (__builtin_ia32_movmskps(std::bit_cast<PointPair>(sizes == sizes)) == 0xf) return c.depth >= kMostHalvings;
+#endif
+  float dmax = sizes[0];
+  dmax = fz_max(dmax, sizes[1]);
+  dmax = fz_max(dmax, sizes[2]);
+  dmax = fz_max(dmax, sizes[3]);
+  return dmax < flatness || c.depth >= kMostHalvings;
+}
+
+// Halves depth first, the first half before the second, with the second halves waiting on a stack. A first
+// half that is flat enough is sent at once, and its second half taken next without waiting.
+template <Road road>
+void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   Cubic waiting[kMostHalvings];
   int waitingCount = 0;
+  // The halving's factors, spread across the lanes once. On x86 the empty asm hides their values from the
+  // compiler, which would otherwise spread each one anew on every halving.
+  PointPair half = {0.5f, 0.5f, 0.5f, 0.5f}, quarter = half * 0.5f, eighth = quarter * 0.5f;
+#if defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(half), "+x"(quarter), "+x"(eighth));
+#endif
+  const fz_matrix ctm = into->flattening.ctm;
+  bool flat = flatEnough(c, flatness);
   for (;;) {
     const PointPair p = c.ab, q = c.cd;
-    // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
-    // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
-    const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
-    const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
-    float dmax = sizes[0];
-    dmax = fz_max(dmax, sizes[1]);
-    dmax = fz_max(dmax, sizes[2]);
-    dmax = fz_max(dmax, sizes[3]);
-    if (dmax < flatness || c.depth >= kMostHalvings) {
-      sendLine(ctx, into, {q[2], q[3]});
+    if (flat) {
+      sendLineOn<road>(ctx, into, {q[2], q[3]}, ctm);
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
+      flat = flatEnough(c, flatness);
       continue;
     }
     const PointPair abBc = p + __builtin_shufflevector(p, q, 2, 3, 4, 5);        // (a + b, b + c)
     const PointPair cd = q + __builtin_shufflevector(q, q, 2, 3, 0, 1);          // (c + d, d + c)
     const PointPair abcBcd = abBc + __builtin_shufflevector(abBc, cd, 2, 3, 4, 5);  // (ab + bc, bc + cd)
     const PointPair abcd = abcBcd + __builtin_shufflevector(abcBcd, abcBcd, 2, 3, 0, 1);
-    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * 0.5f;
-    const PointPair abcBcd4 = abcBcd * 0.25f, abcd8 = abcd * 0.125f;
+    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * half;
+    const PointPair abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
     const int depth = c.depth + 1;
-    waiting[waitingCount++] = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
-                               __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
-    c = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5), __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
+    const Cubic first = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5),
+                         __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
+    const Cubic second = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
+                          __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
+    if (flatEnough(first, flatness)) {
+      sendLineOn<road>(ctx, into, {first.cd[2], first.cd[3]}, ctm);
+      c = second;
+      flat = flatEnough(c, flatness);
+    } else {
+      waiting[waitingCount++] = second;
+      c = first;  // flat stays false
+    }
+  }
+}
+
+void appendFlattened(fz_context* ctx, Appending* into, float flatness, Cubic c) {
+  switch (roadOf(*into)) {
+    case Road::path: return cutCurve<Road::path>(ctx, into, flatness, c);
+    case Road::heldPath: return cutCurve<Road::heldPath>(ctx, into, flatness, c);
+    case Road::lineFill: return cutCurve<Road::lineFill>(ctx, into, flatness, c);
   }
 }
 
@@ -293,10 +387,12 @@ void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, const
                  int gid, fz_matrix trm, const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
   if (!outline.path) return;
-  Appending appending{into, lines, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
+  StepBatch batch;
+  Appending appending{into, lines, &batch, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
   fz_try(ctx) {
     fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
     sendHeld(ctx, &appending);
+    if (lines) sendSteps(&appending);
   }
   fz_always(ctx) {
     if (outline.owned) fz_drop_path(ctx, outline.path);
@@ -450,17 +546,20 @@ fz_text* copyGlyphs(fz_context* ctx, const fz_text* text, Keep&& keep) {
   return kept;
 }
 
+// Whether any span of the text becomes outlines (`outlined`), or stays text (not).
+bool anySpan(fz_context* ctx, const RelayOptions& options, const fz_text* text, bool outlined) {
+  for (const fz_text_span* span = text->head; span; span = span->next)
+    if (spanAsOutline(ctx, options, span->font) == outlined) return true;
+  return false;
+}
+
 // The spans that stay text, as a new text object; nullptr when there are none.
 fz_text* textPart(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
+  // Most texts are outlined whole: that is seen span by span, not glyph by glyph.
+  if (!anySpan(ctx, options, text, false)) return nullptr;
   return copyGlyphs(ctx, text, [&](const fz_text_span& span, const fz_text_item&) {
     return !spanAsOutline(ctx, options, span.font);
   });
-}
-
-bool anyOutlined(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
-  for (const fz_text_span* span = text->head; span; span = span->next)
-    if (spanAsOutline(ctx, options, span->font)) return true;
-  return false;
 }
 
 void noteGlyphs(fz_context* ctx, const RelayOptions& options, const fz_text* text) {
@@ -569,7 +668,7 @@ void relayText(fz_context* ctx, fz_device* dev, TextCall call, const fz_text* te
   const RelayOptions& options = optionsOf(dev);
   fz_device* target = targetOf(dev);
   noteGlyphs(ctx, options, text);
-  if (!anyOutlined(ctx, options, text)) {
+  if (!anySpan(ctx, options, text, true)) {
     passText(ctx, target, call, text, args);
     return;
   }

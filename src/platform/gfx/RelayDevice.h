@@ -22,20 +22,26 @@ struct FillGlyphFilter {
   void* arg = nullptr;
 };
 
+// One step of an outline sent to a line fill: a move to `at`, a line to it, or a close of the subpath.
+struct LineStep {
+  enum class Kind { move, line, close };
+  Kind kind;
+  fz_point at;  // device space; unused by a close
+};
+
 // The relay's target taking solid fills of outlined glyphs straight from their lines as they are cut, with no
-// path between: it is sent, in text space (placed by the fill's ctm), the moves, lines and closes a path of
-// them would hold, in the same order. Runs inside MuPDF's device calls: C calls only, no throwing.
-// The target must place a point's y as b * x + d * y + f of the ctm, in those float steps, truncate it to
-// fixed point with 8 fraction bits, mark a line only on the rows whose sample centres (y + 0.5) lie between
-// its ends there, and decline points 2^21 or further off: a run of lines between the same two centres is
-// then sent as the one line from its first point to its last.
+// path between: it is sent the moves, lines and closes a path of them would hold, in the same order, a few
+// hundred at a time, with their points already in device space as MuPDF's fill places them (x = a x + c y + e
+// and y = b x + d y + f of the ctm, in those float steps). Runs inside MuPDF's device calls: C calls only, no
+// throwing. The target must truncate y to fixed point with 8 fraction bits, mark a line only on the rows whose
+// sample centres (y + 0.5) lie between its ends there, and decline points 2^21 or further off: a run of lines
+// between the same two centres is then sent as the one line from its first point to its last.
 struct LineFill {
   // Starts a fill by the nonzero rule; false when the target would rather take it as a path.
   bool (*begin)(void* arg, fz_matrix ctm, fz_colorspace* colorspace, const float* color, float alpha,
                 fz_color_params params) = nullptr;
-  void (*moveTo)(void* arg, float x, float y) = nullptr;
-  void (*lineTo)(void* arg, float x, float y) = nullptr;
-  void (*close)(void* arg) = nullptr;
+  // The next `count` steps of the fill begun.
+  void (*take)(void* arg, const LineStep* steps, int count) = nullptr;
   // Paints the fill begun; false when the target declined it after all, having painted nothing of it.
   bool (*end)(void* arg) = nullptr;
   void* arg = nullptr;
