@@ -245,15 +245,23 @@ bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count
 // the line would be level, and make nothing.)
 [[gnu::always_inline]] inline void CentreSampleLines::closeOpen() noexcept { addEdge(currentAt_, beginAt_); }
 
-// Every edge's ends pass through these two: a point out of reach declines the fill.
+// A point out of reach (or not a number) declines the fill, and stands at the origin from then on: the fill
+// is not painted, and the edges to it must still convert to fixed point without overflow.
+[[gnu::always_inline]] inline fz_point CentreSampleLines::reachable(fz_point at) noexcept {
+  if (withinReach(at)) return at;
+  declined_ = true;
+  return {0, 0};
+}
+
+// Every edge's ends pass through these two.
 [[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at) noexcept {
-  if (!withinReach(at)) declined_ = true;
+  at = reachable(at);
   closeOpen();
   beginAt_ = currentAt_ = at;
 }
 
 [[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at) noexcept {
-  if (!withinReach(at)) declined_ = true;
+  at = reachable(at);
   addEdge(currentAt_, at);
   currentAt_ = at;
 }

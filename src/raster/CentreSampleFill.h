@@ -47,6 +47,7 @@ class CentreSampleLines {
 
  private:
   fz_point deviceOf(float x, float y) const noexcept;
+  fz_point reachable(fz_point at) noexcept;
   void moveAt(fz_point at) noexcept;
   void lineAt(fz_point at) noexcept;
   void addEdge(fz_point from, fz_point to) noexcept;
