@@ -93,12 +93,34 @@ bool maskFits(const StampOutline& outline, const PixelBox& box) {
   return mask->minX == box.x0 && mask->minY == box.y0;
 }
 
-// The ramp colour of every level and ink a map byte can name, indexed by its bits 0-4.
-using RampTable = std::array<std::array<std::uint8_t, 3>, 32>;
+// The opaque ramp colour of every level and ink a map byte can name, indexed by its bits 0-4, as the RGBA
+// pixel's four bytes read as one word.
+using RampTable = std::array<std::uint32_t, 32>;
 RampTable rampTable() {
   RampTable table{};
-  for (int bits = 0; bits < 32; ++bits) table[bits] = rampColour(bits & kLevelBits, (bits & kProcessBlackFlag) != 0);
+  for (int bits = 0; bits < 32; ++bits) {
+    const std::array<std::uint8_t, 3> colour = rampColour(bits & kLevelBits, (bits & kProcessBlackFlag) != 0);
+    const std::uint8_t rgba[4] = {colour[0], colour[1], colour[2], 255};
+    std::memcpy(&table[static_cast<std::size_t>(bits)], rgba, sizeof rgba);
+  }
   return table;
+}
+
+// One pixel of the composite: the ramp colour of its map byte `m`, unless it is unmarked, outside the paintable
+// area, coloured, or already that colour.
+inline void compositePixel(std::uint8_t* p, std::uint8_t m, std::int64_t index, const PaintableArea* paintable,
+                           const RampTable& ramp) {
+  if ((m & (kLevelBits | kTouchedFlag)) == 0) return;
+  const std::uint32_t colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
+  std::uint32_t pixel;
+  std::memcpy(&pixel, p, sizeof pixel);
+  // Mostly white paper whitened again: nothing would change.
+  if (pixel == colour) return;
+  if (paintable && !paintable->at(index)) return;
+  // Coloured pixels keep their colour; a grey one (the most common, and the glyphs' own) never is.
+  const bool grey = p[0] == p[1] && p[1] == p[2];
+  if (!grey && isColouredSample(p)) return;
+  std::memcpy(p, &colour, sizeof colour);
 }
 
 // Row y of the image over the map's columns.
@@ -107,31 +129,18 @@ void composite(std::uint8_t* pixels, const CoverageMap& map, std::int64_t y, con
   constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag), kLevels = kOnes * kLevelBits;
   const std::uint8_t* mapRow = map.at(map.left, y);
   const std::int64_t rowStart = y * map.width + map.left;
-  for (std::int64_t i = 0; i < map.stride; ++i) {
-    if (i % 8 == 0 && i + 8 <= map.stride) {
-      // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
-      // opaque white (most of a page's map either way).
-      const std::uint64_t word = bytesAt(mapRow + i);
-      const std::uint8_t* p = pixels + (rowStart + i) * 4;
-      if ((word & kPaintBits) == 0 || ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16))) {
-        i += 7;
-        continue;
-      }
-    }
-    const std::int64_t index = rowStart + i;
-    const std::uint8_t m = mapRow[i];
-    if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
-    if (paintable && !paintable->at(index)) continue;
-    std::uint8_t* p = pixels + index * 4;
-    const std::array<std::uint8_t, 3>& colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
-    // Mostly white paper whitened again: nothing would change.
-    if (p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2] && p[3] == 255) continue;
-    if (isColouredSample(p)) continue;  // coloured pixels keep their colour
-    p[0] = colour[0];
-    p[1] = colour[1];
-    p[2] = colour[2];
-    p[3] = 255;
+  std::uint8_t* row = pixels + rowStart * 4;
+  std::int64_t i = 0;
+  for (; i + 8 <= map.stride; i += 8) {
+    // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
+    // opaque white (most of a page's map either way).
+    const std::uint64_t word = bytesAt(mapRow + i);
+    if ((word & kPaintBits) == 0) continue;
+    std::uint8_t* p = row + i * 4;
+    if ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16)) continue;
+    for (int k = 0; k < 8; ++k) compositePixel(p + 4 * k, mapRow[i + k], rowStart + i + k, paintable, ramp);
   }
+  for (; i < map.stride; ++i) compositePixel(row + i * 4, mapRow[i], rowStart + i, paintable, ramp);
 }
 
 // coverageLevel for every hit count a pixel can have.
