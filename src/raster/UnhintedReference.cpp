@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/FilteredFills.h"
@@ -141,11 +142,54 @@ bool allWhite64(const unsigned char* rgb) {
   return all == ~std::uint64_t{0};
 }
 
+// The bands of `bandRows` rows a stamp's paint can reach: the rows of its outline's bounds where its placement
+// puts them, grown by the paint's growth and two rows either way (more than the paint's own pixel and any
+// rounding between the two). When that cannot be told for a stamp, or a stamp lies wholly above or below the
+// image (its text may then be drawn only in bands it does not reach), every band counts as reached.
+class ReachedBands {
+ public:
+  ReachedBands(const std::vector<Stamp>& stamps, const gfx::Rect& rect, double scaleY, std::int64_t height,
+               std::int64_t bandRows, double growth)
+      : bandRows_(bandRows), reached_(static_cast<std::size_t>((height + bandRows - 1) / bandRows), 0) {
+    // Every stamp of a glyph shares its outline: its bounds are worked out once.
+    std::unordered_map<const gfx::Path*, std::optional<gfx::Rect>> outlineBounds;
+    for (const Stamp& stamp : stamps) {
+      auto found = outlineBounds.find(stamp.outline.get());
+      if (found == outlineBounds.end())
+        found = outlineBounds.emplace(stamp.outline.get(), stamp.outline->controlBounds()).first;
+      if (!found->second) {
+        reachAll();
+        return;
+      }
+      const gfx::Rect placed = stamp.placement.apply(*found->second);
+      const double top = std::floor((rect.maxY() - placed.maxY() - growth) * scaleY) - 2;
+      const double bottom = std::ceil((rect.maxY() - placed.minY() + growth) * scaleY) + 2;
+      if (!std::isfinite(top) || !std::isfinite(bottom) || bottom < 0 || top >= static_cast<double>(height)) {
+        reachAll();
+        return;
+      }
+      const double lastRow = static_cast<double>(height - 1);
+      const auto first = static_cast<std::int64_t>(std::clamp(top, 0.0, lastRow)) / bandRows;
+      const auto last = static_cast<std::int64_t>(std::clamp(bottom, 0.0, lastRow)) / bandRows;
+      for (std::int64_t band = first; band <= last; ++band) reached_[static_cast<std::size_t>(band)] = 1;
+    }
+  }
+
+  // Whether the band from row `top` is reached.
+  bool reached(std::int64_t top) const { return reached_[static_cast<std::size_t>(top / bandRows_)] != 0; }
+
+ private:
+  void reachAll() { std::fill(reached_.begin(), reached_.end(), 1); }
+
+  std::int64_t bandRows_;
+  std::vector<char> reached_;
+};
+
 }  // namespace
 
 std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
                                                       std::int64_t width, std::int64_t height,
-                                                      std::vector<Stamp>& stamps) {
+                                                      std::vector<Stamp>& stamps, double paintGrowth) {
   if (width < 1 || height < 1 || width > INT_MAX / 4 || height > INT_MAX / 4 || !(rect.width > 0) ||
       !(rect.height > 0)) {
     return std::nullopt;
@@ -171,7 +215,9 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
     gfx::RelayOptions options;
     options.fillFilter = {leaveOut, &filter};
     options.filteredFills = &filteredFills;
+    const ReachedBands reach(stamps, rect, scaleY, height, bandRows, paintGrowth);
     for (std::int64_t top = 0; top < height; top += bandRows) {
+      if (!reach.reached(top)) continue;
       const std::int64_t rows = std::min(bandRows, height - top);
       const fz_irect box{0, static_cast<int>(top), static_cast<int>(width), static_cast<int>(top + rows)};
       mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {
