@@ -59,12 +59,12 @@ bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, S
   shape.h = box.h;
   shape.scaleX = grid_.scaleX;
   shape.scaleY = grid_.scaleY;
-  std::uint64_t hash = 0;
-  core::combineHash(hash, static_cast<std::uint64_t>(box.w));
-  core::combineHash(hash, static_cast<std::uint64_t>(box.h));
+  // The verbs, the x and the y keys are hashed apart, each a chain of its own, and the three chains combined
+  // at the end: one chain through every value waits on each step in turn.
+  std::uint64_t verbHash = 0, xHash = 0, yHash = 0;
   for (const gfx::Path::Element& e : outline.elements()) {
     shape.verbs.push_back(e.verb);
-    core::combineHash(hash, static_cast<std::uint64_t>(e.verb));
+    core::combineHash(verbHash, static_cast<std::uint64_t>(e.verb));
     for (int k = 0; k < pointCount(e.verb); ++k) {
       // The point of the placed path, to the bit.
       const gfx::Point p = stamp.placement().apply(e.points[k]);
@@ -73,9 +73,14 @@ bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, S
       const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
       shape.points.push_back(x);
       shape.points.push_back(y);
-      core::combineHash(hash, key(x));
-      core::combineHash(hash, key(y));
+      core::combineHash(xHash, key(x));
+      core::combineHash(yHash, key(y));
     }
+  }
+  std::uint64_t hash = 0;
+  for (const std::uint64_t value : {static_cast<std::uint64_t>(box.w), static_cast<std::uint64_t>(box.h), verbHash,
+                                    xHash, yHash}) {
+    core::combineHash(hash, value);
   }
   shape.hash = hash;
   return true;
