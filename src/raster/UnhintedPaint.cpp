@@ -107,20 +107,19 @@ RampTable rampTable() {
 }
 
 // One pixel of the composite: the ramp colour of its map byte `m`, unless it is unmarked, outside the paintable
-// area, coloured, or already that colour.
+// area or coloured. Near a glyph's edges whether a pixel changes cannot be guessed from its neighbours, so the
+// choice is made without branches and the pixel written back either way.
 inline void compositePixel(std::uint8_t* p, std::uint8_t m, std::int64_t index, const PaintableArea* paintable,
                            const RampTable& ramp) {
-  if ((m & (kLevelBits | kTouchedFlag)) == 0) return;
   const std::uint32_t colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
   std::uint32_t pixel;
   std::memcpy(&pixel, p, sizeof pixel);
-  // Mostly white paper whitened again: nothing would change.
-  if (pixel == colour) return;
-  if (paintable && !paintable->at(index)) return;
+  bool repaint = ((m & (kLevelBits | kTouchedFlag)) != 0) & (!paintable || paintable->at(index));
   // Coloured pixels keep their colour; a grey one (the most common, and the glyphs' own) never is.
-  const bool grey = p[0] == p[1] && p[1] == p[2];
-  if (!grey && isColouredSample(p)) return;
-  std::memcpy(p, &colour, sizeof colour);
+  const bool grey = ((pixel ^ (pixel >> 8)) & 0xffff) == 0;
+  if (repaint & !grey) repaint = !isColouredSample(p);
+  const std::uint32_t result = repaint ? colour : pixel;
+  std::memcpy(p, &result, sizeof result);
 }
 
 // Row y of the image over the map's columns.
