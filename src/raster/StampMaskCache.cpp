@@ -1,6 +1,7 @@
 #include "raster/StampMaskCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/core/Hash.h"
@@ -19,16 +20,13 @@ constexpr double kKeySteps = 1024;
 constexpr double kFarthest = 1e5;
 constexpr double kLeastScale = 1e-2, kGreatestScale = 1e2;
 
-int pointCount(gfx::Path::Verb verb) {
-  switch (verb) {
-    case gfx::Path::Verb::move:
-    case gfx::Path::Verb::line: return 1;
-    case gfx::Path::Verb::quad: return 2;
-    case gfx::Path::Verb::cubic: return 3;
-    case gfx::Path::Verb::close: return 0;
-  }
-  return 0;
-}
+// The points an element of each verb holds, looked up rather than switched on: an outline's verbs come in an
+// order no branch predictor learns.
+constexpr std::array<std::size_t, 5> kPointCounts = {1, 1, 2, 3, 0};
+static_assert(static_cast<int>(gfx::Path::Verb::move) == 0 && static_cast<int>(gfx::Path::Verb::line) == 1 &&
+              static_cast<int>(gfx::Path::Verb::quad) == 2 && static_cast<int>(gfx::Path::Verb::cubic) == 3 &&
+              static_cast<int>(gfx::Path::Verb::close) == 4);
+std::size_t pointCount(gfx::Path::Verb verb) { return kPointCounts[static_cast<std::size_t>(verb)]; }
 
 bool withinReach(double value) { return std::abs(value) <= kFarthest; }
 
@@ -45,16 +43,14 @@ StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget, Kept
 
 StampMaskCache::~StampMaskCache() = default;
 
-bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& shape) const {
+bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& shape) {
   if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
         grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
     return false;
   }
-  const gfx::Path& outline = stamp.outline();
+  const std::vector<gfx::Path::Element>& elements = stamp.outline().elements();
   shape.verbs.clear();
-  shape.points.clear();
-  shape.verbs.reserve(outline.elements().size());
-  shape.points.reserve(outline.elements().size() * 4);
+  shape.verbs.reserve(elements.size());
   shape.w = box.w;
   shape.h = box.h;
   shape.scaleX = grid_.scaleX;
@@ -62,20 +58,30 @@ bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, S
   // The verbs, the x and the y keys are hashed apart, each a chain of its own, and the three chains combined
   // at the end: one chain through every value waits on each step in turn.
   std::uint64_t verbHash = 0, xHash = 0, yHash = 0;
-  for (const gfx::Path::Element& e : outline.elements()) {
+  // The outline's points in one run first: every element's three copied and the run moved on by the points
+  // its verb holds, so that no loop below turns on the verbs.
+  outlinePoints_.resize(3 * elements.size());
+  std::size_t count = 0;
+  for (const gfx::Path::Element& e : elements) {
     shape.verbs.push_back(e.verb);
     core::combineHash(verbHash, static_cast<std::uint64_t>(e.verb));
-    for (int k = 0; k < pointCount(e.verb); ++k) {
-      // The point of the placed path, to the bit.
-      const gfx::Point p = stamp.placement().apply(e.points[k]);
-      if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
-      const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
-      const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
-      shape.points.push_back(x);
-      shape.points.push_back(y);
-      core::combineHash(xHash, key(x));
-      core::combineHash(yHash, key(y));
-    }
+    gfx::Point* run = outlinePoints_.data() + count;
+    run[0] = e.points[0];
+    run[1] = e.points[1];
+    run[2] = e.points[2];
+    count += pointCount(e.verb);
+  }
+  shape.points.resize(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The point of the placed path, to the bit.
+    const gfx::Point p = stamp.placement().apply(outlinePoints_[i]);
+    if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
+    const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
+    const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
+    shape.points[2 * i] = x;
+    shape.points[2 * i + 1] = y;
+    core::combineHash(xHash, key(x));
+    core::combineHash(yHash, key(y));
   }
   std::uint64_t hash = 0;
   for (const std::uint64_t value : {static_cast<std::uint64_t>(box.w), static_cast<std::uint64_t>(box.h), verbHash,

@@ -89,7 +89,7 @@ class StampMaskCache {
  private:
   using Entry = SharedStampMask;
   // The stamp's shape into `into` (its buffers reused); false when the stamp is not to be shared.
-  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& into) const;
+  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& into);
   const Entry* find(const StampShape& shape);
   const Entry* adopt(std::shared_ptr<const Entry> entry);
   const Entry* add(StampShape shape, const PixelBox& box, StampCrossings& stamp);
@@ -109,6 +109,7 @@ class StampMaskCache {
   std::vector<const std::uint8_t*> hitRows_;
   std::vector<std::uint8_t> redoneHits_;
   std::vector<double> sampleX_;
+  std::vector<gfx::Point> outlinePoints_;  // the points of the outline asked about, in order
   gfx::RowCrossings row_;
   Counts counts_;
 };
