@@ -12,6 +12,7 @@
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
+#include "raster/StampBoxes.h"
 #include "raster/StampMaskCache.h"
 #include "raster/WhiteRuns.h"
 
@@ -26,33 +27,7 @@ using SampleWords::storeBytes;
 // Boxes of this many rows and more are split over four row workers.
 constexpr std::int64_t kSplitRows = 49;
 constexpr std::size_t kRowWorkers = 4;
-// A grown outline this narrow or low (points) paints nothing.
-constexpr double kSmallestBox = 0.05;
-
 bool atTwoPixelsPerPoint(double scale) { return std::abs(scale / 2 - 1) <= 0.001; }
-
-// Pixel edges of the box as doubles; nothing when one is not a finite 64-bit value.
-std::optional<std::int64_t> wholePixel(double value) {
-  if (!std::isfinite(value) || value < -9.2e18 || value > 9.2e18) return std::nullopt;
-  return static_cast<std::int64_t>(value);
-}
-
-std::optional<PixelBox> stampBox(const Stamp& stamp, double growth, const PaintInputs& in, std::int64_t width,
-                                 std::int64_t height) {
-  const std::optional<gfx::Rect> bounds = stamp.bounds();
-  if (!bounds) return std::nullopt;
-  const gfx::Rect b = bounds->insetBy(-growth, -growth);
-  if (!(b.width > kSmallestBox) || !(b.height > kSmallestBox)) return std::nullopt;
-  const auto x0 = wholePixel(std::floor((b.minX() - in.rect.minX()) * in.scaleX) - 1);
-  const auto x1 = wholePixel(std::ceil((b.maxX() - in.rect.minX()) * in.scaleX) + 1);
-  const auto y0 = wholePixel(std::floor((in.rect.maxY() - b.maxY()) * in.scaleY) - 1);
-  const auto y1 = wholePixel(std::ceil((in.rect.maxY() - b.minY()) * in.scaleY) + 1);
-  if (!x0 || !x1 || !y0 || !y1) return std::nullopt;
-  const std::int64_t left = std::max<std::int64_t>(*x0, 0), top = std::max<std::int64_t>(*y0, 0);
-  const std::int64_t right = std::min(*x1, width), bottom = std::min(*y1, height);
-  if (right <= left || bottom <= top) return std::nullopt;
-  return PixelBox{left, top, right - left, bottom - top};
-}
 
 // Whether a pixel lies far enough from the page's edges to be marked for whitening.
 bool mayTouch(std::int64_t x, std::int64_t y, std::int64_t margin, std::int64_t width, std::int64_t height,
@@ -342,9 +317,10 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   // outside every box, and its bytes would only be cleared and read back as nothing to do.
   std::vector<std::optional<PixelBox>> boxes;
   boxes.reserve(stamps.size());
+  StampBoxes boxOf(inputs.rect, inputs.scaleX, inputs.scaleY, growth, width, height);
   std::int64_t left = width, top = height, right = 0, bottom = 0;
   for (const Stamp& stamp : stamps) {
-    boxes.push_back(stampBox(stamp, growth, inputs, width, height));
+    boxes.push_back(boxOf.of(stamp));
     if (const std::optional<PixelBox>& box = boxes.back()) {
       left = std::min(left, box->x0);
       top = std::min(top, box->y0);
