@@ -109,8 +109,10 @@ const StampMaskCache::Entry* StampMaskCache::adopt(std::shared_ptr<const Entry> 
 }
 
 const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBox& box, StampCrossings& crossings) {
-  // Fill, danger and decisions, a byte a sample each (rows padded to 16).
-  const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h;
+  // Fill, danger and decisions, a byte a sample each (rows padded to 16), and a pointer a sample row and a
+  // pixel row.
+  const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h +
+                             5 * box.h * static_cast<std::int64_t>(sizeof(const std::uint8_t*));
   if (held_ + bytes > budget_) return nullptr;
   auto entry = std::make_shared<Entry>();
   if (!remakeSampleMask(entry->mask, crossings.path(), crossings.get(), box, grid_)) return nullptr;
@@ -119,6 +121,9 @@ const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBo
   entry->shape = std::move(shape);
   entry->box = box;
   entry->bytes = bytes;
+  const GlyphSampleMask& mask = entry->mask;
+  for (std::int64_t r = 0; r < mask.height; ++r) entry->fillRows.push_back(mask.pixels + r * mask.rowBytes);
+  for (std::int64_t y = 0; y < box.h; ++y) entry->hitRows.push_back(mask.pixelHits(y));
 
   const double delta = kNearOutline / std::min(grid_.scaleX, grid_.scaleY);
   sampleColumns(grid_, box, sampleX_);
@@ -135,13 +140,12 @@ const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBo
   return adopt(std::move(entry));
 }
 
-void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings) {
+StampMaskCache::Use StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings) {
   const GlyphSampleMask& mask = entry.mask;
-  rows_.resize(static_cast<std::size_t>(mask.height));
-  for (std::int64_t r = 0; r < mask.height; ++r) rows_[static_cast<std::size_t>(r)] = mask.pixels + r * mask.rowBytes;
-  hitRows_.resize(static_cast<std::size_t>(box.h));
-  for (std::int64_t y = 0; y < box.h; ++y) hitRows_[static_cast<std::size_t>(y)] = mask.pixelHits(y);
-  if (entry.nearRows.empty()) return;
+  // A stamp that redoes no row reads the mask's own rows.
+  if (entry.nearRows.empty()) return {&mask, entry.fillRows, entry.hitRows};
+  rows_.assign(entry.fillRows.begin(), entry.fillRows.end());
+  hitRows_.assign(entry.hitRows.begin(), entry.hitRows.end());
   sampleColumns(grid_, box, sampleX_);
   redone_.assign(entry.nearRows.size() * static_cast<std::size_t>(mask.rowBytes), 0);
   const auto rowY = [&](std::int64_t r) { return grid_.y(box.y0 + r / 4, static_cast<int>(r % 4)); };
@@ -164,6 +168,7 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
     sumPixelHits(rows_.data() + 4 * y, box.w, out);
     hitRows_[static_cast<std::size_t>(y)] = out;
   }
+  return {&mask, rows_, hitRows_};
 }
 
 StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings& crossings) {
@@ -171,9 +176,8 @@ StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings&
     const Entry* entry = find(probe_);
     if (!entry && kept_) entry = adopt(kept_->find(probe_));
     if (entry) {
-      redoRows(*entry, box, crossings);
       ++counts_.shared;
-      return {&entry->mask, rows_, hitRows_};
+      return redoRows(*entry, box, crossings);
     }
     if (const Entry* made = add(std::move(probe_), box, crossings)) return {&made->mask, {}, {}};
   }

@@ -93,7 +93,8 @@ class StampMaskCache {
   const Entry* find(const StampShape& shape);
   const Entry* adopt(std::shared_ptr<const Entry> entry);
   const Entry* add(StampShape shape, const PixelBox& box, StampCrossings& stamp);
-  void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
+  // The stamp's use of a mask made for another of its shape: the rows near the outline tested again.
+  Use redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
 
   SampleGrid grid_;
   std::int64_t budget_;
