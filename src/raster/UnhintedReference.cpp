@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <unordered_map>
 
 #include "platform/core/Log.h"
 #include "platform/gfx/FilteredFills.h"
@@ -17,6 +16,7 @@
 #include "raster/GlyphSampleMask.h"
 #include "raster/HeldScratch.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/StampBoxes.h"
 #include "raster/TextFill.h"
 
 namespace raster::UnhintedCoverage {
@@ -142,35 +142,21 @@ bool allWhite64(const unsigned char* rgb) {
   return all == ~std::uint64_t{0};
 }
 
-// The bands of `bandRows` rows a stamp's paint can reach: the rows of its outline's bounds where its placement
-// puts them, grown by the paint's growth and two rows either way (more than the paint's own pixel and any
-// rounding between the two). When that cannot be told for a stamp, or a stamp lies wholly above or below the
-// image (its text may then be drawn only in bands it does not reach), every band counts as reached.
+// The bands of `bandRows` rows a stamp's paint can reach: the rows of its box and two more either way (more
+// than any rounding between the paint's scales and these). When a stamp has no box (it lies wholly outside the
+// image, and its text may then be drawn only in bands no box reaches), every band counts as reached.
 class ReachedBands {
  public:
-  ReachedBands(const std::vector<Stamp>& stamps, const gfx::Rect& rect, double scaleY, std::int64_t height,
-               std::int64_t bandRows, double growth)
+  ReachedBands(const std::vector<Stamp>& stamps, StampBoxes& boxes, std::int64_t height, std::int64_t bandRows)
       : bandRows_(bandRows), reached_(static_cast<std::size_t>((height + bandRows - 1) / bandRows), 0) {
-    // Every stamp of a glyph shares its outline: its bounds are worked out once.
-    std::unordered_map<const gfx::Path*, std::optional<gfx::Rect>> outlineBounds;
     for (const Stamp& stamp : stamps) {
-      auto found = outlineBounds.find(stamp.outline.get());
-      if (found == outlineBounds.end())
-        found = outlineBounds.emplace(stamp.outline.get(), stamp.outline->controlBounds()).first;
-      if (!found->second) {
-        reachAll();
+      const std::optional<PixelBox> box = boxes.of(stamp);
+      if (!box) {
+        std::fill(reached_.begin(), reached_.end(), 1);
         return;
       }
-      const gfx::Rect placed = stamp.placement.apply(*found->second);
-      const double top = std::floor((rect.maxY() - placed.maxY() - growth) * scaleY) - 2;
-      const double bottom = std::ceil((rect.maxY() - placed.minY() + growth) * scaleY) + 2;
-      if (!std::isfinite(top) || !std::isfinite(bottom) || bottom < 0 || top >= static_cast<double>(height)) {
-        reachAll();
-        return;
-      }
-      const double lastRow = static_cast<double>(height - 1);
-      const auto first = static_cast<std::int64_t>(std::clamp(top, 0.0, lastRow)) / bandRows;
-      const auto last = static_cast<std::int64_t>(std::clamp(bottom, 0.0, lastRow)) / bandRows;
+      const std::int64_t first = std::max<std::int64_t>(box->y0 - 2, 0) / bandRows;
+      const std::int64_t last = std::min(box->y0 + box->h + 1, height - 1) / bandRows;
       for (std::int64_t band = first; band <= last; ++band) reached_[static_cast<std::size_t>(band)] = 1;
     }
   }
@@ -179,8 +165,6 @@ class ReachedBands {
   bool reached(std::int64_t top) const { return reached_[static_cast<std::size_t>(top / bandRows_)] != 0; }
 
  private:
-  void reachAll() { std::fill(reached_.begin(), reached_.end(), 1); }
-
   std::int64_t bandRows_;
   std::vector<char> reached_;
 };
@@ -215,7 +199,8 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
     gfx::RelayOptions options;
     options.fillFilter = {leaveOut, &filter};
     options.filteredFills = &filteredFills;
-    const ReachedBands reach(stamps, rect, scaleY, height, bandRows, paintGrowth);
+    StampBoxes boxes(rect, scaleX, scaleY, paintGrowth, width, height);
+    const ReachedBands reach(stamps, boxes, height, bandRows);
     for (std::int64_t top = 0; top < height; top += bandRows) {
       if (!reach.reached(top)) continue;
       const std::int64_t rows = std::min(bandRows, height - top);

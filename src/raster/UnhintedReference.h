@@ -25,8 +25,8 @@ namespace raster::UnhintedCoverage {
 // or the size is not meaningful.
 //
 // `paintGrowth` is how far (points) the paint reaches around each stamp's outline (boxGrowth). When it is
-// finite, bands of rows no stamp can reach are not drawn and stay unpaintable: the paint never reads them, and
-// every pixel it does read, and the stamps kept, are as with every band drawn.
+// finite, bands of rows no stamp's box reaches are not drawn and stay unpaintable: the paint never reads them,
+// and every pixel it does read, and the stamps kept, are as with every band drawn.
 std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
                                                       std::int64_t width, std::int64_t height,
                                                       std::vector<Stamp>& stamps,
