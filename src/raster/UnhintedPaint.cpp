@@ -158,16 +158,6 @@ double boxGrowth(double scale) {
   return half > 0 && !atTwoPixelsPerPoint(scale) ? 1.5 / half : 1.5;
 }
 
-// coverageLevel is the count less one from 9 hits on. Every byte sum below stays under 256, so nothing
-// carries into the next byte.
-std::uint64_t mergedLevels(std::uint64_t map, std::uint64_t hits, std::uint64_t flags, std::uint64_t touched) {
-  constexpr std::uint64_t kHigh = kOnes * 0x80;
-  const std::uint64_t level = hits - (((hits + kOnes * 0x77) & kHigh) >> 7);
-  const std::uint64_t higher = ((((level | kHigh) - ((map & kOnes * kLevelBits) + kOnes)) & kHigh) >> 7) * 0xff;
-  const std::uint64_t replaced = (map & kOnes * kTouchedFlag) | level | flags;
-  return ((map & ~higher) | (replaced & higher)) | touched;
-}
-
 void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
                const CoverageMap& map, const PaintInputs& inputs, PaintTally& tally) {
   const std::int64_t width = map.width, height = map.height;
