@@ -151,7 +151,8 @@ void BM_UnhintedAgainstPlain(benchmark::State& state) {
     std::vector<unhinted::Stamp> stamps =
         unhinted::stamps(content.view(), unhinted::pageFaces(*textPage().document->pdf, 0), render);
     watch.addTo(layout);
-    const auto paintable = unhinted::paintableArea(*page, rect, image.width(), image.height(), stamps);
+    const auto paintable =
+        unhinted::paintableArea(*page, rect, image.width(), image.height(), stamps, unhinted::boxGrowth(kScale));
     watch.addTo(reference);
     // The driver hands the pass its image as the pixels' only owner and the pass paints it in place: the
     // copy that stands for that image here is made before the clock starts.

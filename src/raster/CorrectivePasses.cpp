@@ -132,7 +132,8 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
   // overlays without them are white.
   std::optional<UnhintedCoverage::PaintableArea> paintable;
   if (!stamps.empty()) {
-    paintable = UnhintedCoverage::paintableArea(*context.page, context.rect, image.width(), image.height(), stamps);
+    paintable = UnhintedCoverage::paintableArea(*context.page, context.rect, image.width(), image.height(), stamps,
+                                                UnhintedCoverage::boxGrowth(context.scale));
     if (!paintable) stamps.clear();
   }
   logRasterPass("unhinted-layout", image.width(), image.height(), core::uptimeSeconds() - layoutStart,

@@ -33,6 +33,9 @@ struct SharedStampMask {
   PixelBox box;  // the box of the stamp the mask was made for
   GlyphSampleMask mask;
   std::vector<std::int64_t> nearRows;  // sample rows with a sample so close to the outline it could tip
+  // The mask's sample rows and its pixel hits by pixel row, handed as they are to a stamp that redoes no row.
+  std::vector<const std::uint8_t*> fillRows;
+  std::vector<const std::uint8_t*> hitRows;
   std::int64_t bytes = 0;              // counted against the budgets
 };
 

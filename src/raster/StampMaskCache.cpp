@@ -1,6 +1,7 @@
 #include "raster/StampMaskCache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/core/Hash.h"
@@ -19,16 +20,13 @@ constexpr double kKeySteps = 1024;
 constexpr double kFarthest = 1e5;
 constexpr double kLeastScale = 1e-2, kGreatestScale = 1e2;
 
-int pointCount(gfx::Path::Verb verb) {
-  switch (verb) {
-    case gfx::Path::Verb::move:
-    case gfx::Path::Verb::line: return 1;
-    case gfx::Path::Verb::quad: return 2;
-    case gfx::Path::Verb::cubic: return 3;
-    case gfx::Path::Verb::close: return 0;
-  }
-  return 0;
-}
+// The points an element of each verb holds, looked up rather than switched on: an outline's verbs come in an
+// order no branch predictor learns.
+constexpr std::array<std::size_t, 5> kPointCounts = {1, 1, 2, 3, 0};
+static_assert(static_cast<int>(gfx::Path::Verb::move) == 0 && static_cast<int>(gfx::Path::Verb::line) == 1 &&
+              static_cast<int>(gfx::Path::Verb::quad) == 2 && static_cast<int>(gfx::Path::Verb::cubic) == 3 &&
+              static_cast<int>(gfx::Path::Verb::close) == 4);
+std::size_t pointCount(gfx::Path::Verb verb) { return kPointCounts[static_cast<std::size_t>(verb)]; }
 
 bool withinReach(double value) { return std::abs(value) <= kFarthest; }
 
@@ -45,37 +43,50 @@ StampMaskCache::StampMaskCache(const SampleGrid& grid, std::int64_t budget, Kept
 
 StampMaskCache::~StampMaskCache() = default;
 
-bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& shape) const {
+bool StampMaskCache::shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& shape) {
   if (!(grid_.scaleX >= kLeastScale && grid_.scaleX <= kGreatestScale && grid_.scaleY >= kLeastScale &&
         grid_.scaleY <= kGreatestScale && withinReach(grid_.left) && withinReach(grid_.top))) {
     return false;
   }
-  const gfx::Path& outline = stamp.outline();
+  const std::vector<gfx::Path::Element>& elements = stamp.outline().elements();
   shape.verbs.clear();
-  shape.points.clear();
-  shape.verbs.reserve(outline.elements().size());
-  shape.points.reserve(outline.elements().size() * 4);
+  shape.verbs.reserve(elements.size());
   shape.w = box.w;
   shape.h = box.h;
   shape.scaleX = grid_.scaleX;
   shape.scaleY = grid_.scaleY;
-  std::uint64_t hash = 0;
-  core::combineHash(hash, static_cast<std::uint64_t>(box.w));
-  core::combineHash(hash, static_cast<std::uint64_t>(box.h));
-  for (const gfx::Path::Element& e : outline.elements()) {
+  // The verbs, the x and the y keys are hashed apart, each a chain of its own, and the three chains combined
+  // at the end: one chain through every value waits on each step in turn.
+  std::uint64_t verbHash = 0, xHash = 0, yHash = 0;
+  // The outline's points in one run first: every element's three copied and the run moved on by the points
+  // its verb holds, so that no loop below turns on the verbs.
+  outlinePoints_.resize(3 * elements.size());
+  std::size_t count = 0;
+  for (const gfx::Path::Element& e : elements) {
     shape.verbs.push_back(e.verb);
-    core::combineHash(hash, static_cast<std::uint64_t>(e.verb));
-    for (int k = 0; k < pointCount(e.verb); ++k) {
-      // The point of the placed path, to the bit.
-      const gfx::Point p = stamp.placement().apply(e.points[k]);
-      if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
-      const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
-      const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
-      shape.points.push_back(x);
-      shape.points.push_back(y);
-      core::combineHash(hash, key(x));
-      core::combineHash(hash, key(y));
-    }
+    core::combineHash(verbHash, static_cast<std::uint64_t>(e.verb));
+    gfx::Point* run = outlinePoints_.data() + count;
+    run[0] = e.points[0];
+    run[1] = e.points[1];
+    run[2] = e.points[2];
+    count += pointCount(e.verb);
+  }
+  shape.points.resize(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    // The point of the placed path, to the bit.
+    const gfx::Point p = stamp.placement().apply(outlinePoints_[i]);
+    if (!withinReach(p.x) || !withinReach(p.y)) return false;  // NaN included
+    const double x = (p.x - grid_.left) * grid_.scaleX - static_cast<double>(box.x0);
+    const double y = (grid_.top - p.y) * grid_.scaleY - static_cast<double>(box.y0);
+    shape.points[2 * i] = x;
+    shape.points[2 * i + 1] = y;
+    core::combineHash(xHash, key(x));
+    core::combineHash(yHash, key(y));
+  }
+  std::uint64_t hash = 0;
+  for (const std::uint64_t value : {static_cast<std::uint64_t>(box.w), static_cast<std::uint64_t>(box.h), verbHash,
+                                    xHash, yHash}) {
+    core::combineHash(hash, value);
   }
   shape.hash = hash;
   return true;
@@ -98,8 +109,10 @@ const StampMaskCache::Entry* StampMaskCache::adopt(std::shared_ptr<const Entry> 
 }
 
 const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBox& box, StampCrossings& crossings) {
-  // Fill, danger and decisions, a byte a sample each (rows padded to 16).
-  const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h;
+  // Fill, danger and decisions, a byte a sample each (rows padded to 16), and a pointer a sample row and a
+  // pixel row.
+  const std::int64_t bytes = 3 * ((4 * box.w + 15) / 16 * 16) * 4 * box.h +
+                             5 * box.h * static_cast<std::int64_t>(sizeof(const std::uint8_t*));
   if (held_ + bytes > budget_) return nullptr;
   auto entry = std::make_shared<Entry>();
   if (!remakeSampleMask(entry->mask, crossings.path(), crossings.get(), box, grid_)) return nullptr;
@@ -108,6 +121,9 @@ const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBo
   entry->shape = std::move(shape);
   entry->box = box;
   entry->bytes = bytes;
+  const GlyphSampleMask& mask = entry->mask;
+  for (std::int64_t r = 0; r < mask.height; ++r) entry->fillRows.push_back(mask.pixels + r * mask.rowBytes);
+  for (std::int64_t y = 0; y < box.h; ++y) entry->hitRows.push_back(mask.pixelHits(y));
 
   const double delta = kNearOutline / std::min(grid_.scaleX, grid_.scaleY);
   sampleColumns(grid_, box, sampleX_);
@@ -124,13 +140,12 @@ const StampMaskCache::Entry* StampMaskCache::add(StampShape shape, const PixelBo
   return adopt(std::move(entry));
 }
 
-void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings) {
+StampMaskCache::Use StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings) {
   const GlyphSampleMask& mask = entry.mask;
-  rows_.resize(static_cast<std::size_t>(mask.height));
-  for (std::int64_t r = 0; r < mask.height; ++r) rows_[static_cast<std::size_t>(r)] = mask.pixels + r * mask.rowBytes;
-  hitRows_.resize(static_cast<std::size_t>(box.h));
-  for (std::int64_t y = 0; y < box.h; ++y) hitRows_[static_cast<std::size_t>(y)] = mask.pixelHits(y);
-  if (entry.nearRows.empty()) return;
+  // A stamp that redoes no row reads the mask's own rows.
+  if (entry.nearRows.empty()) return {&mask, entry.fillRows, entry.hitRows};
+  rows_.assign(entry.fillRows.begin(), entry.fillRows.end());
+  hitRows_.assign(entry.hitRows.begin(), entry.hitRows.end());
   sampleColumns(grid_, box, sampleX_);
   redone_.assign(entry.nearRows.size() * static_cast<std::size_t>(mask.rowBytes), 0);
   const auto rowY = [&](std::int64_t r) { return grid_.y(box.y0 + r / 4, static_cast<int>(r % 4)); };
@@ -153,6 +168,7 @@ void StampMaskCache::redoRows(const Entry& entry, const PixelBox& box, StampCros
     sumPixelHits(rows_.data() + 4 * y, box.w, out);
     hitRows_[static_cast<std::size_t>(y)] = out;
   }
+  return {&mask, rows_, hitRows_};
 }
 
 StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings& crossings) {
@@ -160,9 +176,8 @@ StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings&
     const Entry* entry = find(probe_);
     if (!entry && kept_) entry = adopt(kept_->find(probe_));
     if (entry) {
-      redoRows(*entry, box, crossings);
       ++counts_.shared;
-      return {&entry->mask, rows_, hitRows_};
+      return redoRows(*entry, box, crossings);
     }
     if (const Entry* made = add(std::move(probe_), box, crossings)) return {&made->mask, {}, {}};
   }

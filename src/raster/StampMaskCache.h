@@ -89,11 +89,12 @@ class StampMaskCache {
  private:
   using Entry = SharedStampMask;
   // The stamp's shape into `into` (its buffers reused); false when the stamp is not to be shared.
-  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& into) const;
+  bool shapeOf(const StampCrossings& stamp, const PixelBox& box, StampShape& into);
   const Entry* find(const StampShape& shape);
   const Entry* adopt(std::shared_ptr<const Entry> entry);
   const Entry* add(StampShape shape, const PixelBox& box, StampCrossings& stamp);
-  void redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
+  // The stamp's use of a mask made for another of its shape: the rows near the outline tested again.
+  Use redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
 
   SampleGrid grid_;
   std::int64_t budget_;
@@ -109,6 +110,7 @@ class StampMaskCache {
   std::vector<const std::uint8_t*> hitRows_;
   std::vector<std::uint8_t> redoneHits_;
   std::vector<double> sampleX_;
+  std::vector<gfx::Point> outlinePoints_;  // the points of the outline asked about, in order
   gfx::RowCrossings row_;
   Counts counts_;
 };

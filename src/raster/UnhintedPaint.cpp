@@ -12,6 +12,7 @@
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
+#include "raster/StampBoxes.h"
 #include "raster/StampMaskCache.h"
 #include "raster/WhiteRuns.h"
 
@@ -26,33 +27,7 @@ using SampleWords::storeBytes;
 // Boxes of this many rows and more are split over four row workers.
 constexpr std::int64_t kSplitRows = 49;
 constexpr std::size_t kRowWorkers = 4;
-// A grown outline this narrow or low (points) paints nothing.
-constexpr double kSmallestBox = 0.05;
-
 bool atTwoPixelsPerPoint(double scale) { return std::abs(scale / 2 - 1) <= 0.001; }
-
-// Pixel edges of the box as doubles; nothing when one is not a finite 64-bit value.
-std::optional<std::int64_t> wholePixel(double value) {
-  if (!std::isfinite(value) || value < -9.2e18 || value > 9.2e18) return std::nullopt;
-  return static_cast<std::int64_t>(value);
-}
-
-std::optional<PixelBox> stampBox(const Stamp& stamp, double growth, const PaintInputs& in, std::int64_t width,
-                                 std::int64_t height) {
-  const std::optional<gfx::Rect> bounds = stamp.bounds();
-  if (!bounds) return std::nullopt;
-  const gfx::Rect b = bounds->insetBy(-growth, -growth);
-  if (!(b.width > kSmallestBox) || !(b.height > kSmallestBox)) return std::nullopt;
-  const auto x0 = wholePixel(std::floor((b.minX() - in.rect.minX()) * in.scaleX) - 1);
-  const auto x1 = wholePixel(std::ceil((b.maxX() - in.rect.minX()) * in.scaleX) + 1);
-  const auto y0 = wholePixel(std::floor((in.rect.maxY() - b.maxY()) * in.scaleY) - 1);
-  const auto y1 = wholePixel(std::ceil((in.rect.maxY() - b.minY()) * in.scaleY) + 1);
-  if (!x0 || !x1 || !y0 || !y1) return std::nullopt;
-  const std::int64_t left = std::max<std::int64_t>(*x0, 0), top = std::max<std::int64_t>(*y0, 0);
-  const std::int64_t right = std::min(*x1, width), bottom = std::min(*y1, height);
-  if (right <= left || bottom <= top) return std::nullopt;
-  return PixelBox{left, top, right - left, bottom - top};
-}
 
 // Whether a pixel lies far enough from the page's edges to be marked for whitening.
 bool mayTouch(std::int64_t x, std::int64_t y, std::int64_t margin, std::int64_t width, std::int64_t height,
@@ -93,12 +68,33 @@ bool maskFits(const StampOutline& outline, const PixelBox& box) {
   return mask->minX == box.x0 && mask->minY == box.y0;
 }
 
-// The ramp colour of every level and ink a map byte can name, indexed by its bits 0-4.
-using RampTable = std::array<std::array<std::uint8_t, 3>, 32>;
+// The opaque ramp colour of every level and ink a map byte can name, indexed by its bits 0-4, as the RGBA
+// pixel's four bytes read as one word.
+using RampTable = std::array<std::uint32_t, 32>;
 RampTable rampTable() {
   RampTable table{};
-  for (int bits = 0; bits < 32; ++bits) table[bits] = rampColour(bits & kLevelBits, (bits & kProcessBlackFlag) != 0);
+  for (int bits = 0; bits < 32; ++bits) {
+    const std::array<std::uint8_t, 3> colour = rampColour(bits & kLevelBits, (bits & kProcessBlackFlag) != 0);
+    const std::uint8_t rgba[4] = {colour[0], colour[1], colour[2], 255};
+    std::memcpy(&table[static_cast<std::size_t>(bits)], rgba, sizeof rgba);
+  }
   return table;
+}
+
+// One pixel of the composite: the ramp colour of its map byte `m`, unless it is unmarked, outside the paintable
+// area or coloured. Near a glyph's edges whether a pixel changes cannot be guessed from its neighbours, so the
+// choice is made without branches and the pixel written back either way.
+inline void compositePixel(std::uint8_t* p, std::uint8_t m, std::int64_t index, const PaintableArea* paintable,
+                           const RampTable& ramp) {
+  const std::uint32_t colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
+  std::uint32_t pixel;
+  std::memcpy(&pixel, p, sizeof pixel);
+  bool repaint = ((m & (kLevelBits | kTouchedFlag)) != 0) & (!paintable || paintable->at(index));
+  // Coloured pixels keep their colour; a grey one (the most common, and the glyphs' own) never is.
+  const bool grey = ((pixel ^ (pixel >> 8)) & 0xffff) == 0;
+  if (repaint & !grey) repaint = !isColouredSample(p);
+  const std::uint32_t result = repaint ? colour : pixel;
+  std::memcpy(p, &result, sizeof result);
 }
 
 // Row y of the image over the map's columns.
@@ -107,31 +103,18 @@ void composite(std::uint8_t* pixels, const CoverageMap& map, std::int64_t y, con
   constexpr std::uint64_t kPaintBits = kOnes * (kLevelBits | kTouchedFlag), kLevels = kOnes * kLevelBits;
   const std::uint8_t* mapRow = map.at(map.left, y);
   const std::int64_t rowStart = y * map.width + map.left;
-  for (std::int64_t i = 0; i < map.stride; ++i) {
-    if (i % 8 == 0 && i + 8 <= map.stride) {
-      // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
-      // opaque white (most of a page's map either way).
-      const std::uint64_t word = bytesAt(mapRow + i);
-      const std::uint8_t* p = pixels + (rowStart + i) * 4;
-      if ((word & kPaintBits) == 0 || ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16))) {
-        i += 7;
-        continue;
-      }
-    }
-    const std::int64_t index = rowStart + i;
-    const std::uint8_t m = mapRow[i];
-    if ((m & (kLevelBits | kTouchedFlag)) == 0) continue;
-    if (paintable && !paintable->at(index)) continue;
-    std::uint8_t* p = pixels + index * 4;
-    const std::array<std::uint8_t, 3>& colour = ramp[m & (kLevelBits | kProcessBlackFlag)];
-    // Mostly white paper whitened again: nothing would change.
-    if (p[0] == colour[0] && p[1] == colour[1] && p[2] == colour[2] && p[3] == 255) continue;
-    if (isColouredSample(p)) continue;  // coloured pixels keep their colour
-    p[0] = colour[0];
-    p[1] = colour[1];
-    p[2] = colour[2];
-    p[3] = 255;
+  std::uint8_t* row = pixels + rowStart * 4;
+  std::int64_t i = 0;
+  for (; i + 8 <= map.stride; i += 8) {
+    // Eight pixels at a time where nothing can change: untouched, or whitened where the image is already
+    // opaque white (most of a page's map either way).
+    const std::uint64_t word = bytesAt(mapRow + i);
+    if ((word & kPaintBits) == 0) continue;
+    std::uint8_t* p = row + i * 4;
+    if ((word & kLevels) == 0 && isWhiteRun(p) && isWhiteRun(p + 16)) continue;
+    for (int k = 0; k < 8; ++k) compositePixel(p + 4 * k, mapRow[i + k], rowStart + i + k, paintable, ramp);
   }
+  for (; i < map.stride; ++i) compositePixel(row + i * 4, mapRow[i], rowStart + i, paintable, ramp);
 }
 
 // coverageLevel for every hit count a pixel can have.
@@ -173,16 +156,6 @@ std::int64_t edgeMargin(double scale) {
 double boxGrowth(double scale) {
   const double half = scale / 2;
   return half > 0 && !atTwoPixelsPerPoint(scale) ? 1.5 / half : 1.5;
-}
-
-// coverageLevel is the count less one from 9 hits on. Every byte sum below stays under 256, so nothing
-// carries into the next byte.
-std::uint64_t mergedLevels(std::uint64_t map, std::uint64_t hits, std::uint64_t flags, std::uint64_t touched) {
-  constexpr std::uint64_t kHigh = kOnes * 0x80;
-  const std::uint64_t level = hits - (((hits + kOnes * 0x77) & kHigh) >> 7);
-  const std::uint64_t higher = ((((level | kHigh) - ((map & kOnes * kLevelBits) + kOnes)) & kHigh) >> 7) * 0xff;
-  const std::uint64_t replaced = (map & kOnes * kTouchedFlag) | level | flags;
-  return ((map & ~higher) | (replaced & higher)) | touched;
 }
 
 void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
@@ -334,9 +307,10 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
   // outside every box, and its bytes would only be cleared and read back as nothing to do.
   std::vector<std::optional<PixelBox>> boxes;
   boxes.reserve(stamps.size());
+  StampBoxes boxOf(inputs.rect, inputs.scaleX, inputs.scaleY, growth, width, height);
   std::int64_t left = width, top = height, right = 0, bottom = 0;
   for (const Stamp& stamp : stamps) {
-    boxes.push_back(stampBox(stamp, growth, inputs, width, height));
+    boxes.push_back(boxOf.of(stamp));
     if (const std::optional<PixelBox>& box = boxes.back()) {
       left = std::min(left, box->x0);
       top = std::min(top, box->y0);

@@ -92,7 +92,15 @@ std::int64_t edgeMargin(double scale);  // pixels near the page's edges that are
 double boxGrowth(double scale);         // points added around each outline's bounds
 // Eight pixels at once (a byte each, the first in the lowest): their hit counts (0 ... 16) merged into their
 // map bytes as levels, a higher level replacing a lower one with the ink flag (`flags`, one a byte), and the
-// bytes of `touched` (0 or the touched flag) added.
-std::uint64_t mergedLevels(std::uint64_t map, std::uint64_t hits, std::uint64_t flags, std::uint64_t touched);
+// bytes of `touched` (0 or the touched flag) added. Inline: the paint merges every word of every row of every
+// stamp this way. coverageLevel is the count less one from 9 hits on. Every byte sum below stays under 256, so
+// nothing carries into the next byte.
+inline std::uint64_t mergedLevels(std::uint64_t map, std::uint64_t hits, std::uint64_t flags, std::uint64_t touched) {
+  constexpr std::uint64_t kOnes = SampleWords::kOnes, kHigh = kOnes * 0x80;
+  const std::uint64_t level = hits - (((hits + kOnes * 0x77) & kHigh) >> 7);
+  const std::uint64_t higher = ((((level | kHigh) - ((map & kOnes * kLevelBits) + kOnes)) & kHigh) >> 7) * 0xff;
+  const std::uint64_t replaced = (map & kOnes * kTouchedFlag) | level | flags;
+  return ((map & ~higher) | (replaced & higher)) | touched;
+}
 
 }  // namespace raster::UnhintedCoverage

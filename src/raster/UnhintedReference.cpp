@@ -16,6 +16,7 @@
 #include "raster/GlyphSampleMask.h"
 #include "raster/HeldScratch.h"
 #include "raster/MemoryDiagnostics.h"
+#include "raster/StampBoxes.h"
 #include "raster/TextFill.h"
 
 namespace raster::UnhintedCoverage {
@@ -141,11 +142,38 @@ bool allWhite64(const unsigned char* rgb) {
   return all == ~std::uint64_t{0};
 }
 
+// The bands of `bandRows` rows a stamp's paint can reach: the rows of its box and two more either way (more
+// than any rounding between the paint's scales and these). When a stamp has no box (it lies wholly outside the
+// image, and its text may then be drawn only in bands no box reaches), every band counts as reached.
+class ReachedBands {
+ public:
+  ReachedBands(const std::vector<Stamp>& stamps, StampBoxes& boxes, std::int64_t height, std::int64_t bandRows)
+      : bandRows_(bandRows), reached_(static_cast<std::size_t>((height + bandRows - 1) / bandRows), 0) {
+    for (const Stamp& stamp : stamps) {
+      const std::optional<PixelBox> box = boxes.of(stamp);
+      if (!box) {
+        std::fill(reached_.begin(), reached_.end(), 1);
+        return;
+      }
+      const std::int64_t first = std::max<std::int64_t>(box->y0 - 2, 0) / bandRows;
+      const std::int64_t last = std::min(box->y0 + box->h + 1, height - 1) / bandRows;
+      for (std::int64_t band = first; band <= last; ++band) reached_[static_cast<std::size_t>(band)] = 1;
+    }
+  }
+
+  // Whether the band from row `top` is reached.
+  bool reached(std::int64_t top) const { return reached_[static_cast<std::size_t>(top / bandRows_)] != 0; }
+
+ private:
+  std::int64_t bandRows_;
+  std::vector<char> reached_;
+};
+
 }  // namespace
 
 std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
                                                       std::int64_t width, std::int64_t height,
-                                                      std::vector<Stamp>& stamps) {
+                                                      std::vector<Stamp>& stamps, double paintGrowth) {
   if (width < 1 || height < 1 || width > INT_MAX / 4 || height > INT_MAX / 4 || !(rect.width > 0) ||
       !(rect.height > 0)) {
     return std::nullopt;
@@ -171,7 +199,10 @@ std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page,
     gfx::RelayOptions options;
     options.fillFilter = {leaveOut, &filter};
     options.filteredFills = &filteredFills;
+    StampBoxes boxes(rect, scaleX, scaleY, paintGrowth, width, height);
+    const ReachedBands reach(stamps, boxes, height, bandRows);
     for (std::int64_t top = 0; top < height; top += bandRows) {
+      if (!reach.reached(top)) continue;
       const std::int64_t rows = std::min(bandRows, height - top);
       const fz_irect box{0, static_cast<int>(top), static_cast<int>(width), static_cast<int>(top + rows)};
       mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* c) {

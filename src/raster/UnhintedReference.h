@@ -9,6 +9,7 @@
 // the glyph is filled in a near-black colour (a replayed value's stamps were chosen by the replay's colour). A stamp that no drawn glyph matches is dropped: the page does not show that
 // glyph as the stamp would draw it.
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,8 +23,13 @@ namespace raster::UnhintedCoverage {
 
 // The pixels of the width x height image of `rect` where the page without the matched glyphs is white. Removes the unmatched stamps from `stamps`. Nothing when the page cannot be drawn
 // or the size is not meaningful.
+//
+// `paintGrowth` is how far (points) the paint reaches around each stamp's outline (boxGrowth). When it is
+// finite, bands of rows no stamp's box reaches are not drawn and stay unpaintable: the paint never reads them,
+// and every pixel it does read, and the stamps kept, are as with every band drawn.
 std::optional<PaintableArea> paintableArea(const PageRasterizer::BandPage& page, const gfx::Rect& rect,
                                                       std::int64_t width, std::int64_t height,
-                                                      std::vector<Stamp>& stamps);
+                                                      std::vector<Stamp>& stamps,
+                                                      double paintGrowth = INFINITY);
 
 }  // namespace raster::UnhintedCoverage

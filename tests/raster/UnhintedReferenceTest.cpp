@@ -5,7 +5,9 @@
 #include "platform/pdf/Reader.h"
 #include "raster/ContentText.h"
 #include "raster/CoverageFixtures.h"
+#include "raster/RasterFixtures.h"
 #include "raster/TextInterpreter.h"
+#include "raster/UnhintedPaint.h"
 #include "raster/UnhintedFixture.h"
 #include "raster/UnhintedReference.h"
 
@@ -79,6 +81,50 @@ TEST(UnhintedReference, DropsStampsWithoutTheirDrawnGlyph) {
     // The glyph is left out of the reference only when its stamp matched.
     EXPECT_EQ(paintableAt(*area, 34, 173), c.kept) << c.label;
   }
+}
+
+// Told how far the paint reaches, the reference leaves out the bands of rows no stamp reaches: the far paper
+// there stays unpaintable, yet the same stamps are kept and a paint over a grey page comes out the same to the
+// byte (every pixel a stamp's box holds, touched or levelled, reads the area).
+TEST(UnhintedReference, BandsNoStampReachesChangeNoPaintedByte) {
+  const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::textPagePdf(1600));  // lines over the top third
+  const PageRasterizer::BandPage page = *PageRasterizer::recordBandPage(*snapshot.document->pdf, 1);
+  constexpr double kScale = 2;
+  const auto width = static_cast<std::int64_t>(snapshot.bounds.width * kScale);
+  const auto height = static_cast<std::int64_t>(snapshot.bounds.height * kScale);
+  TextRender render;
+  render.rect = snapshot.bounds;
+  render.scaleX = render.scaleY = render.scale = kScale;
+  const std::vector<Stamp> made = stamps(contentText(*snapshot.document->pdf, 0).view(),
+                                         pageFaces(*snapshot.document->pdf, 0), render);
+  ASSERT_GT(made.size(), 1000u);
+  std::vector<Stamp> everyBand = made, reachedBands = made;
+  const auto all = paintableArea(page, snapshot.bounds, width, height, everyBand);
+  const auto reached = paintableArea(page, snapshot.bounds, width, height, reachedBands, boxGrowth(kScale));
+  ASSERT_TRUE(all && reached);
+  ASSERT_EQ(everyBand.size(), reachedBands.size());
+  for (std::size_t i = 0; i < everyBand.size(); ++i) {
+    EXPECT_EQ(everyBand[i].glyph, reachedBands[i].glyph) << i;
+    EXPECT_EQ(everyBand[i].origin.x, reachedBands[i].origin.x) << i;
+    EXPECT_EQ(everyBand[i].origin.y, reachedBands[i].origin.y) << i;
+  }
+  EXPECT_TRUE(all->at(width / 2, height - 100));
+  EXPECT_FALSE(reached->at(width / 2, height - 100));
+
+  const RasterImage grey = rastertest::makeRaster(static_cast<int>(width), static_cast<int>(height), [](int, int) {
+    return rastertest::Rgba8{128, 128, 128, 255};
+  });
+  PaintInputs inputs;
+  inputs.fullFrame = true;
+  inputs.rect = inputs.bounds = snapshot.bounds;
+  inputs.scaleX = inputs.scaleY = inputs.scale = kScale;
+  inputs.paintable = &*all;
+  const std::optional<RasterImage> fromAll = paint(everyBand, grey, inputs);
+  inputs.paintable = &*reached;
+  const std::optional<RasterImage> fromReached = paint(reachedBands, grey, inputs);
+  ASSERT_TRUE(fromAll && fromReached);
+  EXPECT_FALSE(std::equal(fromAll->bytes().begin(), fromAll->bytes().end(), grey.bytes().begin()));
+  EXPECT_TRUE(std::equal(fromAll->bytes().begin(), fromAll->bytes().end(), fromReached->bytes().begin()));
 }
 
 // Runs of white pixels are set a word at a time: a run across two words of bits sets exactly its pixels.
