@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 #include "platform/core/Hash.h"
@@ -27,6 +28,11 @@ static_assert(static_cast<int>(gfx::Path::Verb::move) == 0 && static_cast<int>(g
               static_cast<int>(gfx::Path::Verb::quad) == 2 && static_cast<int>(gfx::Path::Verb::cubic) == 3 &&
               static_cast<int>(gfx::Path::Verb::close) == 4);
 std::size_t pointCount(gfx::Path::Verb verb) { return kPointCounts[static_cast<std::size_t>(verb)]; }
+
+// How far (pixels) a repeating stamp's points may lie from those of the stamp it repeats.
+constexpr double kRepeatSlack = 1e-9;
+// Repeats are remembered for this many placements of an outline at most.
+constexpr std::size_t kRepeatsPerOutline = 4;
 
 bool withinReach(double value) { return std::abs(value) <= kFarthest; }
 
@@ -171,15 +177,77 @@ StampMaskCache::Use StampMaskCache::redoRows(const Entry& entry, const PixelBox&
   return {&mask, rows_, hitRows_};
 }
 
+const StampMaskCache::Repeat* StampMaskCache::repeatFor(const PixelBox& box, const StampCrossings& stamp) const {
+  const auto found = repeats_.find(stamp.sharedOutline().get());
+  if (found == repeats_.end()) return nullptr;
+  const gfx::Affine& m = stamp.placement();
+  for (const Repeat& r : found->second) {
+    if (r.a != m.a || r.b != m.b || r.c != m.c || r.d != m.d || r.box.w != box.w || r.box.h != box.h) continue;
+    // Both stamps' points are worked out in the same steps from the same linear terms: they differ by the
+    // moves in x and y below, plus at most a few roundings of the largest magnitude each step meets.
+    const double moveX = (m.tx - r.tx) * grid_.scaleX - static_cast<double>(box.x0 - r.box.x0);
+    const double moveY = (r.ty - m.ty) * grid_.scaleY - static_cast<double>(box.y0 - r.box.y0);
+    const double magnitude =
+        (r.reach + std::abs(r.tx) + std::abs(m.tx) + std::abs(r.ty) + std::abs(m.ty) + std::abs(grid_.left) +
+         std::abs(grid_.top)) * std::max(grid_.scaleX, grid_.scaleY) +
+        static_cast<double>(std::abs(r.box.x0) + std::abs(box.x0) + std::abs(r.box.y0) + std::abs(box.y0) + 1);
+    const double rounding = 32 * DBL_EPSILON * magnitude;
+    const bool samePhase = std::abs(moveX) + rounding <= kRepeatSlack && std::abs(moveY) + rounding <= kRepeatSlack;
+    // Every placed point stays within reach, as shapeOf asks.
+    const bool inReach = r.reach + std::abs(m.tx - r.tx) + std::abs(m.ty - r.ty) + 1e-6 <= kFarthest;
+    if (!samePhase || !inReach) continue;
+    // A second entry under the same key could be found first.
+    if (!r.entry || byHash_.count(r.entry->shape.hash) != 1) return nullptr;
+    return &r;
+  }
+  return nullptr;
+}
+
+void StampMaskCache::rememberRepeat(const PixelBox& box, const StampCrossings& stamp, const StampShape& shape,
+                                    const Entry& entry) {
+  std::vector<Repeat>& repeats = repeats_[stamp.sharedOutline().get()];
+  if (repeats.size() >= kRepeatsPerOutline) return;
+  const gfx::Affine& m = stamp.placement();
+  Repeat repeat{stamp.sharedOutline(), m.a, m.b, m.c, m.d, m.tx, m.ty, box, 0, nullptr};
+  // shapeOf left the outline's points in outlinePoints_.
+  const std::size_t count = shape.points.size() / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    const gfx::Point p = outlinePoints_[i], placed = m.apply(p);
+    repeat.reach = std::max({repeat.reach, std::abs(placed.x), std::abs(placed.y),
+                             std::abs(m.a * p.x) + std::abs(m.c * p.y), std::abs(m.b * p.x) + std::abs(m.d * p.y)});
+  }
+  // Every point moved twice the slack away from the entry's stays the entry's shape and keeps its key (the
+  // key rises with the coordinate); twice, so that rounding the moved point cannot take back a slack's worth.
+  StampShape far = shape;
+  bool certain = shape.hash == entry.shape.hash && shape.points.size() == entry.shape.points.size();
+  for (std::size_t k = 0; certain && k < shape.points.size(); ++k) {
+    const double x = shape.points[k];
+    certain = std::abs(x) <= 1e6 && key(x - 2 * kRepeatSlack) == key(x + 2 * kRepeatSlack);
+    far.points[k] = x + (x >= entry.shape.points[k] ? 2 * kRepeatSlack : -2 * kRepeatSlack);
+  }
+  if (certain && sameShape(far, entry.shape)) repeat.entry = &entry;
+  repeats.push_back(std::move(repeat));
+}
+
 StampMaskCache::Use StampMaskCache::maskFor(const PixelBox& box, StampCrossings& crossings) {
+  const bool repeatable = crossings.sharedOutline() != nullptr;
+  if (const Repeat* repeat = repeatable ? repeatFor(box, crossings) : nullptr) {
+    ++counts_.shared;
+    ++counts_.repeated;
+    return redoRows(*repeat->entry, box, crossings);
+  }
   if (shapeOf(crossings, box, probe_)) {
     const Entry* entry = find(probe_);
     if (!entry && kept_) entry = adopt(kept_->find(probe_));
     if (entry) {
+      if (repeatable) rememberRepeat(box, crossings, probe_, *entry);
       ++counts_.shared;
       return redoRows(*entry, box, crossings);
     }
-    if (const Entry* made = add(std::move(probe_), box, crossings)) return {&made->mask, {}, {}};
+    if (const Entry* made = add(std::move(probe_), box, crossings)) {
+      if (repeatable) rememberRepeat(box, crossings, made->shape, *made);
+      return {&made->mask, {}, {}};
+    }
   }
   if (!remakeSampleMask(scratch_, crossings.path(), crossings.get(), box, grid_)) return {};
   ++counts_.made;

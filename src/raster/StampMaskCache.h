@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/Path.h"
@@ -29,7 +30,11 @@ namespace raster::UnhintedCoverage {
 class StampCrossings {
  public:
   StampCrossings(const gfx::Path& outline, const gfx::Affine& placement) : outline_(outline), placement_(placement) {}
+  // A stamp whose outline is shared: its lookup may repeat that of an earlier stamp of the outline.
+  StampCrossings(std::shared_ptr<const gfx::Path> outline, const gfx::Affine& placement)
+      : outline_(*outline), placement_(placement), shared_(std::move(outline)) {}
   const gfx::Path& outline() const { return outline_; }
+  const std::shared_ptr<const gfx::Path>& sharedOutline() const { return shared_; }
   const gfx::Affine& placement() const { return placement_; }
   const gfx::Path& path() {
     if (!path_) path_.emplace(outline_.transformed(placement_));
@@ -51,6 +56,7 @@ class StampCrossings {
  private:
   const gfx::Path& outline_;
   const gfx::Affine placement_;
+  std::shared_ptr<const gfx::Path> shared_;
   std::optional<gfx::Path> path_;
   std::optional<gfx::PathCrossings> crossings_;
   std::optional<gfx::PathCrossings> rows_;
@@ -83,6 +89,7 @@ class StampMaskCache {
     std::int64_t made = 0;        // masks made (kept or not)
     std::int64_t shared = 0;      // stamps given a mask made for another
     std::int64_t rowsRedone = 0;  // sample rows those stamps tested themselves
+    std::int64_t repeated = 0;    // shared ones whose lookup repeated an earlier stamp's
   };
   const Counts& counts() const { return counts_; }
 
@@ -95,6 +102,22 @@ class StampMaskCache {
   const Entry* add(StampShape shape, const PixelBox& box, StampCrossings& stamp);
   // The stamp's use of a mask made for another of its shape: the rows near the outline tested again.
   Use redoRows(const Entry& entry, const PixelBox& box, StampCrossings& crossings);
+
+  // An earlier stamp's lookup that later stamps of its outline may repeat without making their shapes: a
+  // stamp with the same linear placement and box size whose translation moves the outline by the same whole
+  // pixels as its box (the same sub-pixel phase, to within kRepeatSlack) has every point within that slack
+  // of the earlier stamp's, and so finds the same entry. Held only where that is certain for any point so
+  // near: each point's key the same, and still the entry's shape. `entry` null: not certain, do not repeat.
+  struct Repeat {
+    std::shared_ptr<const gfx::Path> outline;  // held, so that its address names it throughout
+    double a = 0, b = 0, c = 0, d = 0, tx = 0, ty = 0;
+    PixelBox box;
+    double reach = 0;  // the greatest size of a placed coordinate or of a sum of linear terms (points)
+    const Entry* entry = nullptr;
+  };
+  const Repeat* repeatFor(const PixelBox& box, const StampCrossings& stamp) const;
+  // Called after the stamp's lookup found (or made) `entry` for the shape in `shape`.
+  void rememberRepeat(const PixelBox& box, const StampCrossings& stamp, const StampShape& shape, const Entry& entry);
 
   SampleGrid grid_;
   std::int64_t budget_;
@@ -112,6 +135,7 @@ class StampMaskCache {
   std::vector<double> sampleX_;
   std::vector<gfx::Point> outlinePoints_;  // the points of the outline asked about, in order
   gfx::RowCrossings row_;
+  std::unordered_map<const gfx::Path*, std::vector<Repeat>> repeats_;
   Counts counts_;
 };
 

@@ -342,7 +342,7 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
     if (!box) continue;
     ++total.stamps;
     // A stamp whose mask is shared needs its own crossings only for a few rows, if any.
-    StampCrossings crossings(*stamp.outline, stamp.placement);
+    StampCrossings crossings(stamp.outline, stamp.placement);
     const StampMaskCache::Use use = inputs.useMasks ? masks.maskFor(*box, crossings) : StampMaskCache::Use{};
     if (!use.mask || stamp.growDownPixels > 0) crossings.get();
     const StampOutline outline{&stamp, crossings.made(), use.mask, use.exactRows, use.hitRows};

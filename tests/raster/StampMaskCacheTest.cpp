@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -139,6 +140,62 @@ TEST(StampMaskCache, OtherPhasesAndShapesPastTheBudgetGetTheirOwnMasks) {
     expectOwnAnswers(none, page, page.moved(outline, 40 * copy, 0), {box.x0 + 40 * copy, box.y0, box.w, box.h}, "unkept");
   EXPECT_EQ(none.counts().made, 3);
   EXPECT_EQ(none.counts().shared, 0);
+}
+
+// A stamp's answers through a cache that may repeat earlier lookups, against those of a cache that makes every
+// shape: the same rows, hits and decisions.
+void expectSameUse(const StampMaskCache::Use& got, const StampMaskCache::Use& made, const PixelBox& box,
+                   const std::string& label) {
+  ASSERT_TRUE(got.mask && made.mask) << label;
+  ASSERT_EQ(got.mask->height, made.mask->height) << label;
+  ASSERT_EQ(got.exactRows.empty(), made.exactRows.empty()) << label;
+  const auto bytes = static_cast<std::size_t>(got.mask->width);
+  for (std::int64_t r = 0; r < got.mask->height; ++r) {
+    const std::uint8_t* a = got.exactRows.empty() ? got.mask->pixels + r * got.mask->rowBytes : got.exactRows[r];
+    const std::uint8_t* b = made.exactRows.empty() ? made.mask->pixels + r * made.mask->rowBytes : made.exactRows[r];
+    ASSERT_EQ(0, std::memcmp(a, b, bytes)) << label << " row " << r;
+    ASSERT_EQ(0, std::memcmp(got.mask->decisions(r), made.mask->decisions(r), bytes)) << label << " row " << r;
+  }
+  for (std::int64_t y = 0; y < box.h; ++y) {
+    const std::uint8_t* a = got.hitRows.empty() ? got.mask->pixelHits(y) : got.hitRows[y];
+    const std::uint8_t* b = made.hitRows.empty() ? made.mask->pixelHits(y) : made.hitRows[y];
+    ASSERT_EQ(0, std::memcmp(a, b, static_cast<std::size_t>(box.w))) << label << " pixel row " << y;
+  }
+}
+
+// Stamps of shared outlines placed whole pixels apart repeat the lookup of the first at their phase; at
+// other phases and sizes they look their shapes up. Either way each gets what looking its shape up gives.
+TEST(StampMaskCache, StampsOfASharedOutlineRepeatTheLookupOfTheirPhase) {
+  std::mt19937 random(2541);
+  std::uniform_int_distribution<std::int64_t> offset(0, 3000);
+  for (const double scale : {2.0, 1.37}) {
+    const Page page(scale);
+    StampMaskCache repeating(page.grid), looking(page.grid);
+    std::vector<std::shared_ptr<const gfx::Path>> outlines;
+    for (int k = 0; k < 4; ++k) outlines.push_back(std::make_shared<const gfx::Path>(gfxtest::randomOutline(random)));
+    for (int round = 0; round < 40; ++round) {
+      const std::shared_ptr<const gfx::Path>& outline = outlines[static_cast<std::size_t>(round % 4)];
+      // Two sizes, and a phase a quarter pixel on every third stamp.
+      const double size = (round % 8 < 4 ? 0.12 : 0.16) / scale;
+      const double phase = round % 3 == 0 ? 0.25 / scale : 0;
+      const gfx::Affine first{size, 0, 0, size, 3.3 + phase, page.grid.top - 40};
+      const PixelBox box = page.boxOf(outline->transformed(first));
+      const std::int64_t dx = offset(random), dy = offset(random) % 2500;
+      const gfx::Affine placement{size, 0, 0, size, first.tx + static_cast<double>(dx) / scale,
+                                  first.ty - static_cast<double>(dy) / scale};
+      const PixelBox moved{box.x0 + dx, box.y0 + dy, box.w, box.h};
+      StampCrossings shared(outline, placement);
+      StampCrossings own(*outline, placement);
+      const StampMaskCache::Use got = repeating.maskFor(moved, shared);
+      const StampMaskCache::Use made = looking.maskFor(moved, own);
+      expectSameUse(got, made, moved, "scale " + std::to_string(scale) + " round " + std::to_string(round));
+    }
+    EXPECT_EQ(repeating.counts().made, looking.counts().made) << scale;
+    EXPECT_EQ(repeating.counts().shared, looking.counts().shared) << scale;
+    EXPECT_EQ(repeating.counts().rowsRedone, looking.counts().rowsRedone) << scale;
+    EXPECT_GT(repeating.counts().repeated, 10) << scale;
+    EXPECT_EQ(looking.counts().repeated, 0) << scale;
+  }
 }
 
 // Outlines 10 to 25 pixels across near the top-left corner of a page at 2 pixels a point.
