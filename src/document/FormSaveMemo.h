@@ -1,8 +1,9 @@
 #pragma once
-// What the saves of one original learnt about it that holds for every later save of the same bytes: the
-// form's field tree, and the values its text fields already show (a save leaves those alone). A document
-// saves every value it holds, nearly all as the file has them, so a later save of a large form reads only
-// the fields whose values are new. Shared by the saves of one document, on any thread, one at a time.
+// What the saves of one original learnt about it that holds for every later save of the same bytes: its
+// cross-reference, the form's field tree, and the values its text fields already show (a save leaves those
+// alone). A document saves every value it holds, nearly all as the file has them, so a later save of a
+// large form reads only the fields whose values are new. Shared by the saves of one document, on any
+// thread, one at a time.
 
 #include <QString>
 
@@ -40,6 +41,9 @@ class FormSaveMemo {
     struct Learning {};
     Use(FormSaveMemo& memo, std::string_view password, Learning);
 
+    // The original's object graph, opened with this use's password. Its cross-reference is read by the
+    // memo's first use and shared by the graphs of the later ones.
+    objects::PDFGraph graph();
     const std::shared_ptr<const FormFieldTree::Tables>& tree() const { return memo_.tree_; }
     void setTree(std::shared_ptr<const FormFieldTree::Tables> tree) { memo_.tree_ = std::move(tree); }
     // True when every field of the name was found to show exactly this value already. Asked in ascending
@@ -62,6 +66,7 @@ class FormSaveMemo {
   std::shared_future<void> learning_;  // set once, before other threads see the memo
   std::mutex mutex_;
   objects::Password password_;
+  std::shared_ptr<const objects::SectionChain> sections_;  // whatever the password: it is not encrypted
   std::shared_ptr<const FormFieldTree::Tables> tree_;
   std::map<QString, QString> held_;
 };

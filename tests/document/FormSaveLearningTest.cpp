@@ -78,6 +78,27 @@ TEST(FormSaveLearning, SavesWithWhatWasLearntGiveTheBytesOfSavesWithout) {
         << "turn " << k;
 }
 
+// The cross-reference is read once per original: by the learning, then shared by every save whatever the
+// password, and the saves of an encrypted original still give the bytes saves without a memo give.
+TEST(FormSaveLearning, SavesShareTheCrossReferenceTheLearningRead) {
+  const auto plain = mixedForm();
+  // RC4, whose output is the same on every save (AES draws a new vector for each string).
+  const auto locked =
+      testing::qpdfRewrite(*plain, {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"});
+  if (!locked) GTEST_SKIP() << "qpdf not available";
+  const auto form = std::make_shared<const core::Bytes>(*locked);
+  FormSaveMemo memo(form);
+  learnHeldValues(memo, kOpened, "user");
+  const auto learnt = FormSaveMemo::Use(memo, "user").graph().sections();
+  ASSERT_TRUE(learnt);
+  const std::map<QString, QString> changed = {{"shown", "new"}, {"bare", "same"}, {"twice", "other"}};
+  for (const std::string password : {"user", "owner", "user"}) {
+    EXPECT_EQ(OriginalFormSave::save(*form, changed, {}, password, &memo), OriginalFormSave::save(*form, changed, {}, password))
+        << password;
+    EXPECT_EQ(FormSaveMemo::Use(memo, password).graph().sections(), learnt) << password;
+  }
+}
+
 TEST(FormSaveLearning, AnOriginalTheWriterCannotReadTeachesNothing) {
   FormSaveMemo memo(std::make_shared<const core::Bytes>(core::bytesOf("not a PDF")));
   learnHeldValues(memo, kOpened, {});
