@@ -8,9 +8,10 @@
 #include <QString>
 
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "document/FormFieldTree.h"
 #include "objects/Password.h"
@@ -48,17 +49,17 @@ class FormSaveMemo {
     void setTree(std::shared_ptr<const FormFieldTree::Tables> tree) { memo_.tree_ = std::move(tree); }
     // True when every field of the name was found to show exactly this value already. Asked in ascending
     // name order (a map of values gives them so), the memo's names are walked once alongside instead of
-    // searched for each of thousands of values; a name out of order may be answered false, which costs a
-    // read of the field and nothing more.
+    // searched for each of thousands of values; a name out of order or asked again may be answered false,
+    // which costs a read of the field and nothing more.
     bool holds(const QString& name, const QString& value);
-    void noteHeld(const QString& name, const QString& value) { memo_.held_[name] = value; }
+    void noteHeld(const QString& name, const QString& value);
 
    private:
     static FormSaveMemo& afterLearning(FormSaveMemo& memo);
 
     std::lock_guard<std::mutex> lock_;
     FormSaveMemo& memo_;
-    std::map<QString, QString>::const_iterator next_;  // the first held name not below the last one asked
+    std::size_t next_ = 0;  // the first held name above the last one asked
   };
 
  private:
@@ -68,7 +69,9 @@ class FormSaveMemo {
   objects::Password password_;
   std::shared_ptr<const objects::SectionChain> sections_;  // whatever the password: it is not encrypted
   std::shared_ptr<const FormFieldTree::Tables> tree_;
-  std::map<QString, QString> held_;
+  // Ascending names, in one block: a save walks all of them, and nearly all are noted by the learning in
+  // that order.
+  std::vector<std::pair<QString, QString>> held_;
 };
 
 }  // namespace document

@@ -99,6 +99,36 @@ TEST(FormSaveLearning, SavesShareTheCrossReferenceTheLearningRead) {
   }
 }
 
+// Names noted out of order, and while a save walks the names in order, keep the walk in step: each name
+// asked afterwards in order gets the value noted last.
+TEST(FormSaveLearning, NamesNotedDuringAWalkKeepItInStep) {
+  FormSaveMemo memo(std::make_shared<const core::Bytes>());
+  {
+    FormSaveMemo::Use use(memo, {});
+    for (const char* name : {"b", "d", "a"}) use.noteHeld(name, "1");
+  }
+  {
+    FormSaveMemo::Use use(memo, {});
+    EXPECT_TRUE(use.holds("a", "1"));
+    EXPECT_FALSE(use.holds("b", "2"));
+    use.noteHeld("b", "2");
+    EXPECT_FALSE(use.holds("c", "1"));
+    use.noteHeld("c", "1");
+    EXPECT_TRUE(use.holds("d", "1"));
+    EXPECT_FALSE(use.holds("e", "1"));
+    use.noteHeld("e", "1");
+    // Asked again, a name is not looked back for.
+    EXPECT_FALSE(use.holds("d", "1"));
+  }
+  {
+    FormSaveMemo::Use use(memo, {});
+    const std::vector<std::pair<QString, QString>> held = {{"a", "1"}, {"b", "2"}, {"c", "1"}, {"d", "1"}, {"e", "1"}};
+    for (const auto& [name, value] : held) EXPECT_TRUE(use.holds(name, value)) << name.toStdString();
+  }
+  // What was noted with another password is dropped.
+  EXPECT_FALSE(FormSaveMemo::Use(memo, "other").holds("a", "1"));
+}
+
 TEST(FormSaveLearning, AnOriginalTheWriterCannotReadTeachesNothing) {
   FormSaveMemo memo(std::make_shared<const core::Bytes>(core::bytesOf("not a PDF")));
   learnHeldValues(memo, kOpened, {});
