@@ -27,8 +27,8 @@ bool fieldsShow(objects::PDFGraph& graph, const std::vector<std::int64_t>& ids, 
 
 void learnHeldValues(FormSaveMemo& memo, const std::map<QString, QString>& values, std::string_view password) {
   try {
-    objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, *memo.original(), std::nullopt, password);
     FormSaveMemo::Use known(memo, password, FormSaveMemo::Use::Learning{});
+    objects::PDFGraph graph = known.graph();
     const FormFieldTree tree = known.tree() ? FormFieldTree(graph, known.tree()) : FormFieldTree(graph);
     known.setTree(tree.tables());
     for (const auto& [name, value] : values) {

@@ -1,15 +1,17 @@
 #pragma once
-// What the saves of one original learnt about it that holds for every later save of the same bytes: the
-// form's field tree, and the values its text fields already show (a save leaves those alone). A document
-// saves every value it holds, nearly all as the file has them, so a later save of a large form reads only
-// the fields whose values are new. Shared by the saves of one document, on any thread, one at a time.
+// What the saves of one original learnt about it that holds for every later save of the same bytes: its
+// cross-reference, the form's field tree, and the values its text fields already show (a save leaves those
+// alone). A document saves every value it holds, nearly all as the file has them, so a later save of a
+// large form reads only the fields whose values are new. Shared by the saves of one document, on any
+// thread, one at a time.
 
 #include <QString>
 
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "document/FormFieldTree.h"
 #include "objects/Password.h"
@@ -40,21 +42,24 @@ class FormSaveMemo {
     struct Learning {};
     Use(FormSaveMemo& memo, std::string_view password, Learning);
 
+    // The original's object graph, opened with this use's password. Its cross-reference is read by the
+    // memo's first use and shared by the graphs of the later ones.
+    objects::PDFGraph graph();
     const std::shared_ptr<const FormFieldTree::Tables>& tree() const { return memo_.tree_; }
     void setTree(std::shared_ptr<const FormFieldTree::Tables> tree) { memo_.tree_ = std::move(tree); }
     // True when every field of the name was found to show exactly this value already. Asked in ascending
     // name order (a map of values gives them so), the memo's names are walked once alongside instead of
-    // searched for each of thousands of values; a name out of order may be answered false, which costs a
-    // read of the field and nothing more.
+    // searched for each of thousands of values; a name out of order or asked again may be answered false,
+    // which costs a read of the field and nothing more.
     bool holds(const QString& name, const QString& value);
-    void noteHeld(const QString& name, const QString& value) { memo_.held_[name] = value; }
+    void noteHeld(const QString& name, const QString& value);
 
    private:
     static FormSaveMemo& afterLearning(FormSaveMemo& memo);
 
     std::lock_guard<std::mutex> lock_;
     FormSaveMemo& memo_;
-    std::map<QString, QString>::const_iterator next_;  // the first held name not below the last one asked
+    std::size_t next_ = 0;  // the first held name above the last one asked
   };
 
  private:
@@ -62,8 +67,11 @@ class FormSaveMemo {
   std::shared_future<void> learning_;  // set once, before other threads see the memo
   std::mutex mutex_;
   objects::Password password_;
+  std::shared_ptr<const objects::SectionChain> sections_;  // whatever the password: it is not encrypted
   std::shared_ptr<const FormFieldTree::Tables> tree_;
-  std::map<QString, QString> held_;
+  // Ascending names, in one block: a save walks all of them, and nearly all are noted by the learning in
+  // that order.
+  std::vector<std::pair<QString, QString>> held_;
 };
 
 }  // namespace document

@@ -59,11 +59,12 @@ core::Bytes update(const core::Bytes& templateBytes, const std::map<QString, QSt
   const bool anyNamed = std::any_of(values.begin(), values.end(), [](const auto& entry) { return !entry.first.isEmpty(); });
   if (!anyNamed && freeTexts.empty()) return {};
 
-  objects::PDFGraph graph(objects::PDFGraph::Borrowed{}, templateBytes, std::nullopt, password);
-  if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
-
   std::optional<FormSaveMemo::Use> known;
   if (memo && memo->original().get() == &templateBytes) known.emplace(*memo, password);
+  objects::PDFGraph graph = known ? known->graph()
+                                  : objects::PDFGraph(objects::PDFGraph::Borrowed{}, templateBytes, std::nullopt, password);
+  if (graph.security()) logPermissions(*graph.security(), !freeTexts.empty());
+
   SaveState state(graph);
   FormFieldTree tree = known && known->tree() ? FormFieldTree(graph, known->tree()) : FormFieldTree(graph);
   if (known) known->setTree(tree.tables());

@@ -77,31 +77,34 @@ PDFGraph::PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudg
   open(readBudget, password);
 }
 
+PDFGraph::PDFGraph(Borrowed, ByteView data, std::shared_ptr<const SectionChain> sections,
+                   std::optional<std::int64_t> readBudget, std::string_view password)
+    : data_(data), sections_(std::move(sections)) {
+  open(readBudget, password);
+}
+
 void PDFGraph::open(std::optional<std::int64_t> readBudget, std::string_view password) {
   readBudget_ = readBudget.value_or(kBaseReadBudget + kReadBudgetPerFileByte * static_cast<std::int64_t>(data_.size()));
-  SectionChain chain = readSectionChain(data_);
-  startxref_ = chain.startxref;
-  entries_ = std::move(chain.entries);
-  root_ = chain.root;
-  size_ = chain.size;
-  maxID_ = chain.maxID;
-  usesXRefStream_ = chain.usesXRefStream;
-  encryptID_ = chain.encryptID;
-  idToken_ = std::move(chain.idToken);
-  infoID_ = chain.infoID;
-  if (!encryptID_) return;
+  if (!sections_) {
+    auto chain = std::make_shared<SectionChain>(readSectionChain(data_));
+    // Sorted now, while it is this graph's alone: a shared map is then only ever read.
+    chain->entries.items();
+    sections_ = std::move(chain);
+  }
+  const std::optional<std::int64_t> encryptID = sections_->encryptID;
+  if (!encryptID) return;
 
-  const Entry* entry = entries_.find(*encryptID_);
+  const Entry* entry = entries().find(*encryptID);
   const auto* uncompressed = entry ? std::get_if<Entry::Uncompressed>(&entry->kind) : nullptr;
   if (!uncompressed)
     throw OriginalFormSaveError::unsupportedEncryption("Encryption dictionary is not a regular object.");
   const auto encryptObject = readObject(data_, uncompressed->offset);
   if (!encryptObject || !encryptObject->dictionary)
     throw OriginalFormSaveError::unsupportedEncryption("Encryption dictionary could not be read.");
-  const auto identifier = idToken_ ? firstStringBytes(*idToken_) : std::nullopt;
+  const auto identifier = idToken() ? firstStringBytes(*idToken()) : std::nullopt;
   if (!identifier || identifier->empty())
     throw OriginalFormSaveError::unsupportedEncryption("Encrypted file has no file identifier.");
-  security_.emplace(*encryptObject->dictionary, *identifier, *encryptID_, password);
+  security_.emplace(*encryptObject->dictionary, *identifier, *encryptID, password);
 }
 
 std::optional<PDFObject> PDFGraph::object(std::int64_t id) {
@@ -118,7 +121,7 @@ void PDFGraph::prefetch(std::int64_t id) const {
   // A field or widget dictionary usually fits in its first four cache lines.
   constexpr std::size_t kPrefetchBytes = 256;
   constexpr std::size_t kCacheLine = 64;
-  const Entry* entry = entries_.find(id);
+  const Entry* entry = entries().find(id);
   const auto* uncompressed = entry ? std::get_if<Entry::Uncompressed>(&entry->kind) : nullptr;
   if (!uncompressed || uncompressed->offset < 0 || uncompressed->offset >= static_cast<std::int64_t>(data_.size()))
     return;
@@ -129,7 +132,7 @@ void PDFGraph::prefetch(std::int64_t id) const {
 
 const PDFObject* PDFGraph::fetch(std::int64_t id) {
   if (const auto cached = cache_.find(id); cached != cache_.end()) return &cached->second;
-  const Entry* entry = entries_.find(id);
+  const Entry* entry = entries().find(id);
   if (!entry) return nullptr;
   if (inProgress_.contains(id) || inProgress_.size() >= kMaxFetchDepth || bytesRead_ >= readBudget_) return nullptr;
   FetchGuard guard(inProgress_, id);
@@ -238,7 +241,7 @@ std::optional<QString> PDFGraph::decodedString(const PDFObject& object, ByteView
 std::vector<std::int64_t> PDFGraph::fieldObjects(const QString& name) {
   const QString wanted = name.normalized(QString::NormalizationForm_D);
   std::vector<std::int64_t> matches;
-  for (const auto& [id, entry] : entries_) {
+  for (const auto& [id, entry] : entries()) {
     const PDFObject* object = fetch(id);
     if (!object || !object->dictionary) continue;
     const auto value = dictionaryValue("T", *object->dictionary);

@@ -1,12 +1,14 @@
 #pragma once
 // The object view of one file's original bytes that the incremental writer builds once per save:
-// the merged cross-reference and trailer facts, the Standard security handler of an encrypted file,
-// and objects by number (from their offset or their object stream), each fetched, decrypted and
-// decoded at most once. A graph belongs to one thread: its caches grow without a lock.
+// the merged cross-reference and trailer facts (which graphs of the same bytes may share), the Standard
+// security handler of an encrypted file, and objects by number (from their offset or their object
+// stream), each fetched, decrypted and decoded at most once. A graph belongs to one thread: its caches
+// grow without a lock.
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,24 +39,30 @@ class PDFGraph {
   struct Borrowed {};
   PDFGraph(Borrowed, ByteView data, std::optional<std::int64_t> readBudget = std::nullopt,
            std::string_view password = {});
+  // The same, with the cross-reference an earlier graph of these very bytes read (its sections()): the
+  // file's sections are not read again.
+  PDFGraph(Borrowed, ByteView data, std::shared_ptr<const SectionChain> sections,
+           std::optional<std::int64_t> readBudget = std::nullopt, std::string_view password = {});
   PDFGraph(const PDFGraph&) = delete;
   PDFGraph& operator=(const PDFGraph&) = delete;
   PDFGraph(PDFGraph&&) = default;
   PDFGraph& operator=(PDFGraph&&) = default;
 
   ByteView data() const { return data_; }
-  std::int64_t root() const { return root_; }
+  std::int64_t root() const { return sections_->root; }
   // max(largest /Size of the sections read, maxID + 1).
-  std::int64_t size() const { return size_; }
-  std::int64_t startxref() const { return startxref_; }
+  std::int64_t size() const { return sections_->size; }
+  std::int64_t startxref() const { return sections_->startxref; }
   // The largest object number in the cross-reference; new objects are numbered after it.
-  std::int64_t maxID() const { return maxID_; }
+  std::int64_t maxID() const { return sections_->maxID; }
   const std::optional<PDFSecurity>& security() const { return security_; }
-  bool usesXRefStream() const { return usesXRefStream_; }
-  std::optional<std::int64_t> encryptID() const { return encryptID_; }
-  const std::optional<Bytes>& idToken() const { return idToken_; }
-  std::optional<std::int64_t> infoID() const { return infoID_; }
-  const XRefEntryMap& entries() const { return entries_; }
+  bool usesXRefStream() const { return sections_->usesXRefStream; }
+  std::optional<std::int64_t> encryptID() const { return sections_->encryptID; }
+  const std::optional<Bytes>& idToken() const { return sections_->idToken; }
+  std::optional<std::int64_t> infoID() const { return sections_->infoID; }
+  const XRefEntryMap& entries() const { return sections_->entries; }
+  // What was read of the cross-reference, never changed after: any thread may read it.
+  const std::shared_ptr<const SectionChain>& sections() const { return sections_; }
 
   // Nothing for a number without an entry or an object that cannot be read or decrypted. A failed
   // fetch is not remembered, so a later call tries again.
@@ -105,16 +113,8 @@ class PDFGraph {
   // buffer, so the view stays valid when the graph is moved.
   Bytes owned_;
   ByteView data_;
-  std::int64_t root_ = 0;
-  std::int64_t size_ = 0;
-  std::int64_t startxref_ = 0;
-  std::int64_t maxID_ = 0;
+  std::shared_ptr<const SectionChain> sections_;
   std::optional<PDFSecurity> security_;
-  bool usesXRefStream_ = false;
-  std::optional<std::int64_t> encryptID_;
-  std::optional<Bytes> idToken_;
-  std::optional<std::int64_t> infoID_;
-  XRefEntryMap entries_;
 
   std::unordered_map<std::int64_t, PDFObject> cache_;
   // Decoded object streams by number; they point into `cache_`, which never lets an object go.

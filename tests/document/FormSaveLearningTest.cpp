@@ -78,6 +78,57 @@ TEST(FormSaveLearning, SavesWithWhatWasLearntGiveTheBytesOfSavesWithout) {
         << "turn " << k;
 }
 
+// The cross-reference is read once per original: by the learning, then shared by every save whatever the
+// password, and the saves of an encrypted original still give the bytes saves without a memo give.
+TEST(FormSaveLearning, SavesShareTheCrossReferenceTheLearningRead) {
+  const auto plain = mixedForm();
+  // RC4, whose output is the same on every save (AES draws a new vector for each string).
+  const auto locked =
+      testing::qpdfRewrite(*plain, {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"});
+  if (!locked) GTEST_SKIP() << "qpdf not available";
+  const auto form = std::make_shared<const core::Bytes>(*locked);
+  FormSaveMemo memo(form);
+  learnHeldValues(memo, kOpened, "user");
+  const auto learnt = FormSaveMemo::Use(memo, "user").graph().sections();
+  ASSERT_TRUE(learnt);
+  const std::map<QString, QString> changed = {{"shown", "new"}, {"bare", "same"}, {"twice", "other"}};
+  for (const std::string password : {"user", "owner", "user"}) {
+    EXPECT_EQ(OriginalFormSave::save(*form, changed, {}, password, &memo), OriginalFormSave::save(*form, changed, {}, password))
+        << password;
+    EXPECT_EQ(FormSaveMemo::Use(memo, password).graph().sections(), learnt) << password;
+  }
+}
+
+// Names noted out of order, and while a save walks the names in order, keep the walk in step: each name
+// asked afterwards in order gets the value noted last.
+TEST(FormSaveLearning, NamesNotedDuringAWalkKeepItInStep) {
+  FormSaveMemo memo(std::make_shared<const core::Bytes>());
+  {
+    FormSaveMemo::Use use(memo, {});
+    for (const char* name : {"b", "d", "a"}) use.noteHeld(name, "1");
+  }
+  {
+    FormSaveMemo::Use use(memo, {});
+    EXPECT_TRUE(use.holds("a", "1"));
+    EXPECT_FALSE(use.holds("b", "2"));
+    use.noteHeld("b", "2");
+    EXPECT_FALSE(use.holds("c", "1"));
+    use.noteHeld("c", "1");
+    EXPECT_TRUE(use.holds("d", "1"));
+    EXPECT_FALSE(use.holds("e", "1"));
+    use.noteHeld("e", "1");
+    // Asked again, a name is not looked back for.
+    EXPECT_FALSE(use.holds("d", "1"));
+  }
+  {
+    FormSaveMemo::Use use(memo, {});
+    const std::vector<std::pair<QString, QString>> held = {{"a", "1"}, {"b", "2"}, {"c", "1"}, {"d", "1"}, {"e", "1"}};
+    for (const auto& [name, value] : held) EXPECT_TRUE(use.holds(name, value)) << name.toStdString();
+  }
+  // What was noted with another password is dropped.
+  EXPECT_FALSE(FormSaveMemo::Use(memo, "other").holds("a", "1"));
+}
+
 TEST(FormSaveLearning, AnOriginalTheWriterCannotReadTeachesNothing) {
   FormSaveMemo memo(std::make_shared<const core::Bytes>(core::bytesOf("not a PDF")));
   learnHeldValues(memo, kOpened, {});

@@ -49,6 +49,34 @@ TEST(PDFGraph, UnencryptedFileFacts) {
   EXPECT_EQ(pages, std::vector<std::int64_t>{3});
 }
 
+// A graph given the cross-reference another graph of the same bytes read holds the same facts and objects,
+// and an encrypted file's key is still worked out from the password.
+TEST(PDFGraph, GraphsOfTheSameBytesShareOneReadingOfTheCrossReference) {
+  std::vector<std::pair<std::string, std::optional<Bytes>>> files = {{"classic", testing::formPdf()}};
+  for (const auto& kind : testing::encryptionKinds()) files.emplace_back(kind.name, testing::encryptedForm(kind, true));
+  for (const auto& [name, file] : files) {
+    if (!file) GTEST_SKIP() << "qpdf not available";
+    SCOPED_TRACE(name);
+    PDFGraph first(PDFGraph::Borrowed{}, *file);
+    PDFGraph shared(PDFGraph::Borrowed{}, *file, first.sections());
+    EXPECT_EQ(shared.sections(), first.sections());
+    EXPECT_EQ(shared.root(), first.root());
+    EXPECT_EQ(shared.size(), first.size());
+    EXPECT_EQ(shared.startxref(), first.startxref());
+    EXPECT_EQ(shared.usesXRefStream(), first.usesXRefStream());
+    EXPECT_EQ(shared.entries().items(), first.entries().items());
+    ASSERT_EQ(shared.security().has_value(), first.security().has_value());
+    if (first.security()) {
+      EXPECT_EQ(shared.security()->fileKey(), first.security()->fileKey());
+    }
+    const auto widget = first.fieldObjects("Name");
+    ASSERT_EQ(widget.size(), 1u);
+    EXPECT_EQ(shared.fieldObjects("Name"), widget);
+    EXPECT_EQ(shared.textValue("DA", widget.front()), first.textValue("DA", widget.front()));
+    EXPECT_EQ(shared.object(widget.front())->dictionary, first.object(widget.front())->dictionary);
+  }
+}
+
 TEST(PDFGraph, GenerationComesFromTheEntry) {
   PdfFixtureBuilder pdf;
   pdf.object(1, "<< /Type /Catalog >>", 3);
