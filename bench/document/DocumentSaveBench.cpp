@@ -130,9 +130,16 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
   copyTime();
   const double firstCopy = copyTime();
   const double firstSave = saveTimes().second;
-  // The same first save written to disk, by a document opened afresh.
+  // The same first save written to disk, by a document opened afresh. The first sync after the disk has been
+  // idle (as it is while a document opens) is slower than the next ones, whatever writes it: one untimed copy
+  // takes that, so that the copy and the save timed next meet the disk alike.
+  const auto fresh = editedDocument(static_cast<Edit>(state.range(0)));
+  const double idleCopy = diskCopyTime();
   const double firstDiskCopy = diskCopyTime();
-  const double firstDiskSave = diskSaveTime(*editedDocument(static_cast<Edit>(state.range(0))));
+  const double firstDiskSave = diskSaveTime(*fresh);
+  state.counters["idle_disk_copy_ms"] = idleCopy * 1e3;
+  state.counters["first_disk_copy_ms"] = firstDiskCopy * 1e3;
+  state.counters["first_disk_save_ms"] = firstDiskSave * 1e3;
   double copying = 0, snapshotting = 0, saving = 0, diskCopying = 0, diskSaving = 0;
   for (auto _ : state) {
     copying += copyTime();
