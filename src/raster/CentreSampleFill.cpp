@@ -270,7 +270,7 @@ void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y
 void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y)); }
 
 // A line back to the start of the subpath.
-void CentreSampleLines::close() noexcept { lineAt(beginAt_); }
+inline void CentreSampleLines::close() noexcept { lineAt(beginAt_); }
 
 void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
   // Worked on in a copy of its own, which the crossings written cannot change: the compiler then keeps the
@@ -280,7 +280,7 @@ void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
     switch (step->kind) {
       case gfx::LineStep::Kind::move: lines.moveAt(step->at); break;
       case gfx::LineStep::Kind::line: lines.lineAt(step->at); break;
-      case gfx::LineStep::Kind::close: lines.lineAt(lines.beginAt_); break;  // as close() does
+      case gfx::LineStep::Kind::close: lines.close(); break;
     }
   }
   *this = lines;
