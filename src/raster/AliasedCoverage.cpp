@@ -146,6 +146,7 @@ struct AliasedJob {
   fz_matrix matrix;
   fz_irect clip;
   std::optional<core::Uuid> fontOwner;  // named on each worker's thread while it draws
+  gfx::GlyphOutlineCache& outlines;     // the glyphs' outlines and placements, shared by the workers
   std::atomic<std::int64_t> nextRow{0};
   std::atomic<bool> failed{false};
 };
@@ -327,8 +328,6 @@ void aliasedWorker(AliasedJob& job) {
   // A zeroed buffer is paper when paper is index 0.
   const auto drawnRows = [&] { return DrawnRows(job.plan.bufferRows, buffer.zeroed() && layout.paper == 0); };
   DrawnRows drawn = drawnRows();
-  // Outlines of the glyphs drawn so far: the same in every band.
-  gfx::GlyphOutlineCache outlines;
   const std::int64_t sampleRows = job.height * kAliasedSamples;
   while (!job.failed) {
     const std::int64_t y0 = job.nextRow.fetch_add(job.plan.bandRows);
@@ -346,7 +345,7 @@ void aliasedWorker(AliasedJob& job) {
         drawn.mark(0, bottom - top, true);
         if (drawAliasedBand(job.page, job.matrix, job.clip, buffer.data(), layout.stride,
                             {top, kAliasedSamples * y0, kAliasedSamples * (y0 + rows), bottom}, layout.format,
-                            job.palette, outlines))
+                            job.palette, job.outlines))
           break;
         layout = rgbaLayout(job.width);
         if (!buffer.renew(bufferBytes())) {
@@ -436,7 +435,8 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
-                                                   const PageRasterizer::PagePalette* palette, int workers) {
+                                                   const PageRasterizer::PagePalette* palette, int workers,
+                                                   gfx::GlyphOutlineCache* outlines) {
   const std::optional<AliasedBandPlan> plan = aliasedBandPlan(width, height, byteBudget);
   if (!plan || !(renderRect.width > 0) || !(renderRect.height > 0)) return std::nullopt;
   // Each band writes every byte of its rows: the pages of the coverage are first touched by the workers.
@@ -447,8 +447,10 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
   const fz_irect clip = PageRasterizer::bandPageClip(
       page, renderRect, matrix,
       fz_rect{0, 0, static_cast<float>(width * kAliasedSamples), static_cast<float>(height * kAliasedSamples)});
+  // Outlines of the glyphs drawn so far: the same in every band and on every worker.
+  gfx::GlyphOutlineCache ownOutlines;
   AliasedJob job{page,      width,  height, *plan, placements, renderRect, palette, isCancelled,
-                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner()};
+                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner(), outlines ? *outlines : ownOutlines};
   const std::int64_t bands = (height + plan->bandRows - 1) / plan->bandRows;
   const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(bands, 1)));
   const auto work = [&job](std::size_t) {

@@ -16,6 +16,10 @@
 #include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
 
+namespace gfx {
+class GlyphOutlineCache;
+}
+
 namespace raster {
 
 inline constexpr std::int64_t kAliasedSamples = 4;        // samples per pixel in each direction
@@ -66,13 +70,14 @@ class AliasedCoverage {
 // be drawn. Up to `workers` threads draw bands at once, each into a band buffer of its own taken as the
 // shared scratch buffer and given back on every path; the result does not depend on their number. With the
 // page's palette (from the render's coverage step) bands are drawn one byte a sample, each in full colour
-// only when the palette cannot stand for it; the result is the same.
+// only when the palette cannot stand for it; the result is the same. Glyph outlines are taken from `outlines`
+// (one the render's coverage step filled) and kept there; without it, from a cache of the call's own.
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
                                                    const PageRasterizer::PagePalette* palette = nullptr,
-                                                   int workers = 1);
+                                                   int workers = 1, gfx::GlyphOutlineCache* outlines = nullptr);
 
 // The antialiased image rewritten with the aliased levels; nothing when the coverage is not of the image's
 // size, the image is not red-first or no memory can be had. `scale` is the render's pixels per point.
