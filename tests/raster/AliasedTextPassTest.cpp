@@ -326,6 +326,50 @@ TEST(AliasedComposite, SameOnAnyNumberOfWorkers) {
   }
 }
 
+TEST(AliasedComposite, EachPixelFollowsTheNeighbourRule) {
+  // Sparse ink, runs of paper and pixels of every kind, on a width that is no multiple of 16: a pixel takes its
+  // level exactly when it is plain, grey, not already its level and inked itself or next to an inked pixel.
+  CompositeCase c(67, 41);
+  for (int at = 0; at < c.width * c.height; ++at) {
+    c.inked[at] = (at * 37) % 101 == 0 || (at > 1500 && at < 1520) ? 1 : 0;
+    c.plain[at] = at % 23 == 0 ? 0 : 1;
+    c.levels[at] = at % 7 == 0 ? 255 : 52;
+  }
+  const auto colourAt = [](int x, int y) {
+    switch ((x * 3 + y * 5) % 6) {
+      case 0: return Rgba8{255, 255, 255, 255};
+      case 1: return Rgba8{200, 100, 100, 255};  // coloured
+      case 2: return Rgba8{52, 52, 52, 255};     // already the level
+      default: return Rgba8{static_cast<std::uint8_t>(90 + x), static_cast<std::uint8_t>(95 + x),
+                            static_cast<std::uint8_t>(90 + x), 255};
+    }
+  };
+  const raster::RasterImage image = rastertest::makeRaster(c.width, c.height, colourAt);
+  const Rect rect{0, 0, 67, 41};
+  const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, false, rect, Rect{-200, -200, 500, 500}, 1);
+  ASSERT_TRUE(out);
+  int changed = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int at = y * c.width + x;
+      bool inkedAround = false;
+      for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, c.height - 1); ++ny)
+        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, c.width - 1); ++nx)
+          inkedAround = inkedAround || c.inked[ny * c.width + nx];
+      const Rgba8 in = colourAt(x, y);
+      const std::uint8_t level = c.levels[at];
+      const bool grey = std::max({in.r, in.g, in.b}) - std::min({in.r, in.g, in.b}) <= 18;
+      const bool atLevel = in.r == level && in.g == level && in.b == level;
+      const bool takes = c.plain[at] && grey && !atLevel && inkedAround;
+      const std::uint8_t* pixel = out->bytes().data() + at * 4;
+      ASSERT_EQ(pixel[0], takes ? level : in.r) << x << "," << y;
+      ASSERT_EQ(pixel[2], takes ? level : in.b) << x << "," << y;
+      changed += takes ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, 40);
+}
+
 TEST(AliasedComposite, PlacementsAreLeftAlone) {
   CompositeCase c(100, 100);
   std::fill(c.inked.begin(), c.inked.end(), 1);
