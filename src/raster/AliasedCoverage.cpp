@@ -210,9 +210,9 @@ const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>& levelsByD
 }
 
 // Pixel (x, y), some of whose samples from `samples` are not paper: its level and marks, over the paper ones
-// its row was given. Its samples are paper again afterwards.
+// its row was given. Its samples are paper again afterwards. Kept inline: a call per pixel cost a fifth of it.
 template <PageRasterizer::SampleFormat Format>
-void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t x, std::int64_t y,
+[[gnu::always_inline]] inline void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t x, std::int64_t y,
                  const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>& levelOf) {
   constexpr std::size_t sampleBytes = PageRasterizer::sampleBytes(Format);
   int tally = 0;
