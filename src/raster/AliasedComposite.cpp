@@ -32,17 +32,17 @@ class NearInkRow {
   // Marks, for each pixel of row y, whether it or one of its eight neighbours is inked: only such pixels may
   // take their aliased level.
   const std::uint8_t* mark(const AliasedCoverage& coverage, std::int64_t height, std::int64_t y) {
-    const std::uint8_t* above = coverage.inked + std::max<std::int64_t>(y - 1, 0) * width_;
-    const std::uint8_t* row = coverage.inked + y * width_;
-    const std::uint8_t* below = coverage.inked + std::min(y + 1, height - 1) * width_;
+    const std::uint8_t* above = coverage.marks + std::max<std::int64_t>(y - 1, 0) * width_;
+    const std::uint8_t* row = coverage.marks + y * width_;
+    const std::uint8_t* below = coverage.marks + std::min(y + 1, height - 1) * width_;
     // column_[x + 1] holds the marks of column x; the bytes either side stay 0, standing for no pixel.
     std::uint8_t* column = column_.data() + 1;
     std::int64_t x = 0;
     for (; x + 16 <= width_; x += 16) {
-      const ByteBlock any = loadBlock(above + x) | loadBlock(row + x) | loadBlock(below + x);
+      const ByteBlock any = (loadBlock(above + x) | loadBlock(row + x) | loadBlock(below + x)) & AliasedCoverage::kInked;
       std::memcpy(column + x, &any, sizeof any);
     }
-    for (; x < width_; ++x) column[x] = above[x] | row[x] | below[x];
+    for (; x < width_; ++x) column[x] = (above[x] | row[x] | below[x]) & AliasedCoverage::kInked;
     for (x = 0; x < width_; x += 16) {
       const ByteBlock any = loadBlock(column + x - 1) | loadBlock(column + x) | loadBlock(column + x + 1);
       std::memcpy(near_.data() + x, &any, sizeof any);
@@ -106,10 +106,10 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
         for (const std::int64_t end = std::min(x + 16, right); x < end; ++x) {
           if (!near[x]) continue;
           const std::size_t at = static_cast<std::size_t>(y * width + x);
-          if (!coverage.plain[at]) continue;
+          if (!coverage.plain(at)) continue;
           std::uint8_t* pixel = pixels + at * 4;
           // A pixel that already is its aliased level (paper white, mostly) is left as it is.
-          const std::uint8_t level = coverage.levels[at];
+          const std::uint8_t level = coverage.level(at);
           if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
           if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
           // The centre is worked out only for the tests that need it.
