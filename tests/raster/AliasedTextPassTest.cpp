@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/GlyphOutlineCache.h"
 #include "platform/pdf/Reader.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/BandPage.h"
@@ -235,6 +236,14 @@ TEST(AliasedCoverage, SameForAnyBandBudget) {
     }
   }
   EXPECT_NE(inkedPixels(*whole), 0);
+  // A render hands the pass the outlines its coverage step took under another transform.
+  gfx::GlyphOutlineCache outlines;
+  ASSERT_TRUE(raster::aliasedBandCoverage(*page, 2 * width, 2 * height, {}, raster::kAliasedByteBudget, {}, rect,
+                                          nullptr, 2, &outlines));
+  const auto shared =
+      raster::aliasedBandCoverage(*page, width, height, {}, width * 16 * 300, {}, rect, nullptr, 2, &outlines);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(std::memcmp(whole->marks, shared->marks, whole->byteCount), 0) << "outlines taken earlier";
 }
 
 // Composite on a synthetic image: a grey page with coverage marks set by hand.
