@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/core/ParallelFor.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/PassCopy.h"
 #include "raster/ScaledPixelCount.h"
-#include "raster/WhiteRuns.h"
 
 namespace raster {
 namespace {
@@ -14,34 +14,55 @@ namespace {
 // Thin text needs a margin of 48 pixels at 2 pixels per point from any page edge, where frame lines live.
 constexpr std::int64_t kEdgeMargin = 48;
 
-// Whether the `Pixels` levels from `levels` are all 255: no sample of those pixels was dark.
-template <std::int64_t Pixels>
-bool isUnlevelledRun(const std::uint8_t* levels) {
-  std::uint32_t all = ~std::uint32_t{0};
-  for (std::int64_t at = 0; at < Pixels; at += 4) {
-    std::uint32_t four;
-    std::memcpy(&four, levels + at, sizeof four);
-    all &= four;
-  }
-  return all == ~std::uint32_t{0};
+// Sixteen bytes taken at once: the marks of a row are combined a few vector instructions at a time.
+using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
+
+ByteBlock loadBlock(const std::uint8_t* from) {
+  ByteBlock block;
+  std::memcpy(&block, from, sizeof block);
+  return block;
 }
 
-// Whether the `Pixels` pixels from `pixel` are paper white that stays white: their levels are all 255.
-template <std::int64_t Pixels>
-bool isPaperRun(const std::uint8_t* pixel, const std::uint8_t* levels) {
-  for (std::int64_t at = 0; at < Pixels; at += 4)
-    if (!isWhiteRun(pixel + at * 4)) return false;
-  return isUnlevelledRun<Pixels>(levels);
-}
+// The marks of the pixels near ink in one row, worked out in room kept from row to row.
+class NearInkRow {
+ public:
+  explicit NearInkRow(std::int64_t width)
+      : width_(width), column_(roomFor(width) + 2, 0), near_(roomFor(width), 0) {}
 
-bool inkedAround(const AliasedCoverage& coverage, std::int64_t width, std::int64_t height, std::int64_t x,
-                 std::int64_t y) {
-  for (std::int64_t ny = std::max<std::int64_t>(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
-    for (std::int64_t nx = std::max<std::int64_t>(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
-      if (coverage.inked[ny * width + nx]) return true;
+  // Marks, for each pixel of row y, whether it or one of its eight neighbours is inked: only such pixels may
+  // take their aliased level.
+  const std::uint8_t* mark(const AliasedCoverage& coverage, std::int64_t height, std::int64_t y) {
+    const std::uint8_t* above = coverage.marks + std::max<std::int64_t>(y - 1, 0) * width_;
+    const std::uint8_t* row = coverage.marks + y * width_;
+    const std::uint8_t* below = coverage.marks + std::min(y + 1, height - 1) * width_;
+    // column_[x + 1] holds the marks of column x; the bytes either side stay 0, standing for no pixel.
+    std::uint8_t* column = column_.data() + 1;
+    std::int64_t x = 0;
+    for (; x + 16 <= width_; x += 16) {
+      const ByteBlock any = (loadBlock(above + x) | loadBlock(row + x) | loadBlock(below + x)) & AliasedCoverage::kInked;
+      std::memcpy(column + x, &any, sizeof any);
     }
+    for (; x < width_; ++x) column[x] = (above[x] | row[x] | below[x]) & AliasedCoverage::kInked;
+    for (x = 0; x < width_; x += 16) {
+      const ByteBlock any = loadBlock(column + x - 1) | loadBlock(column + x) | loadBlock(column + x + 1);
+      std::memcpy(near_.data() + x, &any, sizeof any);
+    }
+    return near_.data();
   }
-  return false;
+
+ private:
+  // A row rounded up to whole blocks, so that blocks may be read past its end.
+  static std::size_t roomFor(std::int64_t width) { return static_cast<std::size_t>((width + 15) / 16 * 16 + 16); }
+  std::int64_t width_;
+  std::vector<std::uint8_t> column_;
+  std::vector<std::uint8_t> near_;
+};
+
+// Whether none of the 16 marks from `near` is set.
+bool noneNear16(const std::uint8_t* near) {
+  std::uint64_t half[2];
+  std::memcpy(half, near, sizeof half);
+  return (half[0] | half[1]) == 0;
 }
 
 }  // namespace
@@ -68,42 +89,41 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
   std::uint8_t* const pixels = copy->pixels();
   // Rows [first, end): each pixel is decided by the coverage alone, so stretches of rows go to several threads.
   const auto compositeRows = [&](std::int64_t first, std::int64_t end) {
+    NearInkRow nearInk(width);
     for (std::int64_t y = first; y < end; ++y) {
       // A whole page keeps its pixels within the margin of its edges: those rows and columns are passed over.
       const bool marginRow = fullFrame && (y < m || y >= height - m);
       const std::int64_t left = fullFrame ? std::min(m, width) : 0;
       const std::int64_t right = marginRow ? left : fullFrame ? std::max(width - m, left) : width;
-      std::uint8_t* pixel = pixels + static_cast<std::size_t>(y * width + left) * 4;
-      for (std::int64_t x = left; x < right; ++x, pixel += 4) {
-        const std::size_t at = static_cast<std::size_t>(y * width + x);
-        // Paper that stays paper, most of a page: sixteen pixels at a time between lines of text, else four.
-        if (x + 16 <= right && isPaperRun<16>(pixel, coverage.levels + at)) {
-          x += 15;
-          pixel += 60;
+      if (right <= left) continue;
+      const std::uint8_t* near = nearInk.mark(coverage, height, y);
+      for (std::int64_t x = left; x < right;) {
+        // Away from ink, most of a page: sixteen pixels at a time.
+        if (x + 16 <= right && noneNear16(near + x)) {
+          x += 16;
           continue;
         }
-        if (x + 4 <= right && isPaperRun<4>(pixel, coverage.levels + at)) {
-          x += 3;
-          pixel += 12;
-          continue;
-        }
-        if (!coverage.plain[at]) continue;
-        // A pixel that already is its aliased level (paper white, mostly) is left as it is.
-        const std::uint8_t level = coverage.levels[at];
-        if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
-        if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
-        // The centre is worked out only for the tests that need it.
-        if (pageMargins || !placements.empty()) {
-          const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
-          if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
-                              m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
-            continue;
+        for (const std::int64_t end = std::min(x + 16, right); x < end; ++x) {
+          if (!near[x]) continue;
+          const std::size_t at = static_cast<std::size_t>(y * width + x);
+          if (!coverage.plain(at)) continue;
+          std::uint8_t* pixel = pixels + at * 4;
+          // A pixel that already is its aliased level (paper white, mostly) is left as it is.
+          const std::uint8_t level = coverage.level(at);
+          if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
+          if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
+          // The centre is worked out only for the tests that need it.
+          if (pageMargins || !placements.empty()) {
+            const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
+            if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
+                                m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {
+              continue;
+            }
+            if (onPlacement(placements, centre)) continue;
           }
-          if (onPlacement(placements, centre)) continue;
+          pixel[0] = pixel[1] = pixel[2] = level;
+          pixel[3] = 255;
         }
-        if (!inkedAround(coverage, width, height, x, y)) continue;
-        pixel[0] = pixel[1] = pixel[2] = level;
-        pixel[3] = 255;
       }
     }
   };

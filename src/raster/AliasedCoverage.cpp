@@ -15,7 +15,6 @@
 #include "platform/core/ParallelFor.h"
 #include "platform/gfx/AntialiasScope.h"
 #include "platform/gfx/GlyphOutlineCache.h"
-#include "raster/AliasedLevels.h"
 #include "raster/BandTarget.h"
 #include "raster/LargePages.h"
 #include "raster/MemoryDiagnostics.h"
@@ -146,6 +145,7 @@ struct AliasedJob {
   fz_matrix matrix;
   fz_irect clip;
   std::optional<core::Uuid> fontOwner;  // named on each worker's thread while it draws
+  gfx::GlyphOutlineCache& outlines;     // the glyphs' outlines and placements, shared by the workers
   std::atomic<std::int64_t> nextRow{0};
   std::atomic<bool> failed{false};
 };
@@ -198,21 +198,23 @@ bool foldSampleRows(const std::uint8_t* samples, std::size_t stride, std::uint8_
   return anyNonZero<sizeof(Word)>(reinterpret_cast<const std::uint8_t*>(&any));
 }
 
-// The aliased level of a pixel by its dark samples.
-const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>& levelsByDarkSamples() {
-  static const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> levels = [] {
-    std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1> table{};
-    for (int dark = 0; dark < static_cast<int>(table.size()); ++dark) table[dark] = aliasedLevelForSamples(dark);
+// The aliased steps of a pixel by its dark samples.
+using StepTable = std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>;
+const StepTable& stepsByDarkSamples() {
+  static const StepTable steps = [] {
+    StepTable table{};
+    for (int dark = 0; dark < static_cast<int>(table.size()); ++dark)
+      table[dark] = static_cast<std::uint8_t>(aliasedStepsForSamples(dark));
     return table;
   }();
-  return levels;
+  return steps;
 }
 
 // Pixel (x, y), some of whose samples from `samples` are not paper: its level and marks, over the paper ones
-// its row was given. Its samples are paper again afterwards.
+// its row was given. Its samples are paper again afterwards. Kept inline: a call per pixel cost a fifth of it.
 template <PageRasterizer::SampleFormat Format>
-void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t x, std::int64_t y,
-                 const std::array<std::uint8_t, kAliasedSamples * kAliasedSamples + 1>& levelOf) {
+[[gnu::always_inline]] inline void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples,
+                                               std::int64_t x, std::int64_t y, const StepTable& stepsOf) {
   constexpr std::size_t sampleBytes = PageRasterizer::sampleBytes(Format);
   int tally = 0;
   for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
@@ -222,13 +224,15 @@ void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* sam
              layout.weight<Format>(row + 2 * sampleBytes) + layout.weight<Format>(row + 3 * sampleBytes);
   }
   repaperPixel<Format>(samples, layout.stride);
-  const bool coloured = tally >= kColouredWeight;
-  const std::uint8_t level = coloured ? 255 : levelOf[tally];
-  AliasedCoverage& coverage = job.coverage;
-  const std::size_t at = static_cast<std::size_t>(y * job.width + x);
-  coverage.levels[at] = level;
-  coverage.plain[at] = coloured ? 0 : 1;
-  if (level == 255) return;
+  std::uint8_t& marks = job.coverage.marks[static_cast<std::size_t>(y * job.width + x)];
+  // A coloured pixel keeps level 255 (no steps) and no marks.
+  if (tally >= kColouredWeight) {
+    marks = 0;
+    return;
+  }
+  const std::uint8_t steps = stepsOf[tally];
+  marks = steps | AliasedCoverage::kPlain;
+  if (steps == 0) return;
   // Without placements no centre is on one: it is not worked out.
   const auto centre = [&] {
     const double pixelsPerPointX = static_cast<double>(job.width) / job.renderRect.width;
@@ -236,7 +240,7 @@ void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* sam
     return gfx::Point{job.renderRect.minX() + (x + 0.5) / pixelsPerPointX,
                       job.renderRect.maxY() - (y + 0.5) / pixelsPerPointY};
   };
-  coverage.inked[at] = job.placements.empty() || !onPlacement(job.placements, centre()) ? 1 : 0;
+  if (job.placements.empty() || !onPlacement(job.placements, centre())) marks |= AliasedCoverage::kInked;
 }
 
 // Pixels are looked at this many side by side: on a text page most runs of 16 are paper (between lines, words
@@ -248,15 +252,13 @@ constexpr std::int64_t kRunPixels = 16;
 template <PageRasterizer::SampleFormat Format>
 void reduceBandRowsOf(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples, std::int64_t y0,
                       std::int64_t rows) {
-  const auto& levelOf = levelsByDarkSamples();
+  const StepTable& stepsOf = stepsByDarkSamples();
   constexpr std::size_t pixelBytes = kRunBytes<Format, 1>;
   const auto width = static_cast<std::size_t>(job.width);
   for (std::int64_t y = y0; y < y0 + rows; ++y) {
     std::uint8_t* sampleRow = samples + static_cast<std::size_t>(kAliasedSamples * (y - y0)) * layout.stride;
     const std::size_t rowStart = static_cast<std::size_t>(y) * width;
-    std::memset(job.coverage.levels + rowStart, 255, width);
-    std::memset(job.coverage.inked + rowStart, 0, width);
-    std::memset(job.coverage.plain + rowStart, 1, width);
+    std::memset(job.coverage.marks + rowStart, AliasedCoverage::kPlain, width);
     std::int64_t x = 0;
     for (; x + kRunPixels <= job.width; x += kRunPixels) {
       std::uint8_t* run = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
@@ -264,14 +266,14 @@ void reduceBandRowsOf(AliasedJob& job, const AliasedLayout& layout, std::uint8_t
       if (!foldSampleRows<Format, kRunPixels>(run, layout.stride, folded.data())) continue;
       for (std::int64_t p = 0; p < kRunPixels; ++p) {
         if (anyNonZero<pixelBytes>(folded.data() + p * pixelBytes))
-          reducePixel<Format>(job, layout, run + p * pixelBytes, x + p, y, levelOf);
+          reducePixel<Format>(job, layout, run + p * pixelBytes, x + p, y, stepsOf);
       }
     }
     for (; x < job.width; ++x) {
       std::uint8_t* pixel = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
       std::array<std::uint8_t, pixelBytes> folded;
       if (foldSampleRows<Format, 1>(pixel, layout.stride, folded.data()))
-        reducePixel<Format>(job, layout, pixel, x, y, levelOf);
+        reducePixel<Format>(job, layout, pixel, x, y, stepsOf);
     }
   }
 }
@@ -327,8 +329,6 @@ void aliasedWorker(AliasedJob& job) {
   // A zeroed buffer is paper when paper is index 0.
   const auto drawnRows = [&] { return DrawnRows(job.plan.bufferRows, buffer.zeroed() && layout.paper == 0); };
   DrawnRows drawn = drawnRows();
-  // Outlines of the glyphs drawn so far: the same in every band.
-  gfx::GlyphOutlineCache outlines;
   const std::int64_t sampleRows = job.height * kAliasedSamples;
   while (!job.failed) {
     const std::int64_t y0 = job.nextRow.fetch_add(job.plan.bandRows);
@@ -346,7 +346,7 @@ void aliasedWorker(AliasedJob& job) {
         drawn.mark(0, bottom - top, true);
         if (drawAliasedBand(job.page, job.matrix, job.clip, buffer.data(), layout.stride,
                             {top, kAliasedSamples * y0, kAliasedSamples * (y0 + rows), bottom}, layout.format,
-                            job.palette, outlines))
+                            job.palette, job.outlines))
           break;
         layout = rgbaLayout(job.width);
         if (!buffer.renew(bufferBytes())) {
@@ -372,9 +372,13 @@ bool isColouredSample(const std::uint8_t* rgb) {
   return std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}) > 18;
 }
 
-std::uint8_t aliasedLevelForSamples(int darkSamples) {
+int aliasedStepsForSamples(int darkSamples) {
   const double steps = std::round(darkSamples * 0.0625 * 15);
-  return aliasedCoverageLevel(static_cast<int>(std::clamp(steps, 0.0, 15.0)));
+  return static_cast<int>(std::clamp(steps, 0.0, 15.0));
+}
+
+std::uint8_t aliasedLevelForSamples(int darkSamples) {
+  return aliasedCoverageLevel(aliasedStepsForSamples(darkSamples));
 }
 std::optional<AliasedBandPlan> aliasedBandPlan(std::int64_t width, std::int64_t height, std::int64_t byteBudget) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
@@ -405,38 +409,27 @@ std::optional<AliasedCoverage> AliasedCoverage::allocate(std::int64_t width, std
   if (width < 0 || height < 0 || (width > 0 && height > INT64_MAX / width)) return std::nullopt;
   AliasedCoverage coverage;
   coverage.byteCount = static_cast<std::size_t>(width * height);
-  if (coverage.byteCount > SIZE_MAX / 3) return std::nullopt;
-  // One block for the three, in whole large pages: the workers write all of it, band by band.
-  coverage.blockBytes_ = wholeLargePages(3 * coverage.byteCount);
-  coverage.levels = RasterOwnedImage::allocateBySizeRule(coverage.blockBytes_);
-  if (!coverage.levels) return std::nullopt;
-  coverage.inked = coverage.levels + coverage.byteCount;
-  coverage.plain = coverage.inked + coverage.byteCount;
-  if (!cleared) return coverage;
-  std::memset(coverage.levels, 255, coverage.byteCount);
-  std::memset(coverage.inked, 0, coverage.byteCount);
-  std::memset(coverage.plain, 0, coverage.byteCount);
+  // In whole large pages: the workers write all of it, band by band.
+  coverage.blockBytes_ = wholeLargePages(coverage.byteCount);
+  coverage.marks = RasterOwnedImage::allocateBySizeRule(coverage.blockBytes_);
+  if (!coverage.marks) return std::nullopt;
+  if (cleared) std::memset(coverage.marks, 0, coverage.byteCount);
   return coverage;
 }
 
 AliasedCoverage::AliasedCoverage(AliasedCoverage&& other) noexcept
-    : levels(other.levels),
-      inked(other.inked),
-      plain(other.plain),
-      byteCount(other.byteCount),
-      blockBytes_(other.blockBytes_) {
-  other.levels = other.inked = other.plain = nullptr;
-}
+    : marks(std::exchange(other.marks, nullptr)), byteCount(other.byteCount), blockBytes_(other.blockBytes_) {}
 
 AliasedCoverage::~AliasedCoverage() {
-  if (levels) RasterOwnedImage::freePixels(levels, blockBytes_);
+  if (marks) RasterOwnedImage::freePixels(marks, blockBytes_);
 }
 
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
-                                                   const PageRasterizer::PagePalette* palette, int workers) {
+                                                   const PageRasterizer::PagePalette* palette, int workers,
+                                                   gfx::GlyphOutlineCache* outlines) {
   const std::optional<AliasedBandPlan> plan = aliasedBandPlan(width, height, byteBudget);
   if (!plan || !(renderRect.width > 0) || !(renderRect.height > 0)) return std::nullopt;
   // Each band writes every byte of its rows: the pages of the coverage are first touched by the workers.
@@ -447,8 +440,10 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
   const fz_irect clip = PageRasterizer::bandPageClip(
       page, renderRect, matrix,
       fz_rect{0, 0, static_cast<float>(width * kAliasedSamples), static_cast<float>(height * kAliasedSamples)});
+  // Outlines of the glyphs drawn so far: the same in every band and on every worker.
+  gfx::GlyphOutlineCache ownOutlines;
   AliasedJob job{page,      width,  height, *plan, placements, renderRect, palette, isCancelled,
-                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner()};
+                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner(), outlines ? *outlines : ownOutlines};
   const std::int64_t bands = (height + plan->bandRows - 1) / plan->bandRows;
   const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(bands, 1)));
   const auto work = [&job](std::size_t) {

@@ -12,9 +12,14 @@
 #include <vector>
 
 #include "platform/gfx/Rect.h"
+#include "raster/AliasedLevels.h"
 #include "raster/BandPage.h"
 #include "raster/PagePalette.h"
 #include "raster/RasterImage.h"
+
+namespace gfx {
+class GlyphOutlineCache;
+}
 
 namespace raster {
 
@@ -26,7 +31,8 @@ inline constexpr std::int64_t kAliasedByteBudget = 16777216;
 inline bool isDarkSample(const std::uint8_t* rgb) { return 299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] <= 127999; }
 bool isColouredSample(const std::uint8_t* rgb);  // channels more than 18 apart
 
-// The aliased level of a pixel with `darkSamples` of its 16 samples dark.
+// The aliased steps and level of a pixel with `darkSamples` of its 16 samples dark.
+int aliasedStepsForSamples(int darkSamples);
 std::uint8_t aliasedLevelForSamples(int darkSamples);
 
 // How the aliased drawing of a width x height output is split into bands.
@@ -41,20 +47,27 @@ std::optional<AliasedBandPlan> aliasedBandPlan(std::int64_t width, std::int64_t 
 // Whether a page-space point lies on a placement grown by 1 point on every side.
 bool onPlacement(const std::vector<gfx::Rect>& placements, gfx::Point point);
 
-// Per-pixel results of the aliased drawing, width x height bytes each, rows top first. Owns its buffers (one
-// block holding the three).
+// Per-pixel results of the aliased drawing, one byte a pixel, rows top first: the pixel's dark-sample steps
+// (its aliased level) and its marks. Owns its buffer.
 class AliasedCoverage {
  public:
-  // Cleared to "unset" unless the caller is to write every byte itself.
+  static constexpr std::uint8_t kStepBits = 0x0F;  // 0 to 15 dark-sample steps; 0 (level 255) where unset
+  static constexpr std::uint8_t kInked = 0x10;     // no colour, some dark sample, centre on no placement
+  static constexpr std::uint8_t kPlain = 0x20;     // no colour among the samples
+
+  // Cleared to "unset" (0) unless the caller is to write every byte itself.
   static std::optional<AliasedCoverage> allocate(std::int64_t width, std::int64_t height, bool cleared = true);
   AliasedCoverage(AliasedCoverage&& other) noexcept;
   AliasedCoverage& operator=(AliasedCoverage&&) = delete;
   ~AliasedCoverage();
 
-  std::uint8_t* levels = nullptr;  // 255 where unset; a pixel without colour: its aliased level
-  std::uint8_t* inked = nullptr;   // 1: no colour, some dark sample, centre on no placement
-  std::uint8_t* plain = nullptr;   // 1: no colour among the samples
-  std::size_t byteCount = 0;       // width x height
+  // 255 where unset; a pixel without colour: its aliased level.
+  std::uint8_t level(std::size_t at) const { return aliasedCoverageLevel(marks[at] & kStepBits); }
+  bool inked(std::size_t at) const { return (marks[at] & kInked) != 0; }
+  bool plain(std::size_t at) const { return (marks[at] & kPlain) != 0; }
+
+  std::uint8_t* marks = nullptr;  // a byte a pixel: steps and marks
+  std::size_t byteCount = 0;      // width x height
 
  private:
   AliasedCoverage() = default;
@@ -66,13 +79,14 @@ class AliasedCoverage {
 // be drawn. Up to `workers` threads draw bands at once, each into a band buffer of its own taken as the
 // shared scratch buffer and given back on every path; the result does not depend on their number. With the
 // page's palette (from the render's coverage step) bands are drawn one byte a sample, each in full colour
-// only when the palette cannot stand for it; the result is the same.
+// only when the palette cannot stand for it; the result is the same. Glyph outlines are taken from `outlines`
+// (one the render's coverage step filled) and kept there; without it, from a cache of the call's own.
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
                                                    const PageRasterizer::PagePalette* palette = nullptr,
-                                                   int workers = 1);
+                                                   int workers = 1, gfx::GlyphOutlineCache* outlines = nullptr);
 
 // The antialiased image rewritten with the aliased levels; nothing when the coverage is not of the image's
 // size, the image is not red-first or no memory can be had. `scale` is the render's pixels per point.

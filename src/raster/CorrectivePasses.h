@@ -14,6 +14,10 @@
 #include "raster/RasterImage.h"
 #include "raster/RasterSnapshots.h"
 
+namespace gfx {
+class GlyphOutlineCache;
+}
+
 namespace pdf {
 class Reader;
 }
@@ -36,6 +40,8 @@ struct PassContext {
   const std::vector<RasterReplay>* replays = nullptr;  // the widgets replayed over the page
   int workers = 1;                        // threads the coverage step drew on; the text and frame passes use as many
   HeldMemoryFigures* figures = nullptr;   // the render's footprint readings (else each tag reads anew)
+  // The glyph outlines the coverage step took from the page's fonts: the text pass draws the same glyphs.
+  gfx::GlyphOutlineCache* outlines = nullptr;
 };
 
 // "print": the colour table.

@@ -250,6 +250,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
                      request.edges, &cancelFlag, count, job.palette, &snapshot.replays};
   passes.workers = workers;
   passes.figures = &figures;
+  passes.outlines = &outlines;
   if (tuning.stopAfter == "coverage") return image;
   for (const auto& [name, pass] : {std::pair{"print", &printPass}, std::pair{"text", &textPass}}) {
     if (cancelFlag.isCancelled()) return std::nullopt;

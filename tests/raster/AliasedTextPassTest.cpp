@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/GlyphOutlineCache.h"
 #include "platform/pdf/Reader.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/BandPage.h"
@@ -102,6 +103,12 @@ struct SmallPage {
   }
 };
 
+std::ptrdiff_t inkedPixels(const raster::AliasedCoverage& coverage) {
+  std::ptrdiff_t count = 0;
+  for (std::size_t at = 0; at < coverage.byteCount; ++at) count += coverage.inked(at) ? 1 : 0;
+  return count;
+}
+
 std::optional<raster::AliasedCoverage> coverageOf(const std::string& content, std::vector<Rect> placements = {}) {
   const std::string bytes = SmallPage{content}.pdf();
   const auto reader = pdf::Reader::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
@@ -120,18 +127,20 @@ TEST(AliasedCoverage, DarkSamplesColourAndPlacements) {
       "0 g 0 0 1 8 re f 1 0 0.5 8 re f 3 0 1 8 re f 0.6 g 2 0 1 8 re f 1 0 0 rg 2 7.75 0.25 0.25 re f";
   const auto coverage = coverageOf(content, {{3, 0, 1, 8}});
   ASSERT_TRUE(coverage);
-  const auto at = [&](const std::uint8_t* buffer, int x, int y) { return buffer[y * 8 + x]; };
-  EXPECT_EQ(at(coverage->levels, 0, 4), 2);
-  EXPECT_EQ(at(coverage->inked, 0, 4), 1);
-  EXPECT_EQ(at(coverage->levels, 1, 4), 120);
-  EXPECT_EQ(at(coverage->plain, 2, 0), 0) << "one red sample makes the pixel coloured";
-  EXPECT_EQ(at(coverage->levels, 2, 0), 255);
-  EXPECT_EQ(at(coverage->plain, 2, 4), 1) << "mid grey is neither dark nor coloured";
-  EXPECT_EQ(at(coverage->levels, 2, 4), 255);
-  EXPECT_EQ(at(coverage->inked, 3, 4), 0) << "ink under a placement";
-  EXPECT_EQ(at(coverage->levels, 3, 4), 2);
-  EXPECT_EQ(at(coverage->levels, 6, 4), 255);
-  EXPECT_EQ(at(coverage->inked, 6, 4), 0);
+  const auto level = [&](int x, int y) { return coverage->level(y * 8 + x); };
+  const auto inked = [&](int x, int y) { return coverage->inked(y * 8 + x); };
+  const auto plain = [&](int x, int y) { return coverage->plain(y * 8 + x); };
+  EXPECT_EQ(level(0, 4), 2);
+  EXPECT_TRUE(inked(0, 4));
+  EXPECT_EQ(level(1, 4), 120);
+  EXPECT_FALSE(plain(2, 0)) << "one red sample makes the pixel coloured";
+  EXPECT_EQ(level(2, 0), 255);
+  EXPECT_TRUE(plain(2, 4)) << "mid grey is neither dark nor coloured";
+  EXPECT_EQ(level(2, 4), 255);
+  EXPECT_FALSE(inked(3, 4)) << "ink under a placement";
+  EXPECT_EQ(level(3, 4), 2);
+  EXPECT_EQ(level(6, 4), 255);
+  EXPECT_FALSE(inked(6, 4));
 }
 
 TEST(AliasedCoverage, CancelledGivesNothingAndReturnsTheScratchBuffer) {
@@ -204,11 +213,8 @@ TEST(AliasedCoverage, PaletteBandsMatchFullColour) {
       const auto fullColour = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect);
       const auto indexed = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect, &palette, 2);
       ASSERT_TRUE(fullColour && indexed) << budget;
-      for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
-                                &raster::AliasedCoverage::plain}) {
-        EXPECT_EQ(std::memcmp((*fullColour).*member, (*indexed).*member, fullColour->byteCount), 0) << budget;
-      }
-      EXPECT_NE(std::count(indexed->inked, indexed->inked + indexed->byteCount, 1), 0);
+      EXPECT_EQ(std::memcmp(fullColour->marks, indexed->marks, fullColour->byteCount), 0) << budget;
+      EXPECT_NE(inkedPixels(*indexed), 0);
     }
   }
 }
@@ -226,13 +232,18 @@ TEST(AliasedCoverage, SameForAnyBandBudget) {
     for (const std::int64_t budget : {std::int64_t{1}, width * 16 * 300, width * 16 * 1000}) {
       const auto banded = raster::aliasedBandCoverage(*page, width, height, {}, budget, {}, rect, nullptr, workers);
       ASSERT_TRUE(banded) << budget;
-      for (const auto member : {&raster::AliasedCoverage::levels, &raster::AliasedCoverage::inked,
-                                &raster::AliasedCoverage::plain}) {
-        EXPECT_EQ(std::memcmp((*whole).*member, (*banded).*member, whole->byteCount), 0) << budget << " " << workers;
-      }
+      EXPECT_EQ(std::memcmp(whole->marks, banded->marks, whole->byteCount), 0) << budget << " " << workers;
     }
   }
-  EXPECT_NE(std::count(whole->inked, whole->inked + whole->byteCount, 1), 0);
+  EXPECT_NE(inkedPixels(*whole), 0);
+  // A render hands the pass the outlines its coverage step took under another transform.
+  gfx::GlyphOutlineCache outlines;
+  ASSERT_TRUE(raster::aliasedBandCoverage(*page, 2 * width, 2 * height, {}, raster::kAliasedByteBudget, {}, rect,
+                                          nullptr, 2, &outlines));
+  const auto shared =
+      raster::aliasedBandCoverage(*page, width, height, {}, width * 16 * 300, {}, rect, nullptr, 2, &outlines);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(std::memcmp(whole->marks, shared->marks, whole->byteCount), 0) << "outlines taken earlier";
 }
 
 // Composite on a synthetic image: a grey page with coverage marks set by hand.
@@ -241,11 +252,16 @@ struct CompositeCase {
   std::vector<std::uint8_t> levels, inked, plain;
   CompositeCase(int w, int h) : width(w), height(h), levels(w * h, 52), inked(w * h, 0), plain(w * h, 1) {}
 
+  // Each level must be one of the aliased levels.
   raster::AliasedCoverage coverage() const {
     auto coverage = raster::AliasedCoverage::allocate(width, height);
-    std::memcpy(coverage->levels, levels.data(), levels.size());
-    std::memcpy(coverage->inked, inked.data(), inked.size());
-    std::memcpy(coverage->plain, plain.data(), plain.size());
+    for (std::size_t at = 0; at < levels.size(); ++at) {
+      int steps = 0;
+      while (steps < 15 && raster::aliasedCoverageLevel(steps) != levels[at]) ++steps;
+      EXPECT_EQ(raster::aliasedCoverageLevel(steps), levels[at]);
+      coverage->marks[at] = static_cast<std::uint8_t>(steps | (inked[at] ? raster::AliasedCoverage::kInked : 0) |
+                                                      (plain[at] ? raster::AliasedCoverage::kPlain : 0));
+    }
     return std::move(*coverage);
   }
 };
@@ -324,6 +340,50 @@ TEST(AliasedComposite, SameOnAnyNumberOfWorkers) {
     ASSERT_TRUE(shared) << workers;
     EXPECT_EQ(std::memcmp(one->bytes().data(), shared->bytes().data(), one->bytes().size()), 0) << workers;
   }
+}
+
+TEST(AliasedComposite, EachPixelFollowsTheNeighbourRule) {
+  // Sparse ink, runs of paper and pixels of every kind, on a width that is no multiple of 16: a pixel takes its
+  // level exactly when it is plain, grey, not already its level and inked itself or next to an inked pixel.
+  CompositeCase c(67, 41);
+  for (int at = 0; at < c.width * c.height; ++at) {
+    c.inked[at] = (at * 37) % 101 == 0 || (at > 1500 && at < 1520) ? 1 : 0;
+    c.plain[at] = at % 23 == 0 ? 0 : 1;
+    c.levels[at] = at % 7 == 0 ? 255 : 52;
+  }
+  const auto colourAt = [](int x, int y) {
+    switch ((x * 3 + y * 5) % 6) {
+      case 0: return Rgba8{255, 255, 255, 255};
+      case 1: return Rgba8{200, 100, 100, 255};  // coloured
+      case 2: return Rgba8{52, 52, 52, 255};     // already the level
+      default: return Rgba8{static_cast<std::uint8_t>(90 + x), static_cast<std::uint8_t>(95 + x),
+                            static_cast<std::uint8_t>(90 + x), 255};
+    }
+  };
+  const raster::RasterImage image = rastertest::makeRaster(c.width, c.height, colourAt);
+  const Rect rect{0, 0, 67, 41};
+  const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, false, rect, Rect{-200, -200, 500, 500}, 1);
+  ASSERT_TRUE(out);
+  int changed = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int at = y * c.width + x;
+      bool inkedAround = false;
+      for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, c.height - 1); ++ny)
+        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, c.width - 1); ++nx)
+          inkedAround = inkedAround || c.inked[ny * c.width + nx];
+      const Rgba8 in = colourAt(x, y);
+      const std::uint8_t level = c.levels[at];
+      const bool grey = std::max({in.r, in.g, in.b}) - std::min({in.r, in.g, in.b}) <= 18;
+      const bool atLevel = in.r == level && in.g == level && in.b == level;
+      const bool takes = c.plain[at] && grey && !atLevel && inkedAround;
+      const std::uint8_t* pixel = out->bytes().data() + at * 4;
+      ASSERT_EQ(pixel[0], takes ? level : in.r) << x << "," << y;
+      ASSERT_EQ(pixel[2], takes ? level : in.b) << x << "," << y;
+      changed += takes ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, 40);
 }
 
 TEST(AliasedComposite, PlacementsAreLeftAlone) {
