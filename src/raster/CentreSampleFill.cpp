@@ -72,18 +72,41 @@ void sortRow(int* keys, int count) {
 
 int windingOf(int key) { return (key & 1) ? 1 : -1; }
 
+using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
+
+// Stores the bytes of `value` at `at`, unaligned.
+template <class Bytes>
+inline void store(std::uint8_t* at, Bytes value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
 // Sets `count` bytes from `at` to `value`. Most spans of a glyph row are a few dozen samples at most: those
-// take a few stores in place of a call.
+// take two to four stores, each pair overlapping in the middle, in place of a call or a loop.
 inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (count > 4 * kWord) {
-    std::memset(at, value, count);
+  if (count >= 16) {
+    if (count > 64) {
+      std::memset(at, value, count);
+      return;
+    }
+    const SixteenBytes sixteen = SixteenBytes{} + value;
+    store(at, sixteen);
+    store(at + count - 16, sixteen);
+    if (count > 32) {
+      store(at + 16, sixteen);
+      store(at + count - 32, sixteen);
+    }
     return;
   }
-  if (count >= kWord) {
-    const std::uint64_t word = value * 0x0101010101010101u;
-    for (std::size_t i = 0; i + kWord < count; i += kWord) std::memcpy(at + i, &word, kWord);
-    std::memcpy(at + count - kWord, &word, kWord);  // overlapping the one before
+  if (count >= 8) {
+    const std::uint64_t eight = value * 0x0101010101010101u;
+    store(at, eight);
+    store(at + count - 8, eight);
+    return;
+  }
+  if (count >= 4) {
+    const std::uint32_t four = value * 0x01010101u;
+    store(at, four);
+    store(at + count - 4, four);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) at[i] = value;
