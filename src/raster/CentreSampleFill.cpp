@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct CentreSampleScratch {
 
 namespace {
 
+// The keys grouped by row start one past a spare slot.
+int* rowKeys(CentreSampleScratch& scratch) { return scratch.keys.data() + 1; }
+
 CentreSampleScratch& threadScratch() {
   thread_local CentreSampleScratch scratch;
   return scratch;
@@ -60,17 +64,22 @@ void declineQuad(fz_context*, void* arg, float, float, float, float) { linesOf(a
 const fz_path_walker kLineWalker = {walkMoveTo,  walkLineTo,  declineCurve, walkClose,
                                     declineQuad, declineQuad, declineQuad,  declineQuad};
 
-// Few crossings a row, mostly in order already (glyphs come left to right).
+// Crossings of a row mostly in order already (glyphs come left to right), none far out of place. The slot
+// before the row (the last of the row above, or one kept spare) holds the smallest int while sorting: a
+// key's place is then found with no test for the row's start.
 void sortRow(int* keys, int count) {
+  const int before = keys[-1];
+  keys[-1] = std::numeric_limits<int>::min();
   for (int i = 1; i < count; ++i) {
     const int key = keys[i];
     int j = i;
-    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+    for (; keys[j - 1] > key; --j) keys[j] = keys[j - 1];
     keys[j] = key;
   }
+  keys[-1] = before;
 }
 
-int windingOf(int key) { return (key & 1) ? 1 : -1; }
+int windingOf(int key) { return (key & 1) * 2 - 1; }  // 1 going up, -1 going down
 
 using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
 
@@ -138,11 +147,12 @@ void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, i
   }
 }
 
-// The first `found` crossings grouped by row, in the order they were found within each row.
+// The keys of the first `found` crossings grouped by row, in the order they were found within each row, from
+// rowKeys (one slot past the spare that sortRow uses).
 bool groupByRow(CentreSampleScratch& scratch, std::size_t found, int rows) noexcept {
   try {
     scratch.rowEnds.assign(static_cast<std::size_t>(rows) + 1, 0);
-    if (scratch.keys.size() < found) scratch.keys.resize(found);
+    if (scratch.keys.size() < found + 1) scratch.keys.resize(found + 1);
   } catch (...) {
     return false;
   }
@@ -151,7 +161,7 @@ bool groupByRow(CentreSampleScratch& scratch, std::size_t found, int rows) noexc
   for (std::size_t i = 0; i < found; ++i) ++ends[crossings[i].row + 1];
   for (int r = 1; r <= rows; ++r) ends[r] += ends[r - 1];
   // ends[r] is now where row r starts; placing its crossings moves it to where the row ends.
-  int* keys = scratch.keys.data();
+  int* keys = rowKeys(scratch);
   for (std::size_t i = 0; i < found; ++i) keys[ends[crossings[i].row]++] = crossings[i].key;
   return true;
 }
@@ -322,7 +332,7 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   for (int row = 0; row < rows; ++row) {
     const int end = scratch.rowEnds[static_cast<std::size_t>(row)];
     if (end > begin) {
-      int* keys = scratch.keys.data() + begin;
+      int* keys = rowKeys(scratch) + begin;
       sortRow(keys, end - begin);
       paintRow(keys, end - begin, evenOdd, target.samples + static_cast<std::size_t>(row) * target.stride,
                target.window.x0, width, value);
