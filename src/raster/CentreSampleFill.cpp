@@ -24,6 +24,10 @@ int toFixed(float v) { return static_cast<int>(v * kOne); }
 float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
 bool withinReach(fz_point p) { return std::fabs(p.x) < kReach && std::fabs(p.y) < kReach; }
 int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negatives too
+// The first row of sample centres (y + 0.5) at or below the fixed-point y.
+int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
+
+}  // namespace
 
 // Where an edge crosses the row of sample centres `row` (of the window): its x in fixed point with the lowest
 // bit standing for its direction, set for edges going up (y falling). MuPDF drops that bit of x the same way,
@@ -32,8 +36,6 @@ struct Crossing {
   int row;
   int key;
 };
-
-}  // namespace
 
 // Kept from fill to fill by each thread: the two workers fill at once.
 struct CentreSampleScratch {
@@ -177,6 +179,8 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   target_ = target;
   ctm_ = ctm;
   scratch_ = &threadScratch();
+  crossings_ = scratch_->crossings.data();
+  room_ = scratch_->crossings.size();
   found_ = 0;
   declined_ = false;
   beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
@@ -220,40 +224,42 @@ bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count
   boundsY0_ = std::min(boundsY0_, top);
   boundsY1_ = std::max(boundsY1_, bottom);
   int sy = toFixed(y0), ey = toFixed(y1);
-  if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
+  // The first row of centres at or below each end: equal when no centre lies between them.
+  int topRow = firstRowFrom(sy), bottomRow = firstRowFrom(ey);
+  if (topRow == bottomRow) return;
   int sx = toFixed(x0), ex = toFixed(x1);
-  int direction = 0;
-  if (sy > ey) {
+  const int direction = sy > ey ? 1 : 0;
+  if (direction) {
     std::swap(sx, ex);
     std::swap(sy, ey);
-    direction = 1;
+    std::swap(topRow, bottomRow);
   }
   const int windowTop = target_.window.y0;
-  int firstCentre = ((sy + kHalf - 1) & ~(kOne - 1)) | kHalf;
-  int lastCentre = ((ey - kHalf - 1) & ~(kOne - 1)) | kHalf;
-  const int topCentre = windowTop * kOne + kHalf;
-  const int bottomCentre = (target_.window.y1 - 1) * kOne + kHalf;
-  if (firstCentre < topCentre) firstCentre = topCentre;
-  if (ey <= firstCentre) return;
-  if (lastCentre > bottomCentre) lastCentre = bottomCentre;
-  if (sy > lastCentre) return;
-  if (firstCentre > sy) {
+  const int firstRow = std::max(topRow, windowTop);
+  const int endRow = std::min(bottomRow, target_.window.y1);
+  if (firstRow >= endRow) return;  // its rows all outside the window
+  const int firstCentre = firstRow * kOne + kHalf;
+  const int lastCentre = (endRow - 1) * kOne + kHalf;
+  {  // x at the first row's centre, rounded to the nearest step (none added when the edge starts on it)
     const int dx = ex - sx, dy = ey - sy, rise = firstCentre - sy;
     sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
     sy = firstCentre;
   }
-  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
-  const int steps = wholeOf(lastCentre - firstCentre);
-  if (found_ + static_cast<std::size_t>(steps) + 1 > scratch_->crossings.size() &&
-      !makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
-    declined_ = true;  // nothing to be had
-    return;
+  const int steps = endRow - firstRow - 1;
+  if (found_ + static_cast<std::size_t>(steps) >= room_) {
+    if (!makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
+      declined_ = true;  // nothing to be had
+      return;
+    }
+    crossings_ = scratch_->crossings.data();
+    room_ = scratch_->crossings.size();
   }
-  Crossing* crossing = scratch_->crossings.data() + found_;
+  Crossing* crossing = crossings_ + found_;
   found_ += static_cast<std::size_t>(steps) + 1;
-  int row = wholeOf(sy) - windowTop;
+  int row = firstRow - windowTop;
   *crossing++ = {row, (sx & ~1) | direction};
   if (steps == 0) return;  // most edges of cut curves: x past the first row does not matter
+  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
   int dx = ex - sx, dy = ey - sy;
   const int cut = dy - (lastCentre - firstCentre);
   dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
