@@ -1,7 +1,7 @@
 #include "raster/CentreSampleFill.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -22,7 +22,12 @@ constexpr int kNoBounds = 1 << 20;  // MuPDF's starting bounds, inside out
 int toFixed(float v) { return static_cast<int>(v * kOne); }
 // Truncated toward zero to a whole sample, as MuPDF bounds a fill (exact: points are within reach).
 float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
-bool withinReach(fz_point p) { return std::fabs(p.x) < kReach && std::fabs(p.y) < kReach; }
+// On the floats' bits, doubled to drop their signs: bits of floats that are not negative order as the floats
+// do, and a NaN's lie beyond every number's.
+bool withinReach(fz_point p) {
+  constexpr std::uint32_t kReachBits = std::bit_cast<std::uint32_t>(kReach) << 1;
+  return std::max(std::bit_cast<std::uint32_t>(p.x) << 1, std::bit_cast<std::uint32_t>(p.y) << 1) < kReachBits;
+}
 int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negatives too
 // The first row of sample centres (y + 0.5) at or below the fixed-point y.
 int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
