@@ -1,8 +1,9 @@
 #include "raster/CentreSampleFill.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,17 @@ constexpr int kNoBounds = 1 << 20;  // MuPDF's starting bounds, inside out
 int toFixed(float v) { return static_cast<int>(v * kOne); }
 // Truncated toward zero to a whole sample, as MuPDF bounds a fill (exact: points are within reach).
 float truncated(float v) { return static_cast<float>(static_cast<int>(v)); }
-bool withinReach(fz_point p) { return std::fabs(p.x) < kReach && std::fabs(p.y) < kReach; }
+// On the floats' bits, doubled to drop their signs: bits of floats that are not negative order as the floats
+// do, and a NaN's lie beyond every number's.
+bool withinReach(fz_point p) {
+  constexpr std::uint32_t kReachBits = std::bit_cast<std::uint32_t>(kReach) << 1;
+  return std::max(std::bit_cast<std::uint32_t>(p.x) << 1, std::bit_cast<std::uint32_t>(p.y) << 1) < kReachBits;
+}
 int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negatives too
+// The first row of sample centres (y + 0.5) at or below the fixed-point y.
+int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
+
+}  // namespace
 
 // Where an edge crosses the row of sample centres `row` (of the window): its x in fixed point with the lowest
 // bit standing for its direction, set for edges going up (y falling). MuPDF drops that bit of x the same way,
@@ -32,8 +42,6 @@ struct Crossing {
   int key;
 };
 
-}  // namespace
-
 // Kept from fill to fill by each thread: the two workers fill at once.
 struct CentreSampleScratch {
   std::vector<Crossing> crossings;
@@ -42,6 +50,9 @@ struct CentreSampleScratch {
 };
 
 namespace {
+
+// The keys grouped by row start one past a spare slot.
+int* rowKeys(CentreSampleScratch& scratch) { return scratch.keys.data() + 1; }
 
 CentreSampleScratch& threadScratch() {
   thread_local CentreSampleScratch scratch;
@@ -60,30 +71,58 @@ void declineQuad(fz_context*, void* arg, float, float, float, float) { linesOf(a
 const fz_path_walker kLineWalker = {walkMoveTo,  walkLineTo,  declineCurve, walkClose,
                                     declineQuad, declineQuad, declineQuad,  declineQuad};
 
-// Few crossings a row, mostly in order already (glyphs come left to right).
+// Crossings of a row mostly in order already (glyphs come left to right), none far out of place. The slot
+// before the row (the last of the row above, or one kept spare) holds the smallest int while sorting: a
+// key's place is then found with no test for the row's start.
 void sortRow(int* keys, int count) {
+  const int before = keys[-1];
+  keys[-1] = std::numeric_limits<int>::min();
   for (int i = 1; i < count; ++i) {
     const int key = keys[i];
     int j = i;
-    for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+    for (; keys[j - 1] > key; --j) keys[j] = keys[j - 1];
     keys[j] = key;
   }
+  keys[-1] = before;
 }
 
-int windingOf(int key) { return (key & 1) ? 1 : -1; }
+int windingOf(int key) { return (key & 1) * 2 - 1; }  // 1 going up, -1 going down
+
+using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
+
+// Stores the bytes of `value` at `at`, unaligned.
+template <class Bytes>
+inline void store(std::uint8_t* at, Bytes value) {
+  std::memcpy(at, &value, sizeof value);
+}
 
 // Sets `count` bytes from `at` to `value`. Most spans of a glyph row are a few dozen samples at most: those
-// take a few stores in place of a call.
+// take two to four stores, each pair overlapping in the middle, in place of a call or a loop.
 inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (count > 4 * kWord) {
-    std::memset(at, value, count);
+  if (count >= 16) {
+    if (count > 64) {
+      std::memset(at, value, count);
+      return;
+    }
+    const SixteenBytes sixteen = SixteenBytes{} + value;
+    store(at, sixteen);
+    store(at + count - 16, sixteen);
+    if (count > 32) {
+      store(at + 16, sixteen);
+      store(at + count - 32, sixteen);
+    }
     return;
   }
-  if (count >= kWord) {
-    const std::uint64_t word = value * 0x0101010101010101u;
-    for (std::size_t i = 0; i + kWord < count; i += kWord) std::memcpy(at + i, &word, kWord);
-    std::memcpy(at + count - kWord, &word, kWord);  // overlapping the one before
+  if (count >= 8) {
+    const std::uint64_t eight = value * 0x0101010101010101u;
+    store(at, eight);
+    store(at + count - 8, eight);
+    return;
+  }
+  if (count >= 4) {
+    const std::uint32_t four = value * 0x01010101u;
+    store(at, four);
+    store(at + count - 4, four);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) at[i] = value;
@@ -115,11 +154,12 @@ void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, i
   }
 }
 
-// The first `found` crossings grouped by row, in the order they were found within each row.
+// The keys of the first `found` crossings grouped by row, in the order they were found within each row, from
+// rowKeys (one slot past the spare that sortRow uses).
 bool groupByRow(CentreSampleScratch& scratch, std::size_t found, int rows) noexcept {
   try {
     scratch.rowEnds.assign(static_cast<std::size_t>(rows) + 1, 0);
-    if (scratch.keys.size() < found) scratch.keys.resize(found);
+    if (scratch.keys.size() < found + 1) scratch.keys.resize(found + 1);
   } catch (...) {
     return false;
   }
@@ -128,7 +168,7 @@ bool groupByRow(CentreSampleScratch& scratch, std::size_t found, int rows) noexc
   for (std::size_t i = 0; i < found; ++i) ++ends[crossings[i].row + 1];
   for (int r = 1; r <= rows; ++r) ends[r] += ends[r - 1];
   // ends[r] is now where row r starts; placing its crossings moves it to where the row ends.
-  int* keys = scratch.keys.data();
+  int* keys = rowKeys(scratch);
   for (std::size_t i = 0; i < found; ++i) keys[ends[crossings[i].row]++] = crossings[i].key;
   return true;
 }
@@ -144,6 +184,8 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   target_ = target;
   ctm_ = ctm;
   scratch_ = &threadScratch();
+  crossings_ = scratch_->crossings.data();
+  room_ = scratch_->crossings.size();
   found_ = 0;
   declined_ = false;
   beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
@@ -187,40 +229,42 @@ bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count
   boundsY0_ = std::min(boundsY0_, top);
   boundsY1_ = std::max(boundsY1_, bottom);
   int sy = toFixed(y0), ey = toFixed(y1);
-  if (wholeOf(sy + kHalf - 1) == wholeOf(ey + kHalf - 1)) return;  // no row of centres between its ends
+  // The first row of centres at or below each end: equal when no centre lies between them.
+  int topRow = firstRowFrom(sy), bottomRow = firstRowFrom(ey);
+  if (topRow == bottomRow) return;
   int sx = toFixed(x0), ex = toFixed(x1);
-  int direction = 0;
-  if (sy > ey) {
+  const int direction = sy > ey ? 1 : 0;
+  if (direction) {
     std::swap(sx, ex);
     std::swap(sy, ey);
-    direction = 1;
+    std::swap(topRow, bottomRow);
   }
   const int windowTop = target_.window.y0;
-  int firstCentre = ((sy + kHalf - 1) & ~(kOne - 1)) | kHalf;
-  int lastCentre = ((ey - kHalf - 1) & ~(kOne - 1)) | kHalf;
-  const int topCentre = windowTop * kOne + kHalf;
-  const int bottomCentre = (target_.window.y1 - 1) * kOne + kHalf;
-  if (firstCentre < topCentre) firstCentre = topCentre;
-  if (ey <= firstCentre) return;
-  if (lastCentre > bottomCentre) lastCentre = bottomCentre;
-  if (sy > lastCentre) return;
-  if (firstCentre > sy) {
+  const int firstRow = std::max(topRow, windowTop);
+  const int endRow = std::min(bottomRow, target_.window.y1);
+  if (firstRow >= endRow) return;  // its rows all outside the window
+  const int firstCentre = firstRow * kOne + kHalf;
+  const int lastCentre = (endRow - 1) * kOne + kHalf;
+  {  // x at the first row's centre, rounded to the nearest step (none added when the edge starts on it)
     const int dx = ex - sx, dy = ey - sy, rise = firstCentre - sy;
     sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
     sy = firstCentre;
   }
-  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
-  const int steps = wholeOf(lastCentre - firstCentre);
-  if (found_ + static_cast<std::size_t>(steps) + 1 > scratch_->crossings.size() &&
-      !makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
-    declined_ = true;  // nothing to be had
-    return;
+  const int steps = endRow - firstRow - 1;
+  if (found_ + static_cast<std::size_t>(steps) >= room_) {
+    if (!makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
+      declined_ = true;  // nothing to be had
+      return;
+    }
+    crossings_ = scratch_->crossings.data();
+    room_ = scratch_->crossings.size();
   }
-  Crossing* crossing = scratch_->crossings.data() + found_;
+  Crossing* crossing = crossings_ + found_;
   found_ += static_cast<std::size_t>(steps) + 1;
-  int row = wholeOf(sy) - windowTop;
+  int row = firstRow - windowTop;
   *crossing++ = {row, (sx & ~1) | direction};
   if (steps == 0) return;  // most edges of cut curves: x past the first row does not matter
+  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
   int dx = ex - sx, dy = ey - sy;
   const int cut = dy - (lastCentre - firstCentre);
   dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
@@ -299,7 +343,7 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   for (int row = 0; row < rows; ++row) {
     const int end = scratch.rowEnds[static_cast<std::size_t>(row)];
     if (end > begin) {
-      int* keys = scratch.keys.data() + begin;
+      int* keys = rowKeys(scratch) + begin;
       sortRow(keys, end - begin);
       paintRow(keys, end - begin, evenOdd, target.samples + static_cast<std::size_t>(row) * target.stride,
                target.window.x0, width, value);

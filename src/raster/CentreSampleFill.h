@@ -17,6 +17,7 @@ extern "C" {
 namespace raster::PageRasterizer {
 
 struct CentreSampleScratch;
+struct Crossing;
 
 // One-byte samples of the window `pixmap` covers (its own position and size), with no clip of any kind
 // active: the draw device's whole window.
@@ -56,6 +57,8 @@ class CentreSampleLines {
   CentreSampleTarget target_;
   fz_matrix ctm_{};
   CentreSampleScratch* scratch_ = nullptr;  // this thread's
+  Crossing* crossings_ = nullptr;           // the scratch's, with room for `room_`
+  std::size_t room_ = 0;
   std::size_t found_ = 0;  // crossings found so far, at the start of the scratch
   fz_point beginAt_{0, 0};  // of the subpath, device space
   fz_point currentAt_{0, 0};

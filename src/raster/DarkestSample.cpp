@@ -94,28 +94,40 @@ inline unsigned uniformIndexPair(const std::uint8_t* block, std::size_t sampleSt
   return (differs[0] == 0 ? 1u : 0u) | (differs[1] == 0 ? 2u : 0u);
 }
 
+// The pixel of an 8 x 8 index block of one index throughout: that index's colour in `palette`, as the cell
+// rule makes it (every cell is that colour).
+inline void writeUniformPixel(const std::uint8_t* block, const std::uint8_t* palette, std::uint8_t* pixel) {
+  std::memcpy(pixel, palette + block[0] * 4, 3);
+  pixel[3] = 255;
+}
+
 // Reduces `rows` rows of `width` pixels of one-byte samples (blocks 8 bytes apart): a block of one index
-// throughout is that index's colour in `palette` under the cell rule, any other goes to
-// reduceMixed(block, pixel). Blocks are tested for one index two at a time.
-template <class ReduceMixed>
+// throughout is that index's colour in `palette`, any other goes to reduceMixed(block, pixel). Blocks are
+// tested for one index two at a time; a pair not both of one index goes to reducePair(block, pixels,
+// uniform), `uniform` as uniformIndexPair has it.
+template <class ReduceMixed, class ReducePair>
 void forEachIndexBlock(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width, std::int64_t rows,
                        const std::uint8_t* palette, std::uint8_t* output, std::size_t outputStride,
-                       ReduceMixed&& reduceMixed) {
-  const auto reduceBlock = [&](const std::uint8_t* block, std::uint8_t* pixel, bool uniform) {
-    if (!uniform) return reduceMixed(block, pixel);
-    std::memcpy(pixel, palette + block[0] * 4, 3);
-    pixel[3] = 255;
-  };
+                       ReduceMixed&& reduceMixed, ReducePair&& reducePair) {
   for (std::int64_t r = 0; r < rows; ++r) {
     const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
     std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
     std::int64_t x = 0;
     for (; x + 2 <= width; x += 2, block += 16, out += 8) {
       const unsigned uniform = uniformIndexPair(block, sampleStride);
-      reduceBlock(block, out, uniform & 1);
-      reduceBlock(block + 8, out + 4, uniform & 2);
+      if (uniform == 3) {
+        writeUniformPixel(block, palette, out);
+        writeUniformPixel(block + 8, palette, out + 4);
+      } else {
+        reducePair(block, out, uniform);
+      }
     }
-    if (x < width) reduceBlock(block, out, uniformIndexBlock(block, sampleStride));
+    if (x < width) {
+      if (uniformIndexBlock(block, sampleStride))
+        writeUniformPixel(block, palette, out);
+      else
+        reduceMixed(block, out);
+    }
   }
 }
 
@@ -138,6 +150,35 @@ inline void addIndexedCell(const std::uint8_t* palette, unsigned i0, unsigned i1
   } else {
     addCell(cell, sum);
   }
+}
+
+// The pixel of a block's 16 cell sums as IndexedCells keeps them: red, green and blue in 16 bits each.
+inline void writeCellSums(std::uint64_t sum, std::uint8_t* pixel) {
+  pixel[0] = static_cast<std::uint8_t>((sum & 0xffff) / 16);
+  pixel[1] = static_cast<std::uint8_t>(((sum >> 16) & 0xffff) / 16);
+  pixel[2] = static_cast<std::uint8_t>(((sum >> 32) & 0xffff) / 16);
+  pixel[3] = 255;
+}
+
+using EightLanes = std::uint16_t __attribute__((vector_size(16)));
+
+// The cell keys (as IndexedCells has them) of two neighbouring 8 x 8 index blocks from `block`: byte 16 r + 2 c
+// holds the key of cell c of cell row r of the first block, byte 16 r + 8 + 2 c that of the second. Each cell
+// row of both blocks is folded at once, as a word is for one block: the upper sample in bits 0-1 and the
+// lower in bits 4-5 of each byte, then each odd byte folded into the free bits of the even one before it.
+inline std::array<std::uint8_t, 64> pairCellKeys(const std::uint8_t* block, std::size_t sampleStride) {
+  std::array<std::uint8_t, 64> keys;
+#pragma GCC unroll 4
+  for (int cellRow = 0; cellRow < 4; ++cellRow) {
+    const std::uint8_t* upper = block + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+    EightLanes lanes, lowerLanes;
+    std::memcpy(&lanes, upper, sizeof lanes);
+    std::memcpy(&lowerLanes, upper + sampleStride, sizeof lowerLanes);
+    lanes = (lanes & 0x0303) | ((lowerLanes << 4) & 0x3030);
+    lanes |= lanes >> 6;
+    std::memcpy(keys.data() + 16 * cellRow, &lanes, sizeof lanes);
+  }
+  return keys;
 }
 
 }  // namespace
@@ -167,16 +208,24 @@ void reduceDarkestSamples(const std::uint8_t* samples, std::size_t sampleStride,
 void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
                           std::int64_t rows, const std::uint8_t* palette, std::uint8_t* output,
                           std::size_t outputStride) {
-  forEachIndexBlock(samples, sampleStride, width, rows, palette, output, outputStride,
-                    [sampleStride, palette](const std::uint8_t* column, std::uint8_t* pixel) {
-                      unsigned sum[3] = {0, 0, 0};
-                      for (int cellRow = 0; cellRow < 4; ++cellRow) {
-                        const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
-                        const std::uint8_t* lower = upper + sampleStride;
-                        for (int c = 0; c < 8; c += 2)
-                          addIndexedCell(palette, upper[c], upper[c + 1], lower[c], lower[c + 1], sum);
+  const auto reduceMixed = [sampleStride, palette](const std::uint8_t* column, std::uint8_t* pixel) {
+    unsigned sum[3] = {0, 0, 0};
+    for (int cellRow = 0; cellRow < 4; ++cellRow) {
+      const std::uint8_t* upper = column + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+      const std::uint8_t* lower = upper + sampleStride;
+      for (int c = 0; c < 8; c += 2) addIndexedCell(palette, upper[c], upper[c + 1], lower[c], lower[c + 1], sum);
+    }
+    writePixel(sum, pixel);
+  };
+  forEachIndexBlock(samples, sampleStride, width, rows, palette, output, outputStride, reduceMixed,
+                    [&](const std::uint8_t* block, std::uint8_t* pixels, unsigned uniform) {
+                      for (int half = 0; half < 2; ++half) {
+                        const std::uint8_t* own = block + 8 * half;
+                        if (uniform & (1u << half))
+                          writeUniformPixel(own, palette, pixels + 4 * half);
+                        else
+                          reduceMixed(own, pixels + 4 * half);
                       }
-                      writePixel(sum, pixel);
                     });
 }
 
@@ -211,10 +260,22 @@ void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride,
                         const std::uint64_t keys = both | (both >> 6);
                         for (int cell = 0; cell < 4; ++cell) sum += cells.sums[(keys >> (16 * cell)) & 0xff];
                       }
-                      pixel[0] = static_cast<std::uint8_t>((sum & 0xffff) / 16);
-                      pixel[1] = static_cast<std::uint8_t>(((sum >> 16) & 0xffff) / 16);
-                      pixel[2] = static_cast<std::uint8_t>(((sum >> 32) & 0xffff) / 16);
-                      pixel[3] = 255;
+                      writeCellSums(sum, pixel);
+                    },
+                    [sampleStride, &cells](const std::uint8_t* block, std::uint8_t* pixels, unsigned uniform) {
+                      const std::array<std::uint8_t, 64> keys = pairCellKeys(block, sampleStride);
+                      for (int half = 0; half < 2; ++half) {
+                        std::uint8_t* pixel = pixels + 4 * half;
+                        if (uniform & (1u << half)) {
+                          writeUniformPixel(block + 8 * half, cells.palette, pixel);
+                          continue;
+                        }
+                        std::uint64_t sum = 0;
+#pragma GCC unroll 16
+                        for (int cell = 0; cell < 16; ++cell)
+                          sum += cells.sums[keys[16 * (cell / 4) + 8 * half + 2 * (cell % 4)]];
+                        writeCellSums(sum, pixel);
+                      }
                     });
 }
 
