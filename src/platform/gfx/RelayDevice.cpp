@@ -224,19 +224,20 @@ constexpr int kMostHalvings = 8;
 typedef float PointPair __attribute__((vector_size(16)));
 typedef std::uint32_t PointPairBits __attribute__((vector_size(16)));
 
+// A curve's ends in one pair and its inner control points in the other: the flatness test then takes one
+// subtraction, and a halving few shuffles.
 struct Cubic {
-  PointPair ab;  // its first two points
-  PointPair cd;  // and its last two
+  PointPair ad;  // its first and last points
+  PointPair bc;  // its inner control points
   int depth;     // halvings that made it
 };
 
 // Whether MuPDF takes the curve as the line between its ends: its inner control points lie within `flatness`
 // of them, or it was halved as often as it may be.
 inline bool flatEnough(const Cubic& c, float flatness) {
-  const PointPair p = c.ab, q = c.cd;
-  // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
-  // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
-  const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
+  // |a - b| and |d - c|: the sign cleared rather than tested, which gives the same magnitudes but for the sign
+  // of a zero, which the comparisons below do not see, and no branch to mispredict.
+  const PointPair inner = c.ad - c.bc;
   const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
 #if defined(__SSE__)
   // The chain of maxima below, as two tests of all four lanes at once: all below `flatness`, or else, none a
@@ -251,6 +252,8 @@ inline bool flatEnough(const Cubic& c, float flatness) {
   dmax = fz_max(dmax, sizes[3]);
   return dmax < flatness || c.depth >= kMostHalvings;
 }
+
+inline fz_point endOf(const Cubic& c) { return {c.ad[2], c.ad[3]}; }
 
 // Halves depth first, the first half before the second, with the second halves waiting on a stack. A first
 // half that is flat enough is sent at once, and its second half taken next without waiting.
@@ -267,27 +270,26 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   const fz_matrix ctm = into->flattening.ctm;
   bool flat = flatEnough(c, flatness);
   for (;;) {
-    const PointPair p = c.ab, q = c.cd;
     if (flat) {
-      sendLineOn<road>(ctx, into, {q[2], q[3]}, ctm);
+      sendLineOn<road>(ctx, into, endOf(c), ctm);
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
       flat = flatEnough(c, flatness);
       continue;
     }
-    const PointPair abBc = p + __builtin_shufflevector(p, q, 2, 3, 4, 5);        // (a + b, b + c)
-    const PointPair cd = q + __builtin_shufflevector(q, q, 2, 3, 0, 1);          // (c + d, d + c)
-    const PointPair abcBcd = abBc + __builtin_shufflevector(abBc, cd, 2, 3, 4, 5);  // (ab + bc, bc + cd)
+    // Sums are taken in either order, which gives the same floats.
+    const PointPair ad = c.ad, bc = c.bc;
+    const PointPair abDc = ad + bc;                                                    // (a + b, d + c)
+    const PointPair abcBcd = abDc + (bc + __builtin_shufflevector(bc, bc, 2, 3, 0, 1));  // (ab + bc, cd + bc)
     const PointPair abcd = abcBcd + __builtin_shufflevector(abcBcd, abcBcd, 2, 3, 0, 1);
-    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * half;
-    const PointPair abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
+    const PointPair abCd2 = abDc * half, abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
     const int depth = c.depth + 1;
-    const Cubic first = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5),
-                         __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
-    const Cubic second = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
-                          __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
+    const Cubic first = {__builtin_shufflevector(ad, abcd8, 0, 1, 4, 5),
+                         __builtin_shufflevector(abCd2, abcBcd4, 0, 1, 4, 5), depth};
+    const Cubic second = {__builtin_shufflevector(abcd8, ad, 0, 1, 6, 7),
+                          __builtin_shufflevector(abcBcd4, abCd2, 2, 3, 6, 7), depth};
     if (flatEnough(first, flatness)) {
-      sendLineOn<road>(ctx, into, {first.cd[2], first.cd[3]}, ctm);
+      sendLineOn<road>(ctx, into, endOf(first), ctm);
       c = second;
       flat = flatEnough(c, flatness);
     } else {
@@ -352,7 +354,7 @@ void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, fl
     sendLine(ctx, a, p3);
   else
     appendFlattened(ctx, a, f.flatness,
-                    {PointPair{a->current.x, a->current.y, p1.x, p1.y}, PointPair{p2.x, p2.y, p3.x, p3.y}, 0});
+                    {PointPair{a->current.x, a->current.y, p3.x, p3.y}, PointPair{p1.x, p1.y, p2.x, p2.y}, 0});
   a->current = p3;
 }
 void outlineClose(fz_context* ctx, void* arg) {
