@@ -3,6 +3,7 @@
 #include <bit>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -100,7 +101,7 @@ inline float deviceY(const fz_matrix& m, fz_point p) { return m.b * p.x + m.d * 
 
 // The row of centres just above device y `y` (the gap below it); kNearCentre when it is too close to one.
 inline long centreGapOf(float y) {
-  if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
+  if (!(std::fabs(y) < kCentreReach)) return kNearCentre;
   const float fromCentre = y - 0.5f;
   long gap = static_cast<long>(fromCentre);
   if (fromCentre < static_cast<float>(gap)) --gap;
@@ -115,7 +116,7 @@ constexpr int kLineFillFractionBits = 8;
 constexpr float kLineFillReach = 1 << 21;
 
 inline long lineFillGapOf(float y) {
-  if (!(y > -kLineFillReach && y < kLineFillReach)) return kNearCentre;
+  if (!(std::fabs(y) < kLineFillReach)) return kNearCentre;
   constexpr int kOne = 1 << kLineFillFractionBits;
   const int fixed = static_cast<int>(y * kOne);
   return (fixed + kOne / 2 - 1) >> kLineFillFractionBits;
