@@ -14,6 +14,7 @@ extern "C" {
 #include "platform/gfx/FilteredFills.h"
 #include "platform/gfx/GlyphOutlineCache.h"
 #include "platform/gfx/GlyphUsage.h"
+#include "platform/gfx/PlainOutline.h"
 
 // Everything here runs inside MuPDF's device calls: C calls only, no C++ object with a destructor is alive
 // while a MuPDF call may throw.
@@ -329,59 +330,66 @@ bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
   return high < f.window.y0 - kMargin || low > f.window.y1 + kMargin;
 }
 
-void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
-  auto* a = static_cast<Appending*>(arg);
-  const fz_point p = fz_transform_point_xy(x, y, a->trm);
-  sendHeld(ctx, a);
-  emitMove(ctx, a, p);
-  a->begin = a->current = p;
-  if (a->flattening.centreRule) a->gap = gapOf(*a, p);
-}
-void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
-  auto* a = static_cast<Appending*>(arg);
-  const fz_point p = fz_transform_point_xy(x, y, a->trm);
-  sendLine(ctx, a, p);
-  a->current = p;
-}
-void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
-  auto* a = static_cast<Appending*>(arg);
-  const fz_point p1 = fz_transform_point_xy(x1, y1, a->trm);
-  const fz_point p2 = fz_transform_point_xy(x2, y2, a->trm);
-  const fz_point p3 = fz_transform_point_xy(x3, y3, a->trm);
-  const Flattening& f = a->flattening;
-  if (!(f.flatness > 0))  // only paths keep curves
-    fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-  else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
-    sendLine(ctx, a, p3);
-  else
-    appendFlattened(ctx, a, f.flatness,
-                    {PointPair{a->current.x, a->current.y, p3.x, p3.y}, PointPair{p1.x, p1.y, p2.x, p2.y}, 0});
-  a->current = p3;
-}
-void outlineClose(fz_context* ctx, void* arg) {
-  auto* a = static_cast<Appending*>(arg);
-  sendHeld(ctx, a);
-  emitClose(ctx, a);
-  a->current = a->begin;
-  if (a->flattening.centreRule) a->gap = gapOf(*a, a->begin);
+// A glyph-space point placed as fz_transform_point_xy places it, in its float steps.
+inline fz_point placed(const fz_matrix& m, fz_point p) {
+  return {p.x * m.a + p.y * m.c + m.e, p.x * m.b + p.y * m.d + m.f};
 }
 
-const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
-                                      nullptr,       nullptr,       nullptr,        nullptr};
+// The steps of a glyph's outline appended, its points placed by the glyph's trm.
+struct GlyphWalk {
+  fz_context* ctx;
+  Appending* a;
 
-// A glyph's outline in glyph space, and whether the caller must drop it (no cache, or no room in it).
+  void moveTo(fz_point at) {
+    const fz_point p = placed(a->trm, at);
+    sendHeld(ctx, a);
+    emitMove(ctx, a, p);
+    a->begin = a->current = p;
+    if (a->flattening.centreRule) a->gap = gapOf(*a, p);
+  }
+  void lineTo(fz_point at) {
+    const fz_point p = placed(a->trm, at);
+    sendLine(ctx, a, p);
+    a->current = p;
+  }
+  void curveTo(fz_point at1, fz_point at2, fz_point at3) {
+    const fz_point p1 = placed(a->trm, at1), p2 = placed(a->trm, at2), p3 = placed(a->trm, at3);
+    const Flattening& f = a->flattening;
+    if (!(f.flatness > 0))  // only paths keep curves
+      fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
+      sendLine(ctx, a, p3);
+    else
+      appendFlattened(ctx, a, f.flatness,
+                      {PointPair{a->current.x, a->current.y, p3.x, p3.y}, PointPair{p1.x, p1.y, p2.x, p2.y}, 0});
+    a->current = p3;
+  }
+  void close() {
+    sendHeld(ctx, a);
+    emitClose(ctx, a);
+    a->current = a->begin;
+    if (a->flattening.centreRule) a->gap = gapOf(*a, a->begin);
+  }
+};
+
+// A glyph's outline in glyph space, and the same outline again when the caller must drop it (no cache, or no
+// room in it).
 struct GlyphOutline {
-  fz_path* path;  // nullptr when the glyph has none
-  bool owned;
+  const PlainOutline* plain;  // nullptr when the glyph has none
+  PlainOutline* owned;
 };
 
 // The glyph's outline, taken from its font once per cache.
 GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* font, int gid) {
-  if (fz_path* cached = cache ? cache->find(font, gid) : nullptr) return {cached, false};
-  fz_path* outline = fz_outline_glyph(ctx, font, gid, fz_identity);
-  if (!outline) return {nullptr, false};
-  if (fz_path* cached = cache ? cache->insert(ctx, font, gid, outline) : nullptr) return {cached, false};
-  return {outline, true};
+  if (const PlainOutline* cached = cache ? cache->find(font, gid) : nullptr) return {cached, nullptr};
+  fz_path* path = fz_outline_glyph(ctx, font, gid, fz_identity);
+  if (!path) return {nullptr, nullptr};
+  PlainOutline* outline = nullptr;
+  fz_try(ctx) outline = newPlainOutline(ctx, path);
+  fz_always(ctx) fz_drop_path(ctx, path);
+  fz_catch(ctx) fz_rethrow(ctx);
+  if (const PlainOutline* cached = cache ? cache->insert(ctx, font, gid, outline) : nullptr) return {cached, nullptr};
+  return {outline, outline};
 }
 
 // Appends the glyph's outline placed by `trm` to `into`, or sends its lines to `lines` when that is nullptr
@@ -389,16 +397,16 @@ GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* fo
 void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, const LineFill* lines, fz_font* font,
                  int gid, fz_matrix trm, const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
-  if (!outline.path) return;
+  if (!outline.plain) return;
   StepBatch batch;
   Appending appending{into, lines, &batch, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
   fz_try(ctx) {
-    fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
+    walkPlainOutline(*outline.plain, GlyphWalk{ctx, &appending});
     sendHeld(ctx, &appending);
     if (lines) sendSteps(&appending);
   }
   fz_always(ctx) {
-    if (outline.owned) fz_drop_path(ctx, outline.path);
+    dropPlainOutline(ctx, outline.owned);
   }
   fz_catch(ctx) fz_rethrow(ctx);
 }
