@@ -139,8 +139,13 @@ Road roadOf(const Appending& a) {
   return a.into ? Road::heldPath : Road::lineFill;
 }
 
-// A point as MuPDF's fill places it, in its float steps.
-inline fz_point devicePoint(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, deviceY(m, p)}; }
+// A point as MuPDF's fill places it, in its float steps: both coordinates at once, each lane in the steps of
+// its own.
+typedef float CoordinatePair __attribute__((vector_size(8)));
+inline fz_point devicePoint(const fz_matrix& m, fz_point p) {
+  const CoordinatePair at = CoordinatePair{m.a, m.b} * p.x + CoordinatePair{m.c, m.d} * p.y + CoordinatePair{m.e, m.f};
+  return {at[0], at[1]};
+}
 
 void sendSteps(Appending* a) {
   StepBatch& batch = *a->batch;
@@ -194,15 +199,18 @@ template <Road road>
   if constexpr (road == Road::path) {
     emitLineOn<road>(ctx, a, p, ctm);
   } else {
-    const float y = deviceY(ctm, p);
-    const long gap = road == Road::lineFill ? lineFillGapOf(y) : centreGapOf(y);
+    const fz_point at = devicePoint(ctm, p);
+    const long gap = road == Road::lineFill ? lineFillGapOf(at.y) : centreGapOf(at.y);
     if (gap != kNearCentre && gap == a->gap) {
       a->held = true;
       a->heldPoint = p;
       return;
     }
     sendHeld(ctx, a);
-    emitLineOn<road>(ctx, a, p, ctm);
+    if constexpr (road == Road::lineFill)
+      addStep(a, {LineStep::Kind::line, at});
+    else
+      emitLineOn<road>(ctx, a, p, ctm);
     a->gap = gap;
   }
 }
@@ -330,7 +338,8 @@ bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
   return high < f.window.y0 - kMargin || low > f.window.y1 + kMargin;
 }
 
-// A glyph-space point placed as fz_transform_point_xy places it, in its float steps.
+// A glyph-space point placed as fz_transform_point_xy places it, in its float steps: devicePoint's, one
+// coordinate at a time, which costs less here where the points go on to a curve's lanes.
 inline fz_point placed(const fz_matrix& m, fz_point p) {
   return {p.x * m.a + p.y * m.c + m.e, p.x * m.b + p.y * m.d + m.f};
 }
