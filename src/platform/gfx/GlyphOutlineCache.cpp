@@ -25,7 +25,7 @@ size_t GlyphOutlineCache::TextKeyHash::operator()(const TextKey& k) const noexce
 GlyphOutlineCache::~GlyphOutlineCache() {
   fz_context* ctx = mupdf::context();
   for (const auto& [key, outline] : outlines_) {
-    fz_drop_path(ctx, outline);
+    dropPlainOutline(ctx, outline);
     fz_drop_font(ctx, key.font);
   }
   for (const auto& [key, placed] : placed_) {
@@ -34,19 +34,20 @@ GlyphOutlineCache::~GlyphOutlineCache() {
   }
 }
 
-fz_path* GlyphOutlineCache::find(fz_font* font, int gid) const noexcept {
+const PlainOutline* GlyphOutlineCache::find(fz_font* font, int gid) const noexcept {
   const std::lock_guard lock(mutex_);
   const auto it = outlines_.find(Key{font, gid});
   return it == outlines_.end() ? nullptr : it->second;
 }
 
-fz_path* GlyphOutlineCache::insert(fz_context* ctx, fz_font* font, int gid, fz_path* outline) noexcept {
+const PlainOutline* GlyphOutlineCache::insert(fz_context* ctx, fz_font* font, int gid,
+                                              PlainOutline* outline) noexcept {
   {
     const std::lock_guard lock(mutex_);
     try {
       const auto [it, added] = outlines_.emplace(Key{font, gid}, outline);
       if (!added) {
-        fz_drop_path(ctx, outline);
+        dropPlainOutline(ctx, outline);
         return it->second;
       }
     } catch (...) {

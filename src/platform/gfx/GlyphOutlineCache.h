@@ -12,6 +12,8 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include "platform/gfx/PlainOutline.h"
+
 namespace gfx {
 
 // One glyph of a text object as placed in device space.
@@ -35,10 +37,10 @@ class GlyphOutlineCache {
   GlyphOutlineCache& operator=(const GlyphOutlineCache&) = delete;
 
   // The cached outline (borrowed), or nullptr.
-  fz_path* find(fz_font* font, int gid) const noexcept;
+  const PlainOutline* find(fz_font* font, int gid) const noexcept;
   // Takes over `outline` and keeps the font. Gives the outline now cached (another thread's when it came
   // first: `outline` is then dropped), or nullptr (the caller keeps `outline`) when memory runs out.
-  fz_path* insert(fz_context* ctx, fz_font* font, int gid, fz_path* outline) noexcept;
+  const PlainOutline* insert(fz_context* ctx, fz_font* font, int gid, PlainOutline* outline) noexcept;
 
   // The cached placement of `text` under `ctm` (borrowed), or nullptr.
   const PlacedText* findPlaced(const fz_text* text, const fz_matrix& ctm) const noexcept;
@@ -72,7 +74,7 @@ class GlyphOutlineCache {
   }
 
   mutable std::mutex mutex_;
-  std::unordered_map<Key, fz_path*, KeyHash> outlines_;
+  std::unordered_map<Key, PlainOutline*, KeyHash> outlines_;
   std::unordered_map<TextKey, PlacedText, TextKeyHash> placed_;
 };
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -13,6 +14,7 @@ extern "C" {
 #include "platform/gfx/FilteredFills.h"
 #include "platform/gfx/GlyphOutlineCache.h"
 #include "platform/gfx/GlyphUsage.h"
+#include "platform/gfx/PlainOutline.h"
 
 // Everything here runs inside MuPDF's device calls: C calls only, no C++ object with a destructor is alive
 // while a MuPDF call may throw.
@@ -100,7 +102,7 @@ inline float deviceY(const fz_matrix& m, fz_point p) { return m.b * p.x + m.d * 
 
 // The row of centres just above device y `y` (the gap below it); kNearCentre when it is too close to one.
 inline long centreGapOf(float y) {
-  if (!(y > -kCentreReach && y < kCentreReach)) return kNearCentre;
+  if (!(std::fabs(y) < kCentreReach)) return kNearCentre;
   const float fromCentre = y - 0.5f;
   long gap = static_cast<long>(fromCentre);
   if (fromCentre < static_cast<float>(gap)) --gap;
@@ -115,7 +117,7 @@ constexpr int kLineFillFractionBits = 8;
 constexpr float kLineFillReach = 1 << 21;
 
 inline long lineFillGapOf(float y) {
-  if (!(y > -kLineFillReach && y < kLineFillReach)) return kNearCentre;
+  if (!(std::fabs(y) < kLineFillReach)) return kNearCentre;
   constexpr int kOne = 1 << kLineFillFractionBits;
   const int fixed = static_cast<int>(y * kOne);
   return (fixed + kOne / 2 - 1) >> kLineFillFractionBits;
@@ -137,8 +139,13 @@ Road roadOf(const Appending& a) {
   return a.into ? Road::heldPath : Road::lineFill;
 }
 
-// A point as MuPDF's fill places it, in its float steps.
-inline fz_point devicePoint(const fz_matrix& m, fz_point p) { return {m.a * p.x + m.c * p.y + m.e, deviceY(m, p)}; }
+// A point as MuPDF's fill places it, in its float steps: both coordinates at once, each lane in the steps of
+// its own.
+typedef float CoordinatePair __attribute__((vector_size(8)));
+inline fz_point devicePoint(const fz_matrix& m, fz_point p) {
+  const CoordinatePair at = CoordinatePair{m.a, m.b} * p.x + CoordinatePair{m.c, m.d} * p.y + CoordinatePair{m.e, m.f};
+  return {at[0], at[1]};
+}
 
 void sendSteps(Appending* a) {
   StepBatch& batch = *a->batch;
@@ -192,15 +199,18 @@ template <Road road>
   if constexpr (road == Road::path) {
     emitLineOn<road>(ctx, a, p, ctm);
   } else {
-    const float y = deviceY(ctm, p);
-    const long gap = road == Road::lineFill ? lineFillGapOf(y) : centreGapOf(y);
+    const fz_point at = devicePoint(ctm, p);
+    const long gap = road == Road::lineFill ? lineFillGapOf(at.y) : centreGapOf(at.y);
     if (gap != kNearCentre && gap == a->gap) {
       a->held = true;
       a->heldPoint = p;
       return;
     }
     sendHeld(ctx, a);
-    emitLineOn<road>(ctx, a, p, ctm);
+    if constexpr (road == Road::lineFill)
+      addStep(a, {LineStep::Kind::line, at});
+    else
+      emitLineOn<road>(ctx, a, p, ctm);
     a->gap = gap;
   }
 }
@@ -224,19 +234,20 @@ constexpr int kMostHalvings = 8;
 typedef float PointPair __attribute__((vector_size(16)));
 typedef std::uint32_t PointPairBits __attribute__((vector_size(16)));
 
+// A curve's ends in one pair and its inner control points in the other: the flatness test then takes one
+// subtraction, and a halving few shuffles.
 struct Cubic {
-  PointPair ab;  // its first two points
-  PointPair cd;  // and its last two
+  PointPair ad;  // its first and last points
+  PointPair bc;  // its inner control points
   int depth;     // halvings that made it
 };
 
 // Whether MuPDF takes the curve as the line between its ends: its inner control points lie within `flatness`
 // of them, or it was halved as often as it may be.
 inline bool flatEnough(const Cubic& c, float flatness) {
-  const PointPair p = c.ab, q = c.cd;
-  // |a - b| and |c - d|, as |d - c|: the sign cleared rather than tested, which gives the same magnitudes but
-  // for the sign of a zero, which the comparisons below do not see, and no branch to mispredict.
-  const PointPair inner = __builtin_shufflevector(p, q, 0, 1, 4, 5) - __builtin_shufflevector(p, q, 2, 3, 6, 7);
+  // |a - b| and |d - c|: the sign cleared rather than tested, which gives the same magnitudes but for the sign
+  // of a zero, which the comparisons below do not see, and no branch to mispredict.
+  const PointPair inner = c.ad - c.bc;
   const PointPair sizes = std::bit_cast<PointPair>(std::bit_cast<PointPairBits>(inner) & 0x7fffffffu);
 #if defined(__SSE__)
   // The chain of maxima below, as two tests of all four lanes at once: all below `flatness`, or else, none a
@@ -251,6 +262,8 @@ inline bool flatEnough(const Cubic& c, float flatness) {
   dmax = fz_max(dmax, sizes[3]);
   return dmax < flatness || c.depth >= kMostHalvings;
 }
+
+inline fz_point endOf(const Cubic& c) { return {c.ad[2], c.ad[3]}; }
 
 // Halves depth first, the first half before the second, with the second halves waiting on a stack. A first
 // half that is flat enough is sent at once, and its second half taken next without waiting.
@@ -267,27 +280,26 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   const fz_matrix ctm = into->flattening.ctm;
   bool flat = flatEnough(c, flatness);
   for (;;) {
-    const PointPair p = c.ab, q = c.cd;
     if (flat) {
-      sendLineOn<road>(ctx, into, {q[2], q[3]}, ctm);
+      sendLineOn<road>(ctx, into, endOf(c), ctm);
       if (waitingCount == 0) return;
       c = waiting[--waitingCount];
       flat = flatEnough(c, flatness);
       continue;
     }
-    const PointPair abBc = p + __builtin_shufflevector(p, q, 2, 3, 4, 5);        // (a + b, b + c)
-    const PointPair cd = q + __builtin_shufflevector(q, q, 2, 3, 0, 1);          // (c + d, d + c)
-    const PointPair abcBcd = abBc + __builtin_shufflevector(abBc, cd, 2, 3, 4, 5);  // (ab + bc, bc + cd)
+    // Sums are taken in either order, which gives the same floats.
+    const PointPair ad = c.ad, bc = c.bc;
+    const PointPair abDc = ad + bc;                                                    // (a + b, d + c)
+    const PointPair abcBcd = abDc + (bc + __builtin_shufflevector(bc, bc, 2, 3, 0, 1));  // (ab + bc, cd + bc)
     const PointPair abcd = abcBcd + __builtin_shufflevector(abcBcd, abcBcd, 2, 3, 0, 1);
-    const PointPair abCd2 = __builtin_shufflevector(abBc, cd, 0, 1, 4, 5) * half;
-    const PointPair abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
+    const PointPair abCd2 = abDc * half, abcBcd4 = abcBcd * quarter, abcd8 = abcd * eighth;
     const int depth = c.depth + 1;
-    const Cubic first = {__builtin_shufflevector(p, abCd2, 0, 1, 4, 5),
-                         __builtin_shufflevector(abcBcd4, abcd8, 0, 1, 4, 5), depth};
-    const Cubic second = {__builtin_shufflevector(abcd8, abcBcd4, 0, 1, 6, 7),
-                          __builtin_shufflevector(abCd2, q, 2, 3, 6, 7), depth};
+    const Cubic first = {__builtin_shufflevector(ad, abcd8, 0, 1, 4, 5),
+                         __builtin_shufflevector(abCd2, abcBcd4, 0, 1, 4, 5), depth};
+    const Cubic second = {__builtin_shufflevector(abcd8, ad, 0, 1, 6, 7),
+                          __builtin_shufflevector(abcBcd4, abCd2, 2, 3, 6, 7), depth};
     if (flatEnough(first, flatness)) {
-      sendLineOn<road>(ctx, into, {first.cd[2], first.cd[3]}, ctm);
+      sendLineOn<road>(ctx, into, endOf(first), ctm);
       c = second;
       flat = flatEnough(c, flatness);
     } else {
@@ -326,59 +338,67 @@ bool outsideWindowRows(const Flattening& f, const fz_point (&points)[4]) {
   return high < f.window.y0 - kMargin || low > f.window.y1 + kMargin;
 }
 
-void outlineMoveTo(fz_context* ctx, void* arg, float x, float y) {
-  auto* a = static_cast<Appending*>(arg);
-  const fz_point p = fz_transform_point_xy(x, y, a->trm);
-  sendHeld(ctx, a);
-  emitMove(ctx, a, p);
-  a->begin = a->current = p;
-  if (a->flattening.centreRule) a->gap = gapOf(*a, p);
-}
-void outlineLineTo(fz_context* ctx, void* arg, float x, float y) {
-  auto* a = static_cast<Appending*>(arg);
-  const fz_point p = fz_transform_point_xy(x, y, a->trm);
-  sendLine(ctx, a, p);
-  a->current = p;
-}
-void outlineCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
-  auto* a = static_cast<Appending*>(arg);
-  const fz_point p1 = fz_transform_point_xy(x1, y1, a->trm);
-  const fz_point p2 = fz_transform_point_xy(x2, y2, a->trm);
-  const fz_point p3 = fz_transform_point_xy(x3, y3, a->trm);
-  const Flattening& f = a->flattening;
-  if (!(f.flatness > 0))  // only paths keep curves
-    fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-  else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
-    sendLine(ctx, a, p3);
-  else
-    appendFlattened(ctx, a, f.flatness,
-                    {PointPair{a->current.x, a->current.y, p1.x, p1.y}, PointPair{p2.x, p2.y, p3.x, p3.y}, 0});
-  a->current = p3;
-}
-void outlineClose(fz_context* ctx, void* arg) {
-  auto* a = static_cast<Appending*>(arg);
-  sendHeld(ctx, a);
-  emitClose(ctx, a);
-  a->current = a->begin;
-  if (a->flattening.centreRule) a->gap = gapOf(*a, a->begin);
+// A glyph-space point placed as fz_transform_point_xy places it, in its float steps: devicePoint's, one
+// coordinate at a time, which costs less here where the points go on to a curve's lanes.
+inline fz_point placed(const fz_matrix& m, fz_point p) {
+  return {p.x * m.a + p.y * m.c + m.e, p.x * m.b + p.y * m.d + m.f};
 }
 
-const fz_path_walker kAppendWalker = {outlineMoveTo, outlineLineTo, outlineCurveTo, outlineClose,
-                                      nullptr,       nullptr,       nullptr,        nullptr};
+// The steps of a glyph's outline appended, its points placed by the glyph's trm.
+struct GlyphWalk {
+  fz_context* ctx;
+  Appending* a;
 
-// A glyph's outline in glyph space, and whether the caller must drop it (no cache, or no room in it).
+  void moveTo(fz_point at) {
+    const fz_point p = placed(a->trm, at);
+    sendHeld(ctx, a);
+    emitMove(ctx, a, p);
+    a->begin = a->current = p;
+    if (a->flattening.centreRule) a->gap = gapOf(*a, p);
+  }
+  void lineTo(fz_point at) {
+    const fz_point p = placed(a->trm, at);
+    sendLine(ctx, a, p);
+    a->current = p;
+  }
+  void curveTo(fz_point at1, fz_point at2, fz_point at3) {
+    const fz_point p1 = placed(a->trm, at1), p2 = placed(a->trm, at2), p3 = placed(a->trm, at3);
+    const Flattening& f = a->flattening;
+    if (!(f.flatness > 0))  // only paths keep curves
+      fz_curveto(ctx, a->into, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else if (outsideWindowRows(f, {a->current, p1, p2, p3}))
+      sendLine(ctx, a, p3);
+    else
+      appendFlattened(ctx, a, f.flatness,
+                      {PointPair{a->current.x, a->current.y, p3.x, p3.y}, PointPair{p1.x, p1.y, p2.x, p2.y}, 0});
+    a->current = p3;
+  }
+  void close() {
+    sendHeld(ctx, a);
+    emitClose(ctx, a);
+    a->current = a->begin;
+    if (a->flattening.centreRule) a->gap = gapOf(*a, a->begin);
+  }
+};
+
+// A glyph's outline in glyph space, and the same outline again when the caller must drop it (no cache, or no
+// room in it).
 struct GlyphOutline {
-  fz_path* path;  // nullptr when the glyph has none
-  bool owned;
+  const PlainOutline* plain;  // nullptr when the glyph has none
+  PlainOutline* owned;
 };
 
 // The glyph's outline, taken from its font once per cache.
 GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* font, int gid) {
-  if (fz_path* cached = cache ? cache->find(font, gid) : nullptr) return {cached, false};
-  fz_path* outline = fz_outline_glyph(ctx, font, gid, fz_identity);
-  if (!outline) return {nullptr, false};
-  if (fz_path* cached = cache ? cache->insert(ctx, font, gid, outline) : nullptr) return {cached, false};
-  return {outline, true};
+  if (const PlainOutline* cached = cache ? cache->find(font, gid) : nullptr) return {cached, nullptr};
+  fz_path* path = fz_outline_glyph(ctx, font, gid, fz_identity);
+  if (!path) return {nullptr, nullptr};
+  PlainOutline* outline = nullptr;
+  fz_try(ctx) outline = newPlainOutline(ctx, path);
+  fz_always(ctx) fz_drop_path(ctx, path);
+  fz_catch(ctx) fz_rethrow(ctx);
+  if (const PlainOutline* cached = cache ? cache->insert(ctx, font, gid, outline) : nullptr) return {cached, nullptr};
+  return {outline, outline};
 }
 
 // Appends the glyph's outline placed by `trm` to `into`, or sends its lines to `lines` when that is nullptr
@@ -386,16 +406,16 @@ GlyphOutline glyphOutline(fz_context* ctx, GlyphOutlineCache* cache, fz_font* fo
 void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, const LineFill* lines, fz_font* font,
                  int gid, fz_matrix trm, const Flattening& flattening) {
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
-  if (!outline.path) return;
+  if (!outline.plain) return;
   StepBatch batch;
   Appending appending{into, lines, &batch, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
   fz_try(ctx) {
-    fz_walk_path(ctx, outline.path, &kAppendWalker, &appending);
+    walkPlainOutline(*outline.plain, GlyphWalk{ctx, &appending});
     sendHeld(ctx, &appending);
     if (lines) sendSteps(&appending);
   }
   fz_always(ctx) {
-    if (outline.owned) fz_drop_path(ctx, outline.path);
+    dropPlainOutline(ctx, outline.owned);
   }
   fz_catch(ctx) fz_rethrow(ctx);
 }
