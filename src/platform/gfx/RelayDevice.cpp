@@ -80,8 +80,9 @@ struct Appending {
   fz_point begin;  // of the subpath, text space
   fz_point current;
   long gap;  // where the last point sent lies among the rows of sample centres (gapOf)
-  bool held;  // a run of lines that crosses no row of centres ends at `heldPoint`, not sent yet
-  fz_point heldPoint;
+  bool held;  // a run of lines that crosses no row of centres ends at the point held, not sent yet
+  fz_point heldPoint;  // into a path: text space
+  fz_point heldAt;     // to a line fill: device space
 };
 
 // --- lines that cross no row of sample centres
@@ -164,20 +165,7 @@ inline void emitMove(fz_context* ctx, Appending* a, fz_point p) {
   else
     addStep(a, {LineStep::Kind::move, devicePoint(a->flattening.ctm, p)});
 }
-// `ctm` is the fill's, a copy of the caller's own: the compiler then knows the steps written do not change it.
-template <Road road>
-inline void emitLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
-  if constexpr (road == Road::lineFill)
-    addStep(a, {LineStep::Kind::line, devicePoint(ctm, p)});
-  else
-    fz_lineto(ctx, a->into, p.x, p.y);
-}
-inline void emitLine(fz_context* ctx, Appending* a, fz_point p) {
-  if (a->into)
-    emitLineOn<Road::path>(ctx, a, p, a->flattening.ctm);
-  else
-    emitLineOn<Road::lineFill>(ctx, a, p, a->flattening.ctm);
-}
+inline void emitPathLine(fz_context* ctx, Appending* a, fz_point p) { fz_lineto(ctx, a->into, p.x, p.y); }
 inline void emitClose(fz_context* ctx, Appending* a) {
   if (a->into)
     fz_closepath(ctx, a->into);
@@ -188,29 +176,36 @@ inline void emitClose(fz_context* ctx, Appending* a) {
 // Sends the end of the run held back, if any: the line to it is the run's stand-in.
 inline void sendHeld(fz_context* ctx, Appending* a) {
   if (!a->held) return;
-  emitLine(ctx, a, a->heldPoint);
+  if (a->into)
+    emitPathLine(ctx, a, a->heldPoint);
+  else
+    addStep(a, {LineStep::Kind::line, a->heldAt});
   a->held = false;
 }
 
-// A line from the current point to `p` (text space) on `road`, `ctm` as for emitLineOn. Run for every line a
-// curve is cut into: kept inline.
+// A line from the current point to `p` (text space) on `road`. `ctm` is the fill's, a copy of the caller's own:
+// the compiler then knows the steps written do not change it. Run for every line a curve is cut into: kept
+// inline.
 template <Road road>
 [[gnu::always_inline]] inline void sendLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
   if constexpr (road == Road::path) {
-    emitLineOn<road>(ctx, a, p, ctm);
+    emitPathLine(ctx, a, p);
   } else {
     const fz_point at = devicePoint(ctm, p);
     const long gap = road == Road::lineFill ? lineFillGapOf(at.y) : centreGapOf(at.y);
     if (gap != kNearCentre && gap == a->gap) {
       a->held = true;
-      a->heldPoint = p;
+      if constexpr (road == Road::lineFill)
+        a->heldAt = at;
+      else
+        a->heldPoint = p;
       return;
     }
     sendHeld(ctx, a);
     if constexpr (road == Road::lineFill)
       addStep(a, {LineStep::Kind::line, at});
     else
-      emitLineOn<road>(ctx, a, p, ctm);
+      emitPathLine(ctx, a, p);
     a->gap = gap;
   }
 }
@@ -408,7 +403,7 @@ void appendGlyph(fz_context* ctx, GlyphOutlineCache* cache, fz_path* into, const
   const GlyphOutline outline = glyphOutline(ctx, cache, font, gid);
   if (!outline.plain) return;
   StepBatch batch;
-  Appending appending{into, lines, &batch, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}};
+  Appending appending{into, lines, &batch, trm, flattening, {0, 0}, {0, 0}, kNearCentre, false, {0, 0}, {0, 0}};
   fz_try(ctx) {
     walkPlainOutline(*outline.plain, GlyphWalk{ctx, &appending});
     sendHeld(ctx, &appending);
