@@ -17,7 +17,14 @@ extern "C" {
 namespace raster::PageRasterizer {
 
 struct CentreSampleScratch;
-struct Crossing;
+
+// The rows of crossings of a fill in progress, as CentreSampleScratch keeps them.
+struct CrossingRows {
+  int* keys = nullptr;
+  int* counts = nullptr;
+  int room = 0;
+  CentreSampleScratch* scratch = nullptr;  // this thread's
+};
 
 // One-byte samples of the window `pixmap` covers (its own position and size), with no clip of any kind
 // active: the draw device's whole window.
@@ -56,10 +63,7 @@ class CentreSampleLines {
 
   CentreSampleTarget target_;
   fz_matrix ctm_{};
-  CentreSampleScratch* scratch_ = nullptr;  // this thread's
-  Crossing* crossings_ = nullptr;           // the scratch's, with room for `room_`
-  std::size_t room_ = 0;
-  std::size_t found_ = 0;  // crossings found so far, at the start of the scratch
+  CrossingRows rows_;
   fz_point beginAt_{0, 0};  // of the subpath, device space
   fz_point currentAt_{0, 0};
   bool declined_ = false;
