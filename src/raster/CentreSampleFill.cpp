@@ -32,6 +32,12 @@ int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negat
 // The first row of sample centres (y + 0.5) at or below the fixed-point y.
 int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
 
+// The end of an edge at `p` (within reach).
+EdgeEnd edgeEnd(fz_point p) {
+  const int fixedY = toFixed(p.y);
+  return {FourLanes{p.x, p.y, -p.x, -p.y}, fixedY, firstRowFrom(fixedY)};
+}
+
 }  // namespace
 
 // Where an edge crosses a row of sample centres is kept as a key: its x in fixed point with the lowest bit
@@ -204,9 +210,8 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
     std::fill_n(scratch.counts.begin(), rows, 0);
   }
   rows_ = {scratch.keys.data(), scratch.counts.data(), scratch.rowRoom, &scratch};
-  beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
-  boundsX0_ = boundsY0_ = kNoBounds;
-  boundsX1_ = boundsY1_ = -kNoBounds;
+  beginAt_ = currentAt_ = edgeEnd({0, 0});  // never an edge's end: lines begin with a move, as a path's do
+  bounds_ = FourLanes{} + static_cast<float>(kNoBounds);
 }
 
 // A point as MuPDF's fill transforms it, in the same float steps.
@@ -263,19 +268,14 @@ namespace {
 // (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
 // evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF. Run for every
 // line of every glyph: kept inline.
-[[gnu::always_inline]] inline void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
-  const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
-  if (y0 == y1) return;  // level: neither bounds nor crosses a row
-  const float left = std::min(x0, x1), right = std::max(x0, x1);
-  const float top = std::min(y0, y1), bottom = std::max(y0, y1);
-  boundsX0_ = std::min(boundsX0_, left);
-  boundsX1_ = std::max(boundsX1_, right);
-  boundsY0_ = std::min(boundsY0_, top);
-  boundsY1_ = std::max(boundsY1_, bottom);
-  int sy = toFixed(y0), ey = toFixed(y1);
-  // The first row of centres at or below each end: equal when no centre lies between them.
-  int topRow = firstRowFrom(sy), bottomRow = firstRowFrom(ey);
-  if (topRow == bottomRow) return;
+[[gnu::always_inline]] inline void CentreSampleLines::addEdge(const EdgeEnd& from, const EdgeEnd& to) noexcept {
+  if (from.lanes[1] == to.lanes[1]) return;  // level: neither bounds nor crosses a row
+  bounds_ = __builtin_ia32_minps(bounds_, __builtin_ia32_minps(from.lanes, to.lanes));
+  // The rows of centres at or below the ends are equal when no centre lies between them.
+  if (from.row == to.row) return;
+  int sy = from.fixedY, ey = to.fixedY;
+  int topRow = from.row, bottomRow = to.row;
+  const float x0 = from.lanes[0], x1 = to.lanes[0];
   int sx = toFixed(x0), ex = toFixed(x1);
   const int direction = sy > ey ? 1 : 0;
   if (direction) {
@@ -312,42 +312,50 @@ namespace {
 
 // A point out of reach (or not a number) declines the fill, and stands at the origin from then on: the fill
 // is not painted, and the edges to it must still convert to fixed point without overflow.
-[[gnu::always_inline]] inline fz_point CentreSampleLines::reachable(fz_point at) noexcept {
-  if (withinReach(at)) return at;
+[[gnu::always_inline]] inline EdgeEnd CentreSampleLines::reachable(fz_point at) noexcept {
+  if (withinReach(at)) return edgeEnd(at);
   declined_ = true;
-  return {0, 0};
+  return edgeEnd({0, 0});
 }
 
-// Every edge's ends pass through these two.
-[[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at) noexcept {
-  at = reachable(at);
-  closeOpen();
-  beginAt_ = currentAt_ = at;
+// Every edge's ends pass through these three, with the start of the subpath and the current point: the
+// members, or copies that take keeps in registers.
+[[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at, EdgeEnd& begin, EdgeEnd& current) noexcept {
+  const EdgeEnd end = reachable(at);
+  addEdge(current, begin);  // the subpath left open is closed
+  begin = current = end;
 }
 
-[[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at) noexcept {
-  at = reachable(at);
-  addEdge(currentAt_, at);
-  currentAt_ = at;
+[[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at, EdgeEnd& current) noexcept {
+  const EdgeEnd end = reachable(at);
+  addEdge(current, end);
+  current = end;
 }
-
-void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y)); }
-void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y)); }
 
 // A line back to the start of the subpath.
-[[gnu::always_inline]] inline void CentreSampleLines::close() noexcept { lineAt(beginAt_); }
+[[gnu::always_inline]] inline void CentreSampleLines::closeAt(const EdgeEnd& begin, EdgeEnd& current) noexcept {
+  addEdge(current, begin);
+  current = begin;
+}
+
+void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y), beginAt_, currentAt_); }
+void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y), currentAt_); }
+void CentreSampleLines::close() noexcept { closeAt(beginAt_, currentAt_); }
 
 void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
   // Worked on in a copy of its own, which the crossings written cannot change: the compiler then keeps the
   // window and bounds in registers instead of reading them again after every crossing.
   CentreSampleLines lines = *this;
+  EdgeEnd begin = beginAt_, current = currentAt_;
   for (const gfx::LineStep* step = steps; step < steps + count; ++step) {
     switch (step->kind) {
-      case gfx::LineStep::Kind::move: lines.moveAt(step->at); break;
-      case gfx::LineStep::Kind::line: lines.lineAt(step->at); break;
-      case gfx::LineStep::Kind::close: lines.close(); break;
+      case gfx::LineStep::Kind::move: lines.moveAt(step->at, begin, current); break;
+      case gfx::LineStep::Kind::line: lines.lineAt(step->at, current); break;
+      case gfx::LineStep::Kind::close: lines.closeAt(begin, current); break;
     }
   }
+  lines.beginAt_ = begin;
+  lines.currentAt_ = current;
   *this = lines;
 }
 
@@ -358,7 +366,7 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   closeOpen();
   if (declined_) return false;
   if (rows <= 0 || width <= 0) return true;
-  if (truncated(boundsX0_) >= truncated(boundsX1_) || truncated(boundsY0_) >= truncated(boundsY1_)) return true;
+  if (truncated(bounds_[0]) >= truncated(-bounds_[2]) || truncated(bounds_[1]) >= truncated(-bounds_[3])) return true;
   for (int row = 0; row < rows; ++row) {
     const int count = rows_.counts[row];
     if (count == 0) continue;
