@@ -74,13 +74,19 @@ const fz_path_walker kLineWalker = {walkMoveTo,  walkLineTo,  declineCurve, walk
                                     declineQuad, declineQuad, declineQuad,  declineQuad};
 
 // Crossings of a row mostly in order already (glyphs come left to right), none far out of place. The slot
-// before the row holds the smallest int: a key's place is found with no test for the row's start.
+// before the row holds the smallest int: a key's place is found with no test for the row's start. Each key
+// first changes places with the one before it if that is greater, with no branch: keys out of place are
+// mostly out by one (a glyph's contours cross a row one after the other), too often for a branch to predict.
 void sortRow(int* keys, int count) {
   for (int i = 1; i < count; ++i) {
-    const int key = keys[i];
-    int j = i;
-    for (; keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-    keys[j] = key;
+    const int key = keys[i], before = keys[i - 1];
+    keys[i] = std::max(key, before);
+    keys[i - 1] = std::min(key, before);
+    if (keys[i - 2] > key) {  // further still
+      int j = i - 1;
+      for (; keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
   }
 }
 
