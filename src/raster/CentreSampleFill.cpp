@@ -46,12 +46,13 @@ EdgeEnd edgeEnd(fz_point p) {
 //
 // Kept from fill to fill by each thread: the two workers fill at once. Each row of the window has `rowRoom`
 // slots of `keys`: a floor (the smallest int, which sortRow relies on) and then the row's keys in the order
-// they were found, `counts` of them. The room grows to the most crossings a row has had.
+// they were found, `counts` of them. The room grows to the most crossings a row has had, within a bound on
+// the keys of all rows (kMostKeys).
 struct CentreSampleScratch {
   std::vector<int> keys;
   std::vector<int> counts;
   int rowRoom = 64;
-  int rows = 0;  // that `keys` has room for
+  int rows = 0;  // laid out in `keys` at that room: those of the fill in progress, or more
 };
 
 namespace {
@@ -160,10 +161,22 @@ void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, i
 
 constexpr int kFloor = std::numeric_limits<int>::min();
 
-// Room for `rows` rows of `rowRoom` keys each, every row's floor in place; false when there is none to be had.
-bool makeRows(CentreSampleScratch& scratch, int rows, int rowRoom) noexcept {
+// The most keys a thread's rows hold: a fill that needs more (a row crossed thousands of times, as by a fine
+// hatching drawn as one path) is declined, and goes to MuPDF, rather than the scratch keeping that much for
+// the thread's life.
+constexpr std::size_t kMostKeys = std::size_t{1} << 20;
+constexpr int kLeastRowRoom = 4;
+
+std::size_t keysOf(int rows, int rowRoom) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowRoom); }
+
+// Room for `rows` rows of keys, every row's floor in place: as much room in a row as before, less where that
+// many rows of it would pass kMostKeys. False when there is none to be had.
+bool makeRows(CentreSampleScratch& scratch, int rows) noexcept {
+  int rowRoom = scratch.rowRoom;
+  while (rowRoom > kLeastRowRoom && keysOf(rows, rowRoom) > kMostKeys) rowRoom /= 2;
+  if (keysOf(rows, rowRoom) > kMostKeys) return false;
   try {
-    scratch.keys.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowRoom), kFloor);
+    scratch.keys.assign(keysOf(rows, rowRoom), kFloor);
     scratch.counts.assign(static_cast<std::size_t>(rows), 0);
   } catch (...) {
     scratch.rows = 0;
@@ -174,11 +187,13 @@ bool makeRows(CentreSampleScratch& scratch, int rows, int rowRoom) noexcept {
   return true;
 }
 
-// Twice the room in every row, the keys found kept; false when there is none to be had.
+// Twice the room in every row, the keys found kept; false when there is none to be had or it would pass
+// kMostKeys.
 bool widenRows(CentreSampleScratch& scratch) noexcept {
   const int rows = scratch.rows, oldRoom = scratch.rowRoom, newRoom = oldRoom * 2;
+  if (keysOf(rows, newRoom) > kMostKeys) return false;
   try {
-    scratch.keys.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(newRoom));
+    scratch.keys.resize(keysOf(rows, newRoom));
   } catch (...) {
     return false;
   }
@@ -208,11 +223,12 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   CentreSampleScratch& scratch = threadScratch();
   const int rows = std::max(target.window.y1 - target.window.y0, 0);
   if (rows > scratch.rows) {
-    if (!makeRows(scratch, rows, scratch.rowRoom)) {
+    if (!makeRows(scratch, rows)) {
       declined_ = true;
       target_.window.y1 = target_.window.y0;  // no row for an edge to cross
     }
   } else {
+    scratch.rows = rows;  // rows widened are this fill's only
     std::fill_n(scratch.counts.begin(), rows, 0);
   }
   rows_ = {scratch.keys.data(), scratch.counts.data(), scratch.rowRoom, &scratch};
