@@ -32,27 +32,30 @@ int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negat
 // The first row of sample centres (y + 0.5) at or below the fixed-point y.
 int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
 
+// The end of an edge at `p` (within reach).
+EdgeEnd edgeEnd(fz_point p) {
+  const int fixedY = toFixed(p.y);
+  return {FourLanes{p.x, p.y, -p.x, -p.y}, fixedY, firstRowFrom(fixedY)};
+}
+
 }  // namespace
 
-// Where an edge crosses the row of sample centres `row` (of the window): its x in fixed point with the lowest
-// bit standing for its direction, set for edges going up (y falling). MuPDF drops that bit of x the same way,
-// and sorting these keys puts crossings in its order, ties included.
-struct Crossing {
-  int row;
-  int key;
-};
-
-// Kept from fill to fill by each thread: the two workers fill at once.
+// Where an edge crosses a row of sample centres is kept as a key: its x in fixed point with the lowest bit
+// standing for its direction, set for edges going up (y falling). MuPDF drops that bit of x the same way,
+// and sorting a row's keys puts its crossings in MuPDF's order, ties included.
+//
+// Kept from fill to fill by each thread: the two workers fill at once. Each row of the window has `rowRoom`
+// slots of `keys`: a floor (the smallest int, which sortRow relies on) and then the row's keys in the order
+// they were found, `counts` of them. The room grows to the most crossings a row has had, within a bound on
+// the keys of all rows (kMostKeys).
 struct CentreSampleScratch {
-  std::vector<Crossing> crossings;
-  std::vector<int> rowEnds;
   std::vector<int> keys;
+  std::vector<int> counts;
+  int rowRoom = 64;
+  int rows = 0;  // laid out in `keys` at that room: those of the fill in progress, or more
 };
 
 namespace {
-
-// The keys grouped by row start one past a spare slot.
-int* rowKeys(CentreSampleScratch& scratch) { return scratch.keys.data() + 1; }
 
 CentreSampleScratch& threadScratch() {
   thread_local CentreSampleScratch scratch;
@@ -72,18 +75,20 @@ const fz_path_walker kLineWalker = {walkMoveTo,  walkLineTo,  declineCurve, walk
                                     declineQuad, declineQuad, declineQuad,  declineQuad};
 
 // Crossings of a row mostly in order already (glyphs come left to right), none far out of place. The slot
-// before the row (the last of the row above, or one kept spare) holds the smallest int while sorting: a
-// key's place is then found with no test for the row's start.
+// before the row holds the smallest int: a key's place is found with no test for the row's start. Each key
+// first changes places with the one before it if that is greater, with no branch: keys out of place are
+// mostly out by one (a glyph's contours cross a row one after the other), too often for a branch to predict.
 void sortRow(int* keys, int count) {
-  const int before = keys[-1];
-  keys[-1] = std::numeric_limits<int>::min();
   for (int i = 1; i < count; ++i) {
-    const int key = keys[i];
-    int j = i;
-    for (; keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-    keys[j] = key;
+    const int key = keys[i], before = keys[i - 1];
+    keys[i] = std::max(key, before);
+    keys[i - 1] = std::min(key, before);
+    if (keys[i - 2] > key) {  // further still
+      int j = i - 1;
+      for (; keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
   }
-  keys[-1] = before;
 }
 
 int windingOf(int key) { return (key & 1) * 2 - 1; }  // 1 going up, -1 going down
@@ -154,22 +159,52 @@ void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, i
   }
 }
 
-// The keys of the first `found` crossings grouped by row, in the order they were found within each row, from
-// rowKeys (one slot past the spare that sortRow uses).
-bool groupByRow(CentreSampleScratch& scratch, std::size_t found, int rows) noexcept {
+constexpr int kFloor = std::numeric_limits<int>::min();
+
+// The most keys a thread's rows hold: a fill that needs more (a row crossed thousands of times, as by a fine
+// hatching drawn as one path) is declined, and goes to MuPDF, rather than the scratch keeping that much for
+// the thread's life.
+constexpr std::size_t kMostKeys = std::size_t{1} << 20;
+constexpr int kLeastRowRoom = 4;
+
+std::size_t keysOf(int rows, int rowRoom) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowRoom); }
+
+// Room for `rows` rows of keys, every row's floor in place: as much room in a row as before, less where that
+// many rows of it would pass kMostKeys. False when there is none to be had.
+bool makeRows(CentreSampleScratch& scratch, int rows) noexcept {
+  int rowRoom = scratch.rowRoom;
+  while (rowRoom > kLeastRowRoom && keysOf(rows, rowRoom) > kMostKeys) rowRoom /= 2;
+  if (keysOf(rows, rowRoom) > kMostKeys) return false;
   try {
-    scratch.rowEnds.assign(static_cast<std::size_t>(rows) + 1, 0);
-    if (scratch.keys.size() < found + 1) scratch.keys.resize(found + 1);
+    scratch.keys.assign(keysOf(rows, rowRoom), kFloor);
+    scratch.counts.assign(static_cast<std::size_t>(rows), 0);
+  } catch (...) {
+    scratch.rows = 0;
+    return false;
+  }
+  scratch.rows = rows;
+  scratch.rowRoom = rowRoom;
+  return true;
+}
+
+// Twice the room in every row, the keys found kept; false when there is none to be had or it would pass
+// kMostKeys.
+bool widenRows(CentreSampleScratch& scratch) noexcept {
+  const int rows = scratch.rows, oldRoom = scratch.rowRoom, newRoom = oldRoom * 2;
+  if (keysOf(rows, newRoom) > kMostKeys) return false;
+  try {
+    scratch.keys.resize(keysOf(rows, newRoom));
   } catch (...) {
     return false;
   }
-  const Crossing* crossings = scratch.crossings.data();
-  int* ends = scratch.rowEnds.data();
-  for (std::size_t i = 0; i < found; ++i) ++ends[crossings[i].row + 1];
-  for (int r = 1; r <= rows; ++r) ends[r] += ends[r - 1];
-  // ends[r] is now where row r starts; placing its crossings moves it to where the row ends.
-  int* keys = rowKeys(scratch);
-  for (std::size_t i = 0; i < found; ++i) keys[ends[crossings[i].row]++] = crossings[i].key;
+  // From the last row up: each row moves down over the rows already moved.
+  int* keys = scratch.keys.data();
+  for (int row = rows - 1; row > 0; --row) {
+    const std::size_t used = static_cast<std::size_t>(scratch.counts[static_cast<std::size_t>(row)]) + 1;
+    std::memmove(keys + static_cast<std::size_t>(row) * newRoom, keys + static_cast<std::size_t>(row) * oldRoom,
+                 used * sizeof(int));
+  }
+  scratch.rowRoom = newRoom;
   return true;
 }
 
@@ -183,14 +218,22 @@ CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap) {
 void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept {
   target_ = target;
   ctm_ = ctm;
-  scratch_ = &threadScratch();
-  crossings_ = scratch_->crossings.data();
-  room_ = scratch_->crossings.size();
-  found_ = 0;
   declined_ = false;
-  beginAt_ = currentAt_ = {ctm.e, ctm.f};  // never an edge's end: lines begin with a move, as a path's do
-  boundsX0_ = boundsY0_ = kNoBounds;
-  boundsX1_ = boundsY1_ = -kNoBounds;
+  // Rows of crossings for the window's rows, none found yet.
+  CentreSampleScratch& scratch = threadScratch();
+  const int rows = std::max(target.window.y1 - target.window.y0, 0);
+  if (rows > scratch.rows) {
+    if (!makeRows(scratch, rows)) {
+      declined_ = true;
+      target_.window.y1 = target_.window.y0;  // no row for an edge to cross
+    }
+  } else {
+    scratch.rows = rows;  // rows widened are this fill's only
+    std::fill_n(scratch.counts.begin(), rows, 0);
+  }
+  rows_ = {scratch.keys.data(), scratch.counts.data(), scratch.rowRoom, &scratch};
+  beginAt_ = currentAt_ = edgeEnd({0, 0});  // never an edge's end: lines begin with a move, as a path's do
+  bounds_ = FourLanes{} + static_cast<float>(kNoBounds);
 }
 
 // A point as MuPDF's fill transforms it, in the same float steps.
@@ -201,15 +244,43 @@ inline fz_point CentreSampleLines::deviceOf(float x, float y) const noexcept {
 
 namespace {
 
-// Room for `count` crossings past the `found` there are; false when there is none to be had.
-bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count) noexcept {
-  std::vector<Crossing>& crossings = scratch.crossings;
-  try {
-    crossings.resize(std::max(crossings.size() * 2, found + count));
-    return true;
-  } catch (...) {
-    return false;
+// Notes the key of a crossing of the window's row `row`; false when there is no room to be had.
+[[gnu::always_inline]] inline bool addCrossing(CrossingRows& rows, int row, int key) noexcept {
+  int& count = rows.counts[row];
+  if (count + 1 == rows.room) [[unlikely]] {
+    if (!widenRows(*rows.scratch)) return false;
+    rows.keys = rows.scratch->keys.data();
+    rows.room = rows.scratch->rowRoom;
   }
+  rows.keys[static_cast<std::size_t>(row) * rows.room + 1 + count++] = key;
+  return true;
+}
+
+// The crossings of an edge past its first row, `row`, where it crosses at `sx` (fixed point), down to its
+// last centre `lastCentre`, where it would reach `ex` were it not cut short there. Out of line, as most edges
+// of cut curves cross one row only; the rows are taken by value, and the caller reads any room made since
+// back from the scratch.
+[[gnu::noinline]] bool addLaterCrossings(CrossingRows rows, int row, int steps, int sx, int sy, int ex, int ey,
+                                         int lastCentre, int direction) noexcept {
+  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
+  int dx = ex - sx, dy = ey - sy;
+  const int cut = dy - (lastCentre - sy);
+  dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
+  const int sign = dx < 0 ? -1 : 1;
+  const int magnitude = dx < 0 ? -dx : dx;
+  const int whole = magnitude / steps;
+  const int remainder = magnitude - whole * steps;
+  int error = steps >> 1;
+  for (int i = 0; i < steps; ++i) {
+    sx += sign * whole;
+    error -= remainder;
+    if (error < 0) {
+      error += steps;
+      sx += sign;
+    }
+    if (!addCrossing(rows, ++row, (sx & ~1) | direction)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -219,19 +290,14 @@ bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count
 // (x rounded there to the nearest step), ends at its last such row within it, and steps x between them
 // evenly, the remainder spread from the middle of a step: the same x on every row as MuPDF. Run for every
 // line of every glyph: kept inline.
-[[gnu::always_inline]] inline void CentreSampleLines::addEdge(fz_point from, fz_point to) noexcept {
-  const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
-  if (y0 == y1) return;  // level: neither bounds nor crosses a row
-  const float left = std::min(x0, x1), right = std::max(x0, x1);
-  const float top = std::min(y0, y1), bottom = std::max(y0, y1);
-  boundsX0_ = std::min(boundsX0_, left);
-  boundsX1_ = std::max(boundsX1_, right);
-  boundsY0_ = std::min(boundsY0_, top);
-  boundsY1_ = std::max(boundsY1_, bottom);
-  int sy = toFixed(y0), ey = toFixed(y1);
-  // The first row of centres at or below each end: equal when no centre lies between them.
-  int topRow = firstRowFrom(sy), bottomRow = firstRowFrom(ey);
-  if (topRow == bottomRow) return;
+[[gnu::always_inline]] inline void CentreSampleLines::addEdge(const EdgeEnd& from, const EdgeEnd& to) noexcept {
+  if (from.lanes[1] == to.lanes[1]) return;  // level: neither bounds nor crosses a row
+  bounds_ = __builtin_ia32_minps(bounds_, __builtin_ia32_minps(from.lanes, to.lanes));
+  // The rows of centres at or below the ends are equal when no centre lies between them.
+  if (from.row == to.row) return;
+  int sy = from.fixedY, ey = to.fixedY;
+  int topRow = from.row, bottomRow = to.row;
+  const float x0 = from.lanes[0], x1 = to.lanes[0];
   int sx = toFixed(x0), ex = toFixed(x1);
   const int direction = sy > ey ? 1 : 0;
   if (direction) {
@@ -251,38 +317,15 @@ bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count
     sy = firstCentre;
   }
   const int steps = endRow - firstRow - 1;
-  if (found_ + static_cast<std::size_t>(steps) >= room_) {
-    if (!makeRoom(*scratch_, found_, static_cast<std::size_t>(steps) + 1)) {
-      declined_ = true;  // nothing to be had
-      return;
-    }
-    crossings_ = scratch_->crossings.data();
-    room_ = scratch_->crossings.size();
+  const int row = firstRow - windowTop;
+  if (!addCrossing(rows_, row, (sx & ~1) | direction)) {
+    declined_ = true;  // no room to be had
+    return;
   }
-  Crossing* crossing = crossings_ + found_;
-  found_ += static_cast<std::size_t>(steps) + 1;
-  int row = firstRow - windowTop;
-  *crossing++ = {row, (sx & ~1) | direction};
-  if (steps == 0) return;  // most edges of cut curves: x past the first row does not matter
-  // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
-  int dx = ex - sx, dy = ey - sy;
-  const int cut = dy - (lastCentre - firstCentre);
-  dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
-  dy -= cut;
-  const int sign = dx < 0 ? -1 : 1;
-  const int magnitude = dx < 0 ? -dx : dx;
-  const int whole = magnitude / steps;
-  const int remainder = magnitude - whole * steps;
-  int error = steps >> 1;
-  for (int i = 0; i < steps; ++i) {
-    sx += sign * whole;
-    error -= remainder;
-    if (error < 0) {
-      error += steps;
-      sx += sign;
-    }
-    *crossing++ = {++row, (sx & ~1) | direction};
-  }
+  if (steps == 0) return;
+  if (!addLaterCrossings(rows_, row, steps, sx, sy, ex, ey, lastCentre, direction)) declined_ = true;
+  rows_.keys = rows_.scratch->keys.data();
+  rows_.room = rows_.scratch->rowRoom;
 }
 
 // A subpath left open is closed by a line back to its start, as a fill closes it. (A closed one's ends meet:
@@ -291,42 +334,50 @@ bool makeRoom(CentreSampleScratch& scratch, std::size_t found, std::size_t count
 
 // A point out of reach (or not a number) declines the fill, and stands at the origin from then on: the fill
 // is not painted, and the edges to it must still convert to fixed point without overflow.
-[[gnu::always_inline]] inline fz_point CentreSampleLines::reachable(fz_point at) noexcept {
-  if (withinReach(at)) return at;
+[[gnu::always_inline]] inline EdgeEnd CentreSampleLines::reachable(fz_point at) noexcept {
+  if (withinReach(at)) return edgeEnd(at);
   declined_ = true;
-  return {0, 0};
+  return edgeEnd({0, 0});
 }
 
-// Every edge's ends pass through these two.
-[[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at) noexcept {
-  at = reachable(at);
-  closeOpen();
-  beginAt_ = currentAt_ = at;
+// Every edge's ends pass through these three, with the start of the subpath and the current point: the
+// members, or copies that take keeps in registers.
+[[gnu::always_inline]] inline void CentreSampleLines::moveAt(fz_point at, EdgeEnd& begin, EdgeEnd& current) noexcept {
+  const EdgeEnd end = reachable(at);
+  addEdge(current, begin);  // the subpath left open is closed
+  begin = current = end;
 }
 
-[[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at) noexcept {
-  at = reachable(at);
-  addEdge(currentAt_, at);
-  currentAt_ = at;
+[[gnu::always_inline]] inline void CentreSampleLines::lineAt(fz_point at, EdgeEnd& current) noexcept {
+  const EdgeEnd end = reachable(at);
+  addEdge(current, end);
+  current = end;
 }
-
-void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y)); }
-void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y)); }
 
 // A line back to the start of the subpath.
-inline void CentreSampleLines::close() noexcept { lineAt(beginAt_); }
+[[gnu::always_inline]] inline void CentreSampleLines::closeAt(const EdgeEnd& begin, EdgeEnd& current) noexcept {
+  addEdge(current, begin);
+  current = begin;
+}
+
+void CentreSampleLines::moveTo(float x, float y) noexcept { moveAt(deviceOf(x, y), beginAt_, currentAt_); }
+void CentreSampleLines::lineTo(float x, float y) noexcept { lineAt(deviceOf(x, y), currentAt_); }
+void CentreSampleLines::close() noexcept { closeAt(beginAt_, currentAt_); }
 
 void CentreSampleLines::take(const gfx::LineStep* steps, int count) noexcept {
   // Worked on in a copy of its own, which the crossings written cannot change: the compiler then keeps the
   // window and bounds in registers instead of reading them again after every crossing.
   CentreSampleLines lines = *this;
+  EdgeEnd begin = beginAt_, current = currentAt_;
   for (const gfx::LineStep* step = steps; step < steps + count; ++step) {
     switch (step->kind) {
-      case gfx::LineStep::Kind::move: lines.moveAt(step->at); break;
-      case gfx::LineStep::Kind::line: lines.lineAt(step->at); break;
-      case gfx::LineStep::Kind::close: lines.close(); break;
+      case gfx::LineStep::Kind::move: lines.moveAt(step->at, begin, current); break;
+      case gfx::LineStep::Kind::line: lines.lineAt(step->at, current); break;
+      case gfx::LineStep::Kind::close: lines.closeAt(begin, current); break;
     }
   }
+  lines.beginAt_ = begin;
+  lines.currentAt_ = current;
   *this = lines;
 }
 
@@ -334,21 +385,17 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   const CentreSampleTarget& target = target_;
   const int rows = target.window.y1 - target.window.y0;
   const int width = target.window.x1 - target.window.x0;
-  if (rows <= 0 || width <= 0) return true;
   closeOpen();
-  CentreSampleScratch& scratch = *scratch_;
-  if (declined_ || !groupByRow(scratch, found_, rows)) return false;
-  if (truncated(boundsX0_) >= truncated(boundsX1_) || truncated(boundsY0_) >= truncated(boundsY1_)) return true;
-  int begin = 0;
+  if (declined_) return false;
+  if (rows <= 0 || width <= 0) return true;
+  if (truncated(bounds_[0]) >= truncated(-bounds_[2]) || truncated(bounds_[1]) >= truncated(-bounds_[3])) return true;
   for (int row = 0; row < rows; ++row) {
-    const int end = scratch.rowEnds[static_cast<std::size_t>(row)];
-    if (end > begin) {
-      int* keys = rowKeys(scratch) + begin;
-      sortRow(keys, end - begin);
-      paintRow(keys, end - begin, evenOdd, target.samples + static_cast<std::size_t>(row) * target.stride,
-               target.window.x0, width, value);
-    }
-    begin = end;
+    const int count = rows_.counts[row];
+    if (count == 0) continue;
+    int* keys = rows_.keys + static_cast<std::size_t>(row) * rows_.room + 1;
+    sortRow(keys, count);
+    paintRow(keys, count, evenOdd, target.samples + static_cast<std::size_t>(row) * target.stride, target.window.x0,
+             width, value);
   }
   return true;
 }

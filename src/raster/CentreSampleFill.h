@@ -17,7 +17,14 @@ extern "C" {
 namespace raster::PageRasterizer {
 
 struct CentreSampleScratch;
-struct Crossing;
+
+// The rows of crossings of a fill in progress, as CentreSampleScratch keeps them.
+struct CrossingRows {
+  int* keys = nullptr;
+  int* counts = nullptr;
+  int room = 0;
+  CentreSampleScratch* scratch = nullptr;  // this thread's
+};
 
 // One-byte samples of the window `pixmap` covers (its own position and size), with no clip of any kind
 // active: the draw device's whole window.
@@ -28,6 +35,18 @@ struct CentreSampleTarget {
 };
 
 CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap);
+
+// Four floats that are worked on at once.
+typedef float FourLanes __attribute__((vector_size(16)));
+
+// An end of an edge as the filler holds it, each point worked out once for the two edges it ends: its device
+// point and that point negated, {x, y, -x, -y} (the fill's bounds take their least), its y in fixed point, and
+// the first row of sample centres at or below that.
+struct EdgeEnd {
+  FourLanes lanes;
+  int fixedY;
+  int row;
+};
 
 // One fill built from its lines as a walk of their path would send them (path space, placed by `ctm`, or
 // already placed in device space), for callers that have the lines without a path: they begin with a move,
@@ -48,26 +67,25 @@ class CentreSampleLines {
 
  private:
   fz_point deviceOf(float x, float y) const noexcept;
-  fz_point reachable(fz_point at) noexcept;
-  void moveAt(fz_point at) noexcept;
-  void lineAt(fz_point at) noexcept;
-  void addEdge(fz_point from, fz_point to) noexcept;
+  EdgeEnd reachable(fz_point at) noexcept;
+  void moveAt(fz_point at, EdgeEnd& begin, EdgeEnd& current) noexcept;
+  void lineAt(fz_point at, EdgeEnd& current) noexcept;
+  void closeAt(const EdgeEnd& begin, EdgeEnd& current) noexcept;
+  void addEdge(const EdgeEnd& from, const EdgeEnd& to) noexcept;
   void closeOpen() noexcept;
 
   CentreSampleTarget target_;
   fz_matrix ctm_{};
-  CentreSampleScratch* scratch_ = nullptr;  // this thread's
-  Crossing* crossings_ = nullptr;           // the scratch's, with room for `room_`
-  std::size_t room_ = 0;
-  std::size_t found_ = 0;  // crossings found so far, at the start of the scratch
-  fz_point beginAt_{0, 0};  // of the subpath, device space
-  fz_point currentAt_{0, 0};
+  CrossingRows rows_;
+  EdgeEnd beginAt_{};  // of the subpath
+  EdgeEnd currentAt_{};
   bool declined_ = false;
   // MuPDF bounds a fill by the ends of its edges that are not level, each truncated toward zero to a whole
   // sample, and draws nothing when those bounds are empty: a sliver within one column or row of whole
   // samples is left out even where it covers a sample centre. (Bounds that merely miss the window do not
-  // stop it.) Kept as the outermost ends themselves and truncated when painting: truncation keeps their order.
-  float boundsX0_ = 0, boundsY0_ = 0, boundsX1_ = 0, boundsY1_ = 0;
+  // stop it.) Kept as the outermost ends themselves, {x0, y0, -x1, -y1}, and truncated when painting:
+  // truncation keeps their order.
+  FourLanes bounds_{};
 };
 
 // Fills `path` under `ctm` (device space = sample space) with the byte `value`, by the nonzero or even-odd

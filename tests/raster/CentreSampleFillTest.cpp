@@ -198,6 +198,66 @@ TEST(CentreSampleFill, RowsOfGlyphsCrossingTheWindowEdges) {
   }
 }
 
+// Rows crossed far more often than in any fill before, each row a different number of times: the crossings
+// already found stay in place while the rows make room for more.
+TEST(CentreSampleFill, RowsCrossedMoreOftenThanEverBefore) {
+  const fz_irect window{0, 64, 3200, 112};
+  for (const bool evenOdd : {false, true}) {
+    std::mt19937 random(evenOdd ? 2 : 1);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    mupdf::PathRef path = mupdf::PathRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_path(ctx); }));
+    // A comb of 1,500 teeth, some reaching above the window, of lengths that vary along it, some overlapping.
+    mupdf::guarded([&](fz_context* ctx) {
+      for (int tooth = 0; tooth < 1500; ++tooth) {
+        const float left = static_cast<float>(tooth) * 2.1f + uniform(-0.6f, 0.6f);
+        const float top = uniform(50, 90), bottom = uniform(std::max(top, 70.0f), 120);
+        fz_moveto(ctx, path.get(), left, top);
+        fz_lineto(ctx, path.get(), left + uniform(0.3f, 2.5f), top + uniform(-2, 2));
+        fz_lineto(ctx, path.get(), left + uniform(0.3f, 2.5f), bottom);
+        fz_lineto(ctx, path.get(), left + uniform(-1, 1), bottom + uniform(-2, 2));
+        fz_closepath(ctx, path.get());
+      }
+    });
+    Band expected(window, 11), actual(window, 11);
+    fillThroughMupdf(expected, path.get(), evenOdd, fz_identity, 6);
+    ASSERT_TRUE(fillDirectly(actual, path.get(), evenOdd, fz_identity, 6));
+    EXPECT_EQ(actual.bytes(), expected.bytes()) << (evenOdd ? "even-odd" : "nonzero");
+  }
+}
+
+// A row crossed tens of thousands of times asks for more room than the filler keeps: the fill is declined with
+// nothing written (MuPDF draws it), and the fills after it are taken as before.
+TEST(CentreSampleFill, DeclinesRowsCrossedBeyondItsRoomAndFillsOnAfter) {
+  const fz_irect window{0, 0, 40000, 128};
+  mupdf::PathRef comb = mupdf::PathRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_path(ctx); }));
+  mupdf::guarded([&](fz_context* ctx) {
+    for (int tooth = 0; tooth < 19990; ++tooth) {
+      const float left = static_cast<float>(tooth) * 2 + 0.3f;
+      fz_moveto(ctx, comb.get(), left, -5);
+      fz_lineto(ctx, comb.get(), left + 1, -5);
+      fz_lineto(ctx, comb.get(), left + 1, 140);
+      fz_lineto(ctx, comb.get(), left, 140);
+      fz_closepath(ctx, comb.get());
+    }
+  });
+  Band declined(window, 4);
+  EXPECT_FALSE(fillDirectly(declined, comb.get(), false, fz_identity, 3));
+  EXPECT_EQ(declined.bytes(), Band(window, 4).bytes());
+
+  mupdf::PathRef box = mupdf::PathRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_path(ctx); }));
+  mupdf::guarded([&](fz_context* ctx) {
+    fz_moveto(ctx, box.get(), 10.3f, 20.6f);
+    fz_lineto(ctx, box.get(), 30000.2f, 30.1f);
+    fz_lineto(ctx, box.get(), 29990.7f, 120.4f);
+    fz_lineto(ctx, box.get(), 12.9f, 100.2f);
+    fz_closepath(ctx, box.get());
+  });
+  Band expected(window, 5), actual(window, 5);
+  fillThroughMupdf(expected, box.get(), false, fz_identity, 8);
+  ASSERT_TRUE(fillDirectly(actual, box.get(), false, fz_identity, 8));
+  EXPECT_EQ(actual.bytes(), expected.bytes());
+}
+
 // MuPDF bounds a fill by its edges' ends truncated to whole samples and draws nothing when the bounds are
 // empty, even where the shape covers sample centres: slivers within one whole column or row. Shapes beside
 // them that it does draw, among them some whose bounds miss the window.
