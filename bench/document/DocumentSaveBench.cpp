@@ -166,6 +166,8 @@ void BM_SaveAfterOneEditAgainstCopy(benchmark::State& state) {
   state.counters["first_disk_save_over_copy"] = firstDiskSave / firstDiskCopy;
 }
 
+// The iterations are counted by the in-memory save alone while each also writes the file to disk twice: a
+// short minimum keeps a run of all four edits to minutes rather than hours.
 BENCHMARK(BM_SaveAfterOneEditAgainstCopy)
     ->ArgName("edit")
     ->Arg(oneFieldOfTheFiftyMegabyteForm)
@@ -174,7 +176,7 @@ BENCHMARK(BM_SaveAfterOneEditAgainstCopy)
     ->Arg(oneFieldOfTheLongForm)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->MinTime(0.25);
 
 }  // namespace
 
