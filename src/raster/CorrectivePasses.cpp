@@ -29,12 +29,13 @@ namespace {
 constexpr double kLargestPlacementShare = 0.45;
 
 // The footprint tag after a pass of a large render. A pass that allocated and freed nothing leaves the
-// figures read after the pass before it standing.
+// figures read after the pass before it standing; one that may have, the footprint unless the pixel memory
+// and what malloc holds from the system are as they were when it was read.
 void logPassFootprint(std::string_view name, const PassContext& context, bool changedMemory) {
   if (context.pixelCount < kLargeRenderPixels) return;
   const std::string tag = "phase " + std::string(name);
   if (!context.figures) return logMemoryFootprint(tag);
-  if (changedMemory) context.figures->renew();
+  if (changedMemory) context.figures->renewUnlessUnchanged();
   logMemoryFootprint(tag, *context.figures);
 }
 
