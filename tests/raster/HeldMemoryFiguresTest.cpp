@@ -9,6 +9,7 @@
 #include "raster/CoveragePlan.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PageRasterizer.h"
+#include "raster/RasterFixtures.h"
 #include "raster/RasterOwnedImage.h"
 
 namespace {
@@ -112,6 +113,27 @@ TEST(HeldMemoryFigures, PassesInTheImagesOwnBufferLeaveTheLastReadingStanding) {
     c.pass(image, context);
     EXPECT_EQ(source.footprintReads - 1, c.footprintReads);
     EXPECT_EQ(image.width(), 1000);
+  }
+}
+
+TEST(HeldMemoryFigures, WhatRunsBesideThePrintPassSeesThePixelMemoryOfBeforeItAndLogsFirst) {
+  for (const bool sharedBuffer : {false, true}) {
+    SCOPED_TRACE(sharedBuffer ? "on a shared buffer: run first" : "in place: run meanwhile");
+    raster::RasterImage image = ownedWhiteImage(1000, 1000);
+    const raster::RasterImage holder = sharedBuffer ? image : raster::RasterImage{};
+    raster::PageRasterizer::PassContext context;
+    context.workers = 2;
+    const raster::RasterOwnedImage::PixelMemoryMark before = raster::RasterOwnedImage::pixelMemoryMark();
+    std::vector<raster::RasterOwnedImage::PixelMemoryMark> seen;
+    rastertest::RasterMemoryLog log;
+    raster::PageRasterizer::printPass(image, context, [&] {
+      seen.push_back(raster::RasterOwnedImage::pixelMemoryMark());
+      raster::logRasterPass("meanwhile", 1, 1, 0, "");
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front(), before);
+    EXPECT_EQ(rastertest::lineShapes(log.lines()), (QStringList{"pass meanwhile NxN N ms ", "pass print NxN N ms "}));
+    EXPECT_EQ(image.sharesPixelsWith(holder), false);
   }
 }
 
