@@ -5,6 +5,7 @@
 
 #include "platform/core/ParallelFor.h"
 #include "raster/AliasedTextPass.h"
+#include "raster/ChannelSpreads.h"
 #include "raster/PassCopy.h"
 #include "raster/ScaledPixelCount.h"
 
@@ -72,38 +73,20 @@ bool noneNear16(const std::uint8_t* near) {
 // and whose colour is neutral takes its aliased level; the others keep their colour. The rule of the loop
 // below, without a branch per pixel: a pixel that already is its level is written unchanged.
 void compositeFour(std::uint8_t* pixels, const std::uint8_t* marks, const std::uint8_t* near) {
-  using Lanes = std::int32_t __attribute__((vector_size(16)));
   using FourBytes = std::uint8_t __attribute__((vector_size(4)));
   const auto lanesOf = [](const std::uint8_t* bytes) {
     FourBytes four;
     std::memcpy(&four, bytes, sizeof four);
-    return __builtin_convertvector(four, Lanes);
+    return __builtin_convertvector(four, PixelLanes);
   };
-  ByteBlock colour;
+  const PixelLanes mark = lanesOf(marks);
+  const PixelLanes take =
+      (lanesOf(near) != 0) & ((mark & AliasedCoverage::kPlain) != 0) & (channelSpreads(pixels) <= kGreySpread);
+  const PixelLanes level = aliasedCoverageLevels(mark & AliasedCoverage::kStepBits);
+  const PixelLanes levelColour = level * 0x010101 | static_cast<std::int32_t>(0xFF000000u);
+  PixelLanes colour;
   std::memcpy(&colour, pixels, sizeof colour);
-  // Each pixel's channels brought to its red byte: the largest and smallest of them there, a byte at a time.
-  const auto shifted = [&](int bits) {
-    using Words = std::uint32_t __attribute__((vector_size(16)));
-    Words words;
-    std::memcpy(&words, &colour, sizeof words);
-    words >>= bits;
-    ByteBlock block;
-    std::memcpy(&block, &words, sizeof block);
-    return block;
-  };
-  const ByteBlock green = shifted(8), blue = shifted(16);
-  const ByteBlock redGreenHigh = colour > green ? colour : green, redGreenLow = colour < green ? colour : green;
-  const ByteBlock high = redGreenHigh > blue ? redGreenHigh : blue, low = redGreenLow < blue ? redGreenLow : blue;
-  const ByteBlock spreadBytes = high - low;
-  Lanes spread;
-  std::memcpy(&spread, &spreadBytes, sizeof spread);
-  const Lanes mark = lanesOf(marks);
-  const Lanes take = (lanesOf(near) != 0) & ((mark & AliasedCoverage::kPlain) != 0) & ((spread & 0xFF) <= kGreySpread);
-  const Lanes level = aliasedCoverageLevels(mark & AliasedCoverage::kStepBits);
-  const Lanes levelColour = level * 0x010101 | static_cast<std::int32_t>(0xFF000000u);
-  Lanes result;
-  std::memcpy(&result, &colour, sizeof result);
-  result = (take & levelColour) | (~take & result);
+  const PixelLanes result = (take & levelColour) | (~take & colour);
   std::memcpy(pixels, &result, sizeof result);
 }
 
