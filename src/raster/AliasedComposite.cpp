@@ -5,6 +5,7 @@
 
 #include "platform/core/ParallelFor.h"
 #include "raster/AliasedTextPass.h"
+#include "raster/ChannelSpreads.h"
 #include "raster/PassCopy.h"
 #include "raster/ScaledPixelCount.h"
 
@@ -13,6 +14,9 @@ namespace {
 
 // Thin text needs a margin of 48 pixels at 2 pixels per point from any page edge, where frame lines live.
 constexpr std::int64_t kEdgeMargin = 48;
+
+// A pixel whose channels are at most this far apart is grey: only grey pixels take their aliased level.
+constexpr int kGreySpread = 18;
 
 // Sixteen bytes taken at once: the marks of a row are combined a few vector instructions at a time.
 using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
@@ -65,6 +69,27 @@ bool noneNear16(const std::uint8_t* near) {
   return (half[0] | half[1]) == 0;
 }
 
+// Four pixels side by side, where no centre is tested: each near ink (`near`) whose coverage (`marks`) is plain
+// and whose colour is neutral takes its aliased level; the others keep their colour. The rule of the loop
+// below, without a branch per pixel: a pixel that already is its level is written unchanged.
+void compositeFour(std::uint8_t* pixels, const std::uint8_t* marks, const std::uint8_t* near) {
+  using FourBytes = std::uint8_t __attribute__((vector_size(4)));
+  const auto lanesOf = [](const std::uint8_t* bytes) {
+    FourBytes four;
+    std::memcpy(&four, bytes, sizeof four);
+    return __builtin_convertvector(four, PixelLanes);
+  };
+  const PixelLanes mark = lanesOf(marks);
+  const PixelLanes take =
+      (lanesOf(near) != 0) & ((mark & AliasedCoverage::kPlain) != 0) & (channelSpreads(pixels) <= kGreySpread);
+  const PixelLanes level = aliasedCoverageLevels(mark & AliasedCoverage::kStepBits);
+  const PixelLanes levelColour = level * 0x010101 | static_cast<std::int32_t>(0xFF000000u);
+  PixelLanes colour;
+  std::memcpy(&colour, pixels, sizeof colour);
+  const PixelLanes result = (take & levelColour) | (~take & colour);
+  std::memcpy(pixels, &result, sizeof result);
+}
+
 }  // namespace
 
 std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& coverage, const RasterImage& image,
@@ -86,6 +111,7 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
   const double sx = static_cast<double>(width) / renderRect.width;
   const double sy = static_cast<double>(height) / renderRect.height;
   const bool pageMargins = !fullFrame && sx > 0 && sy > 0;
+  const bool centreTests = pageMargins || !placements.empty();
   std::uint8_t* const pixels = copy->pixels();
   // Rows [first, end): each pixel is decided by the coverage alone, so stretches of rows go to several threads.
   const auto compositeRows = [&](std::int64_t first, std::int64_t end) {
@@ -103,7 +129,14 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
           x += 16;
           continue;
         }
-        for (const std::int64_t end = std::min(x + 16, right); x < end; ++x) {
+        const std::int64_t end = std::min(x + 16, right);
+        if (!centreTests) {
+          for (; x + 4 <= end; x += 4) {
+            const std::size_t at = static_cast<std::size_t>(y * width + x);
+            compositeFour(pixels + at * 4, coverage.marks + at, near + x);
+          }
+        }
+        for (; x < end; ++x) {
           if (!near[x]) continue;
           const std::size_t at = static_cast<std::size_t>(y * width + x);
           if (!coverage.plain(at)) continue;
@@ -111,9 +144,10 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
           // A pixel that already is its aliased level (paper white, mostly) is left as it is.
           const std::uint8_t level = coverage.level(at);
           if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
-          if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 18) continue;
+          if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > kGreySpread)
+            continue;
           // The centre is worked out only for the tests that need it.
-          if (pageMargins || !placements.empty()) {
+          if (centreTests) {
             const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};
             if (pageMargins && (m > (centre.x - pageBounds.minX()) * sx || m > (pageBounds.maxX() - centre.x) * sx ||
                                 m > (pageBounds.maxY() - centre.y) * sy || m > (centre.y - pageBounds.minY()) * sy)) {

@@ -119,17 +119,6 @@ class BandBuffer {
   RasterOwnedImage::Scratch scratch_;
 };
 
-// Puts the 4 x 4 samples of a pixel back to paper.
-template <PageRasterizer::SampleFormat Format>
-void repaperPixel(std::uint8_t* samples, std::size_t stride) {
-  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy) {
-    if (Format == PageRasterizer::SampleFormat::indexed)
-      std::memset(samples + sy * stride, 0, kAliasedSamples);
-    else
-      std::memset(samples + sy * stride, 255, kAliasedSamples * kSampleBytes);
-  }
-}
-
 // What the band workers share. Each claims the next band, draws it into its own buffer and writes that
 // band's rows of the coverage, which no other band touches.
 struct AliasedJob {
@@ -153,6 +142,14 @@ struct AliasedJob {
 // Bytes of one sample row of `Pixels` pixels.
 template <PageRasterizer::SampleFormat Format, std::int64_t Pixels>
 constexpr std::size_t kRunBytes = Pixels * kAliasedSamples * PageRasterizer::sampleBytes(Format);
+
+// Puts the 4 sample rows of `Pixels` pixels back to paper.
+template <PageRasterizer::SampleFormat Format, std::int64_t Pixels>
+void repaperSamples(std::uint8_t* samples, std::size_t stride) {
+  constexpr std::uint8_t paper = Format == PageRasterizer::SampleFormat::indexed ? 0 : 255;
+  for (std::int64_t sy = 0; sy < kAliasedSamples; ++sy)
+    std::memset(samples + sy * stride, paper, kRunBytes<Format, Pixels>);
+}
 
 // Whether any of `Bytes` bytes (a multiple of 4) is non-zero.
 template <std::size_t Bytes>
@@ -211,7 +208,7 @@ const StepTable& stepsByDarkSamples() {
 }
 
 // Pixel (x, y), some of whose samples from `samples` are not paper: its level and marks, over the paper ones
-// its row was given. Its samples are paper again afterwards. Kept inline: a call per pixel cost a fifth of it.
+// its row was given. Its samples are left as they are. Kept inline: a call per pixel cost a fifth of it.
 template <PageRasterizer::SampleFormat Format>
 [[gnu::always_inline]] inline void reducePixel(AliasedJob& job, const AliasedLayout& layout, std::uint8_t* samples,
                                                std::int64_t x, std::int64_t y, const StepTable& stepsOf) {
@@ -223,7 +220,6 @@ template <PageRasterizer::SampleFormat Format>
     tally += layout.weight<Format>(row) + layout.weight<Format>(row + sampleBytes) +
              layout.weight<Format>(row + 2 * sampleBytes) + layout.weight<Format>(row + 3 * sampleBytes);
   }
-  repaperPixel<Format>(samples, layout.stride);
   std::uint8_t& marks = job.coverage.marks[static_cast<std::size_t>(y * job.width + x)];
   // A coloured pixel keeps level 255 (no steps) and no marks.
   if (tally >= kColouredWeight) {
@@ -264,16 +260,23 @@ void reduceBandRowsOf(AliasedJob& job, const AliasedLayout& layout, std::uint8_t
       std::uint8_t* run = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
       std::array<std::uint8_t, kRunBytes<Format, kRunPixels>> folded;
       if (!foldSampleRows<Format, kRunPixels>(run, layout.stride, folded.data())) continue;
-      for (std::int64_t p = 0; p < kRunPixels; ++p) {
-        if (anyNonZero<pixelBytes>(folded.data() + p * pixelBytes))
-          reducePixel<Format>(job, layout, run + p * pixelBytes, x + p, y, stepsOf);
+      // The run's pixels with samples other than paper, a bit each: only those are visited, and the whole run
+      // is made paper again at once.
+      std::uint32_t drawn = 0;
+      for (std::int64_t p = 0; p < kRunPixels; ++p)
+        drawn |= static_cast<std::uint32_t>(anyNonZero<pixelBytes>(folded.data() + p * pixelBytes)) << p;
+      for (; drawn != 0; drawn &= drawn - 1) {
+        const int p = __builtin_ctz(drawn);
+        reducePixel<Format>(job, layout, run + p * pixelBytes, x + p, y, stepsOf);
       }
+      repaperSamples<Format, kRunPixels>(run, layout.stride);
     }
     for (; x < job.width; ++x) {
       std::uint8_t* pixel = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
       std::array<std::uint8_t, pixelBytes> folded;
-      if (foldSampleRows<Format, 1>(pixel, layout.stride, folded.data()))
-        reducePixel<Format>(job, layout, pixel, x, y, stepsOf);
+      if (!foldSampleRows<Format, 1>(pixel, layout.stride, folded.data())) continue;
+      reducePixel<Format>(job, layout, pixel, x, y, stepsOf);
+      repaperSamples<Format, 1>(pixel, layout.stride);
     }
   }
 }

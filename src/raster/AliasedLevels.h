@@ -6,9 +6,15 @@
 
 namespace raster {
 
+// The levels of int steps, or of each lane of a vector of them.
+template <class Steps>
+constexpr Steps aliasedCoverageLevels(Steps darkSteps) {
+  const Steps product = ((15 - darkSteps) * 253) & 0xFFFF;  // kept to 16 bits, as the reference computes it
+  return 2 + (product * 4370 >> 16);
+}
+
 constexpr std::uint8_t aliasedCoverageLevel(int darkSteps) {
-  const int product = ((15 - darkSteps) * 253) & 0xFFFF;  // kept to 16 bits, as the reference computes it
-  return static_cast<std::uint8_t>(2 + (product * 4370 >> 16));
+  return static_cast<std::uint8_t>(aliasedCoverageLevels(darkSteps));
 }
 
 static_assert(aliasedCoverageLevel(0) == 255 && aliasedCoverageLevel(8) == 120 && aliasedCoverageLevel(15) == 2);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/ParallelFor.h"
+#include "raster/ChannelSpreads.h"
 #include "raster/PassCopy.h"
 #include "raster/WhiteRuns.h"
 
@@ -44,21 +45,24 @@ Rgb interpolateColorTable(std::uint8_t red, std::uint8_t green, std::uint8_t blu
 
 namespace {
 
+// Maps the pixel through the table when it is coloured; a grey or white one stays as it is.
+void mapIfColoured(std::uint8_t* pixel) {
+  const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
+  if (high - low <= kColorTableMaxGreySpread) return;
+  const Rgb mapped = interpolateColorTable(pixel[0], pixel[1], pixel[2]);
+  pixel[0] = mapped.red;
+  pixel[1] = mapped.green;
+  pixel[2] = mapped.blue;
+}
+
 // Maps the coloured pixels from `pixel` to `end` through the table; grey and white ones stay as they are.
 void mapColouredPixels(std::uint8_t* pixel, std::uint8_t* const end) {
-  for (; pixel < end; pixel += 4) {
-    // Paper, most of a page, is grey: four white pixels at a time are passed over.
-    if (end - pixel >= 16 && isWhiteRun(pixel)) {
-      pixel += 12;
-      continue;
-    }
-    const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
-    if (high - low <= kColorTableMaxGreySpread) continue;
-    const Rgb mapped = interpolateColorTable(pixel[0], pixel[1], pixel[2]);
-    pixel[0] = mapped.red;
-    pixel[1] = mapped.green;
-    pixel[2] = mapped.blue;
+  // Paper and text, most of a page, are grey: four such pixels at a time are passed over.
+  for (; end - pixel >= 16; pixel += 16) {
+    if (isWhiteRun(pixel) || !anyLane(channelSpreads(pixel) > kColorTableMaxGreySpread)) continue;
+    for (int k = 0; k < 4; ++k) mapIfColoured(pixel + 4 * k);
   }
+  for (; pixel < end; pixel += 4) mapIfColoured(pixel);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/ParallelFor.h"
 #include "raster/AliasedTextPass.h"
 #include "raster/ColorTable.h"
 #include "raster/ContentPlacements.h"
@@ -16,6 +17,7 @@
 #include "raster/FrameEdgeCorrection.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PageObjectReads.h"
+#include "raster/PassCopy.h"
 #include "raster/RasterOwnedImage.h"
 #include "raster/ReplayStamps.h"
 #include "raster/TextInterpreter.h"
@@ -29,25 +31,37 @@ namespace {
 constexpr double kLargestPlacementShare = 0.45;
 
 // The footprint tag after a pass of a large render. A pass that allocated and freed nothing leaves the
-// figures read after the pass before it standing.
+// figures read after the pass before it standing; one that may have, the footprint unless the pixel memory
+// and what malloc holds from the system are as they were when it was read.
 void logPassFootprint(std::string_view name, const PassContext& context, bool changedMemory) {
   if (context.pixelCount < kLargeRenderPixels) return;
   const std::string tag = "phase " + std::string(name);
   if (!context.figures) return logMemoryFootprint(tag);
-  if (changedMemory) context.figures->renew();
+  if (changedMemory) context.figures->renewUnlessUnchanged();
   logMemoryFootprint(tag, *context.figures);
 }
 
 // Runs one pass, replaces the image with its result, and logs it. The passes are handed the image to change
 // in its own buffer: the render holds no second raster while a pass runs. A pass gives the image back as its
 // result whenever it took it.
-// `changedMemory` tells, once the pass is done, whether it may have allocated or freed anything.
+// `changedMemory` tells, once the pass is done, whether it may have allocated or freed anything. `meanwhile`,
+// when given, runs on another thread while the pass does.
 template <class Pass, class ChangedMemory>
 void timedPass(std::string_view name, RasterImage& image, const PassContext& context, Pass&& pass,
-               ChangedMemory&& changedMemory) {
-  const double start = core::uptimeSeconds();
-  if (std::optional<RasterImage> result = pass()) image = std::move(*result);
-  logRasterPass(name, image.width(), image.height(), core::uptimeSeconds() - start, "");
+               ChangedMemory&& changedMemory, const std::function<void()>& meanwhile = {}) {
+  std::optional<RasterImage> result;
+  double seconds = 0;
+  const auto run = [&] {
+    const double start = core::uptimeSeconds();
+    result = pass();
+    seconds = core::uptimeSeconds() - start;
+  };
+  if (meanwhile)
+    core::parallelFor(2, [&](std::size_t part) { part == 0 ? run() : meanwhile(); });
+  else
+    run();
+  if (result) image = std::move(*result);
+  logRasterPass(name, image.width(), image.height(), seconds, "");
   logPassFootprint(name, context, changedMemory());
 }
 template <class Pass>
@@ -153,11 +167,15 @@ std::optional<RasterImage> unhintedGlyphs(RasterImage& image, const PassContext&
 
 }  // namespace
 
-void printPass(RasterImage& image, const PassContext& context) {
+void printPass(RasterImage& image, const PassContext& context) { printPass(image, context, {}); }
+
+void printPass(RasterImage& image, const PassContext& context, const std::function<void()>& meanwhile) {
   // In the image's own buffer the colour table allocates nothing: the image keeps its pixels' address.
+  const bool inPlace = PassCopy::worksInPlace(image);
+  if (meanwhile && !inPlace) meanwhile();
   timedPass(
       "print", image, context, [&] { return applyColorTable(std::move(image), context.workers); },
-      movedToAnotherBuffer(image));
+      movedToAnotherBuffer(image), inPlace ? meanwhile : std::function<void()>{});
 }
 
 void textPass(RasterImage& image, const PassContext& context) {

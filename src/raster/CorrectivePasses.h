@@ -4,6 +4,7 @@
 // was when it gives nothing.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gfx/Rect.h"
@@ -46,6 +47,10 @@ struct PassContext {
 
 // "print": the colour table.
 void printPass(RasterImage& image, const PassContext& context);
+// The same, with `meanwhile` run on another thread while the colour table changes the image in its own buffer
+// (the pass then allocates nothing), or first when the image shares its pixels; its log lines come before
+// the pass's.
+void printPass(RasterImage& image, const PassContext& context, const std::function<void()>& meanwhile);
 // "text": aliased text and line work, for pages whose content sets a font.
 void textPass(RasterImage& image, const PassContext& context);
 // "tracing": replayed values in large dotted faces laid over antialiased.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,12 @@ namespace {
 constexpr std::uint8_t kNearBlack[4] = {2, 2, 2, 255};
 constexpr std::uint8_t kWhite[4] = {255, 255, 255, 255};
 
-int weighted(const std::uint8_t* p) { return 30 * p[0] + 59 * p[1] + 11 * p[2]; }  // 0...25,500
+// Of int channels, or of each lane of vectors of them.
+template <class Channels>
+Channels weightOf(Channels red, Channels green, Channels blue) {
+  return 30 * red + 59 * green + 11 * blue;
+}
+int weighted(const std::uint8_t* p) { return weightOf<int>(p[0], p[1], p[2]); }  // 0...25,500
 int luminance(const std::uint8_t* p) { return weighted(p) / 100; }
 int chroma(const std::uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); }
 bool neutral(const std::uint8_t* p) { return chroma(p) <= 18; }
@@ -151,6 +157,8 @@ void repairFrameLine(std::uint8_t* pixels, std::int64_t width, std::int64_t heig
 
 namespace {
 
+constexpr int kFringeWeightLow = 16000, kFringeWeightHigh = 21099;  // a fringe pixel's weighted() lies between
+
 // Whether `pixel` (two rows or more below the top) is a grey fringe under a thin dark line. Whitening one
 // changes no other pixel's answer (a fringe pixel is never dark, as the line above must be, and is light
 // before and after, as the row two above must be), so the rows can be asked in any order and painted after.
@@ -158,7 +166,8 @@ bool isGreyFringe(const std::uint8_t* pixel, std::int64_t rowBytes) {
   const std::uint8_t* above = pixel - rowBytes;
   const std::uint8_t* twoAbove = above - rowBytes;
   const int s = weighted(pixel);
-  if (s < 16000 || s > 21099 || !neutral(pixel) || weighted(above) > 3999 || weighted(twoAbove) < 14000) {
+  if (s < kFringeWeightLow || s > kFringeWeightHigh || !neutral(pixel) || weighted(above) > 3999 ||
+      weighted(twoAbove) < 14000) {
     return false;
   }
   const bool grey = pixel[0] == pixel[1] && pixel[1] == pixel[2] && above[0] == above[1] && above[1] == above[2];
@@ -166,21 +175,36 @@ bool isGreyFringe(const std::uint8_t* pixel, std::int64_t rowBytes) {
          (isTintedLevel(pixel) && isTintedLevel(above));
 }
 
+// Whether any of the four pixels from `pixels` weighs as a fringe pixel does.
+bool anyFringeWeight(const std::uint8_t* pixels) {
+  using Lanes = std::int32_t __attribute__((vector_size(16)));
+  Lanes colour;
+  std::memcpy(&colour, pixels, sizeof colour);
+  const Lanes s = weightOf(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  const Lanes inRange = (s >= kFringeWeightLow) & (s <= kFringeWeightHigh);
+  std::uint64_t half[2];
+  std::memcpy(half, &inRange, sizeof half);
+  return (half[0] | half[1]) != 0;
+}
+
 // The fringe pixels of rows [firstRow, endRow), left to right and top to bottom.
 std::vector<std::uint8_t*> greyFringeIn(std::uint8_t* pixels, std::int64_t width, std::int64_t firstRow,
                                         std::int64_t endRow) {
   const std::int64_t rowBytes = width * 4;
   std::vector<std::uint8_t*> found;
+  const auto take = [&](std::uint8_t* pixel) {
+    if (isGreyFringe(pixel, rowBytes)) found.push_back(pixel);
+  };
   for (std::int64_t y = firstRow; y < endRow; ++y) {
-    for (std::int64_t x = 0; x < width; ++x) {
-      std::uint8_t* pixel = pixels + y * rowBytes + x * 4;
-      // Paper, most of a page, is no fringe: four white pixels at a time are passed over.
-      if (x + 4 <= width && isWhiteRun(pixel)) {
-        x += 3;
-        continue;
-      }
-      if (isGreyFringe(pixel, rowBytes)) found.push_back(pixel);
+    std::uint8_t* row = pixels + y * rowBytes;
+    std::int64_t x = 0;
+    // Paper, most of a page, and most ink are no fringe: four such pixels at a time are passed over.
+    for (; x + 4 <= width; x += 4) {
+      std::uint8_t* four = row + x * 4;
+      if (isWhiteRun(four) || !anyFringeWeight(four)) continue;
+      for (int k = 0; k < 4; ++k) take(four + k * 4);
     }
+    for (; x < width; ++x) take(row + x * 4);
   }
   return found;
 }

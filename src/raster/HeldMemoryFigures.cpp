@@ -3,7 +3,11 @@
 namespace raster {
 
 std::optional<std::int64_t> HeldMemoryFigures::footprint() const {
-  if (!footprint_) footprint_ = source_.footprint();
+  if (!footprint_) {
+    // Taken first: pixel memory that changes while the footprint is read makes the next mark differ.
+    pixelsAtFootprint_ = RasterOwnedImage::pixelMemoryMark();
+    footprint_ = source_.footprint();
+  }
   return *footprint_;
 }
 
@@ -29,6 +33,12 @@ bool HeldMemoryFigures::renewAfterFreeing() {
   purgeable_.reset();
   if (before && before->allocated == heap_->allocated) return true;
   footprint_.reset();
+  return false;
+}
+
+bool HeldMemoryFigures::renewUnlessUnchanged() {
+  if (footprint_ && pixelsAtFootprint_ == RasterOwnedImage::pixelMemoryMark()) return renewAfterFreeing();
+  renew();
   return false;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/MemoryFigures.h"
+#include "raster/RasterOwnedImage.h"
 
 namespace raster {
 
@@ -28,10 +29,15 @@ class HeldMemoryFigures final : public core::MemoryFigures {
   // gives memory back (trimming a heap or unmapping a block), and that lowers what it holds. Otherwise (or
   // with no heap figures to compare) the footprint is read again when next asked for. Whether it was kept.
   bool renewAfterFreeing();
+  // After work that may have allocated or freed anything: as renewAfterFreeing, and the footprint is kept only
+  // when the pixel memory marks too are as they were when it was read (see RasterOwnedImage): what the work
+  // made it freed again, and it left the kept scratch buffer alone. Whether it was kept.
+  bool renewUnlessUnchanged();
 
  private:
   core::MemoryFigures& source_;
   mutable std::optional<std::optional<std::int64_t>> footprint_;
+  mutable RasterOwnedImage::PixelMemoryMark pixelsAtFootprint_;  // as the footprint was read
   mutable std::optional<core::MallocUsage> heap_;
   mutable std::optional<std::optional<core::MallocUsage>> purgeable_;
 };

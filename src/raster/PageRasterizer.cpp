@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "forms/FontDocumentScope.h"
@@ -240,8 +241,15 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
                     " workers " + std::to_string(workers));
 
   std::optional<RasterImage> image = coverageImage(CoveragePixels(output, outputBytes), width, height);
-  releaseBandBuffers(buffers, bandBytes, logBuffers, figures);
-  if (!image) return std::nullopt;
+  // The footprint after the release is read while the colour pass runs, when it does: in the image's own
+  // buffer that pass allocates nothing.
+  releaseBandBuffers(buffers, bandBytes, false, figures);
+  std::function<void()> logReleased;
+  if (logBuffers) logReleased = [&figures] { logMemoryFootprint("phase coverage-released", figures); };
+  if (!image) {
+    if (logReleased) logReleased();
+    return std::nullopt;
+  }
 
   // The corrective passes ("print", "text", "tracing", "unhinted", "frame"), each polling the cancel flag
   // before it runs. A render asked to stop after a pass gives the image as that pass left it.
@@ -251,12 +259,15 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   passes.workers = workers;
   passes.figures = &figures;
   passes.outlines = &outlines;
-  if (tuning.stopAfter == "coverage") return image;
-  for (const auto& [name, pass] : {std::pair{"print", &printPass}, std::pair{"text", &textPass}}) {
-    if (cancelFlag.isCancelled()) return std::nullopt;
-    pass(*image, passes);
-    if (tuning.stopAfter == name) return image;
+  if (tuning.stopAfter == "coverage" || cancelFlag.isCancelled()) {
+    if (logReleased) logReleased();
+    return tuning.stopAfter == "coverage" ? image : std::nullopt;
   }
+  printPass(*image, passes, logReleased);
+  if (tuning.stopAfter == "print") return image;
+  if (cancelFlag.isCancelled()) return std::nullopt;
+  textPass(*image, passes);
+  if (tuning.stopAfter == "text") return image;
   if (cancelFlag.isCancelled()) return std::nullopt;
   tracingPass(*image, passes, snapshot.replays);
   // Cancelled between bands: the pass gave its input back, and the render ends.

@@ -27,15 +27,19 @@ std::optional<PassCopy> PassCopy::of(const RasterImage& image) {
   return copy;
 }
 
-std::optional<PassCopy> PassCopy::of(RasterImage&& image) {
+bool PassCopy::worksInPlace(const RasterImage& image) {
   const std::optional<std::size_t> byteCount = RasterOwnedImage::pixelByteCount(image.width(), image.height());
-  const bool ownBuffer = image.pixels_ && image.pixels_.use_count() == 1 &&
-                         image.order() == gfx::PixelOrder::rgba && image.bytesPerRow() == image.width() * 4 &&
-                         byteCount && *byteCount > 0 && image.bytes().size() >= *byteCount;
-  if (!ownBuffer) return of(static_cast<const RasterImage&>(image));
+  return image.pixels_ && image.pixels_.use_count() == 1 && image.order() == gfx::PixelOrder::rgba &&
+         image.bytesPerRow() == image.width() * 4 && byteCount && *byteCount > 0 &&
+         image.bytes().size() >= *byteCount;
+}
+
+std::optional<PassCopy> PassCopy::of(RasterImage&& image) {
+  if (!worksInPlace(image)) return of(static_cast<const RasterImage&>(image));
+  const std::size_t byteCount = *RasterOwnedImage::pixelByteCount(image.width(), image.height());
   // Only this image reaches the buffer, and it is moved here: writing through it changes no one else's pixels.
   auto* pixels = const_cast<std::uint8_t*>(image.bytes().data());
-  PassCopy copy(pixels, *byteCount, image.width(), image.height());
+  PassCopy copy(pixels, byteCount, image.width(), image.height());
   copy.inPlace_ = std::move(image);
   return copy;
 }

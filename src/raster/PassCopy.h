@@ -20,6 +20,8 @@ class PassCopy {
   // The image's own buffer when the image is its pixels' only owner with packed rows (the image is then taken;
   // wrap gives it back changed), else as of(image), the image left untouched.
   static std::optional<PassCopy> of(RasterImage&& image);
+  // Whether of(std::move(image)) works in the image's own buffer.
+  static bool worksInPlace(const RasterImage& image);
   // A buffer of the image's size with undefined contents, for a pass that writes every pixel.
   static std::optional<PassCopy> blank(const RasterImage& image);
 

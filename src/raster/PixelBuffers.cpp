@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "raster/LargePages.h"
 #include "raster/RasterOwnedImage.h"
@@ -15,10 +14,39 @@
 namespace raster::RasterOwnedImage {
 namespace {
 
+// A live buffer's length mapped (0 for a heap one) and its serial: each buffer made gets the next one.
+struct LiveBuffer {
+  std::size_t mappedLength = 0;
+  std::uint64_t serial = 0;
+};
+
+using BufferSet = std::unordered_map<std::uint8_t*, LiveBuffer>;
+
 struct PixelSets {
   std::mutex lock;
-  std::unordered_map<std::uint8_t*, std::size_t> mappedPixels;  // with the length mapped
-  std::unordered_set<std::uint8_t*> mallocedPixels;  // taken from the heap after a mapping failed
+  BufferSet mappedPixels;
+  BufferSet mallocedPixels;  // taken from the heap after a mapping failed
+  std::uint64_t nextSerial = 0;
+  std::uint64_t liveSum = 0;  // the live buffers' serials, each mixed, summed (wrapping)
+
+  // Records a new buffer under the lock.
+  void add(BufferSet& set, std::uint8_t* address, std::size_t mappedLength) {
+    const LiveBuffer buffer{mappedLength, ++nextSerial};
+    set.emplace(address, buffer);
+    liveSum += mixed(buffer.serial);
+  }
+  void remove(BufferSet::iterator at, BufferSet& set) {
+    liveSum -= mixed(at->second.serial);
+    set.erase(at);
+  }
+
+  // Spread over all 64 bits (splitmix64's finaliser), so that no other set of live buffers gives the same sum
+  // by chance.
+  static std::uint64_t mixed(std::uint64_t serial) {
+    serial = (serial ^ (serial >> 30)) * 0xbf58476d1ce4e5b9u;
+    serial = (serial ^ (serial >> 27)) * 0x94d049bb133111ebu;
+    return serial ^ (serial >> 31);
+  }
 };
 
 // Made once and never freed: images may be released by threads that outlive static destruction.
@@ -54,13 +82,13 @@ std::uint8_t* allocatePixels(std::size_t byteCount) {
   const std::size_t length = mappedLength(n);
   if (std::uint8_t* mapped = mapAnonymous(length)) {
     std::lock_guard lock(sets.lock);
-    sets.mappedPixels.emplace(mapped, length);
+    sets.add(sets.mappedPixels, mapped, length);
     return mapped;
   }
   auto* heap = static_cast<std::uint8_t*>(std::calloc(n, 1));  // zeroed like a mapping
   if (!heap) return nullptr;
   std::lock_guard lock(sets.lock);
-  sets.mallocedPixels.insert(heap);
+  sets.add(sets.mallocedPixels, heap, 0);
   return heap;
 }
 
@@ -77,12 +105,11 @@ void freePixels(std::uint8_t* address, std::size_t /*byteCount*/) {
   {
     std::lock_guard lock(sets.lock);
     if (const auto mapped = sets.mappedPixels.find(address); mapped != sets.mappedPixels.end()) {
-      mappedBytes = mapped->second;
-      sets.mappedPixels.erase(mapped);
-    } else {
-      // Heap buffers that callers took by the size rule were never recorded; erasing nothing is fine.
-      sets.mallocedPixels.erase(address);
-    }
+      mappedBytes = mapped->second.mappedLength;
+      sets.remove(mapped, sets.mappedPixels);
+    } else if (const auto heap = sets.mallocedPixels.find(address); heap != sets.mallocedPixels.end()) {
+      sets.remove(heap, sets.mallocedPixels);
+    }  // else a heap buffer a caller took by the size rule: never recorded
   }
   if (mappedBytes > 0)
     munmap(address, mappedBytes);
@@ -102,6 +129,12 @@ PixelSetSizes pixelSetSizes() {
   PixelSets& sets = pixelSets();
   std::lock_guard lock(sets.lock);
   return {sets.mappedPixels.size(), sets.mallocedPixels.size()};
+}
+
+std::uint64_t liveBuffersMark() {
+  PixelSets& sets = pixelSets();
+  std::lock_guard lock(sets.lock);
+  return sets.liveSum;
 }
 
 void setMappingFailsForTesting(bool fails) {

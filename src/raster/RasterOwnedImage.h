@@ -92,6 +92,18 @@ struct PixelSetSizes {
   friend bool operator==(const PixelSetSizes&, const PixelSetSizes&) = default;
 };
 PixelSetSizes pixelSetSizes();
+// Which buffers recorded by allocatePixels are live: the same number again means the same buffers, however many
+// were made and freed meanwhile (each buffer made counts as a new one, wherever it lies).
+std::uint64_t liveBuffersMark();
+// What the process's footprint takes from pixel memory, as marks: equal marks at two moments mean that meanwhile
+// every buffer made was freed again and the kept scratch buffer was not handed out. Buffers are written whole
+// as they are made, so only the kept scratch buffer can take more pages while it lives.
+struct PixelMemoryMark {
+  std::uint64_t liveBuffers = 0;
+  std::uint64_t scratchReuses = 0;  // times the kept scratch buffer was handed out
+  friend bool operator==(const PixelMemoryMark&, const PixelMemoryMark&) = default;
+};
+PixelMemoryMark pixelMemoryMark();
 // Makes every mapping fail, to exercise the heap fallback in tests.
 void setMappingFailsForTesting(bool fails);
 

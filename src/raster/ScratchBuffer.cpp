@@ -10,6 +10,7 @@ namespace {
 struct ScratchCache {
   std::mutex lock;
   Scratch cached;  // address nullptr and capacity 0 when none is kept
+  std::uint64_t reuses = 0;  // times the kept buffer was handed out
 };
 
 ScratchCache& scratchCache() {
@@ -26,6 +27,7 @@ Scratch takeScratch(std::size_t byteCount) {
     Scratch handed = cache.cached;
     handed.zeroed = false;  // it holds what its last user left
     cache.cached = {};
+    ++cache.reuses;
     return handed;
   }
   const std::size_t n = std::max<std::size_t>(byteCount, 1);
@@ -65,6 +67,14 @@ bool releaseScratch() {
   if (!taken.address) return false;
   freePixels(taken.address, taken.capacity);
   return true;
+}
+
+PixelMemoryMark pixelMemoryMark() {
+  ScratchCache& cache = scratchCache();
+  std::lock_guard lock(cache.lock);
+  // Read under the scratch lock (which may hold the pixel sets' lock): no buffer handed out or given back
+  // meanwhile can split the two.
+  return {liveBuffersMark(), cache.reuses};
 }
 
 }  // namespace raster::RasterOwnedImage

@@ -386,6 +386,57 @@ TEST(AliasedComposite, EachPixelFollowsTheNeighbourRule) {
   EXPECT_GT(changed, 40);
 }
 
+TEST(AliasedComposite, OnAWholePageEachPixelFollowsTheNeighbourRuleAtTheGreyLimit) {
+  // A whole page without placements, where no centre is tested and pixels are taken four at a time: every
+  // level, channels 18 and 19 apart, a pixel at its level but not opaque, on a width whose inner part (inside
+  // the 6-pixel margin at a quarter pixel per point) starts and ends off any group of four or sixteen.
+  CompositeCase c(67, 41);
+  for (int at = 0; at < c.width * c.height; ++at) {
+    c.inked[at] = (at * 37) % 53 == 0 || (at > 1500 && at < 1540) ? 1 : 0;
+    c.plain[at] = at % 23 == 0 ? 0 : 1;
+    c.levels[at] = raster::aliasedCoverageLevel(at % 16);
+  }
+  const auto colourAt = [&](int x, int y) {
+    const std::uint8_t level = c.levels[y * c.width + x];
+    switch ((x * 3 + y * 5) % 7) {
+      case 0: return Rgba8{255, 255, 255, 255};
+      case 1: return Rgba8{118, 100, 110, 255};  // 18 apart: grey
+      case 2: return Rgba8{100, 119, 110, 255};  // 19 apart: coloured
+      case 3: return Rgba8{level, level, level, 255};
+      case 4: return Rgba8{level, level, level, 254};
+      default: return Rgba8{static_cast<std::uint8_t>(90 + x), static_cast<std::uint8_t>(95 + x),
+                            static_cast<std::uint8_t>(90 + x), 255};
+    }
+  };
+  const raster::RasterImage image = rastertest::makeRaster(c.width, c.height, colourAt);
+  const Rect rect{0, 0, 67 * 4, 41 * 4};
+  const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, true, rect, rect, 0.25);
+  ASSERT_TRUE(out);
+  constexpr int kMargin = 6;
+  int changed = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int at = y * c.width + x;
+      bool inkedAround = false;
+      for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, c.height - 1); ++ny)
+        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, c.width - 1); ++nx)
+          inkedAround = inkedAround || c.inked[ny * c.width + nx];
+      const bool inside = x >= kMargin && x < c.width - kMargin && y >= kMargin && y < c.height - kMargin;
+      const Rgba8 in = colourAt(x, y);
+      const std::uint8_t level = c.levels[at];
+      const bool grey = std::max({in.r, in.g, in.b}) - std::min({in.r, in.g, in.b}) <= 18;
+      const bool atLevel = in.r == level && in.g == level && in.b == level && in.a == 255;
+      const bool takes = inside && c.plain[at] && grey && !atLevel && inkedAround;
+      const std::uint8_t* pixel = out->bytes().data() + at * 4;
+      const std::uint8_t expected[4] = {takes ? level : in.r, takes ? level : in.g, takes ? level : in.b,
+                                        takes ? std::uint8_t{255} : in.a};
+      ASSERT_EQ(std::memcmp(pixel, expected, 4), 0) << x << "," << y;
+      changed += takes ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, 40);
+}
+
 TEST(AliasedComposite, PlacementsAreLeftAlone) {
   CompositeCase c(100, 100);
   std::fill(c.inked.begin(), c.inked.end(), 1);

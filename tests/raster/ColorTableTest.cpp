@@ -85,6 +85,29 @@ TEST(ColorTable, PassMapsOnlyColouredPixelsAndKeepsAlpha) {
   EXPECT_NE((Rgb{spread12[0], spread12[1], spread12[2]}), (Rgb{100, 100, 112}));
 }
 
+TEST(ColorTable, PassFindsALoneColouredPixelAmongGreysWhereverItIs) {
+  // Greys are passed over four at a time, runs crossing row ends, and the pixels after the last whole run one
+  // by one: a pixel of spread 12 among greys of spread 11 is mapped at every place, and nothing else is.
+  constexpr int kWidth = 7, kHeight = 3;
+  const Rgba8 grey{100, 111, 100, 255};
+  const Rgba8 coloured{100, 100, 112, 255};
+  const Rgb mapped = raster::interpolateColorTable(coloured.r, coloured.g, coloured.b);
+  ASSERT_NE(mapped, (Rgb{coloured.r, coloured.g, coloured.b}));
+  for (int place = 0; place < kWidth * kHeight; ++place) {
+    const auto fill = [&](int x, int y) { return y * kWidth + x == place ? coloured : grey; };
+    const std::optional<raster::RasterImage> out =
+        raster::applyColorTable(rastertest::makeRaster(kWidth, kHeight, fill));
+    ASSERT_TRUE(out);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const std::uint8_t* px = out->bytes().data() + y * out->bytesPerRow() + x * 4;
+        const Rgb expected = y * kWidth + x == place ? mapped : Rgb{grey.r, grey.g, grey.b};
+        EXPECT_EQ((Rgb{px[0], px[1], px[2]}), expected) << "coloured at " << place << ", pixel " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ColorTable, PassGivesTheSamePixelsOnAnyNumberOfWorkers) {
   // Coloured, grey and white pixels, with white runs across row ends, on rows an odd number of pixels long.
   const auto fill = [](int x, int y) {

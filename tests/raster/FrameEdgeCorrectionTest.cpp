@@ -180,6 +180,39 @@ TEST(FrameEdgeCorrection, GreyFringeTable) {
   }
 }
 
+TEST(FrameEdgeCorrection, GreyFringeFoundInEveryColumn) {
+  // Rows are looked at four pixels at a time, then pixel by pixel at their ends: a fringe is found wherever it
+  // falls among them, beside paper or beside ink that weighs as no fringe does, and only a fringe is.
+  struct Case {
+    const char* name;
+    Rgba8 above, pixel;
+    bool whitened;
+  };
+  const Case cases[] = {
+      {"187 under 18", grey(18), grey(187), true},
+      {"204 under 2", grey(2), grey(204), true},
+      {"tinted pair", Rgba8{35, 31, 32, 255}, Rgba8{182, 181, 181, 255}, true},
+      {"tinted 211 (one past the lightest fringe)", Rgba8{35, 31, 32, 255}, Rgba8{211, 211, 211, 255}, false},
+      {"187 under 19", grey(19), grey(187), false},
+  };
+  for (const Case& c : cases) {
+    for (const Rgba8 beside : {kWhite, grey(120)}) {
+      for (int x = 0; x < 11; ++x) {
+        Page page(11, 6);
+        for (int column = 0; column < page.width; ++column) page.at(column, 3) = beside;
+        page.at(x, 2) = c.above;
+        page.at(x, 3) = c.pixel;
+        frame::cleanGreyFringe(page.raw(), page.width, page.height);
+        EXPECT_EQ(page.at(x, 3) == kWhite, c.whitened) << c.name << " at column " << x;
+        for (int column = 0; column < page.width; ++column) {
+          if (column == x) continue;
+          EXPECT_EQ(page.at(column, 3), beside) << c.name << " at column " << x;
+        }
+      }
+    }
+  }
+}
+
 TEST(FrameEdgeCorrection, FringeSeenWhitenedByTheRowsBelow) {
   Page page(1, 8);
   page.at(0, 1) = grey(18);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "raster/CorrectivePasses.h"
 #include "raster/CoveragePlan.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/PageRasterizer.h"
+#include "raster/RasterFixtures.h"
 #include "raster/RasterOwnedImage.h"
 
 namespace {
@@ -114,6 +116,27 @@ TEST(HeldMemoryFigures, PassesInTheImagesOwnBufferLeaveTheLastReadingStanding) {
   }
 }
 
+TEST(HeldMemoryFigures, WhatRunsBesideThePrintPassSeesThePixelMemoryOfBeforeItAndLogsFirst) {
+  for (const bool sharedBuffer : {false, true}) {
+    SCOPED_TRACE(sharedBuffer ? "on a shared buffer: run first" : "in place: run meanwhile");
+    raster::RasterImage image = ownedWhiteImage(1000, 1000);
+    const raster::RasterImage holder = sharedBuffer ? image : raster::RasterImage{};
+    raster::PageRasterizer::PassContext context;
+    context.workers = 2;
+    const raster::RasterOwnedImage::PixelMemoryMark before = raster::RasterOwnedImage::pixelMemoryMark();
+    std::vector<raster::RasterOwnedImage::PixelMemoryMark> seen;
+    rastertest::RasterMemoryLog log;
+    raster::PageRasterizer::printPass(image, context, [&] {
+      seen.push_back(raster::RasterOwnedImage::pixelMemoryMark());
+      raster::logRasterPass("meanwhile", 1, 1, 0, "");
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front(), before);
+    EXPECT_EQ(rastertest::lineShapes(log.lines()), (QStringList{"pass meanwhile NxN N ms ", "pass print NxN N ms "}));
+    EXPECT_EQ(image.sharesPixelsWith(holder), false);
+  }
+}
+
 TEST(HeldMemoryFigures, AfterFreeingTheFootprintStandsWhileMallocHoldsAsMuchFromTheSystem) {
   CountingFigures source;
   source.heldFromSystem = 64 * raster::kMiB;
@@ -130,6 +153,64 @@ TEST(HeldMemoryFigures, AfterFreeingTheFootprintStandsWhileMallocHoldsAsMuchFrom
   EXPECT_FALSE(held.renewAfterFreeing());
   EXPECT_EQ(held.footprint(), 2 * raster::kMiB);
   EXPECT_EQ(held.mallocUsage().inUse, 3) << "the heap figures read after the freeing stand";
+}
+
+TEST(HeldMemoryFigures, AfterWorkTheFootprintStandsOnlyWhenPixelMemoryAndMallocAreAsWhenItWasRead) {
+  namespace owned = raster::RasterOwnedImage;
+  constexpr std::size_t kBuffer = 2 * raster::kMiB;
+  using Buffers = std::vector<std::uint8_t*>;  // live from before the reading on; the work may free or add some
+  struct Case {
+    const char* name;
+    bool scratchKept;  // a scratch buffer is kept from before the reading
+    void (*work)(Buffers& live);
+    bool mallocGaveBack;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", true, [](Buffers&) {}, false, true},
+      {"a buffer made and freed again", true,
+       [](Buffers&) { owned::freePixels(owned::allocatePixels(kBuffer), kBuffer); }, false, true},
+      {"a fresh scratch buffer used and freed", false,
+       [](Buffers&) {
+         owned::giveScratch(owned::takeScratch(kBuffer));
+         owned::releaseScratch();
+       },
+       false, true},
+      {"a buffer made and kept", true, [](Buffers& live) { live.push_back(owned::allocatePixels(kBuffer)); }, false,
+       false},
+      {"a buffer freed", true,
+       [](Buffers& live) {
+         owned::freePixels(live.back(), kBuffer);
+         live.pop_back();
+       },
+       false, false},
+      {"a buffer freed and another made in its place", true,
+       [](Buffers& live) {
+         owned::freePixels(live.back(), kBuffer);
+         live.back() = owned::allocatePixels(kBuffer);
+       },
+       false, false},
+      {"the kept scratch buffer handed out and given back", true,
+       [](Buffers&) { owned::giveScratch(owned::takeScratch(kBuffer)); }, false, false},
+      {"malloc gave memory back", true, [](Buffers&) {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owned::releaseScratch();
+    if (c.scratchKept) owned::giveScratch(owned::takeScratch(kBuffer));
+    Buffers live{owned::allocatePixels(kBuffer)};
+    CountingFigures source;
+    source.heldFromSystem = 64 * raster::kMiB;
+    raster::HeldMemoryFigures held(source);
+    raster::logMemoryFootprint("phase print", held);
+    c.work(live);
+    if (c.mallocGaveBack) source.heldFromSystem = 48 * raster::kMiB;
+    EXPECT_EQ(held.renewUnlessUnchanged(), c.kept);
+    EXPECT_EQ(held.footprint(), (c.kept ? 1 : 2) * raster::kMiB);
+    EXPECT_EQ(held.mallocUsage().inUse, 2) << "the heap figures are read again either way";
+    for (std::uint8_t* buffer : live) owned::freePixels(buffer, kBuffer);
+  }
+  owned::releaseScratch();
 }
 
 TEST(HeldMemoryFigures, PageDoneKeepsTheFootprintOnlyWhenTheRenderHasOnlyFreedHeapMemorySince) {
