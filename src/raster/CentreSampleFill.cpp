@@ -44,15 +44,14 @@ EdgeEnd edgeEnd(fz_point p) {
 // standing for its direction, set for edges going up (y falling). MuPDF drops that bit of x the same way,
 // and sorting a row's keys puts its crossings in MuPDF's order, ties included.
 //
-// Kept from fill to fill by each thread: the two workers fill at once. Each row of the window has `rowRoom`
-// slots of `keys`: a floor (the smallest int, which sortRow relies on) and then the row's keys in the order
-// they were found, `counts` of them. The room grows to the most crossings a row has had, within a bound on
-// the keys of all rows (kMostKeys).
+// Kept from fill to fill by each thread: the two workers fill at once. A row's keys lie together among
+// `keys`, after a floor (the smallest int, which sortRow relies on), in the order they were found. A row is
+// given room when its first crossing is found and moved to twice the room when it fills, so the keys taken
+// follow the crossings a fill has, not the height of its window, within a bound on them all (kMostKeys).
 struct CentreSampleScratch {
   std::vector<int> keys;
-  std::vector<int> counts;
-  int rowRoom = 64;
-  int rows = 0;  // laid out in `keys` at that room: those of the fill in progress, or more
+  std::size_t used = 0;  // keys given to the rows of the fill in progress
+  std::vector<CrossingRow> rows;
 };
 
 namespace {
@@ -165,46 +164,33 @@ constexpr int kFloor = std::numeric_limits<int>::min();
 // hatching drawn as one path) is declined, and goes to MuPDF, rather than the scratch keeping that much for
 // the thread's life.
 constexpr std::size_t kMostKeys = std::size_t{1} << 20;
-constexpr int kLeastRowRoom = 4;
+// The tallest window taken: its rows are kept whether crossed or not.
+constexpr std::size_t kMostRows = kMostKeys / 4;
+// The room a row is first given, its floor included.
+constexpr int kFirstRowRoom = 16;
 
-std::size_t keysOf(int rows, int rowRoom) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowRoom); }
-
-// Room for `rows` rows of keys, every row's floor in place: as much room in a row as before, less where that
-// many rows of it would pass kMostKeys. False when there is none to be had.
-bool makeRows(CentreSampleScratch& scratch, int rows) noexcept {
-  int rowRoom = scratch.rowRoom;
-  while (rowRoom > kLeastRowRoom && keysOf(rows, rowRoom) > kMostKeys) rowRoom /= 2;
-  if (keysOf(rows, rowRoom) > kMostKeys) return false;
-  try {
-    scratch.keys.assign(keysOf(rows, rowRoom), kFloor);
-    scratch.counts.assign(static_cast<std::size_t>(rows), 0);
-  } catch (...) {
-    scratch.rows = 0;
-    return false;
+// Moves `row`, which is full, to twice its room (a first room when it has none) past the keys given out,
+// its floor and keys with it; false when there is none to be had within kMostKeys.
+[[gnu::noinline]] bool growRow(CentreSampleScratch& scratch, CrossingRow& row) noexcept {
+  const int room = row.count == 0 ? kFirstRowRoom : row.room * 2;
+  const std::size_t end = scratch.used + static_cast<std::size_t>(room);
+  if (end > kMostKeys) return false;
+  std::vector<int>& keys = scratch.keys;
+  if (keys.size() < end) {
+    try {
+      keys.resize(std::min(std::max(end, keys.size() * 2), kMostKeys));
+    } catch (...) {
+      return false;
+    }
   }
-  scratch.rows = rows;
-  scratch.rowRoom = rowRoom;
-  return true;
-}
-
-// Twice the room in every row, the keys found kept; false when there is none to be had or it would pass
-// kMostKeys.
-bool widenRows(CentreSampleScratch& scratch) noexcept {
-  const int rows = scratch.rows, oldRoom = scratch.rowRoom, newRoom = oldRoom * 2;
-  if (keysOf(rows, newRoom) > kMostKeys) return false;
-  try {
-    scratch.keys.resize(keysOf(rows, newRoom));
-  } catch (...) {
-    return false;
-  }
-  // From the last row up: each row moves down over the rows already moved.
-  int* keys = scratch.keys.data();
-  for (int row = rows - 1; row > 0; --row) {
-    const std::size_t used = static_cast<std::size_t>(scratch.counts[static_cast<std::size_t>(row)]) + 1;
-    std::memmove(keys + static_cast<std::size_t>(row) * newRoom, keys + static_cast<std::size_t>(row) * oldRoom,
-                 used * sizeof(int));
-  }
-  scratch.rowRoom = newRoom;
+  const int start = static_cast<int>(scratch.used);
+  if (row.count == 0)
+    keys[static_cast<std::size_t>(start)] = kFloor;
+  else
+    std::memcpy(keys.data() + start, keys.data() + row.start, static_cast<std::size_t>(row.count + 1) * sizeof(int));
+  row.start = start;
+  row.room = room;
+  scratch.used = end;
   return true;
 }
 
@@ -222,16 +208,21 @@ void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& ta
   // Rows of crossings for the window's rows, none found yet.
   CentreSampleScratch& scratch = threadScratch();
   const int rows = std::max(target.window.y1 - target.window.y0, 0);
-  if (rows > scratch.rows) {
-    if (!makeRows(scratch, rows)) {
-      declined_ = true;
-      target_.window.y1 = target_.window.y0;  // no row for an edge to cross
+  scratch.used = 0;
+  bool roomForRows = static_cast<std::size_t>(rows) <= kMostRows;
+  if (roomForRows) {
+    try {
+      scratch.rows.assign(static_cast<std::size_t>(rows), CrossingRow{});
+    } catch (...) {
+      roomForRows = false;
     }
-  } else {
-    scratch.rows = rows;  // rows widened are this fill's only
-    std::fill_n(scratch.counts.begin(), rows, 0);
   }
-  rows_ = {scratch.keys.data(), scratch.counts.data(), scratch.rowRoom, &scratch};
+  if (!roomForRows) {
+    scratch.rows.clear();
+    declined_ = true;
+    target_.window.y1 = target_.window.y0;  // no row for an edge to cross
+  }
+  rows_ = {scratch.keys.data(), scratch.rows.data(), &scratch};
   beginAt_ = currentAt_ = edgeEnd({0, 0});  // never an edge's end: lines begin with a move, as a path's do
   bounds_ = FourLanes{} + static_cast<float>(kNoBounds);
 }
@@ -246,13 +237,12 @@ namespace {
 
 // Notes the key of a crossing of the window's row `row`; false when there is no room to be had.
 [[gnu::always_inline]] inline bool addCrossing(CrossingRows& rows, int row, int key) noexcept {
-  int& count = rows.counts[row];
-  if (count + 1 == rows.room) [[unlikely]] {
-    if (!widenRows(*rows.scratch)) return false;
+  CrossingRow& at = rows.rows[row];
+  if (at.count + 1 == at.room) [[unlikely]] {
+    if (!growRow(*rows.scratch, at)) return false;
     rows.keys = rows.scratch->keys.data();
-    rows.room = rows.scratch->rowRoom;
   }
-  rows.keys[static_cast<std::size_t>(row) * rows.room + 1 + count++] = key;
+  rows.keys[at.start + 1 + at.count++] = key;
   return true;
 }
 
@@ -325,7 +315,6 @@ namespace {
   if (steps == 0) return;
   if (!addLaterCrossings(rows_, row, steps, sx, sy, ex, ey, lastCentre, direction)) declined_ = true;
   rows_.keys = rows_.scratch->keys.data();
-  rows_.room = rows_.scratch->rowRoom;
 }
 
 // A subpath left open is closed by a line back to its start, as a fill closes it. (A closed one's ends meet:
@@ -390,9 +379,10 @@ bool CentreSampleLines::paint(bool evenOdd, std::uint8_t value) noexcept {
   if (rows <= 0 || width <= 0) return true;
   if (truncated(bounds_[0]) >= truncated(-bounds_[2]) || truncated(bounds_[1]) >= truncated(-bounds_[3])) return true;
   for (int row = 0; row < rows; ++row) {
-    const int count = rows_.counts[row];
+    const CrossingRow& at = rows_.rows[row];
+    const int count = at.count;
     if (count == 0) continue;
-    int* keys = rows_.keys + static_cast<std::size_t>(row) * rows_.room + 1;
+    int* keys = rows_.keys + at.start + 1;
     sortRow(keys, count);
     paintRow(keys, count, evenOdd, target.samples + static_cast<std::size_t>(row) * target.stride, target.window.x0,
              width, value);

@@ -18,11 +18,18 @@ namespace raster::PageRasterizer {
 
 struct CentreSampleScratch;
 
+// Where a row's crossings lie among the scratch's keys: its floor at `start`, then `count` keys, in `room`
+// slots in all (the floor's included).
+struct CrossingRow {
+  int start = 0;
+  int count = 0;
+  int room = 1;  // full: the row's first crossing finds it room
+};
+
 // The rows of crossings of a fill in progress, as CentreSampleScratch keeps them.
 struct CrossingRows {
   int* keys = nullptr;
-  int* counts = nullptr;
-  int room = 0;
+  CrossingRow* rows = nullptr;
   CentreSampleScratch* scratch = nullptr;  // this thread's
 };
 
