@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -151,48 +152,55 @@ void repaperSamples(std::uint8_t* samples, std::size_t stride) {
     std::memset(samples + sy * stride, paper, kRunBytes<Format, Pixels>);
 }
 
-// Whether any of `Bytes` bytes (a multiple of 4) is non-zero.
-template <std::size_t Bytes>
-bool anyNonZero(const std::uint8_t* bytes) {
-  static_assert(Bytes % 4 == 0);
-  std::uint32_t any = 0;
-  for (std::size_t at = 0; at < Bytes; at += 4) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
-    any |= word;
-  }
-  return any != 0;
-}
-
-// Sixteen bytes taken at once: folding a run takes a few vector instructions.
+// Sixteen bytes taken at once, or as four words: folding a run takes a few vector instructions.
 using ByteBlock = std::uint8_t __attribute__((vector_size(16)));
+using WordBlock = std::uint32_t __attribute__((vector_size(16)));
 
-// The 4 sample rows of `Pixels` pixels folded into one, a byte a column: non-zero where a sample of that column
-// is not paper. Indices are OR'd (paper is 0), RGBA bytes AND'd and inverted (paper is 255). Whether any is.
+// Bit p set where pixel p of the `Pixels` pixels from `samples` has a sample that is not paper. Each column's
+// 4 sample rows are folded into one, non-zero where a sample is not paper: indices are OR'd (paper is 0), RGBA
+// bytes AND'd and inverted (paper is 255). The folded words are tested in registers, a lane a word.
 template <PageRasterizer::SampleFormat Format, std::int64_t Pixels>
-bool foldSampleRows(const std::uint8_t* samples, std::size_t stride, std::uint8_t* folded) {
+std::uint32_t drawnPixels(const std::uint8_t* samples, std::size_t stride) {
   constexpr std::size_t bytes = kRunBytes<Format, Pixels>;
+  constexpr std::size_t pixelBytes = kRunBytes<Format, 1>;
+  static_assert(kAliasedSamples == 4 && Pixels <= 32);
   using Word = std::conditional_t<bytes % sizeof(ByteBlock) == 0, ByteBlock, std::uint32_t>;
-  static_assert(kAliasedSamples == 4);
-  const auto load = [](const std::uint8_t* from) {
-    Word word;
-    std::memcpy(&word, from, sizeof word);
-    return word;
-  };
-  Word any{};
-  for (std::size_t at = 0; at < bytes; at += sizeof(Word)) {
-    const std::uint8_t* column = samples + at;
-    const Word r0 = load(column), r1 = load(column + stride), r2 = load(column + 2 * stride),
-               r3 = load(column + 3 * stride);
-    Word word;
+  const auto fold = [stride](const std::uint8_t* column) {
+    Word r0, r1, r2, r3;
+    std::memcpy(&r0, column, sizeof r0);
+    std::memcpy(&r1, column + stride, sizeof r1);
+    std::memcpy(&r2, column + 2 * stride, sizeof r2);
+    std::memcpy(&r3, column + 3 * stride, sizeof r3);
     if constexpr (Format == PageRasterizer::SampleFormat::indexed)
-      word = r0 | r1 | r2 | r3;
+      return Word(r0 | r1 | r2 | r3);
     else
-      word = ~(r0 & r1 & r2 & r3);
-    std::memcpy(folded + at, &word, sizeof word);
-    any |= word;
+      return Word(~(r0 & r1 & r2 & r3));
+  };
+  if constexpr (std::is_same_v<Word, std::uint32_t>) {
+    static_assert(bytes == pixelBytes);
+    return fold(samples) != 0 ? 1 : 0;
+  } else {
+    static_assert(pixelBytes == sizeof(std::uint32_t) || pixelBytes == sizeof(ByteBlock));
+    using Lanes = std::int32_t __attribute__((vector_size(16)));
+    constexpr std::size_t blocks = bytes / sizeof(ByteBlock);
+    std::array<WordBlock, blocks> folded;
+    WordBlock any{};
+    for (std::size_t block = 0; block < blocks; ++block) {
+      folded[block] = std::bit_cast<WordBlock>(fold(samples + block * sizeof(ByteBlock)));
+      any |= folded[block];
+    }
+    // Most runs of a text page are paper throughout.
+    if ((any[0] | any[1] | any[2] | any[3]) == 0) return 0;
+    // Each non-zero word lends its pixel's bit: four pixels of indices a block, or one RGBA pixel.
+    constexpr Lanes firstBits = pixelBytes == sizeof(std::uint32_t) ? Lanes{1, 2, 4, 8} : Lanes{1, 1, 1, 1};
+    constexpr int pixelsPerBlock = sizeof(ByteBlock) / pixelBytes;
+    Lanes bits{};
+    for (std::size_t block = 0; block < blocks; ++block)
+      bits |= (folded[block] != 0) & (firstBits << static_cast<int>(block * pixelsPerBlock));
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+    return static_cast<std::uint32_t>(bits[0]);
   }
-  return anyNonZero<sizeof(Word)>(reinterpret_cast<const std::uint8_t*>(&any));
 }
 
 // The aliased steps of a pixel by its dark samples.
@@ -258,13 +266,10 @@ void reduceBandRowsOf(AliasedJob& job, const AliasedLayout& layout, std::uint8_t
     std::int64_t x = 0;
     for (; x + kRunPixels <= job.width; x += kRunPixels) {
       std::uint8_t* run = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
-      std::array<std::uint8_t, kRunBytes<Format, kRunPixels>> folded;
-      if (!foldSampleRows<Format, kRunPixels>(run, layout.stride, folded.data())) continue;
-      // The run's pixels with samples other than paper, a bit each: only those are visited, and the whole run
-      // is made paper again at once.
-      std::uint32_t drawn = 0;
-      for (std::int64_t p = 0; p < kRunPixels; ++p)
-        drawn |= static_cast<std::uint32_t>(anyNonZero<pixelBytes>(folded.data() + p * pixelBytes)) << p;
+      // The run's pixels with samples other than paper: only those are visited, and the whole run is made
+      // paper again at once.
+      std::uint32_t drawn = drawnPixels<Format, kRunPixels>(run, layout.stride);
+      if (drawn == 0) continue;
       for (; drawn != 0; drawn &= drawn - 1) {
         const int p = __builtin_ctz(drawn);
         reducePixel<Format>(job, layout, run + p * pixelBytes, x + p, y, stepsOf);
@@ -273,8 +278,7 @@ void reduceBandRowsOf(AliasedJob& job, const AliasedLayout& layout, std::uint8_t
     }
     for (; x < job.width; ++x) {
       std::uint8_t* pixel = sampleRow + static_cast<std::size_t>(x) * pixelBytes;
-      std::array<std::uint8_t, pixelBytes> folded;
-      if (!foldSampleRows<Format, 1>(pixel, layout.stride, folded.data())) continue;
+      if (drawnPixels<Format, 1>(pixel, layout.stride) == 0) continue;
       reducePixel<Format>(job, layout, pixel, x, y, stepsOf);
       repaperSamples<Format, 1>(pixel, layout.stride);
     }

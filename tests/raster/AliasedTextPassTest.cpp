@@ -77,17 +77,20 @@ TEST(AliasedLevels, BandPlan) {
   EXPECT_EQ(raster::aliasedBandPlan(100, 0, 16777216)->bufferRows, 4);
 }
 
-// A page drawn at 4 x 4 samples per pixel into a fixed image of 8 x 8 pixels over 8 x 8 points, so each
+// A page drawn at 4 x 4 samples per pixel into an image of width x 8 pixels over width x 8 points, so each
 // pixel covers one point; pages are written with the given content.
 struct SmallPage {
   std::string content;
+  int width = 8;
   std::string pdf() const {
     const std::string stream = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                                "\nendstream";
     std::string out = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     const std::string objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 8 8] /Contents 4 0 R >>", stream};
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) +
+                                       " 8] /Contents 4 0 R >>",
+                                   stream};
     for (int i = 0; i < 4; ++i) {
       offsets.push_back(out.size());
       out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
@@ -141,6 +144,36 @@ TEST(AliasedCoverage, DarkSamplesColourAndPlacements) {
   EXPECT_EQ(level(3, 4), 2);
   EXPECT_EQ(level(6, 4), 255);
   EXPECT_FALSE(inked(6, 4));
+}
+
+TEST(AliasedCoverage, EveryPixelOfARunAndOfTheRowsEndIsSeen) {
+  // Pixels are looked at sixteen side by side and then one by one: 40 columns are two runs and 8 pixels more.
+  // Column x holds one black pixel, in row x % 8, so each place in a run is seen alone.
+  constexpr int width = 40;
+  std::string content = "0 g";
+  for (int x = 0; x < width; ++x) content += " " + std::to_string(x) + " " + std::to_string(7 - x % 8) + " 1 1 re f";
+  const std::string bytes = SmallPage{content, width}.pdf();
+  const auto reader = pdf::Reader::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                                       bytes.size()));
+  ASSERT_TRUE(reader);
+  const auto page = raster::PageRasterizer::recordBandPage(*reader, 1);
+  ASSERT_TRUE(page);
+  const auto palette = raster::PageRasterizer::collectPagePalette(
+      [&](fz_device* device) { raster::PageRasterizer::drawBandPage(device, fz_identity, fz_infinite_rect, *page); });
+  ASSERT_TRUE(palette);
+  for (const raster::PageRasterizer::PagePalette* samples : {static_cast<decltype(&*palette)>(nullptr), &*palette}) {
+    SCOPED_TRACE(samples ? "one byte a sample" : "full colour");
+    const auto coverage = raster::aliasedBandCoverage(*page, width, 8, {}, raster::kAliasedByteBudget, {},
+                                                      Rect{0, 0, width, 8}, samples);
+    ASSERT_TRUE(coverage);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool black = y == x % 8;
+        EXPECT_EQ(coverage->level(y * width + x), black ? 2 : 255) << x << ", " << y;
+        EXPECT_EQ(coverage->inked(y * width + x), black) << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST(AliasedCoverage, CancelledGivesNothingAndReturnsTheScratchBuffer) {
