@@ -297,6 +297,14 @@ struct CompositeCase {
     }
     return std::move(*coverage);
   }
+
+  // Whether the pixel or one of its eight neighbours has ink.
+  bool inkedAround(int x, int y) const {
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny)
+      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx)
+        if (inked[ny * width + nx]) return true;
+    return false;
+  }
 };
 
 TEST(AliasedComposite, NeighbourRulePlainAndColour) {
@@ -401,10 +409,7 @@ TEST(AliasedComposite, EachPixelFollowsTheNeighbourRule) {
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
       const int at = y * c.width + x;
-      bool inkedAround = false;
-      for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, c.height - 1); ++ny)
-        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, c.width - 1); ++nx)
-          inkedAround = inkedAround || c.inked[ny * c.width + nx];
+      const bool inkedAround = c.inkedAround(x, y);
       const Rgba8 in = colourAt(x, y);
       const std::uint8_t level = c.levels[at];
       const bool grey = std::max({in.r, in.g, in.b}) - std::min({in.r, in.g, in.b}) <= 18;
@@ -450,10 +455,7 @@ TEST(AliasedComposite, OnAWholePageEachPixelFollowsTheNeighbourRuleAtTheGreyLimi
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
       const int at = y * c.width + x;
-      bool inkedAround = false;
-      for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, c.height - 1); ++ny)
-        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, c.width - 1); ++nx)
-          inkedAround = inkedAround || c.inked[ny * c.width + nx];
+      const bool inkedAround = c.inkedAround(x, y);
       const bool inside = x >= kMargin && x < c.width - kMargin && y >= kMargin && y < c.height - kMargin;
       const Rgba8 in = colourAt(x, y);
       const std::uint8_t level = c.levels[at];

@@ -154,13 +154,15 @@ TEST(FrameEdgeCorrection, OuterFringeShiftsTheLineOutward) {
   EXPECT_EQ(pixelOf(*out, 100, 21), kWhite);
 }
 
+// A pixel under another, and whether the frame pass takes it for a grey fringe and whitens it.
+struct FringeCase {
+  const char* name;
+  Rgba8 above, pixel;
+  bool whitened;
+};
+
 TEST(FrameEdgeCorrection, GreyFringeTable) {
-  struct Case {
-    const char* name;
-    Rgba8 above, pixel;
-    bool whitened;
-  };
-  const Case cases[] = {
+  const FringeCase cases[] = {
       {"187 under 18", grey(18), grey(187), true},
       {"187 under 19", grey(19), grey(187), false},
       {"170 under 2", grey(2), grey(170), true},
@@ -168,7 +170,7 @@ TEST(FrameEdgeCorrection, GreyFringeTable) {
       {"tinted pair", Rgba8{35, 31, 32, 255}, Rgba8{182, 181, 181, 255}, true},
       {"tinted under a neutral level", grey(18), Rgba8{182, 181, 181, 255}, false},
   };
-  for (const Case& c : cases) {
+  for (const FringeCase& c : cases) {
     for (int height : {4, 5}) {
       Page page(3, height);
       page.at(1, 1) = c.above;
@@ -183,19 +185,14 @@ TEST(FrameEdgeCorrection, GreyFringeTable) {
 TEST(FrameEdgeCorrection, GreyFringeFoundInEveryColumn) {
   // Rows are looked at four pixels at a time, then pixel by pixel at their ends: a fringe is found wherever it
   // falls among them, beside paper or beside ink that weighs as no fringe does, and only a fringe is.
-  struct Case {
-    const char* name;
-    Rgba8 above, pixel;
-    bool whitened;
-  };
-  const Case cases[] = {
+  const FringeCase cases[] = {
       {"187 under 18", grey(18), grey(187), true},
       {"204 under 2", grey(2), grey(204), true},
       {"tinted pair", Rgba8{35, 31, 32, 255}, Rgba8{182, 181, 181, 255}, true},
       {"tinted 211 (one past the lightest fringe)", Rgba8{35, 31, 32, 255}, Rgba8{211, 211, 211, 255}, false},
       {"187 under 19", grey(19), grey(187), false},
   };
-  for (const Case& c : cases) {
+  for (const FringeCase& c : cases) {
     for (const Rgba8 beside : {kWhite, grey(120)}) {
       for (int x = 0; x < 11; ++x) {
         Page page(11, 6);
