@@ -62,13 +62,6 @@ class NearInkRow {
   std::vector<std::uint8_t> near_;
 };
 
-// Whether none of the 16 marks from `near` is set.
-bool noneNear16(const std::uint8_t* near) {
-  std::uint64_t half[2];
-  std::memcpy(half, near, sizeof half);
-  return (half[0] | half[1]) == 0;
-}
-
 // Four pixels side by side, where no centre is tested: each near ink (`near`) whose coverage (`marks`) is plain
 // and whose colour is neutral takes its aliased level; the others keep their colour. The rule of the loop
 // below, without a branch per pixel: a pixel that already is its level is written unchanged.
@@ -84,8 +77,7 @@ void compositeFour(std::uint8_t* pixels, const std::uint8_t* marks, const std::u
       (lanesOf(near) != 0) & ((mark & AliasedCoverage::kPlain) != 0) & (channelSpreads(pixels) <= kGreySpread);
   const PixelLanes level = aliasedCoverageLevels(mark & AliasedCoverage::kStepBits);
   const PixelLanes levelColour = level * 0x010101 | static_cast<std::int32_t>(0xFF000000u);
-  PixelLanes colour;
-  std::memcpy(&colour, pixels, sizeof colour);
+  const PixelLanes colour = lanesAt(pixels);
   const PixelLanes result = (take & levelColour) | (~take & colour);
   std::memcpy(pixels, &result, sizeof result);
 }
@@ -125,7 +117,7 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
       const std::uint8_t* near = nearInk.mark(coverage, height, y);
       for (std::int64_t x = left; x < right;) {
         // Away from ink, most of a page: sixteen pixels at a time.
-        if (x + 16 <= right && noneNear16(near + x)) {
+        if (x + 16 <= right && !anyLane(lanesAt(near + x))) {
           x += 16;
           continue;
         }

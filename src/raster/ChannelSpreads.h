@@ -10,6 +10,13 @@ namespace raster {
 // Four 32-bit lanes, one a pixel.
 using PixelLanes = std::int32_t __attribute__((vector_size(16)));
 
+// The 16 bytes from `bytes` as four lanes: four RGBA pixels, or sixteen byte marks.
+inline PixelLanes lanesAt(const std::uint8_t* bytes) {
+  PixelLanes lanes;
+  std::memcpy(&lanes, bytes, sizeof lanes);
+  return lanes;
+}
+
 // The spread of each of the four RGBA pixels from `pixels`, 0 to 255, a lane each.
 inline PixelLanes channelSpreads(const std::uint8_t* pixels) {
   using Bytes = std::uint8_t __attribute__((vector_size(16)));

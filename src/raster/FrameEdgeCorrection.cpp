@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "platform/core/ParallelFor.h"
 #include "raster/AliasedLevels.h"
+#include "raster/ChannelSpreads.h"
 #include "raster/PassCopy.h"
 #include "raster/WhiteRuns.h"
 #include "raster/ScaledPixelCount.h"
@@ -177,14 +177,9 @@ bool isGreyFringe(const std::uint8_t* pixel, std::int64_t rowBytes) {
 
 // Whether any of the four pixels from `pixels` weighs as a fringe pixel does.
 bool anyFringeWeight(const std::uint8_t* pixels) {
-  using Lanes = std::int32_t __attribute__((vector_size(16)));
-  Lanes colour;
-  std::memcpy(&colour, pixels, sizeof colour);
-  const Lanes s = weightOf(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-  const Lanes inRange = (s >= kFringeWeightLow) & (s <= kFringeWeightHigh);
-  std::uint64_t half[2];
-  std::memcpy(half, &inRange, sizeof half);
-  return (half[0] | half[1]) != 0;
+  const PixelLanes colour = lanesAt(pixels);
+  const PixelLanes s = weightOf(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  return anyLane((s >= kFringeWeightLow) & (s <= kFringeWeightHigh));
 }
 
 // The fringe pixels of rows [firstRow, endRow), left to right and top to bottom.
