@@ -32,6 +32,17 @@ int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negat
 // The first row of sample centres (y + 0.5) at or below the fixed-point y.
 int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
 
+// How far x moves along an edge `dx` across and `dy` down (dy > 0) in `rise` of its dy, to the nearest step:
+// (dx * rise + dy / 2) / dy, truncated toward zero as MuPDF's int64 division is. The product needs 64 bits
+// only for edges that start far above the window or run far across: the rest (nearly all) take a 32-bit
+// division, which truncates the same way and is the quicker one for the divider.
+inline int stepAlong(int dx, int rise, int dy) {
+  const std::int64_t numerator = static_cast<std::int64_t>(dx) * rise + (dy >> 1);
+  if (numerator == static_cast<int>(numerator)) [[likely]]
+    return static_cast<int>(numerator) / dy;
+  return static_cast<int>(numerator / dy);
+}
+
 // The end of an edge at `p` (within reach).
 EdgeEnd edgeEnd(fz_point p) {
   const int fixedY = toFixed(p.y);
@@ -255,7 +266,7 @@ namespace {
   // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
   int dx = ex - sx, dy = ey - sy;
   const int cut = dy - (lastCentre - sy);
-  dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
+  dx -= stepAlong(dx, cut, dy);
   const int sign = dx < 0 ? -1 : 1;
   const int magnitude = dx < 0 ? -dx : dx;
   const int whole = magnitude / steps;
@@ -303,7 +314,7 @@ namespace {
   const int lastCentre = (endRow - 1) * kOne + kHalf;
   {  // x at the first row's centre, rounded to the nearest step (none added when the edge starts on it)
     const int dx = ex - sx, dy = ey - sy, rise = firstCentre - sy;
-    sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
+    sx += stepAlong(dx, rise, dy);
     sy = firstCentre;
   }
   const int steps = endRow - firstRow - 1;
