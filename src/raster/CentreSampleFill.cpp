@@ -32,6 +32,17 @@ int wholeOf(int fixed) { return fixed >> kFractionBits; }  // rounds down, negat
 // The first row of sample centres (y + 0.5) at or below the fixed-point y.
 int firstRowFrom(int fixed) { return wholeOf(fixed + kHalf - 1); }
 
+// How far x moves along an edge `dx` across and `dy` down (dy > 0) in `rise` of its dy, to the nearest step:
+// (dx * rise + dy / 2) / dy, truncated toward zero as MuPDF's int64 division is. The product needs 64 bits
+// only for edges that start far above the window or run far across: the rest (nearly all) take a 32-bit
+// division, which truncates the same way and is the quicker one for the divider.
+inline int stepAlong(int dx, int rise, int dy) {
+  const std::int64_t numerator = static_cast<std::int64_t>(dx) * rise + (dy >> 1);
+  if (numerator == static_cast<int>(numerator)) [[likely]]
+    return static_cast<int>(numerator) / dy;
+  return static_cast<int>(numerator / dy);
+}
+
 // The end of an edge at `p` (within reach).
 EdgeEnd edgeEnd(fz_point p) {
   const int fixedY = toFixed(p.y);
@@ -100,27 +111,29 @@ inline void store(std::uint8_t* at, Bytes value) {
   std::memcpy(at, &value, sizeof value);
 }
 
-// Sets `count` bytes from `at` to `value`. Most spans of a glyph row are a few dozen samples at most: those
-// take two to four stores, each pair overlapping in the middle, in place of a call or a loop.
+// Sets `count` bytes from `at` to `value`. Spans of 8 to 32 samples, the most common in glyph rows, take the
+// same four stores of eight whatever their length, the later ones drawn back to end with the span: a test of
+// the length among them would be mispredicted. Longer spans take stores of sixteen, shorter a few more tests.
 inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
-  if (count >= 16) {
+  if (count - 8 <= 24) {  // unsigned: a shorter span wraps past 24
+    const std::uint64_t eight = value * 0x0101010101010101u;
+    const std::size_t last = count - 8;
+    store(at, eight);
+    store(at + std::min<std::size_t>(8, last), eight);
+    store(at + std::min<std::size_t>(16, last), eight);
+    store(at + last, eight);
+    return;
+  }
+  if (count > 32) {
     if (count > 64) {
       std::memset(at, value, count);
       return;
     }
     const SixteenBytes sixteen = SixteenBytes{} + value;
     store(at, sixteen);
+    store(at + 16, sixteen);
+    store(at + count - 32, sixteen);
     store(at + count - 16, sixteen);
-    if (count > 32) {
-      store(at + 16, sixteen);
-      store(at + count - 32, sixteen);
-    }
-    return;
-  }
-  if (count >= 8) {
-    const std::uint64_t eight = value * 0x0101010101010101u;
-    store(at, eight);
-    store(at + count - 8, eight);
     return;
   }
   if (count >= 4) {
@@ -135,7 +148,8 @@ inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
 // Paints a row's spans between its sorted crossings: samples whose centres lie in [left, right).
 void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, int windowLeft, int width,
               std::uint8_t value) {
-  const auto paint = [&](int left, int right) {
+  // Inline, or the compiler calls it for every span.
+  const auto paint = [&](int left, int right) __attribute__((always_inline)) {
     const int first = std::max(wholeOf((left & ~1) + kHalf) - windowLeft, 0);
     const int end = std::min(wholeOf((right & ~1) + kHalf) - windowLeft, width);
     if (end > first) fillSpan(samples + first, static_cast<std::size_t>(end - first), value);
@@ -255,7 +269,7 @@ namespace {
   // The edge is cut short to end at its last centre: dy becomes the rows between, a whole number of them.
   int dx = ex - sx, dy = ey - sy;
   const int cut = dy - (lastCentre - sy);
-  dx -= static_cast<int>((static_cast<std::int64_t>(dx) * cut + (dy >> 1)) / dy);
+  dx -= stepAlong(dx, cut, dy);
   const int sign = dx < 0 ? -1 : 1;
   const int magnitude = dx < 0 ? -dx : dx;
   const int whole = magnitude / steps;
@@ -303,7 +317,7 @@ namespace {
   const int lastCentre = (endRow - 1) * kOne + kHalf;
   {  // x at the first row's centre, rounded to the nearest step (none added when the edge starts on it)
     const int dx = ex - sx, dy = ey - sy, rise = firstCentre - sy;
-    sx += static_cast<int>((static_cast<std::int64_t>(dx) * rise + (dy >> 1)) / dy);
+    sx += stepAlong(dx, rise, dy);
     sy = firstCentre;
   }
   const int steps = endRow - firstRow - 1;

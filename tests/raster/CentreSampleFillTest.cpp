@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -294,6 +295,61 @@ TEST(CentreSampleFill, BoundsOfWholeSamplesAsMupdfTakesThem) {
       fillThroughMupdf(expected, path.get(), false, fz_identity, 9);
       ASSERT_TRUE(fillDirectly(actual, path.get(), false, fz_identity, 9));
       EXPECT_EQ(actual.bytes(), expected.bytes()) << c.what;
+    }
+  }
+}
+
+// Edges that reach far above or below the window, with their other end on one of its centres: x's step to the
+// window's first row, or its cut at the last, is dx times the rows outside. The slants are swept across where
+// that product passes what an int holds, going right and left, each outline drawn both ways round.
+TEST(CentreSampleFill, LongEdgesEnteringOrLeavingTheWindowAsMupdfFillsThem) {
+  const fz_irect window{-64, 4096, 64, 4128};
+  const float firstCentre = 4096.5f, lastCentre = 4127.5f;
+  struct Case {
+    const char* what;
+    int rowsAbove;  // of the top end over the window's first centre (the bottom end then on its last)
+    int rowsBelow;  // of the bottom end under the window's last centre (the top end then on its first)
+  };
+  const Case cases[] = {
+      {"from 100 rows above", 100, 0},
+      {"to 100 rows below", 0, 100},
+      {"from a million rows above", 1000000, 0},
+      {"to a million rows below", 0, 1000000},
+  };
+  for (const Case& c : cases) {
+    const float topY = firstCentre - static_cast<float>(c.rowsAbove);
+    const float bottomY = lastCentre + static_cast<float>(c.rowsBelow);
+    const int rowsOutside = std::max(c.rowsAbove, c.rowsBelow);
+    const int intBoundary = static_cast<int>(std::lround(2147483648.0 / (rowsOutside * 256.0)));
+    for (const int sign : {1, -1}) {
+      for (int offset = -4; offset <= 4; ++offset) {
+        const int dxSteps = sign * (intBoundary + offset);  // in 1/256 of a sample
+        const float dx = static_cast<float>(dxSteps) / 256;
+        // The end on the window's centres lies 40 samples off its middle, on the side the edge comes from.
+        const float nearSide = static_cast<float>(sign) * 40.25f;
+        const float topX = c.rowsAbove != 0 ? nearSide - dx : -nearSide;
+        const fz_point corners[4] = {
+            {topX, topY}, {topX + dx, bottomY}, {topX + dx + 9.5f, bottomY}, {topX + 9.5f, topY}};
+        for (const bool reversed : {false, true}) {
+          mupdf::PathRef path = mupdf::PathRef::adopt(mupdf::guarded([](fz_context* ctx) { return fz_new_path(ctx); }));
+          mupdf::guarded([&](fz_context* ctx) {
+            for (int k = 0; k < 4; ++k) {
+              const fz_point& p = corners[reversed ? 3 - k : k];
+              if (k == 0)
+                fz_moveto(ctx, path.get(), p.x, p.y);
+              else
+                fz_lineto(ctx, path.get(), p.x, p.y);
+            }
+            fz_closepath(ctx, path.get());
+          });
+          Band expected(window, 7), actual(window, 7);
+          fillThroughMupdf(expected, path.get(), false, fz_identity, 5);
+          ASSERT_TRUE(fillDirectly(actual, path.get(), false, fz_identity, 5)) << c.what;
+          ASSERT_EQ(actual.bytes(), expected.bytes())
+              << c.what << ", dx " << dxSteps << "/256" << (reversed ? ", drawn the other way round" : "");
+          ASSERT_NE(actual.bytes(), Band(window, 7).bytes()) << c.what << ": the edges miss the window";
+        }
+      }
     }
   }
 }
