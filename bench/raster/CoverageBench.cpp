@@ -3,7 +3,8 @@
 // 1.41, 2, 2.83 and 4 pixels per point (each step doubles the area). Counters: both times (the plain one
 // warm and cold, see timePlain), the ratios to each, and the peak resident memory one coverage render adds
 // (VmHWM reset through /proc/self/clear_refs). Once more at 2 with every sample drawn, for what skipping the pixels without ink saves, and once in full colour,
-// for what drawing the page's palette indices one byte a sample saves.
+// for what drawing the page's palette indices one byte a sample saves. And the step's glyph road alone, on
+// one thread (BM_GlyphLinesOfPage).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,10 @@
 #include <string>
 
 #include "../ReusedHeapMain.h"
+#include "platform/gfx/GlyphOutlineCache.h"
+#include "platform/gfx/RelayDevice.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/mupdf/Handles.h"
 #include "platform/pdf/Reader.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
@@ -90,6 +95,60 @@ void BM_OtherWayAgainstPlain(benchmark::State& state) {
   reportPlain(state, plain, other);
 }
 BENCHMARK(BM_OtherWayAgainstPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The glyph road of the step alone: the page's glyph fills outlined through the relay, their curves cut as
+// MuPDF's centre-of-pixel fill cuts them at 8 x 8 samples a pixel and 2 pixels per point, their lines handed
+// to a line fill that only counts them. One thread, the outlines taken from their fonts before the timing (as
+// the render's shared cache has them), in one window the height of the page, no filler behind: what cutting
+// curves and holding runs cost, apart from the filler and the workers' scheduling. Counter: steps, what one
+// page sends the line fill.
+constexpr float kGlyphSamplesPerPoint = 2 * 8;
+constexpr int kCentreOfPixelLevel = 9;  // MuPDF's antialiasing level of the centre-of-pixel rule
+
+bool beginLines(void*, fz_matrix, fz_colorspace*, const float*, float, fz_color_params) { return true; }
+void countLines(void* arg, const gfx::LineStep*, int count) { *static_cast<long*>(arg) += count; }
+bool endLines(void*) { return true; }
+
+void BM_GlyphLinesOfPage(benchmark::State& state) {
+  const pdf::Reader& reader = *textPage().document->pdf;
+  const mupdf::DisplayListRef contents = reader.recordContents(0);
+  const gfx::Rect box = *reader.pageBox(0, pdf::Box::media);
+  const float scale = kGlyphSamplesPerPoint;
+  // Page space (y up) to samples (y down), the page's top left corner at the origin.
+  const fz_matrix ctm = {scale, 0, 0, -scale, static_cast<float>(-box.x * scale),
+                         static_cast<float>((box.y + box.height) * scale)};
+  gfx::GlyphOutlineCache outlines;
+  long steps = 0;
+  gfx::RelayOptions options;
+  options.text = gfx::RelayOptions::Text::outline;
+  options.outlines = &outlines;
+  options.drawWindow = {0, 0, static_cast<float>(box.width * scale), static_cast<float>(box.height * scale)};
+  options.lineFill = {beginLines, countLines, endLines, &steps};
+  const auto drawPage = [&] {
+    mupdf::guarded([&](fz_context* ctx) {
+      const int level = fz_graphics_aa_level(ctx);
+      fz_set_graphics_aa_level(ctx, kCentreOfPixelLevel);
+      fz_device* target = fz_new_device_of_size(ctx, sizeof(fz_device));
+      fz_device* relay = nullptr;
+      fz_try(ctx) {
+        relay = gfx::newRelayDevice(ctx, target, options);
+        fz_run_display_list(ctx, contents.get(), relay, ctm, fz_infinite_rect, nullptr);
+        fz_close_device(ctx, relay);
+      }
+      fz_always(ctx) {
+        fz_drop_device(ctx, relay);
+        fz_drop_device(ctx, target);
+        fz_set_graphics_aa_level(ctx, level);
+      }
+      fz_catch(ctx) fz_rethrow(ctx);
+    });
+  };
+  drawPage();  // the outlines, taken from their fonts
+  const long stepsOfPage = steps;
+  for (auto _ : state) drawPage();
+  state.counters["steps"] = static_cast<double>(stepsOfPage);
+}
+BENCHMARK(BM_GlyphLinesOfPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -183,6 +183,21 @@ inline void sendHeld(fz_context* ctx, Appending* a) {
   a->held = false;
 }
 
+// A line to `at` (device space, in gap `gap`: lineFillGapOf) on the line fill's road.
+[[gnu::always_inline]] inline void sendPlacedLine(Appending* a, fz_point at, long gap) {
+  if (gap != kNearCentre && gap == a->gap) {
+    a->held = true;
+    a->heldAt = at;
+    return;
+  }
+  if (a->held) {
+    addStep(a, {LineStep::Kind::line, a->heldAt});
+    a->held = false;
+  }
+  addStep(a, {LineStep::Kind::line, at});
+  a->gap = gap;
+}
+
 // A line from the current point to `p` (text space) on `road`. `ctm` is the fill's, a copy of the caller's own:
 // the compiler then knows the steps written do not change it. Run for every line a curve is cut into: kept
 // inline.
@@ -190,22 +205,19 @@ template <Road road>
 [[gnu::always_inline]] inline void sendLineOn(fz_context* ctx, Appending* a, fz_point p, const fz_matrix& ctm) {
   if constexpr (road == Road::path) {
     emitPathLine(ctx, a, p);
+  } else if constexpr (road == Road::lineFill) {
+    const fz_point at = devicePoint(ctm, p);
+    sendPlacedLine(a, at, lineFillGapOf(at.y));
   } else {
     const fz_point at = devicePoint(ctm, p);
-    const long gap = road == Road::lineFill ? lineFillGapOf(at.y) : centreGapOf(at.y);
+    const long gap = centreGapOf(at.y);
     if (gap != kNearCentre && gap == a->gap) {
       a->held = true;
-      if constexpr (road == Road::lineFill)
-        a->heldAt = at;
-      else
-        a->heldPoint = p;
+      a->heldPoint = p;
       return;
     }
     sendHeld(ctx, a);
-    if constexpr (road == Road::lineFill)
-      addStep(a, {LineStep::Kind::line, at});
-    else
-      emitPathLine(ctx, a, p);
+    emitPathLine(ctx, a, p);
     a->gap = gap;
   }
 }
@@ -260,8 +272,27 @@ inline bool flatEnough(const Cubic& c, float flatness) {
 
 inline fz_point endOf(const Cubic& c) { return {c.ad[2], c.ad[3]}; }
 
+// The fill's transform spread for placing two points (x, y, x, y) at once, each lane in devicePoint's steps.
+struct PairPlacement {
+  PointPair ab, cd, ef;
+};
+PairPlacement pairPlacementOf(const fz_matrix& m) {
+  return {PointPair{m.a, m.b, m.a, m.b}, PointPair{m.c, m.d, m.c, m.d}, PointPair{m.e, m.f, m.e, m.f}};
+}
+
+// Two lines in a row on the line fill's road, to the points `ends` (x, y, x, y, text space): both placed at
+// once, for about the cost of one.
+[[gnu::always_inline]] inline void sendTwoLines(Appending* a, PointPair ends, const PairPlacement& m) {
+  const PointPair xs = __builtin_shufflevector(ends, ends, 0, 0, 2, 2);
+  const PointPair ys = __builtin_shufflevector(ends, ends, 1, 1, 3, 3);
+  const PointPair at = m.ab * xs + m.cd * ys + m.ef;
+  sendPlacedLine(a, {at[0], at[1]}, lineFillGapOf(at[1]));
+  sendPlacedLine(a, {at[2], at[3]}, lineFillGapOf(at[3]));
+}
+
 // Halves depth first, the first half before the second, with the second halves waiting on a stack. A first
-// half that is flat enough is sent at once, and its second half taken next without waiting.
+// half that is flat enough is sent at once, and its second half taken next without waiting. Most halves
+// flat enough come in pairs: on the line fill's road both lines of a pair are sent together.
 template <Road road>
 void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   Cubic waiting[kMostHalvings];
@@ -273,6 +304,7 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
   asm("" : "+x"(half), "+x"(quarter), "+x"(eighth));
 #endif
   const fz_matrix ctm = into->flattening.ctm;
+  const PairPlacement pairPlacement = pairPlacementOf(ctm);
   bool flat = flatEnough(c, flatness);
   for (;;) {
     if (flat) {
@@ -294,6 +326,15 @@ void cutCurve(fz_context* ctx, Appending* into, float flatness, Cubic c) {
     const Cubic second = {__builtin_shufflevector(abcd8, ad, 0, 1, 6, 7),
                           __builtin_shufflevector(abcBcd4, abCd2, 2, 3, 6, 7), depth};
     if (flatEnough(first, flatness)) {
+      if constexpr (road == Road::lineFill) {
+        if (flatEnough(second, flatness)) {
+          sendTwoLines(into, second.ad, pairPlacement);  // the second half starts where the first ends
+          if (waitingCount == 0) return;
+          c = waiting[--waitingCount];
+          flat = flatEnough(c, flatness);
+          continue;
+        }
+      }
       sendLineOn<road>(ctx, into, endOf(first), ctm);
       c = second;
       flat = flatEnough(c, flatness);
