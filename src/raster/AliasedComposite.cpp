@@ -136,8 +136,7 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
           // A pixel that already is its aliased level (paper white, mostly) is left as it is.
           const std::uint8_t level = coverage.level(at);
           if (pixel[0] == level && pixel[1] == level && pixel[2] == level && pixel[3] == 255) continue;
-          if (std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > kGreySpread)
-            continue;
+          if (channelSpread(pixel) > kGreySpread) continue;
           // The centre is worked out only for the tests that need it.
           if (centreTests) {
             const gfx::Point centre{renderRect.minX() + (x + 0.5) / sx, renderRect.maxY() - (y + 0.5) / sy};

@@ -17,6 +17,7 @@
 #include "platform/gfx/AntialiasScope.h"
 #include "platform/gfx/GlyphOutlineCache.h"
 #include "raster/BandTarget.h"
+#include "raster/ChannelSpreads.h"
 #include "raster/LargePages.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/RasterOwnedImage.h"
@@ -376,7 +377,7 @@ void aliasedWorker(AliasedJob& job) {
 }  // namespace
 
 bool isColouredSample(const std::uint8_t* rgb) {
-  return std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}) > 18;
+  return channelSpread(rgb) > 18;
 }
 
 int aliasedStepsForSamples(int darkSamples) {

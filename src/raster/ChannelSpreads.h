@@ -1,11 +1,18 @@
 #pragma once
-// How far apart the red, green and blue of RGBA pixels are (the largest less the smallest), four pixels at a
-// time: the passes that treat grey pixels apart from coloured ones look at runs of them this way.
+// How far apart the red, green and blue of RGBA pixels are (the largest less the smallest), one pixel or four
+// at a time: the passes that treat grey pixels apart from coloured ones ask it this way.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace raster {
+
+// The spread of one pixel's red, green and blue, 0 to 255.
+inline int channelSpread(const std::uint8_t* pixel) {
+  const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
+  return high - low;
+}
 
 // Four 32-bit lanes, one a pixel.
 using PixelLanes = std::int32_t __attribute__((vector_size(16)));

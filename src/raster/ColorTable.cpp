@@ -47,8 +47,7 @@ namespace {
 
 // Maps the pixel through the table when it is coloured; a grey or white one stays as it is.
 void mapIfColoured(std::uint8_t* pixel) {
-  const auto [low, high] = std::minmax({pixel[0], pixel[1], pixel[2]});
-  if (high - low <= kColorTableMaxGreySpread) return;
+  if (channelSpread(pixel) <= kColorTableMaxGreySpread) return;
   const Rgb mapped = interpolateColorTable(pixel[0], pixel[1], pixel[2]);
   pixel[0] = mapped.red;
   pixel[1] = mapped.green;

@@ -25,8 +25,7 @@ Channels weightOf(Channels red, Channels green, Channels blue) {
 }
 int weighted(const std::uint8_t* p) { return weightOf<int>(p[0], p[1], p[2]); }  // 0...25,500
 int luminance(const std::uint8_t* p) { return weighted(p) / 100; }
-int chroma(const std::uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); }
-bool neutral(const std::uint8_t* p) { return chroma(p) <= 18; }
+bool neutral(const std::uint8_t* p) { return channelSpread(p) <= 18; }
 bool isDark(const std::uint8_t* p) { return neutral(p) && weighted(p) <= 13999; }
 bool isLightReference(const std::uint8_t* p) { return neutral(p) && luminance(p) >= 201; }
 bool isRunPixel(const std::uint8_t* p) { return neutral(p) && weighted(p) < 18000; }

@@ -183,9 +183,12 @@ inline void sendHeld(fz_context* ctx, Appending* a) {
   a->held = false;
 }
 
+// Whether a line ending in `gap` crosses no row of centres from the last point sent: it joins the held run.
+inline bool joinsRun(const Appending& a, long gap) { return gap != kNearCentre && gap == a.gap; }
+
 // A line to `at` (device space, in gap `gap`: lineFillGapOf) on the line fill's road.
 [[gnu::always_inline]] inline void sendPlacedLine(Appending* a, fz_point at, long gap) {
-  if (gap != kNearCentre && gap == a->gap) {
+  if (joinsRun(*a, gap)) {
     a->held = true;
     a->heldAt = at;
     return;
@@ -211,7 +214,7 @@ template <Road road>
   } else {
     const fz_point at = devicePoint(ctm, p);
     const long gap = centreGapOf(at.y);
-    if (gap != kNearCentre && gap == a->gap) {
+    if (joinsRun(*a, gap)) {
       a->held = true;
       a->heldPoint = p;
       return;
