@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -340,12 +341,15 @@ class FormFillRoadsTest : public ::testing::Test {
 
 TEST_F(FormFillRoadsTest, EveryRoadShowsEveryScriptWholeToEveryReaderInsideItsFields) {
   const core::Bytes original = worksheet();
+  // Kept under the build folder, to look at what the readers drew.
+  const std::string keep = std::string(RAVAVIDIR_TEST_TMP) + "/form-fill-roads";
+  std::filesystem::create_directories(keep);
   int file = 0;
   for (const Road& road : roads()) {
     for (const Names& names : kNames) {
       SCOPED_TRACE(std::string(road.what) + ", " + names.what);
       const core::Bytes saved = road.write(original, valuesFor(names));
-      const std::string path = temp.file("road" + std::to_string(file++) + ".pdf");
+      const std::string path = keep + "/road" + std::to_string(file++) + "-" + names.what + ".pdf";
       testsupport::writeBytes(path, saved);
       if (road.incremental) {
         EXPECT_TRUE(startsWith(saved, original));
