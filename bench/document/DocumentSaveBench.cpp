@@ -178,6 +178,50 @@ BENCHMARK(BM_SaveAfterOneEditAgainstCopy)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.25);
 
+// A class worksheet of 100 names in four scripts, saved as filled (the form writer's update alone) and saved
+// after a turned page (the live document's update, whose appearances the form writer reads back, then the
+// form writer's): the second at most 1.5 times the first. Snapshot and bytes are timed together.
+std::unique_ptr<PDFFileDocument> filledWorksheet(bool turnedPage) {
+  static const core::Bytes worksheet = benchdocument::generatedForm(100, 2'000, 100);
+  static const char16_t* const names[] = {u"Zoë Łódź", u"Καλημέρα Σωκράτη", u"Čeněk Šťastný", u"Ada Lovelace"};
+  auto document = PDFFileDocument::initWithData(worksheet);
+  forms::FieldValues values;
+  for (int k = 0; k < 100; ++k)
+    values[QStringLiteral("f%1").arg(k)] = QString::fromUtf16(names[k % 4]) + QStringLiteral(" %1").arg(k);
+  document->mergeFieldValues(values);
+  if (turnedPage) {
+    document->pdf()->page(99)->setRotation(90);
+    document->documentDidChange(std::set<int>{99});
+  }
+  return document;
+}
+
+void BM_WorksheetSaveAfterAPageEdit(benchmark::State& state) {
+  ensureApplication();
+  const auto filled = filledWorksheet(false);
+  const auto turned = filledWorksheet(true);
+  const auto saveTime = [](PDFFileDocument& document) {
+    return secondsOf([&] {
+      document::SavedBytes saved = PDFFileDocument::serializedData(document.makeSaveSnapshot());
+      benchmark::DoNotOptimize(saved.rest.data());
+    });
+  };
+  saveTime(*filled);
+  saveTime(*turned);
+  double plain = 0, edited = 0;
+  for (auto _ : state) {
+    plain += saveTime(*filled);
+    const double time = saveTime(*turned);
+    edited += time;
+    state.SetIterationTime(time);
+  }
+  state.counters["filled_save_ms"] = benchmark::Counter(plain * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["after_page_edit_ms"] = benchmark::Counter(edited * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["page_edit_over_filled"] = edited / plain;
+}
+
+BENCHMARK(BM_WorksheetSaveAfterAPageEdit)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 }  // namespace
 
 int main(int argc, char** argv) { return runBenchmarksOnReusedHeap(argc, argv); }

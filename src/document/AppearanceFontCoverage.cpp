@@ -58,14 +58,31 @@ bool isEmbedded(core::ByteView descriptor) {
 
 }  // namespace
 
+bool FontCoverage::programShows(std::u16string_view characters) const {
+  if (!program_) return true;
+  std::u16string inked;
+  for (char16_t c : characters)
+    if (c != u' ') inked += c;
+  return fontProgramShows(*program_, inked);
+}
+
 std::optional<core::Bytes> FontCoverage::encode(const QString& text) const {
   auto bytes = encodeText(text, encoding_);
-  if (!bytes || !program_) return bytes;
+  if (!bytes) return bytes;
   std::u16string shown;
-  for (std::uint8_t code : *bytes)
-    if (encoding_[code] != u' ') shown += encoding_[code];
-  if (!fontProgramShows(*program_, shown)) return std::nullopt;
+  for (std::uint8_t code : *bytes) shown += encoding_[code];
+  if (!programShows(shown)) return std::nullopt;
   return bytes;
+}
+
+std::optional<QString> FontCoverage::decode(core::ByteView codes) const {
+  std::u16string shown;
+  for (std::uint8_t code : codes) {
+    if (encoding_[code] == 0) return std::nullopt;
+    shown += encoding_[code];
+  }
+  if (!programShows(shown)) return std::nullopt;
+  return QString::fromStdU16String(shown);
 }
 
 std::optional<FontCoverage> fontCoverage(objects::PDFGraph& graph, core::ByteView font) {

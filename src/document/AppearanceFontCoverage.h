@@ -19,8 +19,12 @@ class FontCoverage {
       : encoding_(encoding), program_(std::move(program)) {}
   // The value's codes in this font, or nothing when a character cannot be shown.
   std::optional<core::Bytes> encode(const QString& text) const;
+  // The text the codes show, or nothing when one of them shows no character of this font.
+  std::optional<QString> decode(core::ByteView codes) const;
 
  private:
+  bool programShows(std::u16string_view characters) const;
+
   SingleByteEncoding encoding_;
   std::optional<core::Bytes> program_;  // the embedded font program, when there is one
 };

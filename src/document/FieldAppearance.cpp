@@ -1,6 +1,7 @@
 #include "document/FieldAppearance.h"
 
 #include "document/AppearanceFontCoverage.h"
+#include "document/AppearanceShownText.h"
 #include "document/DictionaryEdits.h"
 #include "document/NeedAppearances.h"
 #include "document/NewTextAppearance.h"
@@ -132,13 +133,77 @@ bool writeWidgetAppearances(SaveState& state, const FormFieldTree& tree, const o
 
 }  // namespace
 
+// Whether a text field's value is read back from what its appearance shows. A password field shows its value
+// masked, and choice fields show their options, whoever drew them.
+bool showsReadableText(objects::PDFGraph& graph, std::int64_t id) {
+  return inheritedFieldType(graph, id) == "Tx" && (inheritedFieldFlags(graph, id) & kPasswordFlag) == 0;
+}
+
+bool appearanceShowsValue(objects::PDFGraph& graph, ByteView fieldDictionary, const QString& value) {
+  const auto number = normalAppearanceNumber(fieldDictionary);
+  const auto appearance = number ? graph.object(*number) : std::nullopt;
+  if (!appearance || !appearance->dictionary || !appearance->stream) return false;
+  const auto shown = shownText(graph, *appearance->dictionary, *appearance->stream);
+  return shown && showsSameText(*shown, value);
+}
+
 bool showsTextValue(objects::PDFGraph& graph, std::int64_t id, const QString& value) {
   // A save is given every value the document holds, nearly all as the file has them: those are told apart
   // reading the field where it stands, before anything is copied.
   const objects::PDFObject* stored = graph.objectInPlace(id);
   if (!stored || stored->stream || !stored->dictionary) return false;
   const bool hasAppearance = objects::dictionaryValueInPlace("AP", *stored->dictionary).has_value();
-  return hasAppearance && graph.textValue("V", id) == value;
+  if (!hasAppearance || graph.textValue("V", id) != value) return false;
+  // The stream may have been made by a road that lost letters (a font without them): such a value is
+  // written again, as any value its field does not show.
+  const Bytes dictionary = *stored->dictionary;
+  return !showsReadableText(graph, id) || appearanceShowsValue(graph, dictionary, value);
+}
+
+namespace {
+
+// Whether a field this save left as the file has it shows its value: its own appearance, else every widget
+// of it (kids without a /T) has one that does. Where the value cannot be read back (choices, passwords),
+// an appearance is enough.
+bool storedFieldShowsValue(objects::PDFGraph& graph, std::int64_t id) {
+  const bool choice = !showsReadableText(graph, id);
+  const auto field = graph.object(id);
+  if (!field || field->stream || !field->dictionary) return true;
+  const auto value = graph.textValue("V", id);
+  if (!value) {
+    // A choice value may be an array of options; a field without a value has nothing to show.
+    if (!choice || !objects::dictionaryValueInPlace("V", *field->dictionary)) return true;
+  } else if (value->isEmpty()) {
+    return true;
+  }
+  const auto shows = [&](ByteView dictionary) {
+    if (choice) return normalAppearanceNumber(dictionary).has_value();
+    return appearanceShowsValue(graph, dictionary, *value);
+  };
+  if (objects::dictionaryValueInPlace("AP", *field->dictionary)) return shows(*field->dictionary);
+  const auto kids = objects::dictionaryValue("Kids", *field->dictionary);
+  if (!kids) return false;
+  bool any = false;
+  for (std::int64_t kid : objects::referenceIDs(*kids)) {
+    const auto widget = graph.object(kid);
+    if (!widget || widget->stream || !widget->dictionary || objects::dictionaryValue("T", *widget->dictionary)) continue;
+    if (!shows(*widget->dictionary)) return false;
+    any = true;
+  }
+  return any;
+}
+
+}  // namespace
+
+bool everyValuedFieldShowsValue(SaveState& state, const FormFieldTree& tree) {
+  for (const auto& [name, id] : tree.tables()->byName) {
+    // What this save wrote has its appearance: a field it could not give one asks for appearances anyway.
+    if (state.table.contains(id)) continue;
+    const std::string type = inheritedFieldType(state.graph, id);
+    if (type != "Tx" && type != "Ch") continue;
+    if (!storedFieldShowsValue(state.graph, id)) return false;
+  }
+  return true;
 }
 
 bool writeTextValue(SaveState& state, const FormFieldTree& tree, std::int64_t id, const QString& value) {

@@ -25,9 +25,13 @@ bool rewriteAppearanceInPlace(SaveState& state, const FormFieldTree& tree, std::
 std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView fieldDictionary, std::int64_t id,
                                                 const QString& value, std::optional<std::int64_t> parent = std::nullopt);
 
-// True when the text (or choice) field already holds the value and has an appearance: a save writes
-// nothing for it.
+// True when the text (or choice) field already holds the value and has an appearance that shows it: a save
+// writes nothing for it.
 bool showsTextValue(objects::PDFGraph& graph, std::int64_t id, const QString& value);
+
+// When no field was left asking for an appearance: whether every text and choice field with a value that
+// this save did not write shows it, so that the form no longer needs to ask readers to draw its fields.
+bool everyValuedFieldShowsValue(SaveState& state, const FormFieldTree& tree);
 
 // Writes a text (or choice) field's /V and appearance, as the save's step for one field object. True when
 // the field already holds the value and has an appearance: nothing is then written, on any save of the file.

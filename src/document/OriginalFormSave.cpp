@@ -95,7 +95,10 @@ core::Bytes update(const core::Bytes& templateBytes, const std::map<QString, QSt
   if (!missing.empty()) throw OriginalFormSaveError::fieldsNotFound(std::move(missing));
 
   writeFreeTexts(state, freeTexts);
-  if (state.needsAppearances) setNeedAppearances(graph, state.table);
+  if (state.needsAppearances)
+    setNeedAppearances(graph, state.table);
+  else if (!state.table.empty() && formNeedsAppearances(graph) && everyValuedFieldShowsValue(state, tree))
+    setNeedAppearances(graph, state.table, false);
   if (state.table.empty()) return {};
   return incrementalUpdate(graph.data(), state.table, graph);
 }

@@ -40,6 +40,7 @@ class Scanner {
         while (k < n_ && !isWhite(b_[k]) && !isDelimiter(b_[k])) ++k;
         pending(Kind::name, start, k);
       } else if (isDelimiter(c)) {
+        if (c == '[') arrayStrings_.clear();
         pending(Kind::other, start, (c == '>' && i_ + 1 < n_ && b_[i_ + 1] == '>') ? i_ + 2 : i_ + 1);
       } else {
         std::int64_t k = i_;
@@ -93,6 +94,8 @@ class Scanner {
   }
 
   void pending(Kind kind, std::int64_t start, std::int64_t end) {
+    // Strings between "[" and a TJ are that array's; anything else keeps its own place in the list.
+    if (kind == Kind::string) arrayStrings_.push_back(TextOperand{start, end, font_});
     lastKind_ = kind;
     lastStart_ = start;
     lastEnd_ = end;
@@ -103,6 +106,12 @@ class Scanner {
     i_ = end;
     if (text == "Tj" || text == "TJ" || text == "'" || text == "\"") ++result_.showCount;
     if (text == "Tj" && lastKind_ == Kind::string) result_.lastTj = TextOperand{lastStart_, lastEnd_, font_};
+    if ((text == "Tj" || text == "'" || text == "\"") && lastKind_ == Kind::string)
+      result_.shown.push_back(TextOperand{lastStart_, lastEnd_, font_});
+    if (text == "TJ") result_.shown.insert(result_.shown.end(), arrayStrings_.begin(), arrayStrings_.end());
+    if (text != "TJ" && !text.empty() && text.front() != '-' && !(text.front() >= '0' && text.front() <= '9') &&
+        text.front() != '.')
+      arrayStrings_.clear();
     if (text == "Tf" && fontName_) font_ = *fontName_;
     // The name operand of a coming "Tf" is the name before its size.
     if (lastKind_ == Kind::name && !text.empty() && text != "Tf")
@@ -134,6 +143,7 @@ class Scanner {
   std::int64_t lastEnd_ = 0;
   std::optional<std::string> fontName_;
   std::string font_;
+  std::vector<TextOperand> arrayStrings_;
   TextOperators result_;
 };
 

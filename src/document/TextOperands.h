@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Bytes.h"
 
@@ -25,6 +26,8 @@ struct TextOperators {
   std::optional<TextOperand> lastTj;
   // How many text-showing operators (Tj, TJ, ' and ") the stream has.
   int showCount = 0;
+  // Every string the stream shows, in order: the operands of Tj, ' and ", and the strings of TJ arrays.
+  std::vector<TextOperand> shown;
 };
 
 TextOperators scanTextOperators(core::ByteView stream);

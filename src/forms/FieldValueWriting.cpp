@@ -30,7 +30,7 @@ void writeRadioGroup(const QString& value, const std::vector<std::shared_ptr<pdf
 }  // namespace
 
 void applyFieldValues(const FieldValues& values, const WidgetsByName& widgets) {
-  pdf::Document* unicodeDocument = nullptr;
+  useOwnTextAppearances();
   for (const auto& [name, value] : values) {
     const auto found = widgets.find(name);
     if (found == widgets.end()) continue;
@@ -39,8 +39,6 @@ void applyFieldValues(const FieldValues& values, const WidgetsByName& widgets) {
       writeRadioGroup(value, list);
       continue;
     }
-    bool textWritten = false;
-    bool ownAppearance = false;
     for (const auto& widget : list) {
       if (widget->isReadOnly()) continue;
       switch (widget->fieldType()) {
@@ -50,25 +48,13 @@ void applyFieldValues(const FieldValues& values, const WidgetsByName& widgets) {
         case pdf::Widget::FieldType::signature:
           break;
         default: {
+          // A value the field's font cannot show is drawn by us as it is set.
           const std::string text = value.toStdString();
-          if (widget->stringValue().value_or(std::string()) != text && widget->setStringValue(text) &&
-              widget->fieldType() == pdf::Widget::FieldType::text) {
-            textWritten = true;
-            ownAppearance = ownAppearance || needsUnicodeAppearance(*widget, value);
-          }
+          if (widget->stringValue().value_or(std::string()) != text) widget->setStringValue(text);
         }
       }
     }
-    // The platform draws the value in the field's font only, which shows dots for what it cannot encode.
-    if (textWritten && ownAppearance) {
-      for (const auto& widget : list) {
-        if (widget->isReadOnly() || widget->fieldType() != pdf::Widget::FieldType::text) continue;
-        writeUnicodeAppearance(*widget);
-        if (const auto page = widget->page()) unicodeDocument = page->document();
-      }
-    }
   }
-  if (unicodeDocument) settleNeedAppearances(*unicodeDocument);
 }
 
 }  // namespace forms

@@ -272,9 +272,27 @@ bool encodableInStandardFont(QStringView text) {
 }
 
 bool needsUnicodeAppearance(const pdf::Widget& widget, QStringView value) {
+  if (value.isEmpty()) return false;
   if (!encodableInStandardFont(value)) return true;
-  if (!widget.hasComb()) return false;
-  return std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() > 0x7E; });
+  if (widget.hasComb() && std::any_of(value.begin(), value.end(), [](QChar c) { return c.unicode() > 0x7E; }))
+    return true;
+  // A font of the file's own may be a subset without some of the value's letters.
+  const std::optional<QString> name = DocumentFont::widgetAppearance(widget).name;
+  if (!name || standardFace(name)) return false;
+  QString inked;
+  for (QChar c : value)
+    if (!c.isSpace()) inked += c;
+  return !DocumentFont::drawingFont(name->toStdString(), inked, 12);
+}
+
+void useOwnTextAppearances() {
+  pdf::Widget::setTextAppearanceMaker([](pdf::Widget& widget) {
+    const QString value = QString::fromStdString(widget.stringValue().value_or(std::string()));
+    if (!needsUnicodeAppearance(widget, value)) return;
+    writeUnicodeAppearance(widget);
+    if (const auto page = widget.page())
+      if (pdf::Document* document = page->document()) settleNeedAppearances(*document);
+  });
 }
 
 void forgetUnicodeGlyphs(const core::Uuid& document) {

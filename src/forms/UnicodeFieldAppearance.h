@@ -28,6 +28,10 @@ bool needsUnicodeAppearance(const pdf::Widget& widget, QStringView value);
 // Writes the widget's normal appearance for its current value. Nothing for a widget on no page.
 void writeUnicodeAppearance(pdf::Widget& widget);
 
+// Has every text value set on a widget from now on drawn by us where the platform's drawing would lose
+// characters (and the form's /NeedAppearances settled then), whichever road sets it. Idempotent.
+void useOwnTextAppearances();
+
 // A form whose /NeedAppearances asks readers to draw fields themselves would have them draw our values
 // again, in the field's font alone. Once a value needs our appearance, every text and choice field of the
 // document gets a real appearance (ours where its value needs one, the platform's otherwise) and the flag

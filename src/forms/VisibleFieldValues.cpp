@@ -9,6 +9,7 @@
 #include "forms/PlatformAnnotations.h"
 #include "forms/ReplayPlacements.h"
 #include "forms/TextOverlay.h"
+#include "forms/UnicodeFieldAppearance.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -63,18 +64,24 @@ struct FieldEntry {
 void applyToWidget(const FieldEntry& field, pdf::Widget& widget, const FormTextStyle& style) {
   const auto place = platform::placementOf(widget);
   const FormSlot slot = formSlot(widget, field.name, place ? place->pageIndex : 0);
-  const std::string value = field.value.toStdString();
-  if (widget.stringValue().value_or(std::string()) != value) widget.setStringValue(value);
-
   const std::optional<NameDrawOp> op = overlayDrawOp(field.value, slot, style);
   // An emptied field has nothing to show, so its look stays as it is.
+  bool restyled = false;
   if (op && field.widgets.size() < 2 && !AppearanceReplay::placement(widget)) {
     try {
       restyle(widget, *op);
+      restyled = true;
     } catch (const mupdf::Error&) {
       // The widget keeps its own look; the overlay still shows the value.
     }
   }
+  // The value is set after the look, so that the appearance drawn for it (ours where the platform's would
+  // lose letters) is the one the live document keeps and a save after a page edit writes.
+  const std::string value = field.value.toStdString();
+  if (widget.stringValue().value_or(std::string()) != value)
+    widget.setStringValue(value);
+  else if (restyled && needsUnicodeAppearance(widget, field.value))
+    writeUnicodeAppearance(widget);
 
   const auto page = widget.page();
   if (!page) return;
@@ -95,6 +102,7 @@ std::optional<NameDrawOp> overlayDrawOp(const QString& value, const FormSlot& sl
 void applyVisibleFieldValues(const FieldValues& values, const std::optional<std::set<int>>& pages,
                              pdf::Document* document, const WidgetsByName& widgetsByName, const FormTextStyle& style) {
   DocumentFont::FontDocumentScope scope(document ? std::optional(document->stableID()) : std::nullopt);
+  useOwnTextAppearances();
   for (const QString& name : namesInFieldOrder(values)) {
     const auto found = widgetsByName.find(name);
     if (found == widgetsByName.end() || found->second.empty()) continue;

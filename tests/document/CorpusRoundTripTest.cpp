@@ -77,6 +77,14 @@ std::optional<Box> widgetRect(objects::PDFGraph& graph, std::int64_t annotation)
   return Box{std::min(n[0], n[2]), std::min(n[1], n[3]), std::max(n[0], n[2]), std::max(n[1], n[3])};
 }
 
+// A widget that names no /Parent and no field type of its own is no field to MuPDF and Ghostscript, which
+// do not draw it, whatever its appearance shows (a field that lists it among its /Kids notwithstanding).
+bool drawnAsField(objects::PDFGraph& graph, std::int64_t annotation) {
+  const auto object = graph.object(annotation);
+  if (!object || !object->dictionary) return false;
+  return objects::dictionaryValue("Parent", *object->dictionary) || objects::dictionaryValue("FT", *object->dictionary);
+}
+
 // Whether some text run that starts with `first` has its centre inside the box (in top-left space).
 bool foundInside(const std::vector<PlacedText>& runs, const std::string& first, const Box& box, const PageGeometry& page) {
   const double left = box.x0 - page.crop.x0, right = box.x1 - page.crop.x0;
@@ -251,12 +259,17 @@ TEST(CorpusRoundTrip, FilledFormsReadBackInEveryReader) {
       const std::string word = e.widget.flags & kCombFlag ? std::string("1") : e.firstWord;
       // With /NeedAppearances true readers draw fields from /DA themselves, in fonts that may lack the script.
       if (readersDrawFields && e.value == kGreek) continue;
-      EXPECT_NE(gsText.find(word), std::string::npos) << "Ghostscript: " << e.widget.fullName << " " << word;
+      const bool drawnByAll = drawnAsField(graph, e.widget.annotation);
+      if (drawnByAll) {
+        EXPECT_NE(gsText.find(word), std::string::npos) << "Ghostscript: " << e.widget.fullName << " " << word;
+      }
       if (page.rotate != 0) continue;
       ASSERT_LT(index, words.size());
       ASSERT_LT(index, lines.size());
       EXPECT_TRUE(foundInside(words[index], word, *rect, page)) << "poppler: " << e.widget.fullName << " " << word;
-      EXPECT_TRUE(foundInside(lines[index], word, *rect, page)) << "MuPDF: " << e.widget.fullName << " " << word;
+      if (drawnByAll) {
+        EXPECT_TRUE(foundInside(lines[index], word, *rect, page)) << "MuPDF: " << e.widget.fullName << " " << word;
+      }
     }
     // A page tree defined only in sections older than the newest eight is out of reach: no text boxes then.
     const auto firstPage = pages.empty() ? std::nullopt : std::optional(pageGeometry(graph, pages.front()));

@@ -17,7 +17,7 @@ namespace {
 
 using testing::classicFile;
 using testing::formBodies;
-using testing::streamBody;
+using testing::appearanceShowing;
 
 std::string textField(const std::string& name, const std::string& extra) {
   return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [100 200 300 220] /DA (/Helv 0 Tf 0 g) /P 3 0 R " +
@@ -32,7 +32,7 @@ std::shared_ptr<const core::Bytes> mixedForm() {
        "/AP << /N << /Yes 11 0 R /Off 11 0 R >> >> >>",
        "<< /FT /Sig /T (sig) /Rect [0 0 10 10] >>", "<< /T (twice) /Kids [10 0 R] >>",
        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (twice) /Parent 9 0 R /Rect [0 20 50 30] /V (same) /AP << /N 11 0 R >> >>",
-       streamBody("/BBox [0 0 10 10]", "")})));
+       appearanceShowing("same")})));
 }
 
 // The values the form above holds, as opening reads them, and one name that is none of its fields.

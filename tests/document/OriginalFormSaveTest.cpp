@@ -15,6 +15,7 @@ namespace document {
 namespace {
 
 using OriginalFormSave::FreeText;
+using testing::appearanceShowing;
 using testing::classicFile;
 using testing::flateStreamBody;
 using testing::formBodies;
@@ -56,7 +57,8 @@ std::string objectText(objects::PDFGraph& graph, std::int64_t id) {
 TEST(OriginalFormSave, NothingToWriteGivesTheTemplate) {
   const core::Bytes notAPdf = core::bytesOf("hello");
   EXPECT_EQ(saveValues(notAPdf, {{"", "x"}}), notAPdf);
-  const core::Bytes form = classicFile(formBodies({textField("a", "/V (same) /AP << /N 9 0 R >>")}));
+  const core::Bytes form =
+      classicFile(formBodies({textField("a", "/V (same) /AP << /N 6 0 R >>")}, {appearanceShowing("same")}));
   EXPECT_EQ(saveValues(form, {{"a", "same"}}), form);
   // A text box on a page that does not exist takes nothing either.
   EXPECT_EQ(saveValues(form, {}, {box(1, "x")}), form);
@@ -226,7 +228,7 @@ TEST(OriginalFormSave, SavesWithAMemoOfTheOriginalGiveTheSameBytes) {
        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [0 0 10 10] /V /Off /AS /Off " + onOff + " >>",
        "<< /FT /Sig /T (sig) /Rect [0 0 10 10] >>", "<< /T (twice) /Kids [10 0 R] >>",
        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (twice) /Parent 9 0 R /Rect [0 20 50 30] /V (same) /AP << /N 11 0 R >> >>",
-       streamBody("/BBox [0 0 10 10]", "")})));
+       appearanceShowing("same")})));
   // Each map is saved in turn with one memo, as one document saves again and again.
   const std::vector<std::map<QString, QString>> turns = {
       {{"shown", "same"}, {"bare", "same"}, {"cb", "Off"}, {"sig", "x"}, {"twice", "same"}},
@@ -249,7 +251,7 @@ TEST(OriginalFormSave, SavesWithAMemoOfTheOriginalGiveTheSameBytes) {
   }
   // A memo of other bytes is not read: there "shown" already holds the value this file does not.
   const auto filled = std::make_shared<const core::Bytes>(
-      classicFile(formBodies({textField("shown", "/V (new) /AP << /N 6 0 R >>"), streamBody("/BBox [0 0 10 10]", "")})));
+      classicFile(formBodies({textField("shown", "/V (new) /AP << /N 6 0 R >>"), appearanceShowing("new")})));
   FormSaveMemo other(filled);
   const std::map<QString, QString> changed{{"shown", "new"}};
   EXPECT_EQ(OriginalFormSave::save(*filled, changed, {}, {}, &other), *filled);

@@ -35,6 +35,12 @@ core::Bytes xrefStreamFile(const std::vector<std::string>& bodies, const std::st
   return core::bytesOf(out);
 }
 
+std::string appearanceShowing(const std::string& text) {
+  return streamBody("/BBox [0 0 10 10] /Resources << /Font << /Helv << /Type /Font /Subtype /Type1 /BaseFont "
+                    "/Helvetica /Encoding /WinAnsiEncoding >> >> >>",
+                    "BT /Helv 10 Tf 2 2 Td (" + text + ") Tj ET");
+}
+
 std::string streamBody(const std::string& entries, const std::string& data) {
   return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }

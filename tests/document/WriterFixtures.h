@@ -18,6 +18,9 @@ core::Bytes xrefStreamFile(const std::vector<std::string>& bodies, const std::st
 // A stream object's body: the dictionary entries (without << >>), /Length added.
 std::string streamBody(const std::string& entries, const std::string& data);
 std::string flateStreamBody(const std::string& entries, const std::string& data);
+// An appearance stream's body that shows the printable ASCII text in Helvetica, as a reader would read it
+// back; a save leaves a field that holds this text with this appearance as it is.
+std::string appearanceShowing(const std::string& text);
 
 // `qpdf OPTIONS in out`; nothing when qpdf fails (exit code 2) or is missing.
 std::optional<core::Bytes> qpdfRewrite(const core::Bytes& input, const std::vector<std::string>& options);

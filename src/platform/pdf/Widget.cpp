@@ -1,5 +1,6 @@
 #include "platform/pdf/Widget.h"
 
+#include <atomic>
 #include <set>
 
 #include "platform/core/InputLimits.h"
@@ -183,6 +184,12 @@ std::optional<std::string> Widget::stringValue() const {
   return std::string(text);
 }
 
+namespace {
+std::atomic<Widget::TextAppearanceMaker> textAppearanceMaker{nullptr};
+}  // namespace
+
+void Widget::setTextAppearanceMaker(TextAppearanceMaker maker) { textAppearanceMaker.store(maker); }
+
 bool Widget::setStringValue(std::string_view value) {
   const FieldType type = fieldType();
   if (isReadOnly() || (type != FieldType::text && type != FieldType::choice)) return false;
@@ -211,6 +218,8 @@ bool Widget::setStringValue(std::string_view value) {
       pdf_dict_del(ctx, pdf_resolve_indirect(ctx, self), PDF_NAME(V));
     });
   }
+  if (accepted && type == FieldType::text)
+    if (const TextAppearanceMaker maker = textAppearanceMaker.load()) maker(*this);
   return accepted != 0;
 }
 

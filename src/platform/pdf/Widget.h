@@ -6,7 +6,9 @@
 // /Parent that a field of the form lists among its /Kids belongs to that field.
 //
 // Values: text and choice values are written with MuPDF, which also writes the widgets' appearance streams;
-// read-only fields refuse, and a text longer than /MaxLen is cut to it (MuPDF itself checks neither).
+// read-only fields refuse, and a text longer than /MaxLen is cut to it (MuPDF itself checks neither). MuPDF
+// draws a text value in the field's font alone and shows dots for letters that font cannot encode, so the
+// form layer, which can embed a face that has them, registers a maker that redraws such a value.
 // Buttons are never written as text: their state is a name (/V and each widget's /AS, the widget's own on
 // state or /Off), and their appearance streams are left as they are.
 
@@ -40,6 +42,9 @@ class Widget : public Annotation {
   std::optional<std::string> stringValue() const;
   // Text and choice fields only; false (nothing written) for read-only fields and any other field type.
   bool setStringValue(std::string_view value);
+  // Called after each text value is set on a widget on a page; set once, before any value is written.
+  using TextAppearanceMaker = void (*)(Widget& widget);
+  static void setTextAppearanceMaker(TextAppearanceMaker maker);
 
   // Buttons: on while /AS names an on state.
   bool buttonState() const;
