@@ -183,6 +183,15 @@ TEST(OriginalFormSave, FormAbbreviationsNameTheSameFontOnScreenAndInTheSave) {
   }
 }
 
+// /Q is 0, 1 or 2; a number that only wraps to one when narrowed is no alignment.
+TEST(OriginalFormSave, QuaddingOutsideItsRangeIsTakenAsLeft) {
+  for (const char* quadding : {"4294967297", "-1", "3"}) {
+    const core::Bytes form = classicFile(formBodies({textField("a", std::string("/Q ") + quadding)}));
+    objects::PDFGraph graph(saveValues(form, {{"a", "ABCD"}}));
+    EXPECT_EQ(textOf(*graph.object(7)->stream), "BT /Helv 12 Tf 0 0 0 rg 2 3 Td (ABCD) Tj ET") << quadding;
+  }
+}
+
 TEST(OriginalFormSave, FieldWithTheValueButNoAppearanceGetsOne) {
   const core::Bytes form = classicFile(formBodies({textField("a", "/V (same)")}));
   objects::PDFGraph graph(saveValues(form, {{"a", "same"}}));
