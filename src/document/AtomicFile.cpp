@@ -1,10 +1,10 @@
 #include "document/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <algorithm>
+#include "platform/core/AtomicFile.h"
 
 namespace document {
 
@@ -42,27 +42,8 @@ void writeFileAtomically(const QString& path, std::span<const core::ByteView> pa
     throw FileWriteError(describe(path, QStringLiteral("not a regular file")));
   if (existing.exists() && !existing.isWritable())
     throw FileWriteError(describe(path, QStringLiteral("permission denied")));
-
-  QSaveFile file(target);
-  // Writing in place when the folder refuses a temporary file would give up the all-or-nothing promise.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) throw FileWriteError(describe(path, file.errorString()));
-  // QSaveFile copies the replaced file's permissions onto its temporary file when it opens it.
-  for (const core::ByteView part : parts) {
-    const char* data = reinterpret_cast<const char*>(part.data());
-    std::size_t left = part.size();
-    while (left > 0) {
-      const qint64 chunk = file.write(data, static_cast<qint64>(std::min<std::size_t>(left, 1 << 24)));
-      if (chunk <= 0) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileWriteError(describe(path, reason));
-      }
-      data += chunk;
-      left -= static_cast<std::size_t>(chunk);
-    }
-  }
-  if (!file.commit()) throw FileWriteError(describe(path, file.errorString()));
+  const core::AtomicWriteResult result = core::writeFileAtomically(QFile::encodeName(target).toStdString(), parts);
+  if (!result) throw FileWriteError(describe(path, QString::fromStdString(result.reason)));
 }
 
 }  // namespace document

@@ -1,6 +1,6 @@
 #pragma once
-// Writes a whole file so that a failure at any moment leaves the old file as it was: the bytes go to a
-// temporary file beside the target, which is renamed over the target only once everything was written.
+// Writes a document's file with the program's one atomic writer (platform/core/AtomicFile.h), under the
+// rules of saving a document:
 //
 // A symbolic link is written through: the file it points to is replaced and the link stays a link. The
 // replaced file keeps its permission bits; a new file gets the usual 0666 less the umask. A target that

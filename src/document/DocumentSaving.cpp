@@ -20,6 +20,7 @@
 #include "forms/FormPayloadJson.h"
 #include "forms/NameDrawOps.h"
 #include "forms/OwnOverlays.h"
+#include "platform/core/InputLimits.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/mupdf/Guard.h"
@@ -59,7 +60,7 @@ OriginalFormSave::FreeText freeTextOf(const pdf::Annotation& annotation, int pag
 // so that the other pages (nearly all of a long document) are never looked up one by one. Every page node
 // is visited once; a tree deeper than any real one ends the walk there.
 std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
-  constexpr int kMaxDepth = 32;
+  using core::limits::kMaxTreeDepth;
   std::vector<int> pages;
   mupdf::guarded([&](fz_context* ctx) {
     std::vector<std::pair<pdf_obj*, int>> stack;  // node, depth; kids pushed in reverse for page order
@@ -80,7 +81,7 @@ std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
       if (!pdf_is_dict(ctx, node) || (number > 0 && !firstVisit(number))) continue;
       pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
       if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
-        if (depth >= kMaxDepth) continue;
+        if (depth >= kMaxTreeDepth) continue;
         for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) stack.emplace_back(pdf_array_get(ctx, kids, i), depth + 1);
         continue;
       }

@@ -90,8 +90,10 @@ std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dicti
   request.style.size = std::max(1.0, parsed.size.value_or(12));
   request.style.colour = parsed.red ? std::array<double, 3>{*parsed.red, *parsed.green, *parsed.blue}
                                     : std::array<double, 3>{0, 0, 0};
-  const auto quadding = objects::integerValue("Q", dictionary);
-  request.style.alignment = static_cast<int>(quadding ? *quadding : objects::integerValue("Q", parentDictionary).value_or(0));
+  const auto ownQuadding = objects::integerValue("Q", dictionary);
+  const std::int64_t quadding = ownQuadding ? *ownQuadding : objects::integerValue("Q", parentDictionary).value_or(0);
+  // Only 0, 1 and 2 name an alignment; any other number is taken as no /Q at all.
+  request.style.alignment = quadding >= 0 && quadding <= 2 ? static_cast<int>(quadding) : 0;
   request.style.combCells = combCells(dictionary, parentDictionary);
   request.baseFont = standardBaseFont(fontName);
   request.measureFont = request.baseFont;

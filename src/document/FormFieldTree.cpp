@@ -7,11 +7,12 @@
 #include "objects/Dictionary.h"
 #include "objects/Syntax.h"
 #include "objects/XRefSections.h"
+#include "platform/core/InputLimits.h"
 
 namespace document {
 namespace {
 
-constexpr int kMaxDepth = 32;
+using core::limits::kMaxTreeDepth;
 
 QString canonical(const QString& name) {
   // Names in ASCII, by far the most common, are their own canonical form.
@@ -25,7 +26,7 @@ QString canonical(const QString& name) {
 template <typename Read>
 auto inherited(objects::PDFGraph& graph, std::int64_t id, Read read) -> decltype(read(core::Bytes{})) {
   std::vector<std::int64_t> seen;
-  for (int depth = 0; depth < kMaxDepth && std::find(seen.begin(), seen.end(), id) == seen.end(); ++depth) {
+  for (int depth = 0; depth < kMaxTreeDepth && std::find(seen.begin(), seen.end(), id) == seen.end(); ++depth) {
     seen.push_back(id);
     const objects::PDFObject* object = graph.objectInPlace(id);
     if (!object || !object->dictionary) break;
@@ -71,7 +72,7 @@ void FormFieldTree::walkAll(Tables& tables, const std::vector<std::int64_t>& ids
 }
 
 void FormFieldTree::walk(Tables& tables, std::int64_t id, int depth) {
-  if (depth >= kMaxDepth || !tables.visited.insert(id).second) return;
+  if (depth >= kMaxTreeDepth || !tables.visited.insert(id).second) return;
   // Read in place: a large form has thousands of nodes, and the walk needs three of each one's keys.
   const objects::PDFObject* object = graph_.objectInPlace(id);
   if (!object || !object->dictionary) return;

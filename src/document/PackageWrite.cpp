@@ -5,6 +5,7 @@
 #include "document/PackageScanner.h"
 #include "document/UpdateFormat.h"
 #include "objects/Syntax.h"
+#include "platform/core/InputLimits.h"
 #include "platform/core/Numbers.h"
 
 namespace document::PDFWriting::FendryPackage {
@@ -16,8 +17,6 @@ using ClassicPDF::XRefTable;
 // The largest object number readers accept (MuPDF's own limit); a table claiming more would only make a
 // package of gigabytes of free rows that nobody opens.
 constexpr std::int64_t kMaxObjectNumber = 8'388'607;
-// Enough for any chain of real updates; a longer one is a loop in a crafted file.
-constexpr int kMaxChainedTables = 4096;
 
 // The trailer that follows a table: from its tail up to the next "startxref".
 std::int64_t trailerEnd(ByteView bytes, const XRefTable& table) {
@@ -33,7 +32,7 @@ std::optional<std::map<std::int64_t, Entry>> reachableEntries(ByteView visible, 
   std::set<std::int64_t> seen{newest.offset};
   const XRefTable* table = &newest;
   XRefTable older;
-  for (int step = 0; step < kMaxChainedTables; ++step) {
+  for (int step = 0; step < core::limits::kMaxChainedXRefTables; ++step) {
     const auto prev = ClassicPDF::trailerValue("Prev", visible, table->tail, trailerEnd(visible, *table));
     if (!prev) return entries;
     const auto offset = objects::decimalInteger(*prev);

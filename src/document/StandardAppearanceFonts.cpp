@@ -3,23 +3,33 @@
 #include <array>
 #include <utility>
 
+#include "platform/text/StandardFonts.h"
 
 namespace document {
+namespace {
+
+// Names the writer also understands, on top of the form abbreviations every part of the program shares:
+// the classic oblique abbreviations of other form writers and the common system names of the three faces.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kWriterAliases = {{
+    {"HeOb", "Helvetica-Oblique"},
+    {"HeBO", "Helvetica-BoldOblique"},
+    {"Arial", "Helvetica"},
+    {"ArialMT", "Helvetica"},
+    {"TimesNewRoman", "Times-Roman"},
+    {"CourierNew", "Courier"},
+}};
+
+// Symbol and ZapfDingbats have no letters to set a value in.
+bool showsText(std::string_view font) {
+  return text::isStandardFont(font) && font != "Symbol" && font != "ZapfDingbats";
+}
+
+}  // namespace
 
 std::string standardBaseFont(std::string_view name) {
-  static constexpr std::array<std::string_view, 12> kTextFonts = {
-      "Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
-      "Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic",
-      "Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique"};
-  for (std::string_view font : kTextFonts)
-    if (name == font) return std::string(font);
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kAliases = {{
-      {"Helv", "Helvetica"}, {"HeBo", "Helvetica-Bold"}, {"HeOb", "Helvetica-Oblique"},
-      {"HeBO", "Helvetica-BoldOblique"}, {"TiRo", "Times-Roman"}, {"TiBo", "Times-Bold"},
-      {"TiIt", "Times-Italic"}, {"TiBI", "Times-BoldItalic"}, {"Cour", "Courier"}, {"CoBo", "Courier-Bold"},
-      {"CoOb", "Courier-Oblique"}, {"CoBO", "Courier-BoldOblique"}, {"Arial", "Helvetica"},
-      {"ArialMT", "Helvetica"}, {"TimesNewRoman", "Times-Roman"}, {"CourierNew", "Courier"}}};
-  for (const auto& [alias, font] : kAliases)
+  if (showsText(name)) return std::string(name);
+  if (const auto font = text::fontForAlias(name); font && showsText(*font)) return *font;
+  for (const auto& [alias, font] : kWriterAliases)
     if (name == alias) return std::string(font);
   return "Helvetica";
 }

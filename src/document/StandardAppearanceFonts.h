@@ -11,8 +11,8 @@
 namespace document {
 
 // The standard font a resource name stands for: the name itself when it is one of the standard names,
-// the usual form abbreviations (Helv, HeBo, TiRo, TiBo, TiIt, Cour, CoBo …) and common aliases, else
-// Helvetica. Symbol and ZapfDingbats cannot show text and also give Helvetica.
+// the form abbreviations the screen goes by too (text::standardFontAliases: Helv, HeIt, TiRo, Times …), a few
+// more the writer accepts (HeOb, Arial …), else Helvetica. Symbol and ZapfDingbats cannot show text and also give Helvetica.
 std::string standardBaseFont(std::string_view resourceName);
 
 }  // namespace document

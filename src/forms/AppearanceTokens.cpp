@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/core/InputLimits.h"
+
 namespace forms::AppearanceReplay {
 namespace {
 
@@ -49,7 +51,7 @@ class Scanner {
       } else if (c == '[') {
         ++at_;
         reader.arrayStart();
-        if (depth < kMaxArrayDepth) {
+        if (depth < core::limits::kContentArrayDepth) {
           scan(depth + 1, true, reader);
         } else {
           skipArray();

@@ -22,9 +22,6 @@ struct Token {
   friend bool operator==(const Token&, const Token&) = default;
 };
 
-// Arrays nested deeper than this read as empty arrays.
-inline constexpr int kMaxArrayDepth = 32;
-
 // Malformed input never stops the scan: an unterminated string, hex string or array ends at the end of the
 // source, and a number that does not read is 0. Literal strings nest balanced parentheses.
 std::vector<Token> tokenize(core::ByteView source);

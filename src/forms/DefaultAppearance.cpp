@@ -1,60 +1,32 @@
 #include "forms/DefaultAppearance.h"
 
 #include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include <QHash>
-#include <QRegularExpression>
+
+#include "platform/pdf/DefaultAppearance.h"
 
 namespace forms::DocumentFont {
 namespace {
 
-// QRegularExpression, not std::regex: the latter recurses per character and overflows the stack on long input.
-const QRegularExpression& fontPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(/([^\s/]+)\s+([0-9]*\.?[0-9]+)\s+Tf)"));
-  return pattern;
-}
-const QRegularExpression& colourPattern() {
-  static const QRegularExpression pattern(
-      QStringLiteral(R"(([0-9]*\.?[0-9]+)\s+([0-9]*\.?[0-9]+)\s+([0-9]*\.?[0-9]+)\s+rg)"));
-  return pattern;
-}
-const QRegularExpression& greyPattern() {
-  static const QRegularExpression pattern(QStringLiteral(R"(([0-9]*\.?[0-9]+)\s+g\b)"));
-  return pattern;
-}
-
-std::optional<QRegularExpressionMatch> lastMatch(const QRegularExpression& pattern, QStringView text) {
-  if (!pattern.isValid()) return std::nullopt;
-  std::optional<QRegularExpressionMatch> last;
-  auto matches = pattern.globalMatch(text);
-  while (matches.hasNext()) last = matches.next();
-  return last;
-}
-
-double number(QStringView text) {
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  return ok ? value : 0;
-}
-
 Appearance parsed(QStringView text) {
+  const QByteArray utf8 = text.toUtf8();
+  const pdf::DefaultAppearanceReading reading =
+      pdf::readDefaultAppearance(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
   Appearance result;
-  if (const auto font = lastMatch(fontPattern(), text)) {
-    result.name = font->captured(1);
-    const double size = number(font->capturedView(2));
-    if (size > 0)
-      result.size = size;
+  if (reading.fontResource) {
+    result.name = QString::fromStdString(*reading.fontResource);
+    if (reading.fontSize > 0)
+      result.size = reading.fontSize;
     else
       result.explicitAutoSize = true;
   }
-  if (const auto colour = lastMatch(colourPattern(), text)) {
-    result.red = number(colour->capturedView(1));
-    result.green = number(colour->capturedView(2));
-    result.blue = number(colour->capturedView(3));
-  } else if (const auto grey = lastMatch(greyPattern(), text)) {
-    const double level = number(grey->capturedView(1));
-    result.red = result.green = result.blue = level;
+  if (reading.fill) {
+    result.red = (*reading.fill)[0];
+    result.green = (*reading.fill)[1];
+    result.blue = (*reading.fill)[2];
   }
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include "forms/FontFolder.h"
 #include "forms/FontNames.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Hash.h"
 #include "platform/text/FontService.h"
 
@@ -106,7 +107,7 @@ void registerFontData(core::ByteView bytes, const std::string& name, std::option
   const auto folder = fontFolder();
   if (!folder) return;
   const std::string file = *folder + "/" + fontFileName(hash, bytes, filesWithHash);
-  if (!writeFileAtomically(file, bytes)) return;
+  if (!core::writeFileAtomically(file, bytes)) return;
   const bool registered = registerUnlessNameTaken(file);
   std::optional<EmbeddedFace> face = faceDescriptors(file, name, owner);
   if (!registered && !face) return;

@@ -11,6 +11,7 @@
 #include "forms/DefaultAppearance.h"
 #include "forms/FontNames.h"
 #include "forms/PdfObjects.h"
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 
 namespace forms::DocumentFont {
@@ -39,7 +40,7 @@ pdf_obj* parentDictionary(pdf_obj* d) {
 std::vector<pdf_obj*> fieldChain(pdf_obj* dictionary) {
   std::vector<pdf_obj*> chain;
   if (!po::isDictionary(dictionary)) return chain;
-  for (pdf_obj* d = dictionary; d && int(chain.size()) <= kMaxFieldAncestors; d = parentDictionary(d)) chain.push_back(d);
+  for (pdf_obj* d = dictionary; d && int(chain.size()) <= core::limits::kMaxFieldAncestors; d = parentDictionary(d)) chain.push_back(d);
   return chain;
 }
 
@@ -157,7 +158,7 @@ class ResourceSearch {
   explicit ResourceSearch(const QString& resourceName) : key_(resourceName.toLatin1().toStdString()) {}
 
   std::optional<QString> in(pdf_obj* d, int depth) {
-    if (depth > kMaxResourceDepth) return std::nullopt;
+    if (depth > core::limits::kMaxTreeDepth) return std::nullopt;
     const std::optional<Node> node = read(d);
     if (!node || !firstVisit(d)) return std::nullopt;
     for (pdf_obj* resources : {node->dr, node->resources})

@@ -18,11 +18,6 @@ extern "C" {
 
 namespace forms::DocumentFont {
 
-// The dictionary and at most this many ancestors make up a field's chain.
-inline constexpr int kMaxFieldAncestors = 7;
-// How deep the search for a font's own name descends through nested resource dictionaries.
-inline constexpr int kMaxResourceDepth = 32;
-
 Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog);
 // The same with the form's own entries read already (formDefaultsAppearance), for callers reading many.
 Appearance fieldDictionaryAppearance(pdf_obj* dictionary, pdf_obj* catalog, const Appearance& formDefaults);

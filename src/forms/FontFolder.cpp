@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "platform/core/PrivateFolder.h"
@@ -37,17 +36,6 @@ std::string fontFileName(std::uint64_t hash, core::ByteView bytes, int ordinal) 
   std::string name = std::to_string(hash);
   if (ordinal > 0) name += "-" + std::to_string(ordinal);
   return name + (openTypeCff ? ".otf" : ".ttf");
-}
-
-bool writeFileAtomically(const std::string& path, core::ByteView bytes) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const auto length = qint64(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), length) != length) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
 }
 
 }  // namespace forms::DocumentFont

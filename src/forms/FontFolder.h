@@ -18,7 +18,4 @@ std::optional<std::string> fontFolder();
 // "<hash>-<ordinal>" from the second one on (ordinal 1, 2, ...).
 std::string fontFileName(std::uint64_t hash, core::ByteView bytes, int ordinal);
 
-// Writes the whole file or leaves the old one: the bytes go to a temporary file that is renamed over it.
-bool writeFileAtomically(const std::string& path, core::ByteView bytes);
-
 }  // namespace forms::DocumentFont

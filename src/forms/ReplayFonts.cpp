@@ -1,15 +1,13 @@
 #include "forms/ReplayFonts.h"
 
 #include "forms/PdfObjects.h"
+#include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 
 namespace forms::AppearanceReplay {
 namespace {
 
 namespace po = pdfobjects;
-
-// Codes read from one /ToUnicode map at most: a composite font's map may name every two-byte code.
-constexpr std::uint32_t kMaxMappedCodes = 65536;
 
 std::u32string characterOfGlyphName(const char* glyphName) {
   if (!glyphName) return {};
@@ -60,7 +58,7 @@ void applyToUnicode(ReplayFont& font, pdf_obj* stream) {
     return;
   }
   if (!cmap) return;
-  std::uint32_t budget = kMaxMappedCodes;
+  std::uint32_t budget = core::limits::kMaxMappedCodes;
   auto record = [&](std::uint32_t code) {
     if (budget == 0) return;
     --budget;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/InputLimits.h"
+
 namespace objects {
 namespace {
 
@@ -28,11 +30,6 @@ ByteView slice(ByteView buffer, std::int64_t start, std::int64_t end) {
 bool endsKey(std::uint8_t byte) {
   return isWhitespace(byte) || byte == '(' || byte == '/' || byte == '<' || byte == '>' || byte == '[';
 }
-
-// Unterminated literal strings inside a dictionary or array are read as ordinary bytes, and each one
-// costs a scan to the end of the buffer; past this many the value is taken as unterminated, so that a
-// crafted run of "(" cannot make one walk quadratic in the file size.
-constexpr int kMaxUnterminatedStrings = 8;
 
 // The bytes that open or close a string, dictionary or array.
 constexpr std::array<bool, 256> kOpensOrCloses = [] {
@@ -128,7 +125,7 @@ std::optional<std::int64_t> balancedEnd(ByteView buffer, std::int64_t index, std
         j = *end;
         continue;
       }
-      if (++unterminated > kMaxUnterminatedStrings) return std::nullopt;
+      if (++unterminated > core::limits::kMaxUnterminatedStrings) return std::nullopt;
     }
     if (dictionary && byte == '<' && !(j + 1 < n && at(buffer, j + 1) == '<')) {
       const auto end = hexStringEnd(buffer, j);

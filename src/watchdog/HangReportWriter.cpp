@@ -1,11 +1,9 @@
 #include "watchdog/HangReportWriter.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/StateFolder.h"
 #include "watchdog/HangReport.h"
@@ -15,22 +13,6 @@ namespace {
 
 // Enough for every report of one second; a name taken by this many files is a sign of something else.
 constexpr int kMaxNamesPerSecond = 100;
-
-bool exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::optional<std::string> newReportPath(const QDateTime& date, std::string* error) {
-  const std::optional<std::string> folder = core::stateFolder(error);
-  if (!folder) return std::nullopt;
-  for (int ordinal = 1; ordinal <= kMaxNamesPerSecond; ++ordinal) {
-    std::string path = *folder + "/" + hangReportFileName(date, ordinal);
-    if (!exists(path)) return path;
-  }
-  *error = "Every report name for " + hangReportFileName(date) + " is taken in " + *folder;
-  return std::nullopt;
-}
 
 // The file's text, or nothing when it cannot be read or is not valid UTF-8.
 std::optional<std::string> readUtf8(const std::string& path) {
@@ -44,13 +26,32 @@ std::optional<std::string> readUtf8(const std::string& path) {
   return bytes.toStdString();
 }
 
-bool writeWhole(const std::string& path, const std::string& text, std::string* error) {
-  QSaveFile file(QString::fromStdString(path));
-  const bool ok = file.open(QIODevice::WriteOnly) &&
-                  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                  file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
-  if (!ok) *error = "Cannot write " + path + ": " + file.errorString().toStdString();
-  return ok;
+// Reports are private to the user, whatever the file they replace allowed.
+core::AtomicWriteResult writeWhole(const std::string& path, const std::string& text, core::AtomicWriteOptions::Existing existing) {
+  const core::ByteView bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  return core::writeFileAtomically(path, bytes, {core::AtomicWriteOptions::Permissions::ownerOnly, existing});
+}
+
+std::string cannotWrite(const std::string& path, const core::AtomicWriteResult& result) {
+  return "Cannot write " + path + ": " + result.reason;
+}
+
+// A first report takes the first free name of its second; a name taken meanwhile, by another process, is
+// never replaced: the next one is tried.
+std::optional<std::string> writeNewReport(const std::string& text, const QDateTime& date, std::string* error) {
+  const std::optional<std::string> folder = core::stateFolder(error);
+  if (!folder) return std::nullopt;
+  for (int ordinal = 1; ordinal <= kMaxNamesPerSecond; ++ordinal) {
+    std::string path = *folder + "/" + hangReportFileName(date, ordinal);
+    const core::AtomicWriteResult result = writeWhole(path, text, core::AtomicWriteOptions::Existing::keep);
+    if (result) return path;
+    if (result.status == core::AtomicWriteResult::Status::failed) {
+      *error = cannotWrite(path, result);
+      return std::nullopt;
+    }
+  }
+  *error = "Every report name for " + hangReportFileName(date) + " is taken in " + *folder;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,16 +59,20 @@ bool writeWhole(const std::string& path, const std::string& text, std::string* e
 std::optional<std::string> writeHangReport(const std::string& text, bool followUp, const QDateTime& date,
                                            std::optional<std::string>& reportPath) {
   std::string error;
-  std::optional<std::string> path;
-  std::string whole = text;
+  std::optional<std::string> written;
   if (followUp && reportPath) {
-    path = reportPath;
-    if (const std::optional<std::string> previous = readUtf8(*path)) whole = *previous + text;
+    std::string whole = text;
+    if (const std::optional<std::string> previous = readUtf8(*reportPath)) whole = *previous + text;
+    const core::AtomicWriteResult result = writeWhole(*reportPath, whole, core::AtomicWriteOptions::Existing::replace);
+    if (result)
+      written = reportPath;
+    else
+      error = cannotWrite(*reportPath, result);
   } else {
-    path = newReportPath(date, &error);
-    if (path) reportPath = path;
+    written = writeNewReport(text, date, &error);
+    if (written) reportPath = written;
   }
-  if (path && writeWhole(*path, whole, &error)) return path;
+  if (written) return written;
   if (lcHangWatchdog().isCriticalEnabled()) {
     qCCritical(lcHangWatchdog).noquote() << "Main-thread stall report failed:" << QString::fromStdString(error);
   }

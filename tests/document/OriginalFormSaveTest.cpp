@@ -9,6 +9,8 @@
 
 #include "document/OriginalFormSave.h"
 #include "document/WriterFixtures.h"
+#include "forms/DrawingFonts.h"
+#include "forms/FontNames.h"
 #include "objects/PDFGraph.h"
 
 namespace document {
@@ -158,6 +160,38 @@ TEST(OriginalFormSave, NewAppearanceOfTheCentredExample) {
   EXPECT_EQ(objectText(graph, 6), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   EXPECT_EQ(objectText(graph, 7),
             "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 6 0 R >> >> /Length 47 >>");
+}
+
+// A form abbreviation names one font wherever it is read: the font the screen draws the field with and the
+// font the saved appearance names. /HeIt was once oblique on screen and upright in the saved file.
+TEST(OriginalFormSave, FormAbbreviationsNameTheSameFontOnScreenAndInTheSave) {
+  struct Case {
+    const char* resource;
+    const char* font;
+  };
+  for (const Case& c : {Case{"HeIt", "Helvetica-Oblique"}, Case{"HeBI", "Helvetica-BoldOblique"},
+                        Case{"Times", "Times-Roman"}, Case{"CoOb", "Courier-Oblique"}}) {
+    SCOPED_TRACE(c.resource);
+    const std::string field = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (a) /Rect [100 200 300 220] /DA (/" +
+                              std::string(c.resource) + " 10 Tf 0 g) /P 3 0 R >>";
+    objects::PDFGraph graph(saveValues(classicFile(formBodies({field})), {{"a", "Müller"}}));
+    EXPECT_EQ(objectText(graph, 6), "<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(c.font) +
+                                        " /Encoding /WinAnsiEncoding >>");
+
+    EXPECT_EQ(forms::DocumentFont::normalizedFontName(std::string("/") + c.resource), c.font);
+    const auto onScreen = forms::DocumentFont::drawingFont(std::string("/") + c.resource, u"Müller", 10);
+    ASSERT_TRUE(onScreen);
+    EXPECT_EQ(onScreen->postScriptName(), c.font);
+  }
+}
+
+// /Q is 0, 1 or 2; a number that only wraps to one when narrowed is no alignment.
+TEST(OriginalFormSave, QuaddingOutsideItsRangeIsTakenAsLeft) {
+  for (const char* quadding : {"4294967297", "-1", "3"}) {
+    const core::Bytes form = classicFile(formBodies({textField("a", std::string("/Q ") + quadding)}));
+    objects::PDFGraph graph(saveValues(form, {{"a", "ABCD"}}));
+    EXPECT_EQ(textOf(*graph.object(7)->stream), "BT /Helv 12 Tf 0 0 0 rg 2 3 Td (ABCD) Tj ET") << quadding;
+  }
 }
 
 TEST(OriginalFormSave, FieldWithTheValueButNoAppearanceGetsOne) {

@@ -10,6 +10,7 @@
 
 #include "forms/AppearanceReplay.h"
 #include "forms/AppearanceTokens.h"
+#include "platform/core/InputLimits.h"
 
 namespace forms::AppearanceReplay {
 namespace {
@@ -95,7 +96,7 @@ TEST(AppearanceTokens, DeepNestingIsBounded) {
   EXPECT_EQ(tokens[1].text, "after");
   int depth = 0;
   for (const Token* t = &tokens[0]; !t->elements.empty(); t = &t->elements[0]) ++depth;
-  EXPECT_LE(depth, kMaxArrayDepth);
+  EXPECT_LE(depth, core::limits::kContentArrayDepth);
 }
 
 TEST(AppearanceTokens, HandedOverOneByOneUntilTheReaderStops) {

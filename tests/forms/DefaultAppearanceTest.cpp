@@ -1,5 +1,5 @@
-// Reading /DA strings: only the last font operator counts, an rg colour beats any g, and nothing but Tf, rg
-// and g is understood.
+// Reading /DA strings: only the last font operator and the last fill colour count, and the drawing layer
+// reads every string as the form layer does.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/DefaultAppearance.h"
+#include "platform/pdf/DefaultAppearance.h"
 
 namespace forms::DocumentFont {
 namespace {
@@ -24,21 +25,35 @@ struct Case {
   std::optional<Colour> colour;
 };
 
-TEST(DefaultAppearance, CasesTable) {
+// The form layer and the drawing layer read a /DA with the same reader: each case is checked through both.
+TEST(DefaultAppearance, BothLayersReadEveryStringAlike) {
   const std::vector<Case> cases = {
+      // Colour operators: the last fill colour counts, whichever operator set it.
       {"/Helv 12 Tf 0 0 1 rg", "Helv", 12, false, Colour{0, 0, 1}},
-      {"/F1 10 Tf 1 0 0 rg /F2 12 Tf 0.5 g", "F2", 12, false, Colour{1, 0, 0}},
+      {"/F1 10 Tf 1 0 0 rg /F2 12 Tf 0.5 g", "F2", 12, false, Colour{0.5, 0.5, 0.5}},
       {"0.5 g /F1 10 Tf 1 0 0 rg", "F1", 10, false, Colour{1, 0, 0}},
-      {"/Helv 0 Tf 0 g", "Helv", std::nullopt, true, Colour{0, 0, 0}},
-      {"0 0 0 1 k /Helv 10 Tf", "Helv", 10, false, std::nullopt},
-      {"/Helv 10 Tf -1 g", "Helv", 10, false, Colour{1, 1, 1}},
+      {"0 0 0 1 k /Helv 10 Tf", "Helv", 10, false, Colour{0, 0, 0}},
+      {"1 0 0 0 k", std::nullopt, std::nullopt, false, Colour{0, 1, 1}},
       {"/Helv 9.5 Tf .25 g", "Helv", 9.5, false, Colour{0.25, 0.25, 0.25}},
-      {"0 0 0 rg /He 8 Tf", "He", 8, false, Colour{0, 0, 0}},
+      {"0 0 1 RG /Cour 9 Tf", "Cour", 9, false, std::nullopt},  // a stroke colour is not the text's
+      // Missing colour, and components outside 0...1.
       {"/ABCDEF+Arial,Bold 7 Tf", "ABCDEF+Arial,Bold", 7, false, std::nullopt},
-      {"0.2 gs /Helv 10 Tf", "Helv", 10, false, std::nullopt},  // "gs" is no grey: \b fails after g
+      {"/Helv 10 Tf -1 g", "Helv", 10, false, Colour{0, 0, 0}},
+      {"/Helv 10 Tf 2 0.5 -3 rg", "Helv", 10, false, Colour{1, 0.5, 0}},
+      // Malformed operands leave their operator unread.
       {"/Helv Tf 0 g", std::nullopt, std::nullopt, false, Colour{0, 0, 0}},
-      {"", std::nullopt, std::nullopt, false, std::nullopt},
       {"/Helv 12 Tf 1 2 rg", "Helv", 12, false, std::nullopt},
+      {"/Helv 12 Tf (1) 0 0 rg", "Helv", 12, false, std::nullopt},
+      {"12 /Helv Tf", std::nullopt, std::nullopt, false, std::nullopt},
+      {"0.2 gs /Helv 10 Tf", "Helv", 10, false, std::nullopt},
+      {"(/Fake 99 Tf) Tj % /Commented 5 Tf\n/Real 8 Tf", "Real", 8, false, std::nullopt},
+      {"", std::nullopt, std::nullopt, false, std::nullopt},
+      // Names with #xx escapes, in any script.
+      {"/Century#20Gothic 11 Tf", "Century Gothic", 11, false, std::nullopt},
+      {"/Pi#C5#82ka 11 Tf", QString::fromUtf8("Piłka"), 11, false, std::nullopt},
+      // Sizes 0 and below ask for automatic size and keep the name.
+      {"/Helv 0 Tf 0 g", "Helv", std::nullopt, true, Colour{0, 0, 0}},
+      {"/Helv -4 Tf", "Helv", std::nullopt, true, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.da);
@@ -54,6 +69,16 @@ TEST(DefaultAppearance, CasesTable) {
     }
     EXPECT_FALSE(a.alignment || a.comb || a.maxLength || a.rotation || a.backgroundRed || a.borderRed ||
                  a.baselineFraction);
+
+    const pdf::DefaultAppearance drawn = pdf::parseDefaultAppearance(c.da);
+    EXPECT_EQ(QString::fromStdString(drawn.fontResource), c.name.value_or(QString()));
+    EXPECT_FLOAT_EQ(drawn.fontSize, static_cast<float>(c.size.value_or(0)));
+    ASSERT_EQ(drawn.color.has_value(), c.colour.has_value());
+    if (c.colour) {
+      EXPECT_FLOAT_EQ(drawn.color->r, static_cast<float>(c.colour->red));
+      EXPECT_FLOAT_EQ(drawn.color->g, static_cast<float>(c.colour->green));
+      EXPECT_FLOAT_EQ(drawn.color->b, static_cast<float>(c.colour->blue));
+    }
   }
 }
 

@@ -103,14 +103,5 @@ INSTANTIATE_TEST_SUITE_P(
                       // The most negative signed hash is written by its magnitude like any other.
                       FileNameCase{std::uint64_t(1) << 63, "true", 0, "9223372036854775808.ttf"}));
 
-TEST(WriteFileAtomically, ReplacesTheWholeFile) {
-  testsupport::TempDir dir;
-  const std::string path = dir.file("f.ttf");
-  ASSERT_TRUE(writeFileAtomically(path, core::bytesOf("first version, longer")));
-  ASSERT_TRUE(writeFileAtomically(path, core::bytesOf("second")));
-  EXPECT_EQ(testsupport::readBytes(path), core::bytesOf("second"));
-  EXPECT_FALSE(writeFileAtomically(dir.file("missing/f.ttf"), core::bytesOf("x")));
-}
-
 }  // namespace
 }  // namespace forms::DocumentFont

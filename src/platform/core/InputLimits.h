@@ -62,7 +62,8 @@ inline constexpr std::int64_t kMaxStripPixels = 6'000'000;
 
 // --- Page content read by the glyph pass
 
-// Arrays in page content nest this deep at most; a deeper one reads as empty. Deep enough for any real text array.
+// Arrays in content streams (pages, appearance streams) nest this deep at most; a deeper one reads as empty.
+// Deep enough for any real text array.
 inline constexpr int kContentArrayDepth = 32;
 // Operands the text interpreter keeps when operators leave them behind. It never clears its operand list
 // (operators it does not know leave theirs), so content full of path operators would keep every number; only
@@ -70,5 +71,20 @@ inline constexpr int kContentArrayDepth = 32;
 inline constexpr std::size_t kOperandWindow = 65536;
 // Saved graphics states; "q" beyond this depth is counted but saves nothing, and its "Q" restores nothing.
 inline constexpr std::size_t kGraphicsStateDepth = 65536;
+
+// --- Walks and scans moved here from the readers that keep them (form fields, packages, fonts, syntax)
+
+// A field's text look is read from the field and at most this many ancestors along /Parent: a form's own
+// nesting never comes near it, and the form-wide defaults are read apart from the chain.
+inline constexpr int kMaxFieldAncestors = 7;
+// A package is written from a chain of classic cross-reference tables followed along /Prev; a longer chain
+// than any file's real updates is a loop in a crafted file.
+inline constexpr int kMaxChainedXRefTables = 4096;
+// Codes read from one /ToUnicode map at most: a composite font's map may name every two-byte code.
+inline constexpr std::uint32_t kMaxMappedCodes = 65536;
+// Unterminated literal strings inside one dictionary or array are read as ordinary bytes, and each costs a
+// scan to the end of the buffer; past this many the value is taken as unterminated, so that a crafted run
+// of "(" cannot make one walk quadratic in the file size.
+inline constexpr int kMaxUnterminatedStrings = 8;
 
 }  // namespace core::limits

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace core {
 namespace {
@@ -74,6 +76,18 @@ std::optional<double> parseNumber(std::string_view text) {
   const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
   return value;
+}
+
+std::optional<int> narrowToInt(std::int64_t value) {
+  if (!std::in_range<int>(value)) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::optional<int> narrowToInt(double value) {
+  // Compared before the cast, which is undefined for values outside int; NaN fails both tests.
+  if (!(value > std::numeric_limits<int>::min() - 1.0 && value < std::numeric_limits<int>::max() + 1.0))
+    return std::nullopt;
+  return static_cast<int>(value);
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

@@ -20,4 +20,9 @@ std::string formatInteger(std::int64_t value);
 std::optional<double> parseNumber(std::string_view text);
 std::optional<std::int64_t> parseInteger(std::string_view text);
 
+// A number read from a file as an int, when it fits (a real truncated toward zero); nothing when it does not,
+// so that the caller takes the value it uses for an absent entry rather than a wrapped or undefined one.
+std::optional<int> narrowToInt(std::int64_t value);
+std::optional<int> narrowToInt(double value);
+
 }  // namespace core

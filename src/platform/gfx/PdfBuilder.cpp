@@ -12,6 +12,7 @@
 #include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/PageBoxes.h"
+#include "platform/mupdf/PageRun.h"
 
 namespace gfx {
 
@@ -52,34 +53,15 @@ AppearancePlacement placeAppearance(fz_context* ctx, pdf_obj* annot) {
   return placement;
 }
 
-// Appends one content stream and a line break. A stream that cannot be read is left out, as viewers do.
-void appendContentStream(fz_context* ctx, fz_buffer* contents, pdf_obj* stream) {
-  fz_buffer* part = nullptr;
-  fz_var(part);
-  fz_try(ctx) {
-    part = pdf_load_stream(ctx, stream);
-    fz_append_buffer(ctx, contents, part);
-    fz_append_byte(ctx, contents, '\n');
-  }
-  fz_always(ctx) fz_drop_buffer(ctx, part);
-  fz_catch(ctx) fz_warn(ctx, "a page content stream could not be read");
-}
-
-// The page's content streams joined as the stream of a form XObject with the page's resources and group.
+// The page's joined content streams as the stream of a form XObject with the page's resources and group.
 // Call inside guarded.
-pdf_obj* copyPageAsForm(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj* page, fz_rect mediaBox) {
-  fz_buffer* contents = fz_new_buffer(ctx, 4096);
+pdf_obj* copyPageAsForm(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, pdf_obj* page, fz_buffer* contents,
+                        fz_rect mediaBox) {
   pdf_obj* form = nullptr;
   pdf_obj* ref = nullptr;
   fz_var(form);
   fz_var(ref);
   fz_try(ctx) {
-    pdf_obj* streams = pdf_dict_get(ctx, page, PDF_NAME(Contents));
-    const int count = pdf_is_array(ctx, streams) ? pdf_array_len(ctx, streams) : 1;
-    for (int i = 0; i < count; ++i) {
-      pdf_obj* stream = pdf_is_array(ctx, streams) ? pdf_array_get(ctx, streams, i) : streams;
-      if (pdf_is_stream(ctx, stream)) appendContentStream(ctx, contents, stream);
-    }
     form = pdf_new_dict(ctx, dst, 5);
     pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
     pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
@@ -90,10 +72,7 @@ pdf_obj* copyPageAsForm(fz_context* ctx, pdf_document* dst, pdf_graft_map* map, 
       pdf_dict_put_drop(ctx, form, PDF_NAME(Group), pdf_graft_mapped_object(ctx, map, group));
     ref = pdf_add_stream(ctx, dst, contents, form, 0);
   }
-  fz_always(ctx) {
-    fz_drop_buffer(ctx, contents);
-    pdf_drop_obj(ctx, form);
-  }
+  fz_always(ctx) pdf_drop_obj(ctx, form);
   fz_catch(ctx) fz_rethrow(ctx);
   return ref;
 }
@@ -247,8 +226,9 @@ Context& PdfBuilder::beginPage(const SourcePage& source) {
     pdf_obj* group = pdf_dict_get(ctx, pageObject, PDF_NAME(Group));
     return group ? pdf_graft_mapped_object(ctx, map, group) : nullptr;
   }));
-  mupdf::PdfObjRef pageForm = mupdf::PdfObjRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return copyPageAsForm(ctx, dst, map, pageObject, geometry.media); }));
+  const mupdf::BufferRef contents = mupdf::loadPageContents(pageObject);
+  mupdf::PdfObjRef pageForm = mupdf::PdfObjRef::adopt(mupdf::guarded(
+      [&](fz_context* ctx) { return copyPageAsForm(ctx, dst, map, pageObject, contents.get(), geometry.media); }));
 
   open.resources = mupdf::PdfObjRef::adopt(mupdf::guarded([&](fz_context* ctx) { return pdf_new_dict(ctx, dst, 4); }));
   pdf_obj* resources = open.resources.get();

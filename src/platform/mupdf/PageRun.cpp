@@ -37,6 +37,25 @@ auto capped(const char* what, F&& read) {
   }
 }
 
+// Appends one content stream, after a line break when something precedes it; false, with nothing appended,
+// when the stream cannot be read (a broken filter, a missing object), as viewers leave such a stream out.
+// Running out of memory is no broken stream: that error goes on, for the cap to report. Call inside guarded.
+bool appendContentStream(fz_context* ctx, fz_buffer* joined, pdf_obj* stream) {
+  fz_buffer* part = nullptr;
+  fz_var(part);
+  fz_try(ctx) {
+    part = pdf_load_stream(ctx, stream);
+    if (joined->len > 0) fz_append_byte(ctx, joined, '\n');
+    fz_append_buffer(ctx, joined, part);
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, part);
+  fz_catch(ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DisplayListRef recordPagePart(pdf_page* page, pdf_annot* annotation, fz_matrix ctm, fz_rect bounds) {
@@ -67,34 +86,26 @@ StextPageRef extractPageText(fz_page* page) {
 }
 
 BufferRef loadPageContents(pdf_obj* pageObject) {
-  return BufferRef::adopt(capped("a page's content bytes", [&](fz_context* ctx) {
+  int leftOut = 0;
+  BufferRef joined = BufferRef::adopt(capped("a page's content bytes", [&](fz_context* ctx) {
     pdf_obj* contents = pdf_dict_get(ctx, pageObject, PDF_NAME(Contents));
-    if (!pdf_is_array(ctx, contents)) {
-      if (pdf_is_stream(ctx, contents)) return pdf_load_stream(ctx, contents);
-      return fz_new_buffer(ctx, 0);
-    }
-    fz_buffer* joined = fz_new_buffer(ctx, 1024);
-    fz_buffer* part = nullptr;
-    fz_var(part);
+    const bool array = pdf_is_array(ctx, contents);
+    const int count = array ? pdf_array_len(ctx, contents) : 1;
+    fz_buffer* buffer = fz_new_buffer(ctx, 1024);
     fz_try(ctx) {
-      const int count = pdf_array_len(ctx, contents);
       for (int i = 0; i < count; ++i) {
-        pdf_obj* stream = pdf_array_get(ctx, contents, i);
-        if (!pdf_is_stream(ctx, stream)) continue;
-        part = pdf_load_stream(ctx, stream);
-        if (i > 0) fz_append_byte(ctx, joined, '\n');
-        fz_append_buffer(ctx, joined, part);
-        fz_drop_buffer(ctx, part);
-        part = nullptr;
+        pdf_obj* stream = array ? pdf_array_get(ctx, contents, i) : contents;
+        if (pdf_is_stream(ctx, stream) && !appendContentStream(ctx, buffer, stream)) ++leftOut;
       }
     }
     fz_catch(ctx) {
-      fz_drop_buffer(ctx, part);
-      fz_drop_buffer(ctx, joined);
+      fz_drop_buffer(ctx, buffer);
       fz_rethrow(ctx);
     }
-    return joined;
+    return buffer;
   }));
+  if (leftOut > 0) qCWarning(lcDocument, "%d content stream(s) of a page could not be read and were left out", leftOut);
+  return joined;
 }
 
 }  // namespace mupdf

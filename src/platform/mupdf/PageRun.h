@@ -18,7 +18,9 @@ DisplayListRef recordPagePart(pdf_page* page, pdf_annot* annotation, fz_matrix c
 // The structured text of the page's contents, in MuPDF's page space.
 StextPageRef extractPageText(fz_page* page);
 
-// Every content stream of the page dictionary, decoded, joined with a newline so tokens never run together.
+// Every content stream of the page dictionary, decoded, joined with a newline so tokens never run together:
+// the one joiner of page contents, for reading and for copying pages. A stream that cannot be read is left
+// out with a log line; the others still count.
 BufferRef loadPageContents(pdf_obj* pageObject);
 
 }  // namespace mupdf

@@ -1,5 +1,6 @@
 #include "platform/pdf/AnnotationAppearance.h"
 
+#include "platform/core/Numbers.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/AppearanceBuilders.h"
@@ -40,8 +41,8 @@ std::vector<InkPath> pathsInUserSpace(const Annotation& annotation, fz_rect rect
 int rotationOf(const Annotation& annotation) {
   const auto rotate = annotation.value("Rotate");
   if (!rotate) return 0;
-  if (const auto* whole = std::get_if<std::int64_t>(&rotate->value)) return static_cast<int>(*whole);
-  if (const auto* real = std::get_if<double>(&rotate->value)) return static_cast<int>(*real);
+  if (const auto* whole = std::get_if<std::int64_t>(&rotate->value)) return core::narrowToInt(*whole).value_or(0);
+  if (const auto* real = std::get_if<double>(&rotate->value)) return core::narrowToInt(*real).value_or(0);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/pdf/DefaultAppearance.h"
 
 #include <cctype>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Bytes.h"
@@ -106,7 +107,9 @@ class Lexer {
   std::size_t at_ = 0;
 };
 
-float clampUnit(double v) { return v < 0 ? 0.f : v > 1 ? 1.f : static_cast<float>(v); }
+double clampUnit(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+constexpr std::size_t kOperandsKept = 4;
 
 std::string escapedName(std::string_view name) {
   std::string out;
@@ -123,8 +126,8 @@ std::string escapedName(std::string_view name) {
 
 }  // namespace
 
-DefaultAppearance parseDefaultAppearance(std::string_view text) {
-  DefaultAppearance result;
+DefaultAppearanceReading readDefaultAppearance(std::string_view text) {
+  DefaultAppearanceReading result;
   Lexer lexer(text);
   std::vector<Token> operands;
   auto numberAt = [&](std::size_t fromEnd) { return operands[operands.size() - fromEnd].value; };
@@ -137,25 +140,39 @@ DefaultAppearance parseDefaultAppearance(std::string_view text) {
   };
   while (auto token = lexer.next()) {
     if (token->kind == Token::name || token->kind == Token::number) {
-      operands.push_back(*token);
+      // No operator read here takes more than four operands; a long run of numbers keeps only its end.
+      if (operands.size() == kOperandsKept) operands.erase(operands.begin());
+      operands.push_back(std::move(*token));
       continue;
     }
     if (token->kind == Token::op) {
       const std::string& op = token->text;
       if (op == "Tf" && numbersOnTop(1) && operands.size() >= 2 && operands[operands.size() - 2].kind == Token::name) {
         result.fontResource = operands[operands.size() - 2].text;
-        result.fontSize = static_cast<float>(numberAt(1) > 0 ? numberAt(1) : 0);
+        result.fontSize = numberAt(1) > 0 ? numberAt(1) : 0;
       } else if (op == "g" && numbersOnTop(1)) {
-        const float grey = clampUnit(numberAt(1));
-        result.color = gfx::Rgba{grey, grey, grey};
+        const double grey = clampUnit(numberAt(1));
+        result.fill = {grey, grey, grey};
       } else if (op == "rg" && numbersOnTop(3)) {
-        result.color = gfx::Rgba{clampUnit(numberAt(3)), clampUnit(numberAt(2)), clampUnit(numberAt(1))};
+        result.fill = {clampUnit(numberAt(3)), clampUnit(numberAt(2)), clampUnit(numberAt(1))};
       } else if (op == "k" && numbersOnTop(4)) {
         const double c = numberAt(4), m = numberAt(3), y = numberAt(2), k = numberAt(1);
-        result.color = gfx::Rgba{clampUnit((1 - c) * (1 - k)), clampUnit((1 - m) * (1 - k)), clampUnit((1 - y) * (1 - k))};
+        result.fill = {clampUnit((1 - c) * (1 - k)), clampUnit((1 - m) * (1 - k)), clampUnit((1 - y) * (1 - k))};
       }
     }
     operands.clear();
+  }
+  return result;
+}
+
+DefaultAppearance parseDefaultAppearance(std::string_view text) {
+  const DefaultAppearanceReading reading = readDefaultAppearance(text);
+  DefaultAppearance result;
+  result.fontResource = reading.fontResource.value_or(std::string());
+  result.fontSize = static_cast<float>(reading.fontSize);
+  if (reading.fill) {
+    const auto& [r, g, b] = *reading.fill;
+    result.color = gfx::Rgba{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
   }
   return result;
 }

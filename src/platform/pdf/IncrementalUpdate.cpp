@@ -55,7 +55,8 @@ std::map<int, std::vector<int>> objectStreamMembers(pdf_document* original) {
   mupdf::guarded([&](fz_context* ctx) {
     for (int number = 1; number < length; ++number) {
       const pdf_xref_entry* entry = pdf_get_xref_entry(ctx, original, number);
-      if (entry && entry->type == 'o') stream[number] = static_cast<int>(entry->ofs);
+      // The stream must be an object of this file; a number past it is a damaged row, read as no stream.
+      if (entry && entry->type == 'o' && entry->ofs > 0 && entry->ofs < length) stream[number] = static_cast<int>(entry->ofs);
     }
   });
   std::map<int, std::vector<int>> members;

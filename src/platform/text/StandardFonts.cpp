@@ -1,5 +1,6 @@
 #include "platform/text/StandardFonts.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -67,6 +68,10 @@ std::optional<std::string> fontForAlias(std::string_view alias) {
     if (entry.alias == alias) return std::string(entry.fontName);
   }
   return std::nullopt;
+}
+
+bool isStandardFont(std::string_view name) {
+  return std::any_of(kStandardFonts.begin(), kStandardFonts.end(), [&](const auto& font) { return font.first == name; });
 }
 
 std::string withoutSubsetTag(std::string_view name) {

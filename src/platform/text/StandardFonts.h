@@ -19,6 +19,9 @@ std::span<const FontAlias> standardFontAliases();
 // The font an abbreviation stands for; nothing for any other name.
 std::optional<std::string> fontForAlias(std::string_view alias);
 
+// Whether the name is one of the standard 14 ("Helvetica-Oblique", "Symbol"), matched exactly.
+bool isStandardFont(std::string_view name);
+
 // "ABCDEF+Arial" -> "Arial": drops everything up to the first "+" when exactly six characters precede it,
 // whatever they are; "ABCDEF+" gives "". Any other name comes back unchanged.
 std::string withoutSubsetTag(std::string_view name);

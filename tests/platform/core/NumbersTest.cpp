@@ -114,4 +114,23 @@ TEST_F(UnderGermanLocale, NumbersStayWithAPoint) {
   EXPECT_EQ(core::parseInteger("1234"), 1234);
 }
 
+// Numbers read from files become ints only when they fit; anything else is for the caller to treat as absent.
+TEST(NarrowToInt, OnlyNumbersThatFitBecomeInts) {
+  EXPECT_EQ(core::narrowToInt(std::int64_t{-90}), -90);
+  EXPECT_EQ(core::narrowToInt(std::int64_t{INT32_MAX}), INT32_MAX);
+  EXPECT_EQ(core::narrowToInt(std::int64_t{INT32_MIN}), INT32_MIN);
+  EXPECT_FALSE(core::narrowToInt(std::int64_t{INT32_MAX} + 1));
+  EXPECT_FALSE(core::narrowToInt((std::int64_t{1} << 32) + 90));  // would wrap to 90
+  EXPECT_FALSE(core::narrowToInt(std::int64_t{INT32_MIN} - 1));
+
+  EXPECT_EQ(core::narrowToInt(90.7), 90);
+  EXPECT_EQ(core::narrowToInt(-0.5), 0);
+  EXPECT_EQ(core::narrowToInt(2147483647.9), INT32_MAX);
+  EXPECT_FALSE(core::narrowToInt(2147483648.0));
+  EXPECT_FALSE(core::narrowToInt(-2147483649.0));
+  EXPECT_FALSE(core::narrowToInt(1e30));
+  EXPECT_FALSE(core::narrowToInt(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(core::narrowToInt(std::numeric_limits<double>::infinity()));
+}
+
 }  // namespace
