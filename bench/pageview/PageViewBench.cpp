@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include <atomic>
 #include <string>
 
 #include "platform/core/Bytes.h"
@@ -39,12 +40,13 @@ core::Bytes a4TextPage() {
 
 class TimedView : public ui::PageView {
  public:
-  int pagesDrawn = 0;
+  ~TimedView() override { stopDrawing(); }
+  std::atomic<int> pagesDrawn{0};
 
  protected:
-  void drawPagePost(pdf::Page& page, gfx::Context& context) override {
+  void drawPagePost(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing) override {
     ++pagesDrawn;
-    ui::PageView::drawPagePost(page, context);
+    ui::PageView::drawPagePost(page, context, drawing);
   }
 };
 

@@ -97,10 +97,13 @@ TEST(PageViewDrawing, InvalidationRedrawsOnlyWhatItNames) {
 // Draws a pattern of single device pixels, counted from the page's top-left corner: red in even columns,
 // blue over it in even rows.
 class PatternView : public ui::PageView {
+ public:
+  ~PatternView() override { stopDrawing(); }
+
  protected:
-  void drawPage(pdf::Page& page, gfx::Context& context) override {
+  void drawPage(pdf::Page&, gfx::Context& context, const ui::PageDrawing& drawing) override {
     const gfx::Affine toPixels = context.transform();  // page space -> backing pixels, y up
-    const gfx::Rect top = toPixels.apply(pageBounds(page));
+    const gfx::Rect top = toPixels.apply(drawing.bounds());
     context.concat(*toPixels.inverted());
     const double height = top.maxY();
     context.setFillColor({1, 0, 0, 1});
