@@ -169,6 +169,10 @@ class PageView : public QAbstractScrollArea {
   // default); it must outlive the view.
   void setMemoryPressureSource(core::MemoryPressureSource* source);
   static core::MemoryPressureSource* sharedMemoryPressureSource();
+  // Cancels the pages being drawn and a copy under way, and waits for the workers (a page stops at MuPDF's
+  // next step); the next paint starts them again. Destructors of subclasses whose hooks use their members
+  // call it first; the view's own does.
+  void stopDrawing();
   // The number of backings held, for memory tests.
   std::size_t backingCount() const { return backings_.count(); }
 
@@ -217,9 +221,7 @@ class PageView : public QAbstractScrollArea {
   virtual void drawPage(pdf::Page& page, gfx::Context& context, const PageDrawing& drawing);
   // Draws over the page after drawPage, into the same backing, on the same worker; the default draws nothing.
   virtual void drawPagePost(pdf::Page& page, gfx::Context& context, const PageDrawing& drawing);
-  // Cancels the pages being drawn and waits for the workers (a page stops at MuPDF's next step); no hook runs
-  // afterwards. For destructors of subclasses whose hooks use their members; the view's own calls it too.
-  void stopDrawing();
+
   // Called after every relayout, when the pages' places are up to date.
   virtual void didLayout();
 
