@@ -158,7 +158,7 @@ void PageView::readPages() {
     std::shared_ptr<pdf::Page> page = document_->page(i);
     if (!page) continue;
     slotOfPage_[page.get()] = int(slots_.size());
-    slots_.push_back({page, page->stableID(), pageGeometry(*page, displayBox_)});
+    slots_.push_back({page, page->stableID(), pageGeometry(*page, displayBox_), i});
   }
 }
 

@@ -249,6 +249,7 @@ class PageView : public QAbstractScrollArea {
     std::shared_ptr<pdf::Page> page;
     core::Uuid id;
     PageGeometry geometry;
+    int documentIndex = -1;  // the page's index in the document when the pages were read
   };
   // What the signals last reported. Documents and pages by identity: a new one may take a freed one's address.
   struct Reported {

@@ -119,7 +119,7 @@ PageDrawing PageView::snapshot(int index) {
   const bool fromReader = readersServe();
   drawing.recording = displayLists_.recording(*slot.page, drawing.revision, RecordingOptions{!fromReader, skipAnnotation_});
   if (fromReader) {
-    drawing.contents = [readers = readers_, pageIndex = slot.page->index(), id = slot.id](fz_cookie* cookie) {
+    drawing.contents = [readers = readers_, pageIndex = slot.documentIndex, id = slot.id](fz_cookie* cookie) {
       return readers->contents(pageIndex, id, cookie);
     };
   } else {

@@ -118,7 +118,7 @@ pdf::TextSelection PageView::shownPagesSelected(const std::vector<int>& shown) {
       } else {
         workerTexts_.emplace(slot.id, nullptr);
         if (!workers_) workers_ = std::make_unique<DrawingWorkers>();
-        workers_->enqueue([this, readers = readers_, pageIndex = slot.page->index(), id = slot.id] {
+        workers_->enqueue([this, readers = readers_, pageIndex = slot.documentIndex, id = slot.id] {
           std::shared_ptr<const pdf::PageText> text;
           try {
             text = readers->text(pageIndex);
@@ -152,7 +152,7 @@ void PageView::copy() {
     cancelCopy();
     std::vector<int> pages;
     pages.reserve(slots_.size());
-    for (const PageSlot& slot : slots_) pages.push_back(slot.page->index());
+    for (const PageSlot& slot : slots_) pages.push_back(slot.documentIndex);
     gathering_ = std::make_unique<TextGathering>(readers_->bytes(), std::move(pages), DrawingWorkers::defaultThreadCount(),
                                                  [this, gathering = ++copyGeneration_](std::string text) {
                                                    core::postToMain(this, [this, gathering, text = std::move(text)]() mutable {
