@@ -85,6 +85,14 @@ class TimedView : public ui::PageView {
   }
 };
 
+// Fitted in a 900 x 1200 window, as the viewer window shows it.
+void showFitted(ui::PageView& view) {
+  view.resize(900, 1200);
+  view.setAutoScales(true);
+  view.show();
+  QApplication::processEvents();
+}
+
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -117,10 +125,7 @@ double fittedPixelScale() {
 void BM_PageViewFirstPage(benchmark::State& state) {
   const core::Bytes bytes = a4TextPage();
   TimedView view;
-  view.resize(900, 1200);
-  view.setAutoScales(true);
-  view.show();
-  QApplication::processEvents();
+  showFitted(view);
   for (auto _ : state) {
     state.PauseTiming();
     auto document = pdf::Document::open(bytes);
@@ -173,10 +178,7 @@ BENCHMARK(BM_PlainMuPdfRender)->Unit(benchmark::kMillisecond);
 void BM_HeavyPageKeepsTheWindowAnswering(benchmark::State& state) {
   const core::Bytes bytes = heavyPage();
   TimedView view;
-  view.resize(900, 1200);
-  view.setAutoScales(true);
-  view.show();
-  QApplication::processEvents();
+  showFitted(view);
   double ratio = 0, drawMs = 0, gapMs = 0;
   for (auto _ : state) {
     auto document = pdf::Document::open(bytes);
@@ -210,9 +212,7 @@ void BM_SelectAllCopyAgainstPdftotext(benchmark::State& state) {
   QTemporaryDir dir;
   const std::string path = writeTemp(dir, testsupport::twoThousandPageFile(), "2000.pdf");
   TimedView view;
-  view.resize(900, 1200);
-  view.setAutoScales(true);
-  view.show();
+  showFitted(view);
   view.setDocument(pdf::Document::openFile(path));
   double gap = 0;
   runEventsUntil([&] { return !view.isDrawing(); }, gap);
@@ -271,7 +271,7 @@ double zathuraPeak(const std::string& path, int pages) {
     }
   });
   const QString pid = QString::number(zathura.processId());
-  QProcess::execute("xdotool", {"search", "--sync", "--pid", pid, "windowactivate", "--sync"});
+  QProcess::execute("xdotool", {"search", "--sync", "--onlyvisible", "--pid", pid, "", "windowfocus", "--sync", "%1"});
   std::this_thread::sleep_for(std::chrono::seconds(1));
   for (int i = 0; i < pages; ++i) {
     QProcess::execute("xdotool", {"key", "--clearmodifiers", "Next"});
@@ -296,9 +296,7 @@ void BM_PagingMemoryThenIdle(benchmark::State& state) {
     double first = 0, afterIdle = 0;
     {
       TimedView view;
-      view.resize(900, 1200);
-      view.setAutoScales(true);
-      view.show();
+      showFitted(view);
       view.setDocument(pdf::Document::openFile(path));
       double gap = 0;
       runEventsUntil([&] { return view.pagesDrawn > 0 && !view.isDrawing(); }, gap);

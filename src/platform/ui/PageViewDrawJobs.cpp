@@ -144,6 +144,8 @@ void PageView::requestDrawing(int index, const QRect& region, bool part) {
   job->region = region;
   job->part = part;
   asked[slot.id] = job;
+  // Turning pages without input or scrolling (keys the window handles, goToPage) counts as activity too.
+  restartIdleTimer();
   if (!workers_) workers_ = std::make_unique<DrawingWorkers>();
   workers_->enqueue([this, job]() mutable { runDrawJob(std::move(job)); });
 }

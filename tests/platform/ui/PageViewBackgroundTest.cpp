@@ -14,10 +14,8 @@
 #include "TestDocuments.h"
 #include "ViewFixtures.h"
 #include "platform/core/MemoryPressureSource.h"
-#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
-#include "platform/pdf/OverlayAnnotation.h"
 #include "platform/ui/BackingRenderer.h"
 
 namespace {
@@ -49,12 +47,7 @@ QImage drawnOnMainThread(ui::PageView& view, pdf::Page& page) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-int countColour(const QImage& image, QRgb colour) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour;
-  return count;
-}
+using uitest::countColour;
 
 TEST(PageViewBackground, WorkerDrawsWhatTheMainThreadDraws) {
   // Turned and cropped pages included: the worker reads them from its reader copy.
@@ -93,17 +86,7 @@ TEST(PageViewBackground, HighlightAndOverlayFromTheMainThreadsRecordingShowInThe
   page->annotations().add(highlight);
   highlight->setQuadPoints({gfx::Quad{{0, 40}, {200, 40}, {0, 0}, {200, 0}}});
   highlight->setColor(gfx::Rgba{1, 1, 0, 1});
-  page->annotations().addOverlay(std::make_shared<pdf::OverlayAnnotation>(
-      "test", gfx::Rect::fromEdges(100, 100, 300, 200), [](fz_device* device, const gfx::Affine& userToDevice) {
-        mupdf::guarded([&](fz_context* ctx) {
-          fz_path* path = fz_new_path(ctx);
-          fz_rectto(ctx, path, 100, 100, 300, 200);
-          const float green[3] = {0, 1, 0};
-          fz_fill_path(ctx, device, path, 0, gfx::toFz(userToDevice), fz_device_rgb(ctx), green, 1,
-                       fz_default_color_params);
-          fz_drop_path(ctx, path);
-        });
-      }));
+  page->annotations().addOverlay(uitest::greenOverlay(gfx::Rect::fromEdges(100, 100, 300, 200)));
   view.setDocument(document);
   view.setScaleFactor(0.5);
   const QImage shown = shownPage(view, *page);

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gfx/FzGeometry.h"
+#include "platform/mupdf/Guard.h"
+#include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/Page.h"
 #include "platform/ui/PageView.h"
 
@@ -81,6 +84,27 @@ inline QImage grabViewport(ui::PageView& view) {
 // Paints the viewport as it shows now, without waiting for drawings.
 inline QImage grabNow(ui::PageView& view) {
   return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of the image have exactly this colour.
+inline int countColour(const QImage& image, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour;
+  return count;
+}
+
+// One of the program's own overlays: the rectangle (page space) filled pure green.
+inline std::shared_ptr<pdf::OverlayAnnotation> greenOverlay(const gfx::Rect& rect) {
+  return std::make_shared<pdf::OverlayAnnotation>("test", rect, [rect](fz_device* device, const gfx::Affine& userToDevice) {
+    mupdf::guarded([&](fz_context* ctx) {
+      fz_path* path = fz_new_path(ctx);
+      fz_rectto(ctx, path, float(rect.minX()), float(rect.minY()), float(rect.maxX()), float(rect.maxY()));
+      const float green[3] = {0, 1, 0};
+      fz_fill_path(ctx, device, path, 0, gfx::toFz(userToDevice), fz_device_rgb(ctx), green, 1, fz_default_color_params);
+      fz_drop_path(ctx, path);
+    });
+  });
 }
 
 }  // namespace uitest
