@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +91,11 @@ void showFitted(ui::PageView& view) {
   view.resize(900, 1200);
   view.setAutoScales(true);
   view.show();
+  // On a real display the window is mapped later: paints before that draw nothing.
+  QElapsedTimer waited;
+  waited.start();
+  while ((!view.windowHandle() || !view.windowHandle()->isExposed()) && waited.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
   QApplication::processEvents();
 }
 
@@ -126,6 +132,7 @@ void BM_PageViewFirstPage(benchmark::State& state) {
   const core::Bytes bytes = a4TextPage();
   TimedView view;
   showFitted(view);
+  int notDrawn = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto document = pdf::Document::open(bytes);
@@ -137,12 +144,13 @@ void BM_PageViewFirstPage(benchmark::State& state) {
     runEventsUntil([&] { return !view.isDrawing(); }, gap);
     view.viewport()->repaint();
     state.PauseTiming();
-    if (view.pagesDrawn != before + 1) state.SkipWithError("the page was not drawn");
+    notDrawn += view.pagesDrawn == before;
     view.setDocument(nullptr);
     document.reset();
     state.ResumeTiming();
   }
   state.counters["pixelScale"] = view.scaleFactor() * view.backingScaleFactor();
+  if (notDrawn > 0) state.SkipWithError("the page was not drawn");
 }
 BENCHMARK(BM_PageViewFirstPage)->Unit(benchmark::kMillisecond);
 
