@@ -12,12 +12,13 @@ namespace {
 using core::limits::kPageContentMemoryLimit;
 
 // Runs the part into the device, closes it, and drops it however the run ends. Call inside guarded.
-void runIntoDevice(fz_context* ctx, fz_device* device, fz_page* page, pdf_annot* annotation, fz_matrix ctm) {
+void runIntoDevice(fz_context* ctx, fz_device* device, fz_page* page, pdf_annot* annotation, fz_matrix ctm,
+                   fz_cookie* cookie = nullptr) {
   fz_try(ctx) {
     if (annotation)
-      pdf_run_annot(ctx, annotation, device, ctm, nullptr);
+      pdf_run_annot(ctx, annotation, device, ctm, cookie);
     else
-      fz_run_page_contents(ctx, page, device, ctm, nullptr);
+      fz_run_page_contents(ctx, page, device, ctm, cookie);
     fz_close_device(ctx, device);
   }
   fz_always(ctx) fz_drop_device(ctx, device);
@@ -58,10 +59,11 @@ bool appendContentStream(fz_context* ctx, fz_buffer* joined, pdf_obj* stream) {
 
 }  // namespace
 
-DisplayListRef recordPagePart(pdf_page* page, pdf_annot* annotation, fz_matrix ctm, fz_rect bounds) {
+DisplayListRef recordPagePart(pdf_page* page, pdf_annot* annotation, fz_matrix ctm, fz_rect bounds,
+                              fz_cookie* cookie) {
   return DisplayListRef::adopt(capped(annotation ? "an annotation" : "a page's contents", [&](fz_context* ctx) {
     fz_display_list* list = fz_new_display_list(ctx, bounds);
-    fz_try(ctx) runIntoDevice(ctx, fz_new_list_device(ctx, list), &page->super, annotation, ctm);
+    fz_try(ctx) runIntoDevice(ctx, fz_new_list_device(ctx, list), &page->super, annotation, ctm, cookie);
     fz_catch(ctx) {
       fz_drop_display_list(ctx, list);
       fz_rethrow(ctx);

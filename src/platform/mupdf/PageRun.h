@@ -13,7 +13,9 @@ extern "C" {
 namespace mupdf {
 
 // The page's contents (`annotation` null) or one annotation, recorded with `ctm` into a list of `bounds`.
-DisplayListRef recordPagePart(pdf_page* page, pdf_annot* annotation, fz_matrix ctm, fz_rect bounds);
+// With a cookie, MuPDF stops early once it is aborted: the list is then incomplete (the caller checks).
+DisplayListRef recordPagePart(pdf_page* page, pdf_annot* annotation, fz_matrix ctm, fz_rect bounds,
+                              fz_cookie* cookie = nullptr);
 
 // The structured text of the page's contents, in MuPDF's page space.
 StextPageRef extractPageText(fz_page* page);

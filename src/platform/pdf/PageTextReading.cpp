@@ -10,6 +10,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
+#include "platform/pdf/PageTextReading.h"
 
 namespace pdf {
 
@@ -22,9 +23,9 @@ constexpr std::size_t kPagesPerWorker = 16;
 // under a separate root: MuPDF 1.21 takes its FreeType lock for every glyph advance the text device asks for,
 // and workers on clones of one root (one lock) mostly wait on it past two. The bytes are read in place,
 // not kept: their reference count belongs to the main root's lock.
-mupdf::DocumentRef openCopy(const fz_buffer* bytes, const std::string& password) {
+mupdf::DocumentRef openCopy(core::ByteView bytes, const std::string& password) {
   auto stream = mupdf::StreamRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return fz_open_memory(ctx, bytes->data, bytes->len); }));
+      mupdf::guarded([&](fz_context* ctx) { return fz_open_memory(ctx, bytes.data(), bytes.size()); }));
   fz_stream* file = stream.get();
   auto copy = mupdf::DocumentRef::adopt(
       &mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); })->super);
@@ -36,7 +37,9 @@ mupdf::DocumentRef openCopy(const fz_buffer* bytes, const std::string& password)
   return copy;
 }
 
-std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
+}  // namespace
+
+std::shared_ptr<const PageText> readPageText(fz_document* doc, int index) {
   auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_load_page(ctx, doc, index); }));
   pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
   const fz_matrix pageToUser = mupdf::guarded([&](fz_context* ctx) {
@@ -48,7 +51,34 @@ std::shared_ptr<const PageText> textOfPage(fz_document* doc, int index) {
   return PageText::extract(page.get(), gfx::fromFz(pageToUser));
 }
 
-}  // namespace
+void readPageTextsOfBytes(core::ByteView bytes, const std::string& password, std::span<const int> indices,
+                          std::size_t workers, const PageTextSink& visit, const std::atomic<bool>* stop) {
+  std::atomic<std::size_t> next{0};
+  auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+  auto work = [&] {
+    try {
+      const mupdf::SeparateRoot root;
+      const auto copy = openCopy(bytes, password);
+      const mupdf::PageTreeMap copyTree(pdf_document_from_fz_document(mupdf::context(), copy.get()));
+      for (std::size_t k; !stopped() && (k = next++) < indices.size();) {
+        std::shared_ptr<const PageText> text;
+        try {
+          text = readPageText(copy.get(), indices[k]);
+        } catch (const mupdf::Error& error) {
+          qCWarning(lcDocument, "the text of page %d could not be read: %s", indices[k], error.what());
+          continue;
+        }
+        visit(k, std::move(text));
+      }
+    } catch (const std::exception& error) {
+      qCWarning(lcDocument, "a text worker stopped: %s", error.what());
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < std::max<std::size_t>(1, workers); ++w) threads.emplace_back(work);
+  work();
+  for (auto& thread : threads) thread.join();
+}
 
 void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visit) {
   const int count = pageCount();
@@ -70,28 +100,12 @@ void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visi
 
   std::vector<std::shared_ptr<const PageText>> texts(pending.size());
   if (asOpened && workers > 1) {
-    const fz_buffer* bytes = openedBytes_.get();
-    std::atomic<std::size_t> next{0};
-    // Pages are handed out one at a time, so a slow page holds up one worker only; results keep page order.
     // A text is kept only once visited, so a page whose visit failed is read and visited again below.
-    auto work = [&] {
-      try {
-        const mupdf::SeparateRoot root;
-        const auto copy = openCopy(bytes, unlockPassword_);
-        const mupdf::PageTreeMap copyTree(pdf_document_from_fz_document(mupdf::context(), copy.get()));
-        for (std::size_t k; (k = next++) < pending.size();) {
-          auto text = textOfPage(copy.get(), pending[k]);
-          if (visit) visit(pending[k], *text);
-          texts[k] = std::move(text);
-        }
-      } catch (const std::exception& error) {
-        qCWarning(lcDocument, "a text worker stopped: %s", error.what());
-      }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-    work();
-    for (auto& thread : threads) thread.join();
+    readPageTextsOfBytes(openedBytes(), unlockPassword_, pending, workers,
+                         [&](std::size_t k, std::shared_ptr<const PageText> text) {
+                           if (visit) visit(pending[k], *text);
+                           texts[k] = std::move(text);
+                         });
   }
   // Pages a worker did not read (an edited document, or a worker that stopped) are read here.
   for (std::size_t k = 0; k < pending.size(); ++k) {

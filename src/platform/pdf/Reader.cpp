@@ -19,7 +19,7 @@ std::uint64_t nextReaderId() {
 
 // The page's contents recorded in user space: MuPDF runs contents in page space, so the inverse of the
 // page transform is passed to undo it.
-mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index) {
+mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index, fz_cookie* cookie = nullptr) {
   auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return &pdf_load_page(ctx, doc, index)->super; }));
   pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
   struct Placement {
@@ -33,7 +33,7 @@ mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index) {
     const fz_matrix pageToUser = fz_invert_matrix(userToPage);
     return Placement{pageToUser, fz_transform_rect(fz_bound_page(ctx, &loaded->super), pageToUser)};
   });
-  return mupdf::recordPagePart(loaded, nullptr, placement.pageToUser, placement.bounds);
+  return mupdf::recordPagePart(loaded, nullptr, placement.pageToUser, placement.bounds, cookie);
 }
 
 }  // namespace
@@ -129,6 +129,12 @@ mupdf::DisplayListRef Reader::recordContents(int index) const {
     qCInfo(lcDocument, "cannot record page %d: %s", index, error.what());
     return {};
   }
+}
+
+mupdf::DisplayListRef Reader::recordContentsOrThrow(int index, fz_cookie* cookie) const {
+  if (index < 0 || index >= pageCount()) throw mupdf::Error(FZ_ERROR_GENERIC, "no such page");
+  std::lock_guard lock(mutex_);
+  return recordPageContents(pdf_, index, cookie);
 }
 
 }  // namespace pdf

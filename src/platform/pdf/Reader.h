@@ -55,6 +55,9 @@ class Reader {
   // The page's contents (no annotations) recorded once, in PDF user space (y up, as the page is written),
   // not clipped: the caller clips to the box it draws. Nothing for a bad index or an unreadable page.
   mupdf::DisplayListRef recordContents(int index) const;
+  // The same, stopping early once `cookie` is aborted (the list is then incomplete: the caller checks the
+  // cookie before keeping it); errors come out as mupdf::Error, for callers that show a page as failed.
+  mupdf::DisplayListRef recordContentsOrThrow(int index, fz_cookie* cookie) const;
 
   // Runs fn(ctx, document) under the lock on the calling thread's context. fn must follow the rules of
   // mupdf::guarded when it calls MuPDF (C calls only inside, trivially destructible result); errors come out

@@ -36,18 +36,10 @@ QImage renderPageRegion(const PageGeometry& geometry, double pixelScale, const Q
     qCWarning(lcDocument, "page backing could not be made: %s", error.what());
     return {};
   }
-  try {
-    gfx::Context context = gfx::Context::forPixmap(*pixels, 1);
-    context.concat(userToRegionPixels(geometry, pixelScale, region));
-    try {
-      draw(context);
-    } catch (const std::exception& error) {
-      qCWarning(lcDocument, "page drawing failed: %s", error.what());
-    }
-    context.finish();
-  } catch (const std::exception& error) {
-    qCWarning(lcDocument, "page backing could not be drawn: %s", error.what());
-  }
+  gfx::Context context = gfx::Context::forPixmap(*pixels, 1);
+  context.concat(userToRegionPixels(geometry, pixelScale, region));
+  draw(context);
+  context.finish();
   return pixels->image();
 }
 

@@ -15,7 +15,8 @@ namespace ui {
 // `region` is in device pixels from the top-left corner of the page's display space drawn at `pixelScale`
 // device pixels per point. The image starts white; `draw` gets a context whose user space is the page's PDF
 // user space and whose transform() maps it to the image's pixels (y up from the bottom-left corner).
-// Errors thrown by `draw` are logged; what was drawn before stays.
+// Errors thrown by `draw` come out to the caller, so that no half-drawn image is kept as done; a null image
+// when no image of that size can be made (logged).
 QImage renderPageRegion(const PageGeometry& geometry, double pixelScale, const QRect& region,
                         const std::function<void(gfx::Context&)>& draw);
 

@@ -25,6 +25,10 @@ void PageBackingStore::markDirty(const core::Uuid& page, const gfx::Rect& userRe
 
 void PageBackingStore::clear() { entries_.clear(); }
 
+void PageBackingStore::keepOnly(const std::unordered_set<core::Uuid>& keep) {
+  std::erase_if(entries_, [&](const auto& entry) { return !keep.count(entry.first); });
+}
+
 std::size_t PageBackingStore::bytes() const {
   std::size_t total = 0;
   for (const auto& [id, entry] : entries_) total += entry.backing.bytes();

@@ -38,6 +38,8 @@ class PageBackingStore {
   void clear();
   // Drops backings of pages not in `keep` until the store fits its budget, oldest use first.
   void trim(const std::unordered_set<core::Uuid>& keep);
+  // Drops every backing of a page not in `keep`, whatever the budget.
+  void keepOnly(const std::unordered_set<core::Uuid>& keep);
 
   std::size_t bytes() const;
   std::size_t count() const { return entries_.size(); }

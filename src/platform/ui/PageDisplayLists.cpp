@@ -21,27 +21,32 @@ mupdf::DisplayListRef emptyList(fz_rect bounds) {
 
 }  // namespace
 
-std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
+std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page, const RecordingOptions& options) {
   auto recording = std::make_shared<PageRecording>();
   pdf_page* live = page.livePage();
   const fz_rect bounds = gfx::toFz(page.bounds(pdf::Box::media));
   if (!live) {
-    recording->contents = emptyList(bounds);
+    if (options.contents) recording->contents = emptyList(bounds);
     return recording;
   }
   const fz_matrix pageToUser = gfx::toFz(page.pageToUser());
-  try {
-    // MuPDF runs pages in its own page space; the inverse of the page transform undoes that.
-    recording->contents = mupdf::recordPagePart(live, nullptr, pageToUser, bounds);
-  } catch (const mupdf::Error& error) {
-    // A broken content stream still shows an empty page with its annotations.
-    qCWarning(lcDocument, "page contents could not be read: %s", error.what());
-    recording->contents = emptyList(bounds);
+  if (options.contents) {
+    try {
+      // MuPDF runs pages in its own page space; the inverse of the page transform undoes that.
+      recording->contents = mupdf::recordPagePart(live, nullptr, pageToUser, bounds);
+    } catch (const mupdf::Error& error) {
+      // A broken content stream still shows an empty page with its annotations.
+      qCWarning(lcDocument, "page contents could not be read: %s", error.what());
+      recording->contents = emptyList(bounds);
+    }
   }
   try {
     for (const auto& annotation : page.annotations().all()) {
       try {
-        if (auto list = annotation->recordAppearance()) recording->annotations.push_back({annotation, std::move(list)});
+        if (auto list = annotation->recordAppearance()) {
+          const bool skipped = options.skip && options.skip(page, *annotation);
+          recording->annotations.push_back({annotation, std::move(list), skipped});
+        }
       } catch (const mupdf::Error& error) {
         qCWarning(lcDocument, "an annotation could not be drawn: %s", error.what());
       }
@@ -54,18 +59,22 @@ std::shared_ptr<const PageRecording> PageDisplayLists::record(pdf::Page& page) {
   return recording;
 }
 
-std::shared_ptr<const PageRecording> PageDisplayLists::recording(pdf::Page& page, std::uint64_t revision) {
+std::shared_ptr<const PageRecording> PageDisplayLists::recording(pdf::Page& page, std::uint64_t revision,
+                                                                 const RecordingOptions& options) {
   const core::Uuid id = page.stableID();
   auto found = entries_.find(id);
   if (found != entries_.end()) {
     uses_.splice(uses_.begin(), uses_, found->second.use);
-    if (found->second.revision == revision) return found->second.recording;
+    // A recording with contents serves a drawing that does not need them too.
+    if (found->second.revision == revision && (found->second.withContents || !options.contents))
+      return found->second.recording;
     found->second.revision = revision;
-    found->second.recording = record(page);
+    found->second.withContents = options.contents;
+    found->second.recording = record(page, options);
     return found->second.recording;
   }
   uses_.push_front(id);
-  Entry entry{revision, record(page), uses_.begin()};
+  Entry entry{revision, options.contents, record(page, options), uses_.begin()};
   auto recorded = entry.recording;
   entries_.emplace(id, std::move(entry));
   while (entries_.size() > capacity_ && !uses_.empty()) {
@@ -80,6 +89,17 @@ void PageDisplayLists::forget(const core::Uuid& page) {
   if (found == entries_.end()) return;
   uses_.erase(found->second.use);
   entries_.erase(found);
+}
+
+void PageDisplayLists::keepOnly(const std::unordered_set<core::Uuid>& keep) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (keep.count(it->first)) {
+      ++it;
+      continue;
+    }
+    uses_.erase(it->second.use);
+    it = entries_.erase(it);
+  }
 }
 
 void PageDisplayLists::clear() {

@@ -12,8 +12,16 @@
 
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/ui/DrawingWorkers.h"
+#include "platform/ui/ReaderCopies.h"
+#include "platform/ui/TextGathering.h"
 
 namespace ui {
+
+namespace {
+// How long the view waits without input or scrolling before it lets go of hidden pages' memory.
+constexpr int kIdleReleaseMs = 2000;
+}  // namespace
 
 // --- notifications
 
@@ -70,9 +78,15 @@ PageView::PageView(QWidget* parent) : QAbstractScrollArea(parent) {
   reported_.scale = scale_;
   reported_.pixelRatio = pixelRatio_;
   reported_.visibleRect = visibleRect();
+  idleTimer_.setSingleShot(true);
+  idleTimer_.setInterval(kIdleReleaseMs);
+  connect(&idleTimer_, &QTimer::timeout, this, [this] { releaseHiddenPages(); });
+  copyProgressTimer_.setInterval(100);
+  connect(&copyProgressTimer_, &QTimer::timeout, this, [this] { viewport()->update(); });
+  setMemoryPressureSource(sharedMemoryPressureSource());
 }
 
-PageView::~PageView() = default;
+PageView::~PageView() { stopDrawing(); }
 
 bool PageView::event(QEvent* event) {
   if (event->type() == QEvent::ScreenChangeInternal) updatePixelRatio();
@@ -108,15 +122,23 @@ void PageView::updatePixelRatio() {
 void PageView::setDocument(std::shared_ptr<pdf::Document> document) {
   if (document == document_) return;
   ChangeScope scope(this);
+  // Work for the document shown so far stops; what it still returns is dropped.
+  cancelDrawingExcept({});
+  cancelCopy();
   document_ = std::move(document);
+  readers_ = document_ ? ReaderCopies::open(*document_) : nullptr;
+  workerTexts_.clear();
+  failures_.clear();
   displayLists_.clear();
   backings_.clear();
   revisions_.clear();
   annotationDisplay_.clear();
   dragAnchor_.reset();
   highlights_.clear();
-  if (!selection_.isEmpty()) {
+  if (!selection_.isEmpty() || allSelected_) {
     selection_ = {};
+    allSelected_ = false;
+    allMaterialised_ = false;
     ++selectionRevision_;
   }
   readPages();
@@ -136,7 +158,7 @@ void PageView::readPages() {
     std::shared_ptr<pdf::Page> page = document_->page(i);
     if (!page) continue;
     slotOfPage_[page.get()] = int(slots_.size());
-    slots_.push_back({page, page->stableID(), pageGeometry(*page, displayBox_)});
+    slots_.push_back({page, page->stableID(), pageGeometry(*page, displayBox_), i});
   }
 }
 

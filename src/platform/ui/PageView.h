@@ -8,7 +8,25 @@
 //
 // Drawing: each visible page has a backing image at the device's pixel scale, produced through drawPage and
 // drawPagePost only when it is missing, the scale or pixel ratio changed, or the page was invalidated;
-// scrolling only copies backings. Everything runs on the GUI thread.
+// scrolling only copies backings. Backings are drawn in the background and the main thread never waits for
+// one:
+//  - On the main thread, when a page needs a backing, the view records what needs the live document (the
+//    page's annotations and widgets, asking the skip predicate about each, and the program's overlays) as
+//    display lists, and hands the page to its workers (at most cores - 1 threads, at least 1) with a
+//    PageDrawing snapshot (PageDrawing.h). The page's contents are read on the worker from a reader copy
+//    while the document is as opened, else recorded here from the live page.
+//  - On a worker, drawPage then drawPagePost draw into a context on the new image. They may read the
+//    PageDrawing, `page.stableID()`/`existingStableID()` and their own thread-safe state, nothing else of
+//    the page, the document or the view; several pages are drawn at once, on different threads.
+//  - Until the image arrives the page shows its older image scaled, else white paper with a frame. An image
+//    for a page, scale or revision no longer wanted is dropped, and a page scrolled away cancels its work
+//    (the drawing's cookie). A drawing that throws leaves the page as white paper, logged, and is not
+//    retried until the page changes.
+//  - Selections, find highlights and the progress line are painted on the main thread over the images.
+// A subclass whose hooks read its own members calls stopDrawing() first thing in its destructor.
+//
+// Memory: after 2 s without input or scrolling, backings and recordings of pages that are neither visible
+// nor next to a visible page go; at a memory-pressure notice at once.
 //
 // Notifications: each signal fires once per change of what it reports, after the operation that changed it,
 // and never when nothing changed.
@@ -17,22 +35,27 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QMarginsF>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/core/MemoryPressureSource.h"
 #include "platform/core/Uuid.h"
 #include "platform/gfx/Context.h"
 #include "platform/pdf/PageBoxes.h"
+#include "platform/pdf/TextSelection.h"
 #include "platform/ui/DocumentLayout.h"
 #include "platform/ui/PageBackingStore.h"
 #include "platform/ui/PageDisplayLists.h"
+#include "platform/ui/PageDrawing.h"
 #include "platform/ui/PageGeometry.h"
-#include "platform/pdf/TextSelection.h"
 #include "platform/ui/TextHit.h"
 
 class QPainter;
@@ -44,6 +67,10 @@ class Page;
 }  // namespace pdf
 
 namespace ui {
+
+class DrawingWorkers;
+class ReaderCopies;
+class TextGathering;
 
 class PageView : public QAbstractScrollArea {
   Q_OBJECT
@@ -126,29 +153,56 @@ class PageView : public QAbstractScrollArea {
   void invalidatePageRect(const pdf::Page& page, const gfx::Rect& rect);
   void invalidateAll();
   // Annotations of the file that the default page drawing leaves out: the predicate returns true to skip one.
+  // It runs on the main thread while a page is recorded (it may read the live page and annotation); its
+  // answer travels to the workers with the recording. Setting it records every page again.
   using AnnotationSkipPredicate = std::function<bool(const pdf::Page&, const pdf::Annotation&)>;
   void setAnnotationSkipPredicate(AnnotationSkipPredicate predicate);
   // Whether the default page drawing draws the page's annotations at all (on by default).
   bool displaysAnnotations(const pdf::Page& page) const;
   void setDisplaysAnnotations(const pdf::Page& page, bool on);
+  // True while a page's image is being drawn or waits to be placed.
+  bool isDrawing() const;
+  // Lets go of what pages that are neither visible nor next to a visible page hold (backings, recordings,
+  // contents lists). Runs by itself after 2 s without input or scrolling, and at a memory-pressure notice.
+  void releaseHiddenPages();
+  // The memory-pressure source the view listens to (one on the system's pressure, shared by every view, by
+  // default); it must outlive the view.
+  void setMemoryPressureSource(core::MemoryPressureSource* source);
+  static core::MemoryPressureSource* sharedMemoryPressureSource();
+  // Cancels the pages being drawn and a copy under way, and waits for the workers (a page stops at MuPDF's
+  // next step); the next paint starts them again. Destructors of subclasses whose hooks use their members
+  // call it first; the view's own does.
+  void stopDrawing();
+  // The number of backings held, for memory tests.
+  std::size_t backingCount() const { return backings_.count(); }
 
   // --- text selection
-  const pdf::TextSelection& currentSelection() const { return selection_; }
+  const pdf::TextSelection& currentSelection() const;
   void setCurrentSelection(pdf::TextSelection selection);
   void clearSelection() { setCurrentSelection({}); }
+  // Marks every page selected without reading any text; the visible pages' marks show once their text has
+  // been read on a worker. currentSelection() reads every page's text (on this thread) when first asked
+  // after it; copy() and painting never ask.
   void selectAll();
+  bool selectsAllPages() const { return allSelected_; }
   // The text between two page points, either page first, widened to words or lines when asked. With words or
   // lines and one point, the word or line at that point.
   pdf::TextSelection selectionBetween(const pdf::Page& fromPage, gfx::Point from, const pdf::Page& toPage,
                                       gfx::Point to,
                                       SelectionGranularity granularity = SelectionGranularity::characters);
-  // Puts the selected text on the clipboard; nothing without a selection.
+  // Puts the selected text on the clipboard; nothing without a selection. Everything selected is gathered on
+  // workers; past half a second the view shows a progress line, Escape cancels, and the clipboard gets the
+  // text once it is complete.
   virtual void copy();
+  bool isCopying() const { return gathering_ != nullptr; }
+  void cancelCopy();
   // Selections shown highlighted (find results), separate from the current selection.
   const std::vector<pdf::TextSelection>& highlightedSelections() const { return highlights_; }
   void setHighlightedSelections(std::vector<pdf::TextSelection> selections);
 
  signals:
+  // A copy's text reached the clipboard.
+  void copyFinished();
   void documentChanged();
   void currentPageChanged(int index);
   void scaleChanged(double scale);
@@ -157,13 +211,17 @@ class PageView : public QAbstractScrollArea {
   void selectionChanged();
 
  protected:
-  // Draws a page into `context`, whose user space is the page's PDF user space. The default draws the page
-  // contents clipped to the display box, then each annotation of the file unless the skip predicate says so,
-  // then the program's own overlays; no annotation at all when the page does not display annotations.
-  // Called only when the page's backing must be produced.
-  virtual void drawPage(pdf::Page& page, gfx::Context& context);
-  // Draws over the page after drawPage, into the same backing; the default draws nothing.
-  virtual void drawPagePost(pdf::Page& page, gfx::Context& context);
+  // Draws a page into `context`, whose user space is the page's PDF user space and whose transform() maps it
+  // to the backing's pixels. Runs on a drawing worker (see the top of this file for what it may read). The
+  // default draws the page contents clipped to the display box, then each annotation of the file unless the
+  // skip predicate said so, then the program's own overlays; no annotation at all when the page does not
+  // display annotations (PageDrawing::drawDefault). Called only when the page's backing must be produced.
+  // Long drawing checks drawing.isCancelled() or passes drawing.cookie to MuPDF. A throw leaves the page
+  // white, logged.
+  virtual void drawPage(pdf::Page& page, gfx::Context& context, const PageDrawing& drawing);
+  // Draws over the page after drawPage, into the same backing, on the same worker; the default draws nothing.
+  virtual void drawPagePost(pdf::Page& page, gfx::Context& context, const PageDrawing& drawing);
+
   // Called after every relayout, when the pages' places are up to date.
   virtual void didLayout();
 
@@ -181,10 +239,17 @@ class PageView : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  struct DrawJob;
+  // Why a page shows no current image: drawing it failed at this revision and scale.
+  struct Failure {
+    std::uint64_t revision = 0;
+    double pixelScale = 0;
+  };
   struct PageSlot {
     std::shared_ptr<pdf::Page> page;
     core::Uuid id;
     PageGeometry geometry;
+    int documentIndex = -1;  // the page's index in the document when the pages were read
   };
   // What the signals last reported. Documents and pages by identity: a new one may take a freed one's address.
   struct Reported {
@@ -235,16 +300,38 @@ class PageView : public QAbstractScrollArea {
   std::uint64_t revisionOf(const core::Uuid& page) const;
   void bumpRevision(const core::Uuid& page);
   void paintPage(QPainter& painter, int index, const QRect& exposed);
-  // `viewportDevice`: the viewport in device pixels from the page's top-left corner.
-  PageBacking* ensureBacking(int index, const QRect& viewportDevice);
-  void drawHooks(pdf::Page& page, gfx::Context& context);
+  // Paints the page's older image scaled into its place, else white paper with a frame.
+  void paintStandIn(QPainter& painter, int index, const PagePlacement& placed, const PageBacking* older);
   // Selection and find marks over the pages painted (`shown`, by index), and nowhere else.
   void paintSelections(QPainter& painter, const std::vector<int>& shown);
+  void paintCopyProgress(QPainter& painter);
   void trimBackings();
 
+  // background drawing (PageViewDrawJobs.cpp)
+  // The page's backing when it is current for the view; else asks for one (unless asked already or failed).
+  // `viewportDevice`: the viewport in device pixels from the page's top-left corner.
+  PageBacking* currentBacking(int index, const QRect& viewportDevice);
+  void requestDrawing(int index, const QRect& region, bool part);
+  PageDrawing snapshot(int index);
+  void runDrawJob(std::shared_ptr<DrawJob> job);
+  void placeDrawing(const std::shared_ptr<DrawJob>& job);
+  bool stillWanted(const DrawJob& job) const;
+  // Cancels the work of pages not in `shown` (by index), and all of it for an empty list.
+  void cancelDrawingExcept(const std::vector<int>& shown);
+  bool readersServe() const;
+
+  // memory (PageViewMemory.cpp)
+  void restartIdleTimer();
+  std::unordered_set<core::Uuid> visibleAndNeighbours(bool neighbours) const;
+
   // selection (PageViewSelection.cpp)
-  std::shared_ptr<const pdf::PageText> pageText(int index);
+  std::shared_ptr<const pdf::PageText> pageText(int index) const;
   void selectAt(QPointF viewPoint, SelectionGranularity granularity);
+  // Every page's text as a selection, read on this thread: what currentSelection() is after select all.
+  void materialiseSelectAll() const;
+  // The whole-page runs of the shown pages whose text the workers have read, asking for the others.
+  pdf::TextSelection shownPagesSelected(const std::vector<int>& shown);
+  void copyFinishedWith(std::string text);
 
   // input (PageViewInput.cpp)
   void scrollLines(int lines);
@@ -281,7 +368,24 @@ class PageView : public QAbstractScrollArea {
   PageDisplayLists displayLists_;
   PageBackingStore backings_;
 
-  pdf::TextSelection selection_;
+  std::unique_ptr<DrawingWorkers> workers_;
+  std::shared_ptr<ReaderCopies> readers_;  // of the document shown, when it could be opened
+  std::unordered_map<core::Uuid, std::shared_ptr<DrawJob>> drawing_;    // whole or region jobs, by page
+  std::unordered_map<core::Uuid, std::shared_ptr<DrawJob>> redrawing_;  // dirty-part jobs, by page
+  std::unordered_map<core::Uuid, Failure> failures_;
+  QTimer idleTimer_;
+  core::MemoryPressureSource* pressure_ = nullptr;
+
+  // Text the workers read for select all's marks, by page; pages asked for are in the map with nullptr.
+  std::unordered_map<core::Uuid, std::shared_ptr<const pdf::PageText>> workerTexts_;
+  bool allSelected_ = false;
+  mutable bool allMaterialised_ = false;
+  std::unique_ptr<TextGathering> gathering_;
+  std::uint64_t copyGeneration_ = 0;  // a copy's result is taken only while it is the latest
+  QElapsedTimer copyStarted_;
+  QTimer copyProgressTimer_;
+
+  mutable pdf::TextSelection selection_;
   std::uint64_t selectionRevision_ = 0;
   std::vector<pdf::TextSelection> highlights_;
   std::optional<DragAnchor> dragAnchor_;

@@ -76,6 +76,12 @@ void PageView::scrollPageDown() {
 
 void PageView::keyPressEvent(QKeyEvent* event) {
   ChangeScope scope(this);
+  restartIdleTimer();
+  if (event->key() == Qt::Key_Escape && isCopying()) {
+    cancelCopy();
+    event->accept();
+    return;
+  }
   if (event == QKeySequence::Copy) {
     copy();
     return;
@@ -113,6 +119,13 @@ void PageView::wheelEvent(QWheelEvent* event) {
 }
 
 bool PageView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::NativeGesture: restartIdleTimer(); break;
+    default: break;
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {

@@ -99,6 +99,7 @@ QRectF PageView::visibleRect() const { return QRectF(scrollOffset(), QSizeF(view
 
 void PageView::scrollContentsBy(int, int) {
   ChangeScope scope(this);
+  restartIdleTimer();
   followCurrentPageAfterScroll();
   viewport()->update();
 }

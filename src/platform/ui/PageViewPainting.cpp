@@ -1,5 +1,6 @@
-// The page view's drawing: backings per visible page, produced through the drawing hooks only when needed,
-// copied to the screen on whole device pixels; invalidation; the default page drawing; selection highlights.
+// The page view's painting: each shown page's current backing copied to the screen on whole device pixels,
+// or its stand-in while a worker draws it; invalidation; the default page drawing; selection highlights and
+// the copy's progress line.
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,22 +9,17 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "platform/core/Log.h"
 #include "platform/pdf/Page.h"
-#include "platform/ui/BackingRenderer.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/TextGathering.h"
 
 namespace ui {
 
 namespace {
 
-// A page larger than this many device pixels is drawn only around the part that shows.
-constexpr qint64 kWholePagePixels = 16'000'000;
-// How far such a partial backing reaches beyond the visible part, in device pixels.
-constexpr int kPartialBackingMargin = 512;
-
 const QColor kSelectionColor(0, 100, 230, 80);
 const QColor kHighlightColor(255, 214, 0, 110);
+const QColor kPaperFrameColor(190, 190, 190);
 
 }  // namespace
 
@@ -63,6 +59,7 @@ void PageView::invalidatePageRect(const pdf::Page& page, const gfx::Rect& rect) 
 void PageView::invalidateAll() {
   for (const PageSlot& slot : slots_) bumpRevision(slot.id);
   displayLists_.clear();
+  failures_.clear();
   viewport()->update();
 }
 
@@ -82,83 +79,13 @@ void PageView::setDisplaysAnnotations(const pdf::Page& page, bool on) {
   invalidatePage(page);
 }
 
-// --- hooks
+// --- hooks (on a drawing worker)
 
-void PageView::drawPage(pdf::Page& page, gfx::Context& context) {
-  const int index = slotIndex(page);
-  const core::Uuid id = page.stableID();
-  const auto recording = displayLists_.recording(page, revisionOf(id));
-  context.save();
-  // MuPDF does not clip page contents to the box shown.
-  context.clipToRect(index >= 0 ? slots_[size_t(index)].geometry.box : pageBounds(page));
-  context.drawDisplayList(recording->contents);
-  if (displaysAnnotations(page)) {
-    for (const auto& annotation : recording->annotations) {
-      if (skipAnnotation_ && skipAnnotation_(page, *annotation.annotation)) continue;
-      context.drawDisplayList(annotation.list);
-    }
-    for (const auto& overlay : recording->overlays) context.drawDisplayList(overlay.list);
-  }
-  context.restore();
-}
+void PageView::drawPage(pdf::Page&, gfx::Context& context, const PageDrawing& drawing) { drawing.drawDefault(context); }
 
-void PageView::drawPagePost(pdf::Page&, gfx::Context&) {}
+void PageView::drawPagePost(pdf::Page&, gfx::Context&, const PageDrawing&) {}
 
-void PageView::drawHooks(pdf::Page& page, gfx::Context& context) {
-  drawPage(page, context);
-  drawPagePost(page, context);
-}
-
-// --- backings
-
-PageBacking* PageView::ensureBacking(int index, const QRect& viewportDevice) {
-  const PageSlot& slot = slots_[size_t(index)];
-  const double pixelScale = layoutScale_ * pixelRatio_;
-  const gfx::Size size = slot.geometry.displaySize();
-  const QRect pageDevice(0, 0, int(std::ceil(size.width * pixelScale - 1e-6)),
-                         int(std::ceil(size.height * pixelScale - 1e-6)));
-  const QRect visibleDevice = viewportDevice.intersected(pageDevice);
-  if (visibleDevice.isEmpty()) return nullptr;
-  const bool whole = qint64(pageDevice.width()) * pageDevice.height() <= kWholePagePixels;
-  const std::uint64_t revision = revisionOf(slot.id);
-  std::shared_ptr<pdf::Page> page = slot.page;
-  const PageGeometry geometry = slot.geometry;
-  auto draw = [this, page](gfx::Context& context) { drawHooks(*page, context); };
-
-  PageBacking* backing = backings_.find(slot.id);
-  const bool current = backing && backing->pixelScale == pixelScale && backing->geometry == geometry &&
-                       backing->revision == revision && backing->deviceRect.contains(visibleDevice) &&
-                       (!whole || backing->deviceRect == pageDevice);
-  if (!current) {
-    const QRect region =
-        whole ? pageDevice
-              : visibleDevice
-                    .adjusted(-kPartialBackingMargin, -kPartialBackingMargin, kPartialBackingMargin,
-                              kPartialBackingMargin)
-                    .intersected(pageDevice);
-    PageBacking made;
-    made.image = renderPageRegion(geometry, pixelScale, region, draw);
-    if (made.image.isNull()) return nullptr;
-    made.deviceRect = region;
-    made.pixelScale = pixelScale;
-    made.geometry = geometry;
-    made.revision = revision;
-    return &backings_.store(slot.id, std::move(made));
-  }
-  if (!backing->dirty.empty()) {
-    const std::vector<gfx::Rect> dirty = std::move(backing->dirty);
-    backing->dirty.clear();
-    QPainter painter(&backing->image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const gfx::Rect& rect : dirty) {
-      const QRect part = deviceRectOf(geometry, pixelScale, rect).intersected(backing->deviceRect);
-      if (part.isEmpty()) continue;
-      const QImage drawn = renderPageRegion(geometry, pixelScale, part, draw);
-      if (!drawn.isNull()) painter.drawImage(part.topLeft() - backing->deviceRect.topLeft(), drawn);
-    }
-  }
-  return backing;
-}
+// --- painting
 
 void PageView::paintPage(QPainter& painter, int index, const QRect& exposed) {
   const auto placed = placement(index);
@@ -168,14 +95,39 @@ void PageView::paintPage(QPainter& painter, int index, const QRect& exposed) {
   const QPoint origin(int(std::lround(placed->origin.x() * r)), int(std::lround(placed->origin.y() * r)));
   const QRect viewportDevice(QPoint(0, 0), (QSizeF(viewport()->size()) * r).toSize());
   const QRect visibleDevice = viewportDevice.translated(-origin);
-  PageBacking* backing = ensureBacking(index, visibleDevice);
-  if (!backing) return;
+  PageBacking* backing = currentBacking(index, visibleDevice);
+  if (!backing) {
+    paintStandIn(painter, index, *placed, backings_.find(slots_[size_t(index)].id));
+    return;
+  }
   QImage image = backing->image;
   image.setDevicePixelRatio(r);
   const QPoint at = origin + backing->deviceRect.topLeft();
   const QRectF target(QPointF(at.x() / r, at.y() / r), QSizeF(image.width() / r, image.height() / r));
   if (!target.intersects(QRectF(exposed))) return;
   painter.drawImage(target.topLeft(), image);
+}
+
+void PageView::paintStandIn(QPainter& painter, int index, const PagePlacement& placed, const PageBacking* older) {
+  const QRectF page = placed.viewRect();
+  painter.fillRect(page, Qt::white);
+  if (older && older->geometry == placed.geometry && older->pixelScale > 0) {
+    // The older image covers its part of the page at its own scale: stretched to where that part is now.
+    const double toView = placed.scale / older->pixelScale;
+    const QRectF part(page.left() + older->deviceRect.x() * toView, page.top() + older->deviceRect.y() * toView,
+                      older->deviceRect.width() * toView, older->deviceRect.height() * toView);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(part, older->image);
+    painter.restore();
+    return;
+  }
+  if (failures_.count(slots_[size_t(index)].id)) return;  // a page that cannot be drawn shows its paper
+  painter.save();
+  painter.setPen(QPen(kPaperFrameColor, 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(page.adjusted(0, 0, -1 / pixelRatio_, -1 / pixelRatio_));
+  painter.restore();
 }
 
 void PageView::paintEvent(QPaintEvent* event) {
@@ -195,8 +147,11 @@ void PageView::paintEvent(QPaintEvent* event) {
                         QPoint(int(std::floor(rect.right())) - 1, int(std::floor(rect.bottom())) - 1));
   }
   for (const QRect& part : background) painter.fillRect(part, background_);
+  // Work on pages scrolled away stops before the shown ones ask for theirs.
+  cancelDrawingExcept(shown);
   for (int i : shown) paintPage(painter, i, event->rect());
   paintSelections(painter, shown);
+  paintCopyProgress(painter);
   trimBackings();
 }
 
@@ -231,7 +186,23 @@ void PageView::paintSelections(QPainter& painter, const std::vector<int>& shown)
   };
   painter.setPen(Qt::NoPen);
   for (const pdf::TextSelection& selection : highlights_) paint(selection, kHighlightColor);
-  paint(selection_, kSelectionColor);
+  if (allSelected_ && !allMaterialised_)
+    paint(shownPagesSelected(shown), kSelectionColor);
+  else
+    paint(selection_, kSelectionColor);
+}
+
+void PageView::paintCopyProgress(QPainter& painter) {
+  if (!gathering_ || copyStarted_.elapsed() < 500) return;
+  const QString line = QString("Copying text: %1 of %2 pages. Press Escape to cancel.")
+                           .arg(gathering_->pagesRead())
+                           .arg(gathering_->pageCount());
+  const QFontMetrics metrics(font());
+  const int height = metrics.height() + 12;
+  const QRect bar(0, viewport()->height() - height, viewport()->width(), height);
+  painter.fillRect(bar, QColor(40, 40, 40, 220));
+  painter.setPen(Qt::white);
+  painter.drawText(bar.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, line);
 }
 
 }  // namespace ui

@@ -6,9 +6,14 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageText.h"
+#include "platform/ui/DrawingWorkers.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/ReaderCopies.h"
+#include "platform/ui/TextGathering.h"
 
 namespace ui {
 
@@ -24,7 +29,7 @@ bool sameSelection(const pdf::TextSelection& a, const pdf::TextSelection& b) {
 
 }  // namespace
 
-std::shared_ptr<const pdf::PageText> PageView::pageText(int index) {
+std::shared_ptr<const pdf::PageText> PageView::pageText(int index) const {
   if (index < 0 || index >= int(slots_.size())) return nullptr;
   try {
     return slots_[size_t(index)].page->text();
@@ -68,19 +73,71 @@ pdf::TextSelection PageView::selectionBetween(const pdf::Page& fromPage, gfx::Po
   return pdf::TextSelection(std::move(runs));
 }
 
+const pdf::TextSelection& PageView::currentSelection() const {
+  if (allSelected_ && !allMaterialised_) materialiseSelectAll();
+  return selection_;
+}
+
 void PageView::setCurrentSelection(pdf::TextSelection selection) {
-  if (sameSelection(selection, selection_)) return;
+  if (!allSelected_ && sameSelection(selection, selection_)) return;
   ChangeScope scope(this);
+  allSelected_ = false;
+  allMaterialised_ = false;
   selection_ = std::move(selection);
   ++selectionRevision_;
   viewport()->update();
 }
 
 void PageView::selectAll() {
+  if (allSelected_ || slots_.empty()) return;
+  ChangeScope scope(this);
+  selection_ = {};
+  allSelected_ = true;
+  allMaterialised_ = false;
+  ++selectionRevision_;
+  viewport()->update();
+}
+
+void PageView::materialiseSelectAll() const {
   std::vector<pdf::TextSelection::Run> runs;
   for (int i = 0; i < int(slots_.size()); ++i)
     if (const auto text = pageText(i)) runs.push_back({slots_[size_t(i)].page, text, 0, int(text->characters().size())});
-  setCurrentSelection(pdf::TextSelection(std::move(runs)));
+  selection_ = pdf::TextSelection(std::move(runs));
+  allMaterialised_ = true;
+}
+
+pdf::TextSelection PageView::shownPagesSelected(const std::vector<int>& shown) {
+  std::vector<pdf::TextSelection::Run> runs;
+  for (int i : shown) {
+    const PageSlot& slot = slots_[size_t(i)];
+    auto known = workerTexts_.find(slot.id);
+    if (known == workerTexts_.end()) {
+      // Read on a worker while the reader copies serve; an edited document's few shown pages here.
+      if (!readersServe()) {
+        known = workerTexts_.emplace(slot.id, pageText(i)).first;
+      } else {
+        workerTexts_.emplace(slot.id, nullptr);
+        if (!workers_) workers_ = std::make_unique<DrawingWorkers>();
+        workers_->enqueue([this, readers = readers_, pageIndex = slot.documentIndex, id = slot.id] {
+          std::shared_ptr<const pdf::PageText> text;
+          try {
+            text = readers->text(pageIndex);
+          } catch (const mupdf::Error& error) {
+            qCWarning(lcDocument, "page text could not be read: %s", error.what());
+          }
+          core::postToMain(this, [this, id, text = std::move(text)] {
+            auto asked = workerTexts_.find(id);
+            if (asked == workerTexts_.end() || asked->second || !text) return;
+            asked->second = text;
+            if (allSelected_) viewport()->update();
+          });
+        });
+        continue;
+      }
+    }
+    if (known->second) runs.push_back({slot.page, known->second, 0, int(known->second->characters().size())});
+  }
+  return pdf::TextSelection(std::move(runs));
 }
 
 void PageView::selectAt(QPointF viewPoint, SelectionGranularity granularity) {
@@ -91,9 +148,37 @@ void PageView::selectAt(QPointF viewPoint, SelectionGranularity granularity) {
 }
 
 void PageView::copy() {
-  const std::string text = selection_.string();
+  if (allSelected_ && !allMaterialised_ && readersServe()) {
+    cancelCopy();
+    std::vector<int> pages;
+    pages.reserve(slots_.size());
+    for (const PageSlot& slot : slots_) pages.push_back(slot.documentIndex);
+    gathering_ = std::make_unique<TextGathering>(readers_->bytes(), std::move(pages), DrawingWorkers::defaultThreadCount(),
+                                                 [this, gathering = ++copyGeneration_](std::string text) {
+                                                   core::postToMain(this, [this, gathering, text = std::move(text)]() mutable {
+                                                     if (gathering == copyGeneration_) copyFinishedWith(std::move(text));
+                                                   });
+                                                 });
+    copyStarted_.start();
+    copyProgressTimer_.start();
+    return;
+  }
+  copyFinishedWith(currentSelection().string());
+}
+
+void PageView::copyFinishedWith(std::string text) {
+  cancelCopy();
   if (text.empty()) return;
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  emit copyFinished();
+}
+
+void PageView::cancelCopy() {
+  if (!gathering_) return;
+  ++copyGeneration_;
+  gathering_.reset();
+  copyProgressTimer_.stop();
+  viewport()->update();
 }
 
 void PageView::setHighlightedSelections(std::vector<pdf::TextSelection> selections) {

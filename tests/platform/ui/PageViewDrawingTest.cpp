@@ -97,10 +97,13 @@ TEST(PageViewDrawing, InvalidationRedrawsOnlyWhatItNames) {
 // Draws a pattern of single device pixels, counted from the page's top-left corner: red in even columns,
 // blue over it in even rows.
 class PatternView : public ui::PageView {
+ public:
+  ~PatternView() override { stopDrawing(); }
+
  protected:
-  void drawPage(pdf::Page& page, gfx::Context& context) override {
+  void drawPage(pdf::Page&, gfx::Context& context, const ui::PageDrawing& drawing) override {
     const gfx::Affine toPixels = context.transform();  // page space -> backing pixels, y up
-    const gfx::Rect top = toPixels.apply(pageBounds(page));
+    const gfx::Rect top = toPixels.apply(drawing.bounds());
     context.concat(*toPixels.inverted());
     const double height = top.maxY();
     context.setFillColor({1, 0, 0, 1});
@@ -226,12 +229,7 @@ QImage pixelsOf(ui::PageView& view, const pdf::Page& page, const gfx::Rect& user
   return shown.copy(QRectF(area.topLeft() * r, area.size() * r).toAlignedRect());
 }
 
-int countColour(const QImage& image, QRgb colour) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour;
-  return count;
-}
+using uitest::countColour;
 
 TEST(PageViewDrawing, AnnotationsAndOverlaysDrawUnlessLeftOut) {
   ui::PageView view;
@@ -242,17 +240,7 @@ TEST(PageViewDrawing, AnnotationsAndOverlaysDrawUnlessLeftOut) {
   page->annotations().add(square);
   square->setColor(gfx::Rgba{1, 0, 0, 1});
   square->setBorderWidth(8);
-  page->annotations().addOverlay(std::make_shared<pdf::OverlayAnnotation>(
-      "test", gfx::Rect::fromEdges(100, 100, 300, 200), [](fz_device* device, const gfx::Affine& userToDevice) {
-        mupdf::guarded([&](fz_context* ctx) {
-          fz_path* path = fz_new_path(ctx);
-          fz_rectto(ctx, path, 100, 100, 300, 200);
-          const float green[3] = {0, 1, 0};
-          fz_fill_path(ctx, device, path, 0, gfx::toFz(userToDevice), fz_device_rgb(ctx), green, 1,
-                       fz_default_color_params);
-          fz_drop_path(ctx, path);
-        });
-      }));
+  page->annotations().addOverlay(uitest::greenOverlay(gfx::Rect::fromEdges(100, 100, 300, 200)));
   view.setDocument(document);
   view.setScaleFactor(0.5);
   const gfx::Rect squareEdge{100, 500, 200, 200}, overlayArea{120, 120, 160, 60};

@@ -49,6 +49,7 @@ core::Bytes makePdf(const std::vector<FixturePage>& pages) {
     for (const TextRun& run : page.runs)
       content += "BT /F1 " + number(run.size) + " Tf " + number(run.x) + " " + number(run.y) + " Td (" +
                  escaped(run.text) + ") Tj ET\n";
+    content += page.drawing;
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
   }
   return core::bytesOf(testsupport::pdfFromObjects(objects));
@@ -67,6 +68,18 @@ std::shared_ptr<pdf::Document> letterPages(int count) {
     pages.push_back(page);
   }
   return makeDocument(pages);
+}
+
+std::string manyTriangles(int count) {
+  std::string out;
+  out.reserve(std::size_t(count) * 40);
+  for (int i = 0; i < count; ++i) {
+    const int x = 20 + (i * 7) % 570, y = 20 + (i * 13) % 750;
+    if (i % 64 == 0) out += number((i / 64) % 10 / 10.0) + " 0.3 0.6 rg\n";
+    out += std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 5) + " " + std::to_string(y) + " l " +
+           std::to_string(x + 2) + " " + std::to_string(y + 4) + " l f\n";
+  }
+  return out;
 }
 
 }  // namespace uitest

@@ -23,11 +23,15 @@ struct FixturePage {
   std::optional<gfx::Rect> cropBox;
   int rotate = 0;
   std::vector<TextRun> runs;
+  std::string drawing;  // content operators after the text runs
 };
 
 core::Bytes makePdf(const std::vector<FixturePage>& pages);
 std::shared_ptr<pdf::Document> makeDocument(const std::vector<FixturePage>& pages);
 // `count` US Letter pages, each saying "Page n" at the top left.
 std::shared_ptr<pdf::Document> letterPages(int count);
+// Content operators filling `count` small triangles in changing colours over a US Letter page: a page that
+// takes a worker a long while to draw.
+std::string manyTriangles(int count);
 
 }  // namespace uitest
