@@ -1,13 +1,21 @@
 #include "platform/pdf/OpenBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "platform/core/InputLimits.h"
+#include "platform/core/Log.h"
+#include "platform/mupdf/AllocationCap.h"
 #include "platform/mupdf/Guard.h"
 
 namespace pdf {
+
+namespace {
+// Keeps the allowance of opening from overflowing for any file the application reads.
+constexpr std::size_t kMaxFileBytesForCap = std::size_t(core::limits::kMaxFileBytes);
+}  // namespace
 
 OpenedPdf openPdfBytes(core::ByteView bytes) {
   return openPdfBuffer(mupdf::BufferRef::adopt(mupdf::guarded(
@@ -26,7 +34,14 @@ OpenedPdf openPdfBuffer(mupdf::BufferRef bytes) {
   // The document keeps its own reference to the stream.
   auto stream = mupdf::StreamRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_open_buffer(ctx, data); }));
   fz_stream* file = stream.get();
-  opened.document = mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); });
+  {
+    using core::limits::kOpenMemoryBase;
+    using core::limits::kOpenMemoryPerFileByte;
+    const std::size_t allowance = kOpenMemoryBase + kOpenMemoryPerFileByte * std::min(data->len, kMaxFileBytesForCap);
+    const mupdf::AllocationCap cap(allowance, mupdf::AllocationCap::AfterRefusal::refuseWhatPasses);
+    opened.document = mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); });
+    if (cap.reached()) qCInfo(lcDocument, "the cross-reference data claims more objects than the file holds; rebuilt");
+  }
   return opened;
 }
 
