@@ -83,7 +83,8 @@ inline constexpr std::int64_t kMaxObjectNumber = 8'388'607;
 // 340-byte file claiming eight million objects would take 370 MB at each opening. Opening a file (reading
 // its cross-reference data and trailer, no page yet) may allocate this much plus the multiple of the file's
 // size below, which is far above what real files need (a few bytes per object); a file that claims more
-// has its table rebuilt from the objects it really holds, as for any damaged table.
+// has its table rebuilt from the objects it really holds, as for any damaged table (and only a file whose
+// objects really are numbered that high is then opened without the allowance).
 inline constexpr std::size_t kOpenMemoryBase = std::size_t{32} << 20;
 inline constexpr std::size_t kOpenMemoryPerFileByte = 64;
 
