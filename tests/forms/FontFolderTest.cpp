@@ -119,7 +119,9 @@ TEST(FontFolder, TheFirstUseSweepsThisUsersStaleFoldersOnly) {
   ASSERT_TRUE(made);
   EXPECT_FALSE(std::filesystem::exists(crashed));
   for (const std::string& kept : {recent, running, notOurs, *made}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
-  if (!otherUsers.empty()) EXPECT_TRUE(std::filesystem::exists(otherUsers + "/1234.ttf"));
+  if (!otherUsers.empty()) {
+    EXPECT_TRUE(std::filesystem::exists(otherUsers + "/1234.ttf"));
+  }
 
   // A link named like a process folder is never followed.
   testsupport::TempDir target;
