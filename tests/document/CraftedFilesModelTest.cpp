@@ -35,7 +35,7 @@ TEST(CraftedFilesModel, OpenWithTheReachablePagesAndTakeValues) {
       EXPECT_TRUE(document->pdf()->page(i));
       document->nameDrawOps(i);
     }
-    document->goToPage(crafted.reachablePages);  // past the end
+    document->goToPage(crafted.reachablePages, false);  // past the end
     EXPECT_FALSE(document->makeSaveSnapshot().base->empty());
     runOneTurn();
   }
@@ -44,7 +44,7 @@ TEST(CraftedFilesModel, OpenWithTheReachablePagesAndTakeValues) {
 TEST(CraftedFilesModel, WhatNoRepairOpensIsNotAValidPdf) {
   ensureApplication();
   // The root names no page tree at all, and the bytes after the header are no PDF.
-  for (const std::string bytes : {std::string("%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n"),
+  for (const std::string& bytes : {std::string("%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n"),
                                   std::string("%PDF-1.7\n") + std::string(300, '\xff')}) {
     try {
       document::PDFFileDocument::initWithData(core::bytesOf(bytes));

@@ -47,7 +47,9 @@ struct Shown {
 Shown shownUnlocked(const core::Bytes& bytes, const std::string& password) {
   Shown shown;
   const auto document = formstest::openDocument(bytes);
-  if (!password.empty()) EXPECT_TRUE(document->unlock(password));
+  if (!password.empty()) {
+    EXPECT_TRUE(document->unlock(password));
+  }
   DocumentFont::registerEmbeddedFonts(*document);
   const FormIndex index = buildFormIndex(*document);
   AppearanceReplay::prepare(*document, bytes);
