@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Bytes.h"
 #include "support/PdfFromObjects.h"
 #include "support/TestSupport.h"
 
