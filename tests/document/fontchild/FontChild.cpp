@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     QFile file(QString::fromLocal8Bit(argv[i]));
     if (!file.open(QIODevice::ReadOnly)) return 2;
     documents.push_back(document::PDFFileDocument::initWithData(core::fromQByteArray(file.readAll())));
+    documents.back()->formIndex();  // the model takes in the document's fonts on first use of its form state
   }
   int files = 0;
   std::error_code error;
