@@ -1,7 +1,7 @@
 // Peak memory of opening a file into the document model, as a ratio to opening the same bytes as a plain
 // platform document: the model reads the file once and shares what it parsed with its readers, so the
-// ratio stays near 1 and at most 2 whatever the file claims (a 340-byte file whose cross-reference
-// subsection lists two billion objects, a long document).
+// ratio stays near 1 and at most 2 whatever the file claims (a 570-byte file whose cross-reference
+// subsection starts near eight million, which MuPDF alone sizes a 370 MB table for; a long document).
 //
 // Counters: plain_MiB and model_MiB are the highest resident memory above the figure before the open,
 // sampled every 2 ms (freed memory is handed back to the system first); ratio is model / plain.
@@ -37,7 +37,7 @@ double peakGrowthMiB(Open open) {
 
 core::Bytes hugeSubsectionFile() {
   for (auto& crafted : testsupport::craftedFiles())
-    if (crafted.name == "subsection-count-huge") return crafted.bytes;
+    if (crafted.name == "subsection-start-near-limit") return crafted.bytes;
   return {};
 }
 
