@@ -1,7 +1,6 @@
 #include "document/DocumentController.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -12,6 +11,7 @@
 #include "document/PDFExtension.h"
 #include "document/PDFFileDocument.h"
 #include "document/RAVAvidirError.h"
+#include "document/RegularFileContents.h"
 #include "platform/core/SerialQueue.h"
 
 namespace document {
@@ -122,19 +122,8 @@ PDFFileDocument* DocumentController::openFile(const QString& path) {
     }
   }
   const QString name = QFileInfo(path).fileName();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    prompts_.showError(name, errorDescription(RAVAvidirError::unreadable));
-    return nullptr;
-  }
-  const QByteArray data = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    prompts_.showError(name, errorDescription(RAVAvidirError::unreadable));
-    return nullptr;
-  }
   try {
-    const core::ByteView bytes(reinterpret_cast<const std::uint8_t*>(data.constData()), data.size());
-    return adopt(PDFFileDocument::initWithData(bytes), path);
+    return adopt(PDFFileDocument::initWithContents(regularFileContents(path)), path);
   } catch (const UserError& error) {
     prompts_.showError(name, errorDescription(error.error()));
     return nullptr;
@@ -145,16 +134,9 @@ bool DocumentController::revertToSaved(PDFFileDocument* document) {
   Entry* entry = entryOf(document);
   if (!entry || entry->filePath.isEmpty() || entry->savesInFlight > 0) return false;
   if (!prompts_.confirmRevert(entry->displayName)) return false;
-  QFile file(entry->filePath);
-  if (!file.open(QIODevice::ReadOnly)) {
-    prompts_.showError(entry->displayName, errorDescription(RAVAvidirError::unreadable));
-    return false;
-  }
-  const QByteArray data = file.readAll();
   std::unique_ptr<PDFFileDocument> reverted;
   try {
-    reverted = PDFFileDocument::initWithData(
-        core::ByteView(reinterpret_cast<const std::uint8_t*>(data.constData()), data.size()));
+    reverted = PDFFileDocument::initWithContents(regularFileContents(entry->filePath));
   } catch (const UserError& error) {
     prompts_.showError(entry->displayName, errorDescription(error.error()));
     return false;

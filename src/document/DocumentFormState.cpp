@@ -20,6 +20,7 @@
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/Reader.h"
 #include "platform/pdf/Widget.h"
 
 namespace document {
@@ -77,7 +78,8 @@ void PDFFileDocument::prepareFormDrawing() {
   const core::Uuid identity = pdf_->stableID();
   FontDocumentScope scope(identity);
   forms::DocumentFont::registerEmbeddedFonts(*pdf_);
-  forms::DocumentFont::registerEmbeddedFontsFromData(*templateData_, identity);
+  // The template is what the document was opened from: its reader reads those bytes, unlocked alike.
+  if (const auto opened = pdf_->openedReader()) forms::DocumentFont::registerEmbeddedFontsFromReader(*opened, identity);
   forms::AppearanceReplay::prepare(*pdf_, *templateData_);
 }
 

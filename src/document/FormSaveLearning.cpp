@@ -7,6 +7,8 @@
 
 #include "document/FieldAppearance.h"
 #include "document/FormFieldTree.h"
+#include "objects/Password.h"
+#include "platform/core/SecretWipe.h"
 #include "platform/core/SerialQueue.h"
 
 namespace document {
@@ -47,8 +49,11 @@ void learnHeldValuesInBackground(const std::shared_ptr<FormSaveMemo>& memo, std:
   // A job the queue drops (it is stopped at exit) breaks the promise, which ends the wait all the same.
   auto learnt = std::make_shared<std::promise<void>>();
   memo->awaitLearning(learnt->get_future().share());
-  queue.enqueue([memo, learnt, values = std::move(values), password = std::move(password)] {
-    learnHeldValues(*memo, values, password);
+  // The task's copy is wiped when the task goes, the argument's at once.
+  objects::Password held(password);
+  core::wipe(password);
+  queue.enqueue([memo, learnt, values = std::move(values), password = std::move(held)] {
+    learnHeldValues(*memo, values, password.text());
     learnt->set_value();
   });
 }

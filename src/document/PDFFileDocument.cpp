@@ -9,7 +9,9 @@
 #include "forms/AppearanceCache.h"
 #include "forms/PayloadAttributes.h"
 #include "forms/ReplayPlacements.h"
+#include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 
 namespace document {
@@ -41,6 +43,16 @@ PDFFileDocument::PDFFileDocument(QObject* parent) : PDFFileDocument(blankDocumen
 }
 
 std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView bytes, QObject* parent) {
+  try {
+    return openData(bytes, parent);
+  } catch (const mupdf::Error& error) {
+    // A file damaged past what opening repairs: nothing of the half-made document survives.
+    qCInfo(lcDocument, "not a usable PDF: %s", error.what());
+    throw UserError(RAVAvidirError::notAPDF);
+  }
+}
+
+std::unique_ptr<PDFFileDocument> PDFFileDocument::openData(core::ByteView bytes, QObject* parent) {
   auto package = PDFWriting::FendryPackage::read(bytes);
   core::Bytes documentBytes = package.templateBytes ? std::move(*package.templateBytes) : std::move(package.visible);
   std::shared_ptr<pdf::Document> pdf;

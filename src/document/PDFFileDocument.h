@@ -204,6 +204,8 @@ class PDFFileDocument : public QObject {
 
  private:
   PDFFileDocument(std::shared_ptr<pdf::Document> pdf, core::Bytes templateData, QObject* parent);
+  // initWithData's steps; MuPDF errors come out as they are.
+  static std::unique_ptr<PDFFileDocument> openData(core::ByteView bytes, QObject* parent);
 
   template <class T>
   void publish(T& field, T value, void (PDFFileDocument::*fieldSignal)());

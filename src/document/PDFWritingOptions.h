@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "platform/core/SecretWipe.h"
+
 namespace document::PDFWriting {
 
 struct Options {
@@ -13,6 +15,10 @@ struct Options {
   std::string userPassword;
   std::string ownerPassword;
 
+  ~Options() {  // every copy's passwords are overwritten when it goes
+    core::wipe(userPassword);
+    core::wipe(ownerPassword);
+  }
   friend bool operator==(const Options&, const Options&) = default;
 };
 

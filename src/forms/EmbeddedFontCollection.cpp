@@ -124,14 +124,16 @@ void registerEmbeddedFonts(const pdf::Document& document) {
 }
 
 void registerEmbeddedFontsFromData(core::ByteView pdfBytes, std::optional<core::Uuid> owner) {
-  const auto reader = pdf::Reader::open(pdfBytes);
-  if (!reader) return;
-  const int pageCount = reader->pageCount();  // takes the reader's lock itself
+  if (const auto reader = pdf::Reader::open(pdfBytes)) registerEmbeddedFontsFromReader(*reader, owner);
+}
+
+void registerEmbeddedFontsFromReader(const pdf::Reader& reader, std::optional<core::Uuid> owner) {
+  const int pageCount = reader.pageCount();  // takes the reader's lock itself
   if (pageCount <= 0) return;
   FontFileTable table;
   {
-    std::lock_guard lock(reader->lock());
-    table = collectDocumentFontFiles(reader->pdfDocumentUnlocked(), pageCount);
+    std::lock_guard lock(reader.lock());
+    table = collectDocumentFontFiles(reader.pdfDocumentUnlocked(), pageCount);
   }
   registerTable(table, owner);
 }

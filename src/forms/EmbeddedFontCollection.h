@@ -17,6 +17,7 @@ extern "C" {
 
 namespace pdf {
 class Document;
+class Reader;
 }
 
 namespace forms::DocumentFont {
@@ -28,6 +29,8 @@ using FontFileTable = std::map<std::string, std::shared_ptr<const core::Bytes>>;
 void registerEmbeddedFonts(const pdf::Document& document);
 // PDF file bytes, read by a private reader; no password is tried. Any thread.
 void registerEmbeddedFontsFromData(core::ByteView pdfBytes, std::optional<core::Uuid> owner);
+// The same through a reader already open (a document's opened reader, unlocked as the document is). Any thread.
+void registerEmbeddedFontsFromReader(const pdf::Reader& reader, std::optional<core::Uuid> owner);
 
 // The steps of the walk, over objects of a document the calling thread may use.
 // The catalog, and each page alike: its /AcroForm /DR, its /Resources, its own /Font, then its /Annots.

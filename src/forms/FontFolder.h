@@ -9,9 +9,11 @@
 
 namespace forms::DocumentFont {
 
-// "$XDG_RUNTIME_DIR/RAVAvidirFonts", else "RAVAvidirFonts" in the user's cache folder, created with mode
-// 0700 when missing. An existing folder must be a real directory of this user; its mode is narrowed to
-// 0700. Nothing when no such folder can be had.
+// This process's own folder in "$XDG_RUNTIME_DIR/RAVAvidirFonts", else in "RAVAvidirFonts" in the user's
+// cache folder: the font files hold glyphs of the documents opened, so they go with the process (removed
+// at its normal exit; what a crash leaves is swept by a later process, see StaleFontFolders.h). Both
+// folders are created with mode 0700 when missing; existing ones must be real directories of this user,
+// their mode narrowed to 0700. Nothing when no such folder can be had.
 std::optional<std::string> fontFolder();
 
 // "<hash>.otf" for bytes that begin "OTTO", else "<hash>.ttf". Distinct files with an equal hash take

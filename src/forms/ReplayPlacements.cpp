@@ -57,13 +57,22 @@ std::shared_ptr<pdf::Reader> openedPagesOf(const pdf::Document& document) {
     const auto found = c.byDocument.find(document.stableID());
     if (found != c.byDocument.end() && found->second.openedPages) return found->second.openedPages;
   }
-  auto reader = pdf::Reader::open(document.openedBytes());
+  auto reader = document.openedReader();
   if (!reader) return nullptr;
   Cache& c = cache();
   std::lock_guard guard(c.lock);
   auto& kept = c.byDocument[document.stableID()].openedPages;
   if (!kept) kept = std::move(reader);
   return kept;
+}
+
+// A reader of the template: the document's own when the template is what it was opened from, else a copy
+// unlocked with the document's password, since the template of an unlocked document is encrypted alike.
+std::shared_ptr<pdf::Reader> templateReader(const pdf::Document& document, core::ByteView templateBytes) {
+  const core::ByteView opened = document.openedBytes();
+  if (opened.size() == templateBytes.size() && std::equal(opened.begin(), opened.end(), templateBytes.begin()))
+    return document.openedReader();
+  return pdf::Reader::open(templateBytes, document.unlockPassword());
 }
 
 // The page dictionary in the opened bytes that the live page came from: the same object, when it is a page.
@@ -94,7 +103,7 @@ QString cacheKey(int pageIndex, const gfx::Rect& bounds) {
 void prepare(pdf::Document& document, core::ByteView templateBytes) {
   DocumentFont::FontDocumentScope scope(document.stableID());
   std::unordered_map<QString, SharedPlacement> table;
-  if (const auto reader = pdf::Reader::open(templateBytes)) {
+  if (const auto reader = templateReader(document, templateBytes)) {
     const int templatePages = reader->pageCount();
     for (int i = 0; i < document.pageCount() && i < templatePages; ++i) {
       const auto page = document.page(i);

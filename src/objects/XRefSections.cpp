@@ -97,10 +97,16 @@ std::optional<std::int64_t> rowField(std::string_view field) {
   return decimalInteger(field.substr(start, end - start));
 }
 
+// Rows past the largest object number are read (the rows after them must stay in place) but not kept.
+bool readsObjectNumber(std::int64_t firstNumber, std::int64_t k) {
+  return firstNumber <= core::limits::kMaxObjectNumber - k;
+}
+
 // Reads the trailer keys shared by both section forms from the first dictionary in `trailer`.
 void readTrailerKeys(ByteView trailer, XRefSection& section) {
   section.root = referenceValue("Root", trailer);
-  section.size = integerValue("Size", trailer).value_or(section.entries.largestObjectNumber() + 1);
+  section.size = std::min(integerValue("Size", trailer).value_or(section.entries.largestObjectNumber() + 1),
+                          core::limits::kMaxObjectNumber + 1);
   section.previous = integerValue("Prev", trailer);
   section.encrypt = referenceValue("Encrypt", trailer);
   section.info = referenceValue("Info", trailer);
@@ -193,7 +199,7 @@ std::optional<XRefSection> readXRefTable(ByteView data, std::int64_t offset) {
       const auto rowOffset = rowField(characters.substr(0, 10));
       const auto generation = rowField(characters.substr(11, 5));
       if (!rowOffset || !generation) return std::nullopt;
-      if (characters[kRowTypePosition] == 'n')
+      if (characters[kRowTypePosition] == 'n' && readsObjectNumber(*firstNumber, k))
         section.entries.add(*firstNumber + k, XRefEntry{XRefEntry::Uncompressed{*rowOffset, *generation}});
     }
   }
@@ -250,6 +256,7 @@ std::optional<XRefSection> readXRefStream(ByteView data, std::int64_t offset) {
       const std::int64_t type = widths[0] == 0 ? 1 : bigEndianField(row, widths[0]);
       const std::int64_t field2 = bigEndianField(row + widths[0], widths[1]);
       const std::int64_t field3 = bigEndianField(row + widths[0] + widths[1], widths[2]);
+      if (!readsObjectNumber(firstNumber, k)) continue;
       if (type == 1)
         section.entries.add(firstNumber + k, XRefEntry{XRefEntry::Uncompressed{field2, field3}});
       else if (type == 2)

@@ -296,13 +296,13 @@ TEST(EmbeddedFontRegistry, BytesThatAreNoFontAreTriedAgainNextTime) {
 TEST(EmbeddedFontRegistry, AFolderThatIsNotPrivateRecordsNothingUntilItIs) {
   PrivateFontFolder folder;
   testsupport::TempDir elsewhere;
-  std::filesystem::create_directory_symlink(elsewhere.path(), folder.fontFolder());
+  std::filesystem::create_directory_symlink(elsewhere.path(), folder.baseFolder());
   const core::Bytes font = makeTrueTypeFont("RetriedPS", u"a");
   registerFontData(font, "ABCDEF+Retried", std::nullopt);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
-  EXPECT_TRUE(facesIn(folder.fontFolder()).empty());
+  EXPECT_TRUE(folder.fontFolder().empty());  // refused
 
-  std::filesystem::remove(folder.fontFolder());
+  std::filesystem::remove(folder.baseFolder());
   registerFontData(font, "ABCDEF+Retried", std::nullopt);
   EXPECT_EQ(facesIn(folder.fontFolder()).size(), 1u);
 }

@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 
 #include "PrivateFontFolder.h"
+#include "forms/StaleFontFolders.h"
 
 namespace forms::DocumentFont {
 namespace {
@@ -20,36 +26,44 @@ mode_t modeOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-TEST(FontFolder, IsCreatedInTheRuntimeFolderForThisUserOnly) {
+std::string parentOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+TEST(FontFolder, IsAFolderOfThisProcessInTheRuntimeFolderForThisUserOnly) {
   formstest::PrivateFontFolder folder;
   ::umask(022);
-  EXPECT_EQ(fontFolder(), folder.fontFolder());
-  EXPECT_EQ(modeOf(folder.fontFolder()), 0700u);
+  const auto made = fontFolder();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(parentOf(*made), folder.baseFolder());
+  EXPECT_EQ(fontFolder(), made);
+  EXPECT_EQ(modeOf(folder.baseFolder()), 0700u);
+  EXPECT_EQ(modeOf(*made), 0700u);
 }
 
 TEST(FontFolder, NarrowsAnExistingFolderToThisUser) {
   formstest::PrivateFontFolder folder;
-  ASSERT_EQ(::mkdir(folder.fontFolder().c_str(), 0755), 0);
-  ::chmod(folder.fontFolder().c_str(), 0777);
-  EXPECT_EQ(fontFolder(), folder.fontFolder());
-  EXPECT_EQ(modeOf(folder.fontFolder()), 0700u);
+  ASSERT_EQ(::mkdir(folder.baseFolder().c_str(), 0755), 0);
+  ::chmod(folder.baseFolder().c_str(), 0777);
+  const auto made = fontFolder();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(parentOf(*made), folder.baseFolder());
+  EXPECT_EQ(modeOf(folder.baseFolder()), 0700u);
 }
 
 TEST(FontFolder, RefusesALinkOrAFileInItsPlace) {
   formstest::PrivateFontFolder folder;
   testsupport::TempDir elsewhere;
-  std::filesystem::create_directory_symlink(elsewhere.path(), folder.fontFolder());
+  std::filesystem::create_directory_symlink(elsewhere.path(), folder.baseFolder());
   EXPECT_FALSE(fontFolder());
-  std::filesystem::remove(folder.fontFolder());
-  testsupport::writeBytes(folder.fontFolder(), {1, 2, 3});
+  std::filesystem::remove(folder.baseFolder());
+  testsupport::writeBytes(folder.baseFolder(), {1, 2, 3});
   EXPECT_FALSE(fontFolder());
 }
 
 TEST(FontFolder, RefusesAFolderOfAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a folder to another user";
   formstest::PrivateFontFolder folder;
-  ASSERT_EQ(::mkdir(folder.fontFolder().c_str(), 0700), 0);
-  ASSERT_EQ(::chown(folder.fontFolder().c_str(), 4242, 4242), 0);
+  ASSERT_EQ(::mkdir(folder.baseFolder().c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.baseFolder().c_str(), 4242, 4242), 0);
   EXPECT_FALSE(fontFolder());
 }
 
@@ -60,11 +74,64 @@ TEST(FontFolder, FallsBackToTheCacheFolderWithoutAnAbsoluteRuntimeFolder) {
   testsupport::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", std::nullopt);
   for (const char* runtimeValue : {"relative/folder", ""}) {
     runtimeDir.set(runtimeValue);
-    EXPECT_EQ(fontFolder(), cache.path() + "/RAVAvidirFonts") << runtimeValue;
+    EXPECT_EQ(parentOf(fontFolder().value_or("")), cache.path() + "/RAVAvidirFonts") << runtimeValue;
   }
   runtimeDir.set(std::nullopt);
-  EXPECT_EQ(fontFolder(), cache.path() + "/RAVAvidirFonts");
+  EXPECT_EQ(parentOf(fontFolder().value_or("")), cache.path() + "/RAVAvidirFonts");
   EXPECT_EQ(modeOf(cache.path() + "/RAVAvidirFonts"), 0700u);
+}
+
+// A process id no process has now.
+int endedProcessId() {
+  for (int id = 4'000'000; id > 1000; --id)
+    if (::kill(id, 0) != 0 && errno == ESRCH) return id;
+  return 0;
+}
+
+// A process folder with a font file in it, last changed `age` ago.
+std::string processFolder(const std::string& base, int processId, std::chrono::hours age, unsigned random) {
+  const std::string folder = base + "/" + processFolderName(processId, random);
+  std::filesystem::create_directories(folder);
+  testsupport::writeBytes(folder + "/1234.ttf", {0, 1, 0, 0});
+  const auto when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - age);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ::utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  return folder;
+}
+
+TEST(FontFolder, TheFirstUseSweepsThisUsersStaleFoldersOnly) {
+  formstest::PrivateFontFolder folder;
+  const std::string base = folder.baseFolder();
+  const int ended = endedProcessId();
+  ASSERT_NE(ended, 0);
+  const std::string crashed = processFolder(base, ended, std::chrono::hours(30), 1);
+  const std::string recent = processFolder(base, ended, std::chrono::hours(2), 2);
+  const std::string running = processFolder(base, ::getppid(), std::chrono::hours(30), 3);
+  const std::string notOurs = base + "/keep-me";
+  std::filesystem::create_directories(notOurs);
+  std::string otherUsers;
+  if (::geteuid() == 0) {
+    otherUsers = processFolder(base, ended, std::chrono::hours(30), 4);
+    ASSERT_EQ(::chown(otherUsers.c_str(), 4242, 4242), 0);
+  }
+
+  const auto made = fontFolder();  // the first use of this base in the process sweeps it
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  for (const std::string& kept : {recent, running, notOurs, *made}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  if (!otherUsers.empty()) {
+    EXPECT_TRUE(std::filesystem::exists(otherUsers + "/1234.ttf"));
+  }
+
+  // A link named like a process folder is never followed.
+  testsupport::TempDir target;
+  testsupport::writeBytes(target.file("precious.ttf"), {1});
+  const std::string link = base + "/" + processFolderName(ended, 5);
+  std::filesystem::create_directory_symlink(target.path(), link);
+  EXPECT_EQ(sweepStaleFontFolders(base, std::chrono::system_clock::now() + std::chrono::hours(48)), 1);  // `recent`
+  EXPECT_TRUE(std::filesystem::exists(target.file("precious.ttf")));
+  EXPECT_FALSE(std::filesystem::exists(recent));
+  EXPECT_TRUE(std::filesystem::exists(*made));  // this process's own
 }
 
 struct FileNameCase {

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "forms/FontFolder.h"
+
 namespace formstest {
 
 PrivateFontFolder::PrivateFontFolder() : runtimeDir_("XDG_RUNTIME_DIR", runtime_.path()) {}
 
 PrivateFontFolder::~PrivateFontFolder() = default;
+
+std::string PrivateFontFolder::fontFolder() const { return forms::DocumentFont::fontFolder().value_or(std::string()); }
 
 std::vector<std::string> PrivateFontFolder::files() const {
   std::vector<std::string> names;

@@ -16,7 +16,10 @@ class PrivateFontFolder {
   PrivateFontFolder& operator=(const PrivateFontFolder&) = delete;
 
   const std::string& runtimeFolder() const { return runtime_.path(); }
-  std::string fontFolder() const { return runtime_.path() + "/RAVAvidirFonts"; }
+  // The user's font folder in it, which holds one folder per process.
+  std::string baseFolder() const { return runtime_.path() + "/RAVAvidirFonts"; }
+  // This process's font folder in it (made when missing).
+  std::string fontFolder() const;
   // File names in the font folder, sorted.
   std::vector<std::string> files() const;
 

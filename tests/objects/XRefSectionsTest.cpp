@@ -98,6 +98,21 @@ TEST(XRefSections, ClassicTableAndTrailer) {
   EXPECT_FALSE(section->isXRefStream);
 }
 
+TEST(XRefSections, NumbersPastTheLargestObjectNumberAreNotTaken) {
+  using core::limits::kMaxObjectNumber;
+  const std::string near = std::to_string(kMaxObjectNumber - 1);
+  // The rows run past the largest number: the first two are kept, the rest read over, the trailer found.
+  const auto table = readXRefTable(
+      b("xref\n" + near + " 4\n0000000017 00000 n \n0000000081 00000 n \n0000000100 00000 n \n"
+        "0000000200 00000 n \ntrailer\n<< /Size 2147483647 /Root 1 0 R >>\n"),
+      0);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->entries.size(), 2u);
+  EXPECT_EQ(entryOf(table->entries, kMaxObjectNumber), at(81));
+  EXPECT_EQ(table->size, kMaxObjectNumber + 1);
+  EXPECT_EQ(table->root, 1);
+}
+
 TEST(XRefSections, ClassicTableEdgeCases) {
   struct Case {
     std::string name;

@@ -47,6 +47,9 @@ TEST(Symbolizer, NamesFunctionsOfThisProgram) {
 }
 
 TEST(Symbolizer, NamesLibraryFunctions) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer puts its own mmap in front of the C library's";
+#endif
   Symbolizer symbolizer;
   const auto address = reinterpret_cast<std::uint64_t>(reinterpret_cast<void*>(&::mmap));
   const std::string line = symbolizer.symbolicateAddress(address);

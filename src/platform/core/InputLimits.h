@@ -87,4 +87,21 @@ inline constexpr std::uint32_t kMaxMappedCodes = 65536;
 // of "(" cannot make one walk quadratic in the file size.
 inline constexpr int kMaxUnterminatedStrings = 8;
 
+// --- Object numbers and the cross-reference table
+// (Kept as one block: the sizes the cross-reference data claims, and what opening may spend on them.)
+
+// The largest object number read: the PDF implementation limit, and MuPDF's own. A /Size beyond it is taken
+// as this, and subsection rows past it are not read, so that new objects are numbered where every reader,
+// ours included, still finds them.
+inline constexpr std::int64_t kMaxObjectNumber = 8'388'607;
+// MuPDF sizes its cross-reference table from the largest object number a file claims (its /Size, a
+// subsection's first number and count, a stream's /Index), about 44 bytes for every number, used or not: a
+// 340-byte file claiming eight million objects would take 370 MB at each opening. Opening a file (reading
+// its cross-reference data and trailer, no page yet) may allocate this much plus the multiple of the file's
+// size below, which is far above what real files need (a few bytes per object); a file that claims more
+// has its table rebuilt from the objects it really holds, as for any damaged table (and only a file whose
+// objects really are numbered that high is then opened without the allowance).
+inline constexpr std::size_t kOpenMemoryBase = std::size_t{32} << 20;
+inline constexpr std::size_t kOpenMemoryPerFileByte = 64;
+
 }  // namespace core::limits

@@ -25,7 +25,8 @@ struct CapAccounting {
   // and tries again, which must not buy the run more room.
   static bool admit(AllocationCap* cap, std::size_t more) {
     if (!cap) return true;
-    if (cap->reached_ || cap->used_ + static_cast<long long>(more) > static_cast<long long>(cap->limit_)) {
+    const bool refusingAll = cap->reached_ && cap->after_ == AllocationCap::AfterRefusal::refuseAll;
+    if (refusingAll || cap->used_ + static_cast<long long>(more) > static_cast<long long>(cap->limit_)) {
       cap->reached_ = true;
       return false;
     }
@@ -60,7 +61,7 @@ struct CapAccounting {
   }
 };
 
-AllocationCap::AllocationCap(std::size_t limit) : limit_(limit), outer_(tCurrent) {
+AllocationCap::AllocationCap(std::size_t limit, AfterRefusal after) : limit_(limit), after_(after), outer_(tCurrent) {
   tCurrent = this;
   gOpenCaps.fetch_add(1, std::memory_order_relaxed);
 }

@@ -3,13 +3,16 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/SecretWipe.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/LoadedPages.h"
+#include "platform/mupdf/PageTreeRepair.h"
 #include "platform/mupdf/XRefRepair.h"
 #include "platform/pdf/OpenBytes.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/Reader.h"
 
 namespace pdf {
 
@@ -38,6 +41,7 @@ Document::Document(pdf_document* doc, mupdf::BufferRef openedBytes)
 Document::~Document() {
   for (auto& [number, page] : pagesByObject_) page->document_ = nullptr;
   pagesByObject_.clear();
+  core::wipe(unlockPassword_);
   fz_drop_document(mupdf::context(), &pdf_->super);
 }
 
@@ -88,10 +92,15 @@ std::shared_ptr<Document> Document::openOpened(OpenedPdf opened) {
     // MuPDF repairs almost anything into an object list; a PDF must at least have a page tree.
     mupdf::guarded([&](fz_context* ctx) {
       if (!mupdf::reachesPageTree(ctx, doc)) fz_throw(ctx, FZ_ERROR_GENERIC, "damaged file: no page tree");
-      pdf_count_pages(ctx, doc);
     });
+    document->settlePageTree();
   }
   return document;
+}
+
+void Document::settlePageTree() {
+  const mupdf::PageTreeCheck check = mupdf::repairPageTree(pdf_);
+  if (check.repaired) qCInfo(lcDocument, "damaged page tree: kept the %d pages it reaches", check.pages);
 }
 
 std::shared_ptr<Document> Document::createEmpty() {
@@ -107,6 +116,12 @@ std::shared_ptr<Document> Document::createBlank() {
   return open(document->write());
 }
 
+std::shared_ptr<Reader> Document::openedReader() const {
+  std::lock_guard lock(openedReaderLock_);
+  if (!openedReader_ && openedBytes_) openedReader_ = Reader::openBuffer(openedBytes_, unlockPassword_);
+  return openedReader_;
+}
+
 core::ByteView Document::openedBytes() const {
   fz_buffer* buffer = openedBytes_.get();
   if (!buffer) return {};
@@ -120,20 +135,35 @@ bool Document::isEncrypted() const { return pdf_->crypt != nullptr; }
 bool Document::isLocked() const { return locked_; }
 
 bool Document::unlock(std::string_view password) {
-  const std::string candidate(password);
+  std::string candidate(password);
+  const core::WipedOnExit wipeCandidate(candidate);
   const int result =
       mupdf::guarded([&](fz_context* ctx) { return pdf_authenticate_password(ctx, pdf_, candidate.c_str()); });
   if (result == 0) {
     // A failed attempt overwrites the document's key: put back the one that worked.
     if (!locked_) {
-      const std::string previous = unlockPassword_;
-      mupdf::guarded([&](fz_context* ctx) { pdf_authenticate_password(ctx, pdf_, previous.c_str()); });
+      const char* previous = unlockPassword_.c_str();
+      mupdf::guarded([&](fz_context* ctx) { pdf_authenticate_password(ctx, pdf_, previous); });
     }
     return false;
   }
+  const bool wasLocked = locked_;
   locked_ = false;
-  unlockPassword_ = candidate;
+  core::wipe(unlockPassword_);
+  unlockPassword_.reserve(candidate.size());  // grown first, so that no reallocation leaves a copy behind
+  unlockPassword_.assign(candidate);
+  {
+    std::lock_guard lock(openedReaderLock_);
+    openedReader_.reset();  // opened with the key that held before
+  }
   ownerUnlocked_ = ownerUnlocked_ || (result & 4) != 0;
+  if (wasLocked) {
+    try {
+      settlePageTree();
+    } catch (const mupdf::Error& error) {
+      qCInfo(lcDocument, "the page tree of the unlocked file cannot be read: %s", error.what());
+    }
+  }
   return true;
 }
 
@@ -154,13 +184,24 @@ Permissions Document::permissions() const {
 
 int Document::pageCount() const {
   if (isLocked()) return 0;
-  return mupdf::guarded([&](fz_context* ctx) { return pdf_count_pages(ctx, pdf_); });
+  try {
+    return std::max(0, mupdf::guarded([&](fz_context* ctx) { return pdf_count_pages(ctx, pdf_); }));
+  } catch (const mupdf::Error& error) {
+    qCInfo(lcDocument, "the page tree cannot be read: %s", error.what());
+    return 0;
+  }
 }
 
 std::shared_ptr<Page> Document::page(int index) {
   if (index < 0 || index >= pageCount()) return nullptr;
-  const int number = mupdf::guarded(
-      [&](fz_context* ctx) { return pageObjectNumber(ctx, pdf_lookup_page_obj(ctx, pdf_, index)); });
+  int number = 0;
+  try {
+    number = mupdf::guarded(
+        [&](fz_context* ctx) { return pageObjectNumber(ctx, pdf_lookup_page_obj(ctx, pdf_, index)); });
+  } catch (const mupdf::Error& error) {
+    qCInfo(lcDocument, "page %d cannot be found in the page tree: %s", index, error.what());
+    return nullptr;
+  }
   auto& slot = pagesByObject_[number];
   if (!slot) slot.reset(new Page(this, pdf_, number));
   return slot;
@@ -172,12 +213,17 @@ int Document::indexOf(const Page& page) const {
 }
 
 int Document::indexOfPageObject(int objectNumber) const {
-  return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, objectNumber); });
+  try {
+    return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, objectNumber); });
+  } catch (const mupdf::Error&) {
+    return -1;  // not reachable through the page tree
+  }
 }
 
 void Document::removePage(int index) {
   if (index < 0 || index >= pageCount()) return;
   auto removed = page(index);
+  if (!removed) return;
   const int number = removed->objectNumber();
   removed->document_ = nullptr;
   pagesByObject_.erase(number);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -28,6 +29,7 @@ extern "C" {
 }
 
 #include "platform/core/Bytes.h"
+#include "platform/core/SecretWipe.h"
 #include "platform/core/Uuid.h"
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
@@ -38,6 +40,7 @@ namespace pdf {
 
 class Page;
 class PageText;
+class Reader;
 struct OpenedPdf;
 
 // The bytes are not a PDF MuPDF can open; the caller shows "This file is not a valid PDF.".
@@ -57,6 +60,10 @@ class FileUnreadableError : public std::runtime_error {
 struct WriteOptions {
   std::string userPassword;
   std::string ownerPassword;
+  ~WriteOptions() {  // every copy's passwords are overwritten when it goes
+    core::wipe(userPassword);
+    core::wipe(ownerPassword);
+  }
 };
 
 class Document {
@@ -80,6 +87,11 @@ class Document {
 
   // The bytes the document was opened from (empty for a new document).
   core::ByteView openedBytes() const;
+  // One read-only reader of the opened bytes, shared by everyone who reads them on any thread: it reads the
+  // same buffer (no copy) and is unlocked with the password that unlocked this document, so that what it
+  // decrypts is what the document shows. Made on first use and kept while the document lives; nullptr for
+  // a document without opened bytes. Any thread.
+  std::shared_ptr<Reader> openedReader() const;
 
   // --- identity ---
   core::Uuid stableID() const { return identity_.get(); }
@@ -117,8 +129,8 @@ class Document {
   // opened bytes; an edited one page after another. Either way the texts are the same. `visit`, when given,
   // sees every page's text, read now or before, so that work on it is done on the workers too.
   void readPageTexts(std::size_t maxWorkers = 0, const PageTextVisitor& visit = {});
-  // The page at an index, or nullptr when out of range. The same Page object comes back for the same page
-  // object of the file while it stays in the document.
+  // The page at an index, or nullptr when out of range or not to be found (logged). The same Page object
+  // comes back for the same page object of the file while it stays in the document.
   std::shared_ptr<Page> page(int index);
   // The current index of a page of this document, -1 when it is not (or no longer) in it.
   int indexOf(const Page& page) const;
@@ -164,6 +176,8 @@ class Document {
   // Adds a page object of the given media box, resources and contents (both borrowed) and puts it in the
   // page tree at index (clamped).
   std::shared_ptr<Page> insertNewPage(int index, const gfx::Rect& mediaBox, pdf_obj* resources, fz_buffer* contents);
+  // Replaces a damaged page tree by the pages it reaches (see mupdf::repairPageTree); once readable.
+  void settlePageTree();
   // Makes the page numbers of MuPDF's loaded pages match the page tree again.
   void renumberLoadedPages();
   void forgetPage(int objectNumber);
@@ -172,7 +186,9 @@ class Document {
   mupdf::BufferRef openedBytes_;  // MuPDF reads the file from this buffer
   // Kept ourselves: pdf_needs_password tries the empty password again, which replaces a key found earlier.
   bool locked_ = false;
-  std::string unlockPassword_;  // what unlocked it, to restore the key after a failed later attempt
+  std::string unlockPassword_;  // what unlocked it, to restore the key after a failed later attempt; wiped
+  mutable std::mutex openedReaderLock_;
+  mutable std::shared_ptr<Reader> openedReader_;
   bool ownerUnlocked_ = false;
   StableIdentity identity_;
   std::atomic<std::uint64_t> rasterRevision_{0};

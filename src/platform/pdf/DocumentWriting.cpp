@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/SecretWipe.h"
 #include "platform/mupdf/DocumentBytes.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/IncrementalUpdate.h"
@@ -29,6 +30,14 @@ core::Bytes encryptedCopy(core::ByteView whole, const std::string& password, con
   pdf_document* doc = pdfOf(copy);
   doc->version = std::max(doc->version, kAesMinimumVersion);
   pdf_write_options options = pdf_default_write_options;
+  // The passwords are copied into the options: wiped again however the write ends.
+  struct WipedPasswords {
+    pdf_write_options& options;
+    ~WipedPasswords() {
+      core::wipe(options.opwd_utf8, sizeof options.opwd_utf8);
+      core::wipe(options.upwd_utf8, sizeof options.upwd_utf8);
+    }
+  } wipePasswords{options};
   options.do_compress = 1;
   options.do_encrypt = PDF_ENCRYPT_AES_128;
   options.permissions = kAllPermissions;

@@ -1,13 +1,30 @@
 #include "platform/pdf/OpenBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "platform/core/InputLimits.h"
+#include "platform/core/Log.h"
+#include "platform/mupdf/AllocationCap.h"
 #include "platform/mupdf/Guard.h"
 
 namespace pdf {
+
+namespace {
+
+// Keeps the allowance of opening from overflowing for any file the application reads.
+constexpr std::size_t kMaxFileBytesForCap = std::size_t(core::limits::kMaxFileBytes);
+
+pdf_document* openDocument(fz_buffer* data) {
+  // The document keeps its own reference to the stream.
+  auto stream = mupdf::StreamRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_open_buffer(ctx, data); }));
+  fz_stream* file = stream.get();
+  return mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); });
+}
+
+}  // namespace
 
 OpenedPdf openPdfBytes(core::ByteView bytes) {
   return openPdfBuffer(mupdf::BufferRef::adopt(mupdf::guarded(
@@ -23,10 +40,21 @@ OpenedPdf openPdfBuffer(mupdf::BufferRef bytes) {
   OpenedPdf opened;
   opened.bytes = std::move(bytes);
   fz_buffer* data = opened.bytes.get();
-  // The document keeps its own reference to the stream.
-  auto stream = mupdf::StreamRef::adopt(mupdf::guarded([&](fz_context* ctx) { return fz_open_buffer(ctx, data); }));
-  fz_stream* file = stream.get();
-  opened.document = mupdf::guarded([&](fz_context* ctx) { return pdf_open_document_with_stream(ctx, file); });
+  const std::size_t allowance =
+      core::limits::kOpenMemoryBase + core::limits::kOpenMemoryPerFileByte * std::min(data->len, kMaxFileBytesForCap);
+  {
+    const mupdf::AllocationCap cap(allowance, mupdf::AllocationCap::AfterRefusal::refuseWhatPasses);
+    try {
+      opened.document = openDocument(data);
+      if (cap.reached()) qCInfo(lcDocument, "the cross-reference data claims more objects than the file holds; rebuilt");
+      return opened;
+    } catch (const mupdf::Error&) {
+      if (!cap.reached()) throw;
+    }
+  }
+  // Even the table rebuilt from the objects found needs more: the file does number its objects that high.
+  qCInfo(lcDocument, "the objects of the file are numbered beyond the opening allowance; opened without it");
+  opened.document = openDocument(data);
   return opened;
 }
 

@@ -88,6 +88,7 @@ void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visi
   std::vector<int> pending;
   for (int i = 0; i < count; ++i) {
     const auto known = page(i);
+    if (!known) continue;
     if (!known->text_)
       pending.push_back(i);
     else if (visit)
@@ -110,6 +111,7 @@ void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visi
   // Pages a worker did not read (an edited document, or a worker that stopped) are read here.
   for (std::size_t k = 0; k < pending.size(); ++k) {
     auto target = page(pending[k]);
+    if (!target) continue;
     if (texts[k]) {
       target->text_ = std::move(texts[k]);
     } else {

@@ -3,9 +3,11 @@
 #include <atomic>
 
 #include "platform/core/Log.h"
+#include "platform/core/SecretWipe.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/PageRun.h"
+#include "platform/mupdf/PageTreeRepair.h"
 #include "platform/pdf/OpenBytes.h"
 
 namespace pdf {
@@ -46,28 +48,55 @@ Reader::~Reader() {
   fz_drop_document(mupdf::context(), &pdf_->super);
 }
 
-std::shared_ptr<Reader> Reader::open(core::ByteView bytes) { return openBytes(bytes, nullptr); }
-
-std::shared_ptr<Reader> Reader::openShared(std::shared_ptr<const core::Bytes> bytes) {
-  if (!bytes) return nullptr;
-  const core::ByteView view(*bytes);
-  return openBytes(view, std::move(bytes));
-}
-
-std::shared_ptr<Reader> Reader::openBytes(core::ByteView bytes, std::shared_ptr<const core::Bytes> shared) {
+std::shared_ptr<Reader> Reader::open(core::ByteView bytes, std::string_view password) {
   try {
-    OpenedPdf opened = shared ? openPdfInPlace(bytes) : openPdfBytes(bytes);
-    pdf_document* doc = opened.document;
-    auto owner = mupdf::DocumentRef::adopt(&doc->super);  // until the reader takes it
-    // MuPDF tried the empty password while opening, the only one a reader uses; asking again would
-    // recompute the key on every call.
-    const bool locked = mupdf::guarded([&](fz_context* ctx) { return pdf_needs_password(ctx, doc) != 0; });
-    owner.release();
-    return std::shared_ptr<Reader>(new Reader(std::move(opened.bytes), doc, locked, std::move(shared)));
+    return openOpened(openPdfBytes(bytes), nullptr, password);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "reader cannot open the bytes: %s", error.what());
     return nullptr;
   }
+}
+
+std::shared_ptr<Reader> Reader::openShared(std::shared_ptr<const core::Bytes> bytes) {
+  if (!bytes) return nullptr;
+  try {
+    const core::ByteView view(*bytes);
+    return openOpened(openPdfInPlace(view), std::move(bytes), {});
+  } catch (const mupdf::Error& error) {
+    qCInfo(lcDocument, "reader cannot open the bytes: %s", error.what());
+    return nullptr;
+  }
+}
+
+std::shared_ptr<Reader> Reader::openBuffer(mupdf::BufferRef bytes, std::string_view password) {
+  try {
+    return openOpened(openPdfBuffer(std::move(bytes)), nullptr, password);
+  } catch (const mupdf::Error& error) {
+    qCInfo(lcDocument, "reader cannot open the bytes: %s", error.what());
+    return nullptr;
+  }
+}
+
+std::shared_ptr<Reader> Reader::openOpened(OpenedPdf opened, std::shared_ptr<const core::Bytes> shared,
+                                           std::string_view password) {
+  pdf_document* doc = opened.document;
+  auto owner = mupdf::DocumentRef::adopt(&doc->super);  // until the reader takes it
+  // MuPDF tried the empty password while opening; asking again would recompute the key on every call.
+  bool locked = mupdf::guarded([&](fz_context* ctx) { return pdf_needs_password(ctx, doc) != 0; });
+  if (locked && !password.empty()) {
+    std::string candidate(password);
+    const core::WipedOnExit wipeCandidate(candidate);
+    locked = mupdf::guarded([&](fz_context* ctx) { return pdf_authenticate_password(ctx, doc, candidate.c_str()) == 0; });
+  }
+  if (!locked) {
+    try {
+      if (mupdf::repairPageTree(doc).repaired) qCInfo(lcDocument, "reader: damaged page tree, kept the pages it reaches");
+    } catch (const mupdf::Error& error) {
+      qCInfo(lcDocument, "reader: the page tree cannot be read: %s", error.what());
+    }
+  }
+  owner.release();
+  return std::shared_ptr<Reader>(new Reader(std::move(opened.bytes), doc, locked, std::move(shared)));
 }
 
 core::ByteView Reader::bytes() const { return {bytes_.get()->data, bytes_.get()->len}; }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -22,16 +23,21 @@ extern "C" {
 #include "platform/core/Bytes.h"
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
+#include "platform/pdf/OpenBytes.h"
 #include "platform/pdf/PageBoxes.h"
 
 namespace pdf {
 
 class Reader {
  public:
-  // Opens a copy of the bytes; nullptr when MuPDF cannot open them as a PDF.
-  static std::shared_ptr<Reader> open(core::ByteView bytes);
+  // Opens a copy of the bytes; nullptr when MuPDF cannot open them as a PDF. When the empty password does
+  // not open them, the password given is tried; a reader that neither opens stays locked.
+  static std::shared_ptr<Reader> open(core::ByteView bytes, std::string_view password = {});
   // Opens the bytes where they are, without a copy, and keeps them alive; nullptr as open() gives it.
   static std::shared_ptr<Reader> openShared(std::shared_ptr<const core::Bytes> bytes);
+  // Opens a buffer that never changes where it is, with the password as open() takes it: a reader of an
+  // unlocked document must decrypt with that document's key (see pdf::Document::openedReader).
+  static std::shared_ptr<Reader> openBuffer(mupdf::BufferRef bytes, std::string_view password);
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -74,15 +80,17 @@ class Reader {
 
  private:
   Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared);
-  // Opens a copy of `bytes`, or, given the `shared` bytes they view, the bytes in place.
-  static std::shared_ptr<Reader> openBytes(core::ByteView bytes, std::shared_ptr<const core::Bytes> shared);
+  // Takes the opened document, unlocked with the password when the empty one does not open it; nullptr
+  // (logged) when MuPDF fails.
+  static std::shared_ptr<Reader> openOpened(OpenedPdf opened, std::shared_ptr<const core::Bytes> shared,
+                                            std::string_view password);
   template <class F>
   auto guardedRead(F&& fn) const;
 
   const std::shared_ptr<const core::Bytes> shared_;  // what bytes_ reads in place, if it is not a copy
   const mupdf::BufferRef bytes_;  // MuPDF reads the file from it
   pdf_document* pdf_;
-  const bool locked_;  // fixed at opening: only the empty password is ever tried
+  const bool locked_;  // fixed at opening
   const std::uint64_t id_;
   mutable std::mutex mutex_;
 };

@@ -1,0 +1,16 @@
+#pragma once
+// What the document system reads of a file it opens: the contents of a regular file no larger than the
+// application reads, read once. A device, a pipe or a folder (which could be read forever, block, or not be
+// read at all) and an oversized file give nothing; the caller reports the file as unreadable.
+
+#include <optional>
+
+#include <QString>
+
+#include "platform/core/Bytes.h"
+
+namespace document {
+
+std::optional<core::Bytes> regularFileContents(const QString& path);
+
+}  // namespace document
