@@ -27,7 +27,8 @@ function(rav_library target)
 endfunction()
 
 # rav_test(<target> DEPS <libs...>): one GoogleTest executable of every .cpp in the calling folder,
-# each test registered with CTest. GUI tests run on the offscreen platform.
+# each test registered with CTest and labelled with the target (ctest -L picks suites). GUI tests run on the
+# offscreen platform.
 function(rav_test target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -41,7 +42,8 @@ function(rav_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
+    # LABELS first: the semicolon in ENVIRONMENT's value splits the list, so pairs after it go astray.
+    PROPERTIES LABELS ${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
 endfunction()
 
 # rav_benchmark(<target> <source> DEPS <libs...>): a Google Benchmark program.

@@ -73,28 +73,27 @@ MatchedRasterCache::Key MatchedRasterCache::currentKeyLocked(const core::Uuid& p
              tileX,   tileY,             displayBox};
 }
 
+raster::VisibleDeviceRaster::Piece MatchedRasterCache::wholePageCell(const raster::RasterScale::DeviceGrid& grid) {
+  return {-1, -1, grid.pixelWidth, grid.pixelHeight, grid.deviceRect, grid.renderBounds,
+          raster::FrameEdgeCoverage::Edges::all()};
+}
+
+MatchedRasterCache::Key MatchedRasterCache::cellKeyLocked(const core::Uuid& pageID,
+                                                          const raster::RasterScale::DeviceGrid& grid,
+                                                          const raster::VisibleDeviceRaster::Piece& cell,
+                                                          int displayBox) const {
+  // Grid and cell sides are at most the largest raster side, far inside int.
+  return currentKeyLocked(pageID, static_cast<int>(cell.pixelWidth), static_cast<int>(cell.pixelHeight),
+                          static_cast<int>(grid.phaseX), static_cast<int>(grid.phaseY), static_cast<int>(cell.tileX),
+                          static_cast<int>(cell.tileY), displayBox);
+}
+
 void MatchedRasterCache::dropEntriesLocked(const std::vector<Key>& keys) {
   for (const Key& key : keys) {
     images.erase(key);
     retryAt.erase(key);
     retryDelay.erase(key);
   }
-}
-
-std::optional<raster::RasterImage> MatchedRasterCache::interimImage(const core::Uuid& pageID, pdf::Box displayBox,
-                                                                   int pixelWidth, int pixelHeight) const {
-  const int code = displayBoxCode(displayBox);
-  std::lock_guard guard(lock);
-  const std::uint64_t revision = ledger.revisionOf(pageID);
-  // Phases are not compared: an interim image is drawn scaled anyway.
-  for (auto it = ledger.order.rbegin(); it != ledger.order.rend(); ++it) {
-    const Key& key = *it;
-    if (key.page != pageID || key.generation != ledger.generation || key.revision != revision) continue;
-    if (!key.isWholePage() || key.displayBox != code) continue;
-    if (key.pixelWidth == pixelWidth && key.pixelHeight == pixelHeight) continue;
-    if (const auto found = images.find(key); found != images.end()) return found->second;
-  }
-  return std::nullopt;
 }
 
 bool MatchedRasterCache::isRetryPending(const Key& key) const {

@@ -8,9 +8,10 @@
 // Threading:
 // - The main thread owns the job lists, the running-job fields, the cached documents and prepared snapshots,
 //   `idleRelease` and `pinnedFit`; requestPage must be called there, the other entry points hop there.
-// - `lock` guards `ledger`, `images`, `retryAt`, `retryDelay` and `serving`, which drawing threads read too.
-//   It is held for short reads and writes only, never across a render or a draw: readers copy an image out
-//   (copies share pixels) and draw after unlocking.
+// - `lock` guards `ledger`, `images`, `retryAt`, `retryDelay` and `serving`. All five are private: drawing
+//   threads reach them through lookUpWholePage, lookUpCells, interimImage and isServing, which build the key,
+//   touch a hit and copy it out under the lock (copies share pixels), so the caller draws after unlocking.
+//   The lock is held for short reads and writes only, never across a render or a draw.
 // - `images` holds the rasteriser's own RasterImage, the display copy made at store time: its pixels are
 //   already in screen order and in memory the image owns (large ones mapped, so dropping one gives the
 //   memory straight back), and drawDeviceAligned draws it as it stands. A QImage is made from it without a
@@ -40,6 +41,7 @@
 #include "raster/RasterImage.h"
 #include "raster/RasterScale.h"
 #include "raster/RasterSnapshots.h"
+#include "raster/VisibleDeviceRaster.h"
 #include "rastercache/PageRenderer.h"
 #include "rastercache/RasterCacheLedger.h"
 #include "rastercache/StripPlan.h"
@@ -157,6 +159,26 @@ class MatchedRasterCache : public QObject {
   // to draw scaled while the exact one renders.
   std::optional<raster::RasterImage> interimImage(const core::Uuid& pageID, pdf::Box displayBox, int pixelWidth,
                                                  int pixelHeight) const;
+
+  // What a drawing thread finds for a page at its device grid.
+  struct Lookup {
+    enum class Result { hit, interim, miss };
+    Result result = Result::miss;
+    // hit: the page's raster, or one raster per cell in the cells' order, each exactly its pixel size;
+    // interim: one older whole-page raster of the page, to be drawn scaled over the whole page; miss: none.
+    std::vector<raster::RasterImage> images;
+  };
+  // Any thread. The page's whole raster at exactly the grid's pixel size and phase, marked most recently used;
+  // else the raster interimImage gives for the grid's size; else a miss.
+  Lookup lookUpWholePage(const core::Uuid& pageID, const raster::RasterScale::DeviceGrid& grid, pdf::Box displayBox);
+  // Any thread. The raster of every cell at exactly its pixel size, at the grid's phase, each marked most
+  // recently used as it is found. The first missing cell ends the search: any current whole-page raster of
+  // the page is then the interim image, else it is a miss. Never a partial set of cells; no cells is a miss.
+  Lookup lookUpCells(const core::Uuid& pageID, const raster::RasterScale::DeviceGrid& grid, pdf::Box displayBox,
+                     const std::vector<raster::VisibleDeviceRaster::Piece>& cells);
+  // Any thread. Whether the cache is producing this page at the grid's pixel size and phase right now: a
+  // request for it is queued or running, or finished less than the grace period ago.
+  bool isServing(const core::Uuid& pageID, const raster::RasterScale::DeviceGrid& grid) const;
   // Any thread; runs on the main thread. Cancels every queued job and the running one, drops queued page
   // jobs (cancelled thumbnail jobs stay queued so that they still report back) and clears `serving`.
   void cancelPageRequests();
@@ -189,9 +211,6 @@ class MatchedRasterCache : public QObject {
   // Whether a grid is rendered as one whole-page raster: both sides positive and at most 6,000,000 pixels.
   static bool isWholePage(int pixelWidth, int pixelHeight);
 
-  // Removes the images and retry entries of keys the ledger let go. `lock` held.
-  void dropEntriesLocked(const std::vector<Key>& keys);
-
   core::Clock& clock() const { return *clock_; }
   // Main thread. A snapshot of the document's current state, shared by every render of this revision;
   // nothing for a locked document or one that cannot be written.
@@ -203,14 +222,6 @@ class MatchedRasterCache : public QObject {
 
  public:
   core::MemoryFigures& figures() const { return *figures_; }
-
-  // Guarded by `lock` (any thread).
-  mutable std::mutex lock;
-  Ledger ledger{kBudgetBytes};
-  std::unordered_map<Key, raster::RasterImage, KeyHash> images;
-  std::unordered_map<Key, double, KeyHash> retryAt;     // uptime before which a failed key is not asked again
-  std::unordered_map<Key, double, KeyHash> retryDelay;  // the back-off last used for the key
-  std::optional<Serving> serving;
 
   // Main thread only.
   const std::unique_ptr<core::SerialQueue> queue;
@@ -229,6 +240,29 @@ class MatchedRasterCache : public QObject {
   std::optional<Key> pinnedFit;  // the whole-page raster that eviction and idle release keep
 
  private:
+  // Reads and edits the guarded state below; tests only.
+  friend class MatchedRasterCacheTestPeek;
+
+  // Guarded by `lock` (any thread).
+  mutable std::mutex lock;
+  Ledger ledger{kBudgetBytes};
+  std::unordered_map<Key, raster::RasterImage, KeyHash> images;
+  std::unordered_map<Key, double, KeyHash> retryAt;     // uptime before which a failed key is not asked again
+  std::unordered_map<Key, double, KeyHash> retryDelay;  // the back-off last used for the key
+  std::optional<Serving> serving;
+
+  // The one cell that stands for a whole-page raster of the grid.
+  static raster::VisibleDeviceRaster::Piece wholePageCell(const raster::RasterScale::DeviceGrid& grid);
+  // The current key of a cell of the page at the grid's phase. `lock` held.
+  Key cellKeyLocked(const core::Uuid& pageID, const raster::RasterScale::DeviceGrid& grid,
+                    const raster::VisibleDeviceRaster::Piece& cell, int displayBox) const;
+  // interimImage's search. `lock` held.
+  std::optional<raster::RasterImage> interimImageLocked(const core::Uuid& pageID, int displayBox, int pixelWidth,
+                                                       int pixelHeight) const;
+  // The held image of the key when its pixel size is the cell's, touched in the ledger. `lock` held.
+  std::optional<raster::RasterImage> findHitLocked(const Key& key, const raster::VisibleDeviceRaster::Piece& cell);
+  // Removes the images and retry entries of keys the ledger let go. `lock` held.
+  void dropEntriesLocked(const std::vector<Key>& keys);
   // A key of the page from the ledger's current generation and the page's revision. `lock` held.
   Key currentKeyLocked(const core::Uuid& pageID, int pixelWidth, int pixelHeight, int phaseX, int phaseY,
                        int tileX, int tileY, int displayBox) const;

@@ -44,19 +44,15 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
   std::vector<Key> keys;
   if (whole) {
     raster::logMemoryFootprint("request full " + sizeText(width, height), *figures_);
-    cells.push_back({-1, -1, width, height, grid.deviceRect, grid.renderBounds, raster::FrameEdgeCoverage::Edges::all()});
+    cells.push_back(wholePageCell(grid));
   } else {
     if (stripPlan_) cells = stripPlan_(grid, pageBounds, visibleBounds);
     raster::logMemoryFootprint(
         "strip-plan " + sizeText(width, height) + " pieces " + core::formatInteger(static_cast<std::int64_t>(cells.size())), *figures_);
   }
-  const auto cellKeyLocked = [&](const Piece& cell) {
-    return currentKeyLocked(pageID, static_cast<int>(cell.pixelWidth), static_cast<int>(cell.pixelHeight), phaseX,
-                            phaseY, static_cast<int>(cell.tileX), static_cast<int>(cell.tileY), code);
-  };
   for (const Piece& cell : cells) {
     std::lock_guard guard(lock);
-    keys.push_back(cellKeyLocked(cell));
+    keys.push_back(cellKeyLocked(pageID, grid, cell, code));
   }
 
   supersedeQueued(pageID, keys);
@@ -71,7 +67,7 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
     bool held = false;
     {
       std::lock_guard guard(lock);
-      key = cellKeyLocked(*cell);
+      key = cellKeyLocked(pageID, grid, *cell, code);
       held = images.contains(key);
     }
     if (held || isRetryPending(key)) continue;

@@ -189,18 +189,14 @@ raster::RasterImage imageOf(int pixelWidth, int pixelHeight) {
   return *owned::wrapPixels(pixels, bytes, pixelWidth, pixelHeight, gfx::PixelOrder::bgra);
 }
 
-void CacheTest::store(const Key& key, std::int64_t cost) {
-  std::lock_guard guard(cache->lock);
-  const auto evicted = cache->ledger.insert(key, cost, cache->pinnedFit);
-  cache->images[key] = imageOf(std::max(1, key.pixelWidth % 64), std::max(1, key.pixelHeight % 64));
-  cache->dropEntriesLocked(evicted);
+void CacheTest::store(const Key& key, std::int64_t cost, std::optional<raster::RasterImage> image) {
+  if (!image) image = imageOf(std::max(1, key.pixelWidth % 64), std::max(1, key.pixelHeight % 64));
+  peek().store(key, cost, std::move(*image));
 }
 
 Key CacheTest::currentKey(const core::Uuid& page, int pixelWidth, int pixelHeight, int tileX, int tileY,
                           int displayBox) {
-  std::lock_guard guard(cache->lock);
-  return Key{page, cache->ledger.generation, cache->ledger.revisionOf(page), pixelWidth, pixelHeight, 0, 0,
-             tileX, tileY, displayBox};
+  return peek().currentKey(page, pixelWidth, pixelHeight, 0, 0, tileX, tileY, displayBox);
 }
 
 std::shared_ptr<raster::CancelFlag> CacheTest::startRunning(const core::Uuid& page, std::optional<Key> key) {
@@ -235,13 +231,12 @@ std::vector<Key> CacheTest::highKeys() const {
 }
 
 std::optional<MatchedRasterCache::Serving> CacheTest::servingNow() const {
-  std::lock_guard guard(cache->lock);
-  return cache->serving;
+  return peek().state().serving;
 }
 
 void CacheTest::expectConsistent() const {
-  std::lock_guard guard(cache->lock);
-  const auto& ledger = cache->ledger;
+  const auto state = peek().state();
+  const auto& ledger = state.ledger;
   std::unordered_set<Key, MatchedRasterCache::KeyHash> seen;
   std::int64_t sum = 0;
   for (const Key& key : ledger.order) {
@@ -249,11 +244,11 @@ void CacheTest::expectConsistent() const {
     const auto cost = ledger.cost.find(key);
     ASSERT_NE(cost, ledger.cost.end()) << "a key in order has no cost";
     sum += cost->second;
-    EXPECT_TRUE(cache->images.contains(key)) << "a held key has no image";
+    EXPECT_TRUE(state.images.contains(key)) << "a held key has no image";
   }
   EXPECT_EQ(ledger.cost.size(), ledger.order.size());
   EXPECT_EQ(ledger.total, sum);
-  EXPECT_EQ(cache->images.size(), ledger.order.size()) << "an image outlived its key";
+  EXPECT_EQ(state.images.size(), ledger.order.size()) << "an image outlived its key";
 }
 
 }  // namespace rastercache::testing

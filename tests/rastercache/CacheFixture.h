@@ -14,6 +14,7 @@
 
 #include "platform/core/ManualClock.h"
 #include "rastercache/MatchedRasterCache.h"
+#include "rastercache/MatchedRasterCacheTestPeek.h"
 
 namespace rastercache::testing {
 
@@ -104,8 +105,9 @@ class CacheTest : public ::testing::Test {
   // Asks for the whole visible page (or the rows of the strip plan that meet `visible`).
   void request(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, pdf::Box box = pdf::Box::crop,
                const gfx::Rect& visible = kPageBounds);
-  // Stores a raster under the key as a finished render does: charged, the evicted ones dropped.
-  void store(const Key& key, std::int64_t cost);
+  // Stores a raster under the key as a finished render does: charged, the evicted ones dropped. Without an
+  // image, a small one of another size than the key's stands in.
+  void store(const Key& key, std::int64_t cost, std::optional<raster::RasterImage> image = std::nullopt);
   // A current key of the page as the cache builds it.
   Key currentKey(const core::Uuid& page, int pixelWidth, int pixelHeight, int tileX = -1, int tileY = -1,
                  int displayBox = 1);
@@ -113,6 +115,8 @@ class CacheTest : public ::testing::Test {
   // is taken off the queue.
   std::shared_ptr<raster::CancelFlag> startRunning(const core::Uuid& page, std::optional<Key> key);
 
+  // The cache's guarded state, read and edited under its lock.
+  MatchedRasterCacheTestPeek peek() const { return MatchedRasterCacheTestPeek(*cache); }
   std::vector<Key> highKeys() const;
   std::optional<MatchedRasterCache::Serving> servingNow() const;
   // The invariants of the ledger and the images held.

@@ -25,9 +25,9 @@ TEST(CacheLifetime, SharedIsOneInstanceOnTheMainThread) {
   MatchedRasterCache& shared = MatchedRasterCache::shared();
   EXPECT_EQ(fromWorker, &shared);
   EXPECT_EQ(shared.thread(), QCoreApplication::instance()->thread());
-  std::lock_guard guard(shared.lock);
-  EXPECT_EQ(shared.ledger.budget, 50331648);
-  EXPECT_EQ(shared.ledger.generation, 0u);
+  const auto ledger = rastercache::MatchedRasterCacheTestPeek(shared).state().ledger;
+  EXPECT_EQ(ledger.budget, 50331648);
+  EXPECT_EQ(ledger.generation, 0u);
   EXPECT_NE(shared.memorySource, nullptr);
 }
 

@@ -1,5 +1,5 @@
 // The whole cache at once: renders on the real queue that take random times, the main thread asking,
-// cancelling, invalidating and purging, and two drawing threads reading and touching rasters under the lock.
+// cancelling, invalidating and purging, and two drawing threads looking rasters up and touching them.
 // Built with -fsanitize=thread it checks every hand-over between the threads; in any build it checks that
 // nothing deadlocks and that the ledger and the images agree at the end.
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using rastercache::testing::Key;
+using rastercache::testing::gridOf;
 
 class CacheStress : public rastercache::testing::DocumentCacheTest {};
 
@@ -35,18 +35,10 @@ TEST_F(CacheStress, RendersRequestsInvalidationsAndDrawingThreads) {
         const core::Uuid& page = pageIDs[random() % pageIDs.size()];
         const int width = widths[random() % 3];
         if (cache->interimImage(page, pdf::Box::crop, width + 1, width * 4 / 3)) ++found;
-        // As the editor draws: the current key, its image copied out, the key touched.
-        std::optional<raster::RasterImage> image;
-        {
-          std::lock_guard guard(cache->lock);
-          const Key key{page, cache->ledger.generation, cache->ledger.revisionOf(page), width, width * 4 / 3,
-                        0,    0,                        -1,                           -1,    1};
-          if (const auto held = cache->images.find(key); held != cache->images.end()) {
-            image = held->second;
-            cache->ledger.touch(key);
-          }
-        }
-        if (image && image->bytes().size() >= 4 && image->bytes()[3] == 0) ++found;  // drawn after unlocking
+        // As the editor draws: the page looked up at its grid, a hit touched, its image drawn after unlocking.
+        const auto lookup = cache->lookUpWholePage(page, gridOf(width, width * 4 / 3), pdf::Box::crop);
+        for (const auto& image : lookup.images)
+          if (image.bytes().size() >= 4 && image.bytes()[3] == 0) ++found;
       }
     });
   }

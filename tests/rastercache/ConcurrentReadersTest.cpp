@@ -1,4 +1,4 @@
-// Drawing threads read the cache under its lock while the main thread requests, cancels and trims. Built with
+// Drawing threads look rasters up while the main thread requests, cancels and trims. Built with
 // -fsanitize=thread it checks the locking; in a normal build it checks that nothing deadlocks or breaks.
 
 #include <QCoreApplication>
@@ -32,17 +32,12 @@ TEST_F(ConcurrentReaders, DrawingThreadsAndTheMainThread) {
         const int width = 600 + 100 * int(random() % 4);
         const auto interim = cache->interimImage(page, pdf::Box::crop, width, width * 4 / 3);
         if (interim) reads += interim->width() > 0;  // drawn after the lock is released
-        Key key{page, 0, 0, width, width * 4 / 3, 0, 0, -1, -1, 1};
-        {
-          // As the editor draws: build the key, look it up, touch it when its size matches.
-          std::lock_guard guard(cache->lock);
-          key.generation = cache->ledger.generation;
-          key.revision = cache->ledger.revisionOf(page);
-          const auto found = cache->images.find(key);
-          if (found != cache->images.end() && found->second.width() > 0) cache->ledger.touch(key);
-          if (cache->serving) reads += cache->serving->pixelWidth > 0;
-        }
-        cache->isRetryPending(key);
+        // As the editor draws: the page looked up at its grid (a hit touched), the cache asked whether it is
+        // producing that grid, the images drawn after the lock is released.
+        const auto grid = gridOf(width, width * 4 / 3);
+        for (const auto& image : cache->lookUpWholePage(page, grid, pdf::Box::crop).images) reads += image.width() > 0;
+        reads += cache->isServing(page, grid);
+        cache->isRetryPending(Key{page, 0, 0, width, width * 4 / 3, 0, 0, -1, -1, 1});
         ++reads;
       }
     });
@@ -64,14 +59,13 @@ TEST_F(ConcurrentReaders, DrawingThreadsAndTheMainThread) {
         cache->trimForPressure(random() % 2 == 0);
         break;
       case 4:
-        store(currentKey(page, width, width * 4 / 3), std::int64_t(width) * width * 16 / 3);
+        // At its key's size, so that drawing threads find hits.
+        store(currentKey(page, width, width * 4 / 3), std::int64_t(width) * width * 16 / 3,
+              rastercache::testing::imageOf(width, width * 4 / 3));
         break;
-      default: {
-        const Key failed = currentKey(page, width, width * 4 / 3);
-        std::lock_guard guard(cache->lock);
-        cache->retryAt[failed] = clock.now() + 0.4;
+      default:
+        peek().setRetryAt(currentKey(page, width, width * 4 / 3), clock.now() + 0.4);
         break;
-      }
     }
     if (step % 50 == 0) QCoreApplication::processEvents();
   }

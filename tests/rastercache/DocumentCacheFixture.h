@@ -35,10 +35,7 @@ class DocumentCacheTest : public CacheTest {
   bool drained() {
     return waitUntil([&] { return !cache->running && cache->high.empty() && cache->low.empty(); });
   }
-  bool holds(const Key& key) {
-    std::lock_guard guard(cache->lock);
-    return cache->images.contains(key);
-  }
+  bool holds(const Key& key) { return peek().state().images.contains(key); }
   std::size_t renders() {
     return renderer->recordedCalls().size();
   }

@@ -37,8 +37,7 @@ class DocumentScroll : public rastercache::testing::CacheTest {
     document = pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     QObject::connect(cache.get(), &MatchedRasterCache::matchedRasterReady, [this] {
       ++stores;
-      std::lock_guard guard(cache->lock);
-      highest = std::max(highest, cache->ledger.total);
+      highest = std::max(highest, ledgerTotal());
     });
   }
 
@@ -48,10 +47,7 @@ class DocumentScroll : public rastercache::testing::CacheTest {
     cache->requestPage(page, page->stableID(), a4Grid(pixelsPerPoint), pdf::Box::crop, nullptr, kA4, kA4);
     ASSERT_TRUE(waitUntil([&] { return !cache->running && cache->high.empty() && cache->low.empty(); }));
   }
-  std::int64_t ledgerTotal() {
-    std::lock_guard guard(cache->lock);
-    return cache->ledger.total;
-  }
+  std::int64_t ledgerTotal() { return peek().state().ledger.total; }
 
   std::shared_ptr<pdf::Document> document;
   int stores = 0;

@@ -54,7 +54,7 @@ TEST_F(Forgetting, InvalidatingNothingChangesNothing) {
     cache->invalidatePages(c.indices, c.withDocument ? document : nullptr);
     QCoreApplication::processEvents();
     EXPECT_EQ(document->rasterRevision(), 0u);
-    EXPECT_EQ(cache->images.size(), 3u);
+    EXPECT_EQ(peek().state().images.size(), 3u);
     EXPECT_EQ(cachedDocuments(), 1u);
     EXPECT_EQ(keyOf(0, 600, 800).revision, 0u);
   }
@@ -66,7 +66,7 @@ TEST_F(Forgetting, ForgettingADocumentResetsItsPagesToRevisionZero) {
   ASSERT_EQ(keyOf(0, 600, 800).revision, 1u);
   cache->forgetDocument(document);
   EXPECT_EQ(keyOf(0, 600, 800).revision, 0u);
-  EXPECT_TRUE(cache->images.empty());
+  EXPECT_TRUE(peek().state().images.empty());
   EXPECT_EQ(cachedDocuments(), 0u);
   EXPECT_FALSE(servingNow().has_value());
   EXPECT_FALSE(cache->idleRelease.has_value());
@@ -89,7 +89,7 @@ TEST_F(Forgetting, PurgingADocumentRendersEveryPageFromTheNewBytes) {
   renderAll();
   document->movePage(0, 2);
   cache->purgeDocument(document);
-  EXPECT_TRUE(cache->images.empty());
+  EXPECT_TRUE(peek().state().images.empty());
   EXPECT_EQ(document->rasterRevision(), 1u);
   ask(0, 600, 800);  // the page that moved to the end
   ASSERT_TRUE(drained());
@@ -105,8 +105,8 @@ TEST_F(Forgetting, CallsOffTheMainThreadActOneTurnLater) {
   };
   const Case cases[] = {
       {"invalidate", [&] { cache->invalidatePages({2}, document); }, [&] { return !holds(keyOf(2, 600, 800)); }},
-      {"forget", [&] { cache->forgetDocument(document); }, [&] { return cache->images.empty(); }},
-      {"purge", [&] { cache->purgeAll(); }, [&] { return cache->ledger.generation == 1; }},
+      {"forget", [&] { cache->forgetDocument(document); }, [&] { return peek().state().images.empty(); }},
+      {"purge", [&] { cache->purgeAll(); }, [&] { return peek().state().ledger.generation == 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -106,15 +106,12 @@ TEST_F(IdleRelease, OnlyThePinnedRasterSurvives) {
     }
     if (!c.pinned) cache->pinnedFit.reset();
     const Key failed = keyOf(0, 10, 10);
-    {
-      std::lock_guard guard(cache->lock);
-      cache->retryDelay[failed] = 8;
-      cache->retryAt[failed] = clock.now() + 8;
-    }
+    peek().setRetryDelay(failed, 8);
+    peek().setRetryAt(failed, clock.now() + 8);
     LoggedLines logged;
     clock.advance(61);
     EXPECT_EQ(linesStarting(logged, "idle keep fit"), (std::vector<std::string>{c.line}));
-    EXPECT_EQ(cache->images.size(), c.pinned ? 1u : 0u);
+    EXPECT_EQ(peek().state().images.size(), c.pinned ? 1u : 0u);
     if (c.pinned) {
       EXPECT_TRUE(holds(keyOf(2, 600, 800)));
     }

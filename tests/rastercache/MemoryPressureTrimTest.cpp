@@ -20,9 +20,8 @@ TEST_P(MemoryPressureTrim, TrimsImagesAndRetryEntriesAndNothingElse) {
   for (int i = 0; i < 11; ++i) {
     keys.push_back(currentKey(i % 2 ? pageA : pageB, 1000 + i, 1000));
     store(keys.back(), fourMiB);
-    std::lock_guard guard(cache->lock);
-    cache->retryAt[keys.back()] = clock.now() + 1;
-    cache->retryDelay[keys.back()] = 0.4;
+    peek().setRetryAt(keys.back(), clock.now() + 1);
+    peek().setRetryDelay(keys.back(), 0.4);
   }
   cache->pinnedFit = keys.front();
   request(pageA, gridOf(1200, 1600));
@@ -38,18 +37,18 @@ TEST_P(MemoryPressureTrim, TrimsImagesAndRetryEntriesAndNothingElse) {
   }
 
   const std::size_t kept = static_cast<std::size_t>(limit / fourMiB);
-  std::lock_guard guard(cache->lock);
-  EXPECT_EQ(cache->ledger.total, static_cast<std::int64_t>(kept) * fourMiB);
-  EXPECT_EQ(cache->ledger.order, std::vector<Key>(keys.end() - kept, keys.end()));
+  const auto state = peek().state();
+  EXPECT_EQ(state.ledger.total, static_cast<std::int64_t>(kept) * fourMiB);
+  EXPECT_EQ(state.ledger.order, std::vector<Key>(keys.end() - kept, keys.end()));
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const bool held = i >= keys.size() - kept;
-    EXPECT_EQ(cache->images.contains(keys[i]), held) << i;
-    EXPECT_EQ(cache->retryAt.contains(keys[i]), held) << i;
-    EXPECT_EQ(cache->retryDelay.contains(keys[i]), held) << i;
+    EXPECT_EQ(state.images.contains(keys[i]), held) << i;
+    EXPECT_EQ(state.retryAt.contains(keys[i]), held) << i;
+    EXPECT_EQ(state.retryDelay.contains(keys[i]), held) << i;
   }
   // The pinned raster is not spared by a pressure trim, but the pin itself stays, as does all queued work.
   EXPECT_EQ(cache->pinnedFit, keys.front());
-  EXPECT_EQ(cache->serving, serving);
+  EXPECT_EQ(state.serving, serving);
   ASSERT_EQ(cache->high.size(), queued.size());
   EXPECT_EQ(cache->high.front().flag, queued.front().flag);
   EXPECT_FALSE(cache->high.front().flag->isCancelled());

@@ -158,10 +158,7 @@ TEST_F(PageRequests, ANewZoomCancelsKeysOutsideThePlan) {
 
 TEST_F(PageRequests, RetryGateOpensWhenTheClockPassesRetryAt) {
   const Key whole = currentKey(pageA, 600, 800);
-  {
-    std::lock_guard guard(cache->lock);
-    cache->retryAt[whole] = clock.now() + 0.4;
-  }
+  peek().setRetryAt(whole, clock.now() + 0.4);
   EXPECT_TRUE(cache->isRetryPending(whole));
   request(pageA, gridOf(600, 800));
   EXPECT_TRUE(cache->high.empty());
@@ -238,29 +235,23 @@ TEST_F(PageRequests, InterimImageExclusions) {
   store(currentKey(pageA, 450, 600, -1, -1, 0), 10);       // another display box
   store(currentKey(pageB, 500, 700), 10);                  // another page
   const auto interim = [&] { return cache->interimImage(pageA, pdf::Box::crop, 1200, 1600); };
+  const auto held = [&](const Key& key) { return peek().state().images.at(key); };
   ASSERT_TRUE(interim().has_value());
-  EXPECT_TRUE(interim()->sharesPixelsWith(cache->images.at(currentKey(pageA, 300, 400))));
+  EXPECT_TRUE(interim()->sharesPixelsWith(held(currentKey(pageA, 300, 400))));
 
   store(currentKey(pageA, 600, 800), 10);  // usable, newest
-  EXPECT_TRUE(interim()->sharesPixelsWith(cache->images.at(currentKey(pageA, 600, 800))));
-  {
-    const Key drawn = currentKey(pageA, 300, 400);
-    std::lock_guard guard(cache->lock);
-    cache->ledger.touch(drawn);  // drawn since: now the newest
-  }
-  EXPECT_TRUE(interim()->sharesPixelsWith(cache->images.at(currentKey(pageA, 300, 400))));
+  EXPECT_TRUE(interim()->sharesPixelsWith(held(currentKey(pageA, 600, 800))));
+  peek().touch(currentKey(pageA, 300, 400));  // drawn since: now the newest
+  EXPECT_TRUE(interim()->sharesPixelsWith(held(currentKey(pageA, 300, 400))));
   // Asked for at that raster's own size, the cache passes over it to the next one.
-  EXPECT_TRUE(cache->interimImage(pageA, pdf::Box::crop, 300, 400)->sharesPixelsWith(cache->images.at(currentKey(pageA, 600, 800))));
+  EXPECT_TRUE(cache->interimImage(pageA, pdf::Box::crop, 300, 400)->sharesPixelsWith(held(currentKey(pageA, 600, 800))));
 
   // Stale keys: an older page revision, an older generation.
-  {
-    std::lock_guard guard(cache->lock);
-    cache->ledger.bumpRevision(pageC);
-  }
+  peek().bumpRevision(pageC);
   Key oldRevision = currentKey(pageC, 300, 400);
   oldRevision.revision = 0;
   Key oldGeneration = currentKey(pageC, 301, 400);
-  oldGeneration.generation = cache->ledger.generation + 7;
+  oldGeneration.generation = peek().state().ledger.generation + 7;
   store(oldRevision, 10);
   store(oldGeneration, 10);
   EXPECT_FALSE(cache->interimImage(pageC, pdf::Box::crop, 1200, 1600).has_value());

@@ -180,31 +180,23 @@ TEST_F(LedgerInvariants, HoldAfterEveryRandomStep) {
     if (operation <= 3) {
       store(randomKey(), std::int64_t(pick(20)) << 20);  // up to 19 MiB against a 48 MiB budget
     } else if (operation == 4) {
-      const rastercache::testing::Key key = randomKey();
-      std::lock_guard guard(cache->lock);
-      cache->ledger.touch(key);
+      peek().touch(randomKey());
     } else if (operation == 5) {
-      const rastercache::testing::Key key = randomKey();
-      std::lock_guard guard(cache->lock);
-      cache->ledger.remove(key);
-      cache->dropEntriesLocked({key});
+      peek().remove(randomKey());
     } else if (operation == 6) {
-      std::lock_guard guard(cache->lock);
-      cache->dropEntriesLocked(cache->ledger.bumpRevision(pages[pick(3)]));
+      peek().bumpRevision(pages[pick(3)]);
     } else if (operation == 7) {
-      std::lock_guard guard(cache->lock);
-      cache->dropEntriesLocked(cache->ledger.forget(pages[pick(3)]));
+      peek().forget(pages[pick(3)]);
     } else if (operation == 8) {
       cache->trimForPressure(pick(2) == 0);
     } else {
-      std::lock_guard guard(cache->lock);
-      cache->pinnedFit = cache->ledger.order.empty() ? std::nullopt
-                                                     : std::optional(cache->ledger.order[pick(int(cache->ledger.order.size()))]);
+      const auto order = peek().state().ledger.order;
+      cache->pinnedFit = order.empty() ? std::nullopt : std::optional(order[pick(int(order.size()))]);
     }
     expectConsistent();
     if (HasFailure()) FAIL() << "after step " << step << " (operation " << operation << ")";
-    std::lock_guard guard(cache->lock);
-    ASSERT_LE(cache->ledger.total, cache->ledger.budget);  // a kept and an inserted raster fit together
+    const auto ledger = peek().state().ledger;
+    ASSERT_LE(ledger.total, ledger.budget);  // a kept and an inserted raster fit together
   }
 }
 

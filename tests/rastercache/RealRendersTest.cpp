@@ -66,14 +66,11 @@ class RealRenders : public rastercache::testing::CacheTest {
     return waitUntil([&] { return !cache->running && cache->high.empty() && cache->low.empty(); });
   }
   Key keyOf(int pageIndex) { return currentKey(document->page(pageIndex)->stableID(), kWidth, kHeight); }
-  // The editor's lookup: the raster stored under the page's current key.
+  // The editor's lookup: the page's raster at its exact grid.
   std::optional<raster::RasterImage> lookup(int pageIndex) {
-    const Key key = keyOf(pageIndex);
-    std::lock_guard guard(cache->lock);
-    const auto found = cache->images.find(key);
-    if (found == cache->images.end()) return std::nullopt;
-    cache->ledger.touch(key);
-    return found->second;
+    auto found = cache->lookUpWholePage(document->page(pageIndex)->stableID(), gridOf(kWidth, kHeight), pdf::Box::crop);
+    if (found.result != MatchedRasterCache::Lookup::Result::hit) return std::nullopt;
+    return std::move(found.images.front());
   }
   // A render of the page from bytes written now, by the plain renderer, outside the cache.
   raster::RasterImage freshPlainRender(int pageIndex) {

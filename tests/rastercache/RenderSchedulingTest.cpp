@@ -86,11 +86,11 @@ TEST_F(RenderScheduling, FailuresBackOffDoublingUpToEightSeconds) {
       ask(0, 600, 800);
       ASSERT_TRUE(drained());
       ASSERT_TRUE(cache->isRetryPending(key));
-      std::lock_guard guard(cache->lock);
-      delays.push_back(cache->retryDelay.at(key));
-      EXPECT_DOUBLE_EQ(cache->retryAt.at(key), clock.now() + delays.back());
+      const auto state = peek().state();
+      delays.push_back(state.retryDelay.at(key));
+      EXPECT_DOUBLE_EQ(state.retryAt.at(key), clock.now() + delays.back());
       clock.advance(delays.back() - 0.01);
-      EXPECT_GT(cache->retryAt.at(key), clock.now());  // asked again too early: skipped
+      EXPECT_GT(state.retryAt.at(key), clock.now());  // asked again too early: skipped
       clock.advance(0.02);
     }
     EXPECT_EQ(delays, (std::vector<double>{0.4, 0.8, 1.6, 3.2, 6.4, 8, 8}));
@@ -161,16 +161,16 @@ TEST_F(RenderScheduling, StoringAboveTheBudgetEvictsTheOldestButNeverThePin) {
   ASSERT_TRUE(renderer->waitForStart());
   {
     // The rasters held and the one rendering fit the budget together.
-    std::lock_guard guard(cache->lock);
-    EXPECT_LE(cache->ledger.total + 2100 * 2700 * 4, MatchedRasterCache::kBudgetBytes);
-    EXPECT_EQ(cache->images.size(), 1u);
+    const auto state = peek().state();
+    EXPECT_LE(state.ledger.total + 2100 * 2700 * 4, MatchedRasterCache::kBudgetBytes);
+    EXPECT_EQ(state.images.size(), 1u);
   }
   renderer->release();
   ASSERT_TRUE(drained());
   EXPECT_TRUE(holds(keyOf(0, 2000, 2600)));
   EXPECT_FALSE(holds(keyOf(0, 2050, 2650)));
   EXPECT_TRUE(holds(keyOf(0, 2100, 2700)));
-  EXPECT_LE(cache->ledger.total, MatchedRasterCache::kBudgetBytes);
+  EXPECT_LE(peek().state().ledger.total, MatchedRasterCache::kBudgetBytes);
   EXPECT_EQ(logged.starting("cache evict"), (std::vector<std::string>{"cache evict 1 images 1 left bytes 20800000"}));
   expectConsistent();
 }
