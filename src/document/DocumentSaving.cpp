@@ -165,16 +165,46 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::D
   return freeTexts;
 }
 
+bool PDFFileDocument::recordOriginalFreeTexts() {
+  if (freeTextsRecorded_) return true;
+  // A locked file's annotations cannot be read yet; they are recorded once it is unlocked, or each of its
+  // text boxes would be written again as a new one by the next save.
+  if (pdf_->isLocked()) return false;
+  // Read from the bytes as opened rather than the live document: an edit made before this (the document
+  // hears of edits only once they are made) must not turn a new or changed box into one of the file's own.
+  std::vector<OriginalFormSave::FreeText> original;
+  try {
+    const std::shared_ptr<pdf::Document> opened = pdf::Document::open(*templateData_);
+    if (opened->isLocked() && !opened->unlock(pdf_->unlockPassword())) return false;
+    original = collectFreeTexts(*opened);
+  } catch (const std::exception& error) {
+    qCWarning(lcSave, "The opened file's text boxes could not be read again: %s", error.what());
+    return false;
+  }
+  for (const auto& freeText : original) {
+    originalFreeTextIDs_.insert(freeText.identity());
+    originalFreeTextPages_.insert(freeText.pageIndex);
+  }
+  freeTextsRecorded_ = true;
+  return true;
+}
+
+const std::set<QString>& PDFFileDocument::originalFreeTextIDs() {
+  recordOriginalFreeTexts();
+  return originalFreeTextIDs_;
+}
+
 std::vector<OriginalFormSave::FreeText> PDFFileDocument::freeTextsSinceOpening() {
   // A new text box is on a page given an annotation since opening; an edited one of the file's (which has
   // another identity now) is on a page that held one. The other pages, nearly all of a long document, are
   // not read.
+  const bool recorded = recordOriginalFreeTexts();
   std::set<int> pages = originalFreeTextPages_;
   std::vector<OriginalFormSave::FreeText> freeTexts;
   try {
     for (const int number : pdf_->pagesGivenAnnotations())
       if (const int index = pdf_->indexOfPageObject(number); index >= 0) pages.insert(index);
-    freeTexts = freeTextsRecorded_ ? collectFreeTexts(*pdf_, pages) : collectFreeTexts(*pdf_);
+    freeTexts = recorded ? collectFreeTexts(*pdf_, pages) : collectFreeTexts(*pdf_);
   } catch (const mupdf::Error&) {
     freeTexts = collectFreeTexts(*pdf_);
   }
