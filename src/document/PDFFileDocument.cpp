@@ -59,7 +59,8 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView by
   std::optional<FormPayload> payload = package.payload
                                            ? std::move(package.payload)
                                            : forms::PDFWriting::FendryPackage::payloadFromAttributes(*document->pdf_);
-  document->setUnsupportedFeatures(scanUnsupportedFeatures(*document->templateData_));
+  // Set without the change notices: nothing can watch a document still being made.
+  document->unsupportedFeatures_ = scanUnsupportedFeatures(*document->templateData_);
   document->applyPayload(payload);
   document->refreshFormState();
   document->learnFormForSaving();
