@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../ReusedHeapMain.h"
+
 #include <QCoreApplication>
 
 #include <string>
@@ -76,9 +78,9 @@ BENCHMARK(BM_DocumentModelOpenAndFirstPageFormState)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap as the application's main() sets it up: with glibc's own thresholds the model's second copy of
+  // the bytes would have the heap trimmed and faulted in again on every open, which no user's process does.
+  core::keepFreedHeapMemory();
   QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runRegisteredBenchmarks(argc, argv);
 }
