@@ -1,6 +1,8 @@
 #pragma once
 // The document system's questions as dialogs: a PDF save dialog, the close question, the overwrite and
-// revert confirmations and error alerts, each shown over the given window and titled "RAV Avidir".
+// revert confirmations and error alerts, each titled "RAV Avidir" and modal to the given window only. A
+// dialog is opened and left to the window's event loop; its answer comes when the user gives it, or as a
+// cancel when the window closes first.
 
 #include <QPointer>
 #include <QWidget>
@@ -14,10 +16,10 @@ class DocumentDialogs : public document::DocumentPrompts {
   explicit DocumentDialogs(QWidget* window = nullptr) : window_(window) {}
   void setWindow(QWidget* window) { window_ = window; }
 
-  CloseAnswer askToSaveChanges(const QString& displayName) override;
-  QString askSavePath(const QString& proposedPath) override;
-  bool confirmOverwrite(const QString& path) override;
-  bool confirmRevert(const QString& displayName) override;
+  void askToSaveChanges(const QString& displayName, Answer<CloseAnswer> answer) override;
+  void askSavePath(const QString& proposedPath, Answer<QString> answer) override;
+  void confirmOverwrite(const QString& path, Answer<bool> answer) override;
+  void confirmRevert(const QString& displayName, Answer<bool> answer) override;
   void showError(const QString& displayName, const QString& message) override;
 
  private:

@@ -1,10 +1,10 @@
 #include "document/DocumentController.h"
 
-#include <QPointer>
-
 #include "document/DocumentControllerEntry.h"
 
 namespace document {
+
+using CloseAnswer = DocumentPrompts::CloseAnswer;
 
 void DocumentController::close(PDFFileDocument* document, Completion done) {
   Entry* entry = entryOf(document);
@@ -12,68 +12,107 @@ void DocumentController::close(PDFFileDocument* document, Completion done) {
     if (done) done(false);
     return;
   }
-  if (entry->savesInFlight > 0) {
-    // Asked again once the write is through: it may have left the document clean, or failed.
-    afterSaves(document, [this, document, done = std::move(done)]() mutable { close(document, std::move(done)); });
-    return;
-  }
-  if (!document->isEdited()) {
-    closeNow(document);
+  closeEntry(entry->number, std::move(done));
+}
+
+void DocumentController::closeEntry(std::uint64_t number, Completion done) {
+  Entry* entry = entryWithNumber(number);
+  if (!entry) {
+    // Closed meanwhile, by another way.
     if (done) done(true);
     return;
   }
-  switch (prompts_.askToSaveChanges(entry->displayName)) {
-    case DocumentPrompts::CloseAnswer::cancel:
+  if (entry->savesInFlight > 0) {
+    // Asked again once the write is through: it may have left the document clean, or failed.
+    afterSaves(number, [this, number, done = std::move(done)]() mutable { closeEntry(number, std::move(done)); });
+    return;
+  }
+  if (!entry->document->isEdited()) {
+    closeNow(number);
+    if (done) done(true);
+    return;
+  }
+  prompts_.askToSaveChanges(entry->displayName, onAnswer<CloseAnswer>([this, number, done](CloseAnswer answer) {
+                              closeAnswered(number, answer, done);
+                            }));
+}
+
+void DocumentController::closeAnswered(std::uint64_t number, CloseAnswer answer, Completion done) {
+  switch (answer) {
+    case CloseAnswer::cancel:
       if (done) done(false);
       return;
-    case DocumentPrompts::CloseAnswer::dontSave:
-      closeNow(document);
-      if (done) done(true);
+    case CloseAnswer::dontSave:
+      // A save started while the question was open finishes first.
+      afterSaves(number, [this, number, done = std::move(done)] {
+        closeNow(number);
+        if (done) done(true);
+      });
       return;
-    case DocumentPrompts::CloseAnswer::save:
-      save(document, [this, document, done = std::move(done)](bool saved) {
+    case CloseAnswer::save: {
+      Entry* entry = entryWithNumber(number);
+      if (!entry) {
+        if (done) done(true);
+        return;
+      }
+      save(entry->document.get(), [this, number, done = std::move(done)](bool saved) {
         // Closed only after the write completed; a failure leaves the document open and edited.
-        if (saved) afterSaves(document, [this, document] { closeNow(document); });
+        if (saved) afterSaves(number, [this, number] { closeNow(number); });
         if (done) done(saved);
       });
       return;
+    }
   }
 }
 
 void DocumentController::quit(Completion done) {
-  auto pending = std::make_shared<std::vector<PDFFileDocument*>>(documents());
+  auto pending = std::make_shared<std::vector<std::uint64_t>>();
+  for (const auto& entry : entries_) pending->push_back(entry->number);
   askNextBeforeQuit(std::move(pending), 0, std::move(done));
 }
 
-void DocumentController::askNextBeforeQuit(std::shared_ptr<std::vector<PDFFileDocument*>> pending, std::size_t index,
-                                           Completion done) {
+void DocumentController::askNextBeforeQuit(QuitList pending, std::size_t index, Completion done) {
   for (; index < pending->size(); ++index) {
-    PDFFileDocument* document = (*pending)[index];
-    Entry* entry = entryOf(document);
+    const Entry* entry = entryWithNumber((*pending)[index]);
     // A document closed in the meantime, or one that is clean, needs no question.
-    if (!entry || !document->isEdited()) continue;
-    switch (prompts_.askToSaveChanges(entry->displayName)) {
-      case DocumentPrompts::CloseAnswer::cancel:
-        if (done) done(false);
-        return;
-      case DocumentPrompts::CloseAnswer::dontSave:
-        continue;
-      case DocumentPrompts::CloseAnswer::save:
-        // The next question waits for this save: a failure stops the quit with the document still open.
-        save(document, [this, pending, index, done = std::move(done)](bool saved) mutable {
-          if (!saved) {
-            if (done) done(false);
-            return;
-          }
-          askNextBeforeQuit(pending, index + 1, std::move(done));
-        });
-        return;
-    }
+    if (!entry || !entry->document->isEdited()) continue;
+    prompts_.askToSaveChanges(entry->displayName,
+                              onAnswer<CloseAnswer>([this, pending, index, done](CloseAnswer answer) {
+                                quitAnswered(pending, index, answer, done);
+                              }));
+    return;
   }
   // Saves started earlier finish before the application goes.
   afterAllSaves([done = std::move(done)] {
     if (done) done(true);
   });
+}
+
+void DocumentController::quitAnswered(QuitList pending, std::size_t index, CloseAnswer answer, Completion done) {
+  const Entry* entry = entryWithNumber((*pending)[index]);
+  switch (answer) {
+    case CloseAnswer::cancel:
+      if (done) done(false);
+      return;
+    case CloseAnswer::dontSave:
+      askNextBeforeQuit(std::move(pending), index + 1, std::move(done));
+      return;
+    case CloseAnswer::save:
+      // Closed while the question was open: nothing left to save.
+      if (!entry) {
+        askNextBeforeQuit(std::move(pending), index + 1, std::move(done));
+        return;
+      }
+      // The next question waits for this save: a failure stops the quit with the document still open.
+      save(entry->document.get(), [this, pending, index, done = std::move(done)](bool saved) mutable {
+        if (!saved) {
+          if (done) done(false);
+          return;
+        }
+        askNextBeforeQuit(pending, index + 1, std::move(done));
+      });
+      return;
+  }
 }
 
 }  // namespace document

@@ -50,6 +50,12 @@ DocumentController::Entry* DocumentController::entryOf(const PDFFileDocument* do
   return nullptr;
 }
 
+DocumentController::Entry* DocumentController::entryWithNumber(std::uint64_t number) const {
+  for (const auto& entry : entries_)
+    if (entry->number == number) return entry.get();
+  return nullptr;
+}
+
 std::vector<PDFFileDocument*> DocumentController::documents() const {
   std::vector<PDFFileDocument*> result;
   for (const auto& entry : entries_) result.push_back(entry->document.get());
@@ -91,6 +97,7 @@ QString DocumentController::nextUntitledName() const {
 
 PDFFileDocument* DocumentController::adopt(std::unique_ptr<PDFFileDocument> document, const QString& path) {
   auto entry = std::make_unique<Entry>();
+  entry->number = nextEntryNumber_++;
   entry->document = std::move(document);
   PDFFileDocument* raw = entry->document.get();
   Entry& added = *entries_.emplace_back(std::move(entry));
@@ -130,10 +137,26 @@ PDFFileDocument* DocumentController::openFile(const QString& path) {
   }
 }
 
-bool DocumentController::revertToSaved(PDFFileDocument* document) {
+bool DocumentController::canRevert(const Entry* entry) {
+  return entry && !entry->filePath.isEmpty() && entry->savesInFlight == 0;
+}
+
+void DocumentController::revertToSaved(PDFFileDocument* document, Completion done) {
   Entry* entry = entryOf(document);
-  if (!entry || entry->filePath.isEmpty() || entry->savesInFlight > 0) return false;
-  if (!prompts_.confirmRevert(entry->displayName)) return false;
+  if (!canRevert(entry)) {
+    if (done) done(false);
+    return;
+  }
+  prompts_.confirmRevert(entry->displayName, onAnswer<bool>([this, number = entry->number, done](bool confirmed) {
+    const bool reverted = confirmed && replaceBySavedFile(number);
+    if (done) done(reverted);
+  }));
+}
+
+bool DocumentController::replaceBySavedFile(std::uint64_t number) {
+  Entry* entry = entryWithNumber(number);
+  // Closed, moved out of reach or being saved while the question was open: nothing to go back to now.
+  if (!canRevert(entry)) return false;
   std::unique_ptr<PDFFileDocument> reverted;
   try {
     reverted = PDFFileDocument::initWithContents(regularFileContents(entry->filePath));
@@ -158,19 +181,27 @@ QString DocumentController::proposedSavePath(const Entry& entry) const {
   return QDir(folder).filePath(ensurePDFExtension(entry.displayName));
 }
 
-QString DocumentController::chooseSavePath(const QString& proposedPath) {
-  const QString chosen = prompts_.askSavePath(proposedPath);
-  if (chosen.isEmpty()) return {};
-  const QString path = ensurePDFExtension(chosen);
-  // The dialog asked about the name it was given; the name written may be another file.
-  if (path != chosen && QFileInfo::exists(path) && !prompts_.confirmOverwrite(path)) return {};
-  return path;
+void DocumentController::chooseSavePath(const QString& proposedPath, DocumentPrompts::Answer<QString> chosen) {
+  prompts_.askSavePath(proposedPath, onAnswer<QString>([this, chosen](const QString& picked) {
+    if (picked.isEmpty()) {
+      chosen({});
+      return;
+    }
+    const QString path = ensurePDFExtension(picked);
+    // The dialog asked about the name it was given; the name written may be another file.
+    if (path == picked || !QFileInfo::exists(path)) {
+      chosen(path);
+      return;
+    }
+    prompts_.confirmOverwrite(path, onAnswer<bool>([path, chosen](bool replace) { chosen(replace ? path : QString()); }));
+  }));
 }
 
-void DocumentController::closeNow(PDFFileDocument* document) {
+void DocumentController::closeNow(std::uint64_t number) {
   const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                  [&](const auto& entry) { return entry->document.get() == document; });
+                                  [&](const auto& entry) { return entry->number == number; });
   if (found == entries_.end()) return;
+  PDFFileDocument* document = (*found)->document.get();
   watcher_->forget(document);
   emit documentClosed(document);
   // The entry leaves the list before the document is deleted: its destructor may reach back here.

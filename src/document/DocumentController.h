@@ -7,6 +7,10 @@
 // (save, save as, copies, the save worker), DocumentClosing.cpp (the close and quit questions),
 // MovedDocuments.cpp (files that move out of reach and come back).
 //
+// Questions: each is answered later, from the event loop (DocumentPrompts.h). Meanwhile the document may be
+// saved, closed or replaced, so each answer looks its document up again by the entry's number, and does
+// nothing once the controller is gone.
+//
 // Saving: the document's saver copies what the save needs on the main thread, the bytes are made and written
 // (atomically, AtomicFile.h) on the save worker, and the save completes on the main thread. Saves run one at
 // a time in the order asked. A document is closed only once its saves have finished.
@@ -14,9 +18,11 @@
 // Main thread only.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,9 +63,11 @@ class DocumentController : public QObject {
   // Asks for a file (proposing `proposedName`) and writes the job's bytes there: exports and extracted pages.
   // No document changes its file.
   void saveCopy(const QString& proposedName, SaveJob job, Completion done = {});
-  // After the user confirms, replaces the document by its file as saved. False when nothing changed.
-  bool revertToSaved(PDFFileDocument* document);
-  // Closes the document; an edited one asks first (Save, Don't Save, Cancel).
+  // After the user confirms, replaces the document by its file as saved; `done` gets false when nothing
+  // changed.
+  void revertToSaved(PDFFileDocument* document, Completion done = {});
+  // Closes the document; an edited one asks first (Save, Don't Save, Cancel). `done` gets true once it is
+  // closed, also when that happened another way while the question was open.
   void close(PDFFileDocument* document, Completion done = {});
   // Asks about each edited document in turn; `done` gets true when the application may quit. A Cancel, a
   // cancelled save dialog or a failed save stops the quit.
@@ -91,26 +99,43 @@ class DocumentController : public QObject {
   struct Entry;
 
   Entry* entryOf(const PDFFileDocument* document) const;
+  // The entry given that number, null once it is closed. Numbers are never given twice, unlike addresses.
+  Entry* entryWithNumber(std::uint64_t number) const;
+  // `step` as a question's answer: dropped when the answer comes after this controller is gone.
+  template <class Value, class Step>
+  DocumentPrompts::Answer<Value> onAnswer(Step step) {
+    return [alive = QPointer<DocumentController>(this), step = std::move(step)](Value value) mutable {
+      if (alive) step(std::move(value));
+    };
+  }
   PDFFileDocument* adopt(std::unique_ptr<PDFFileDocument> document, const QString& path);
   QString nextUntitledName() const;
   QString proposedSavePath(const Entry& entry) const;
-  // The save dialog, then ".pdf" added and a second overwrite question for a name the dialog did not see.
-  QString chooseSavePath(const QString& proposedPath);
+  // The save dialog, then ".pdf" added and a second overwrite question for a name the dialog did not see;
+  // `chosen` gets the path, empty when the user cancelled.
+  void chooseSavePath(const QString& proposedPath, DocumentPrompts::Answer<QString> chosen);
   void setFile(Entry& entry, const QString& path);
-  void closeNow(PDFFileDocument* document);
+  // Whether the entry has a saved file to go back to now.
+  static bool canRevert(const Entry* entry);
+  bool replaceBySavedFile(std::uint64_t number);
+  void closeNow(std::uint64_t number);
 
   // Saving (DocumentControllerSaving.cpp).
-  void writeDocument(PDFFileDocument* document, const QString& path, Completion done);
-  void finishDocumentSave(PDFFileDocument* document, const QString& path, bool wasEdited, const QString& failure,
+  void writeDocument(Entry& entry, const QString& path, Completion done);
+  void finishDocumentSave(std::uint64_t number, const QString& path, bool wasEdited, const QString& failure,
                           const Completion& done);
   void enqueueWrite(SaveJob job, const QString& path, std::function<void(const QString& failure)> finish);
-  // Runs `step` once the document has no save in flight.
-  void afterSaves(PDFFileDocument* document, std::function<void()> step);
+  // Runs `step` once the entry has no save in flight (at once when it has none or is closed).
+  void afterSaves(std::uint64_t number, std::function<void()> step);
   void afterAllSaves(std::function<void()> step);
   void reportFailure(const QString& displayName, const QString& failure);
 
-  // Quitting (DocumentClosing.cpp).
-  void askNextBeforeQuit(std::shared_ptr<std::vector<PDFFileDocument*>> pending, std::size_t index, Completion done);
+  // Closing and quitting (DocumentClosing.cpp).
+  void closeEntry(std::uint64_t number, Completion done);
+  void closeAnswered(std::uint64_t number, DocumentPrompts::CloseAnswer answer, Completion done);
+  using QuitList = std::shared_ptr<const std::vector<std::uint64_t>>;
+  void askNextBeforeQuit(QuitList pending, std::size_t index, Completion done);
+  void quitAnswered(QuitList pending, std::size_t index, DocumentPrompts::CloseAnswer answer, Completion done);
 
   // Moved files (MovedDocuments.cpp).
   void fileReachChanged(QObject* owner, bool readable);
@@ -120,6 +145,7 @@ class DocumentController : public QObject {
   DocumentPrompts& prompts_;
   DocumentSaver saver_;
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::uint64_t nextEntryNumber_ = 1;
   std::vector<std::function<void()>> idleSteps_;  // waiting for every save to finish
   int savesInFlight_ = 0;
   QString lastFolder_;

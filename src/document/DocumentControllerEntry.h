@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace document {
 
 struct DocumentController::Entry {
+  std::uint64_t number = 0;  // what an answer to a question finds the entry by
   std::unique_ptr<PDFFileDocument> document;
   // Where saves go; empty for an untitled document and while the file is out of reach.
   QString filePath;

@@ -24,52 +24,60 @@ void DocumentController::save(PDFFileDocument* document, Completion done) {
     saveAs(document, std::move(done));
     return;
   }
-  writeDocument(document, entry->filePath, std::move(done));
+  writeDocument(*entry, entry->filePath, std::move(done));
 }
 
 void DocumentController::saveAs(PDFFileDocument* document, Completion done) {
   Entry* entry = entryOf(document);
-  const QString path = entry ? chooseSavePath(proposedSavePath(*entry)) : QString();
-  if (path.isEmpty()) {
+  if (!entry) {
     if (done) done(false);
     return;
   }
-  writeDocument(document, path, std::move(done));
+  chooseSavePath(proposedSavePath(*entry), [this, number = entry->number, done](const QString& path) {
+    // The document may have been closed while the dialog was open.
+    Entry* chosenFor = entryWithNumber(number);
+    if (path.isEmpty() || !chosenFor) {
+      if (done) done(false);
+      return;
+    }
+    writeDocument(*chosenFor, path, done);
+  });
 }
 
 void DocumentController::saveCopy(const QString& proposedName, SaveJob job, Completion done) {
   QString folder = lastFolder_;
   const QString proposed = folder.isEmpty() ? proposedName : folder + QLatin1Char('/') + proposedName;
-  const QString path = chooseSavePath(proposed);
-  if (path.isEmpty()) {
-    if (done) done(false);
-    return;
-  }
-  lastFolder_ = QFileInfo(path).absolutePath();
-  enqueueWrite(std::move(job), path, [this, path, done = std::move(done)](const QString& failure) {
-    if (!failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), failure);
-    if (done) done(failure.isEmpty());
+  chooseSavePath(proposed, [this, job = std::move(job), done](const QString& path) {
+    if (path.isEmpty()) {
+      if (done) done(false);
+      return;
+    }
+    lastFolder_ = QFileInfo(path).absolutePath();
+    enqueueWrite(job, path, [this, path, done](const QString& failure) {
+      if (!failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), failure);
+      if (done) done(failure.isEmpty());
+    });
   });
 }
 
-void DocumentController::writeDocument(PDFFileDocument* document, const QString& path, Completion done) {
-  Entry* entry = entryOf(document);
+void DocumentController::writeDocument(Entry& entry, const QString& path, Completion done) {
+  PDFFileDocument& document = *entry.document;
   SaveJob job;
   try {
-    job = saver_(*document);
+    job = saver_(document);
   } catch (const std::exception& error) {
-    reportFailure(entry->displayName, QString::fromUtf8(error.what()));
+    reportFailure(entry.displayName, QString::fromUtf8(error.what()));
     if (done) done(false);
     return;
   }
   // Edits made while the bytes are written mark the document again; a failed write puts the mark back.
-  const bool wasEdited = document->isEdited();
-  document->clearEdited();
-  ++entry->savesInFlight;
-  QPointer<PDFFileDocument> guarded(document);
-  enqueueWrite(std::move(job), path, [this, guarded, path, wasEdited, done = std::move(done)](const QString& failure) {
-    finishDocumentSave(guarded, path, wasEdited, failure, done);
-  });
+  const bool wasEdited = document.isEdited();
+  document.clearEdited();
+  ++entry.savesInFlight;
+  enqueueWrite(std::move(job), path,
+               [this, number = entry.number, path, wasEdited, done = std::move(done)](const QString& failure) {
+                 finishDocumentSave(number, path, wasEdited, failure, done);
+               });
 }
 
 void DocumentController::enqueueWrite(SaveJob job, const QString& path,
@@ -95,13 +103,14 @@ void DocumentController::enqueueWrite(SaveJob job, const QString& path,
   });
 }
 
-void DocumentController::finishDocumentSave(PDFFileDocument* document, const QString& path, bool wasEdited,
+void DocumentController::finishDocumentSave(std::uint64_t number, const QString& path, bool wasEdited,
                                             const QString& failure, const Completion& done) {
-  Entry* entry = document ? entryOf(document) : nullptr;
+  Entry* entry = entryWithNumber(number);
   if (!entry) {
     if (done) done(false);
     return;
   }
+  PDFFileDocument* document = entry->document.get();
   if (failure.isEmpty()) {
     qCInfo(lcSave, "Saved %s", qUtf8Printable(path));
     const bool newFile = entry->filePath != QFileInfo(path).absoluteFilePath();
@@ -127,8 +136,8 @@ void DocumentController::reportFailure(const QString& displayName, const QString
   prompts_.showError(displayName, errorDescription(RAVAvidirError::unwritable));
 }
 
-void DocumentController::afterSaves(PDFFileDocument* document, std::function<void()> step) {
-  Entry* entry = entryOf(document);
+void DocumentController::afterSaves(std::uint64_t number, std::function<void()> step) {
+  Entry* entry = entryWithNumber(number);
   if (entry && entry->savesInFlight > 0) {
     entry->afterSaves.push_back(std::move(step));
   } else {

@@ -244,6 +244,9 @@ void PDFFileDocument::collectWidgetValues() {
 std::vector<forms::NameDrawOp> PDFFileDocument::nameDrawOps(int pageIndex) {
   ensurePageCachesCurrent();
   if (const auto cached = nameOpsByPage_.find(pageIndex); cached != nameOpsByPage_.end()) return cached->second;
+  // No values and no operations from a payload paint nothing: the font scope would give the document an
+  // identity (a random number from the system) only to find that out.
+  if (fieldValues_.empty() && cachedDrawOps_->empty()) return {};
   FontDocumentScope scope(pdf_->stableID());
   std::vector<forms::NameDrawOp> computed;
   const std::vector<forms::NameDrawOp>* candidates = cachedDrawOps_.get();

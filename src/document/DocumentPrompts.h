@@ -1,27 +1,35 @@
 #pragma once
 // The questions the document system asks the user. The application shell answers them with its dialogs;
-// tests answer them from a script. Every call is made on the main thread and returns the user's answer.
+// tests answer them from a script. Every call is made on the main thread.
+//
+// A question returns at once and never runs an event loop of its own: the answer comes later (or, from a
+// script, before the call returns) through the callback, once, on the main thread. Anything may happen
+// while a question is open, so whoever asks looks its documents up again when the answer comes.
 
 #include <QString>
+
+#include <functional>
 
 namespace document {
 
 class DocumentPrompts {
  public:
   enum class CloseAnswer { save, dontSave, cancel };
+  template <class Value>
+  using Answer = std::function<void(Value)>;
 
   virtual ~DocumentPrompts() = default;
 
   // An edited document is about to close (or the application to quit): save it, discard the changes, or stop.
-  virtual CloseAnswer askToSaveChanges(const QString& displayName) = 0;
+  virtual void askToSaveChanges(const QString& displayName, Answer<CloseAnswer> answer) = 0;
   // A save dialog for PDF files showing `proposedPath` (folder and name); the chosen path, empty when
   // cancelled. The dialog asks about overwriting the name the user picked.
-  virtual QString askSavePath(const QString& proposedPath) = 0;
+  virtual void askSavePath(const QString& proposedPath, Answer<QString> answer) = 0;
   // The chosen name was changed after the dialog (".pdf" added) and that file exists: replace it?
-  virtual bool confirmOverwrite(const QString& path) = 0;
+  virtual void confirmOverwrite(const QString& path, Answer<bool> answer) = 0;
   // Revert to the saved file, dropping the changes made since?
-  virtual bool confirmRevert(const QString& displayName) = 0;
-  // A save, open or revert failed.
+  virtual void confirmRevert(const QString& displayName, Answer<bool> answer) = 0;
+  // A save, open or revert failed. Nothing waits for the user to read it.
   virtual void showError(const QString& displayName, const QString& message) = 0;
 };
 

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "document/FallbackPackage.h"
 #include "document/PDFFileDocument.h"
@@ -23,6 +26,7 @@
 #include "platform/core/InputLimits.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
@@ -35,15 +39,21 @@ namespace {
 
 constexpr double kDefaultFontSize = 12;
 
-OriginalFormSave::FreeText freeTextOf(const pdf::Annotation& annotation, int pageIndex) {
+// What a text box's identity is made of: its page, where it stands and what it says.
+OriginalFormSave::FreeText placedFreeText(int pageIndex, const gfx::Rect& bounds, const std::string& contents) {
   OriginalFormSave::FreeText freeText;
   freeText.pageIndex = pageIndex;
-  const gfx::Rect bounds = annotation.bounds();
   freeText.x = bounds.x;
   freeText.y = bounds.y;
   freeText.width = bounds.width;
   freeText.height = bounds.height;
-  freeText.contents = QString::fromStdString(annotation.contents().value_or(std::string()));
+  freeText.contents = QString::fromStdString(contents);
+  return freeText;
+}
+
+OriginalFormSave::FreeText freeTextOf(const pdf::Annotation& annotation, int pageIndex) {
+  OriginalFormSave::FreeText freeText =
+      placedFreeText(pageIndex, annotation.bounds(), annotation.contents().value_or(std::string()));
   const std::optional<pdf::AnnotationFont> font = annotation.font();
   freeText.fontName = QString::fromStdString(font ? font->postScriptName : std::string("Helvetica"));
   freeText.fontSize = font && font->size > 0 ? font->size : kDefaultFontSize;
@@ -56,47 +66,85 @@ OriginalFormSave::FreeText freeTextOf(const pdf::Annotation& annotation, int pag
   return freeText;
 }
 
-// The indices of the pages whose /Annots list a text box, read from the page tree's dictionaries in one walk,
-// so that the other pages (nearly all of a long document) are never looked up one by one. Every page node
-// is visited once; a tree deeper than any real one ends the walk there.
-std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
+// Calls visit(ctx, pageIndex, annotation) for every text box the pages' /Annots list, reading the page tree's
+// dictionaries in one walk, so that the other pages (nearly all of a long document) are never looked up one
+// by one. Every page node is visited once; a tree deeper than any real one ends the walk there. False when
+// the trailer leads to no page tree. Runs inside mupdf::guarded; `visit` must keep to its rules.
+template <class Visit>
+bool forEachListedFreeText(fz_context* ctx, pdf_document* doc, Visit&& visit) {
   using core::limits::kMaxTreeDepth;
+  std::vector<std::pair<pdf_obj*, int>> stack;  // node, depth; kids pushed in reverse for page order
+  // By object number: a set would allocate a node for each page of a long document on every save.
+  std::vector<bool> visited(static_cast<std::size_t>(std::max(0, pdf_xref_len(ctx, doc))));
+  const auto firstVisit = [&visited](int number) {
+    if (static_cast<std::size_t>(number) >= visited.size()) visited.resize(static_cast<std::size_t>(number) + 1);
+    if (visited[static_cast<std::size_t>(number)]) return false;
+    visited[static_cast<std::size_t>(number)] = true;
+    return true;
+  };
+  int index = 0;
+  pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+  if (!pdf_is_dict(ctx, root)) return false;
+  stack.emplace_back(root, 0);
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    const int number = pdf_to_num(ctx, node);
+    if (!pdf_is_dict(ctx, node) || (number > 0 && !firstVisit(number))) continue;
+    pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+    if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
+      if (depth >= kMaxTreeDepth) continue;
+      for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) stack.emplace_back(pdf_array_get(ctx, kids, i), depth + 1);
+      continue;
+    }
+    pdf_obj* annots = pdf_dict_get(ctx, node, PDF_NAME(Annots));
+    for (int i = 0, count = pdf_array_len(ctx, annots); i < count; ++i) {
+      pdf_obj* annotation = pdf_array_get(ctx, annots, i);
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, annotation, PDF_NAME(Subtype)), PDF_NAME(FreeText)))
+        visit(ctx, index, annotation);
+    }
+    ++index;
+  }
+  return true;
+}
+
+// The indices of the pages whose /Annots list a text box.
+std::vector<int> pagesListingFreeTexts(pdf_document* doc) {
   std::vector<int> pages;
   mupdf::guarded([&](fz_context* ctx) {
-    std::vector<std::pair<pdf_obj*, int>> stack;  // node, depth; kids pushed in reverse for page order
-    // By object number: a set would allocate a node for each page of a long document on every save.
-    std::vector<bool> visited(static_cast<std::size_t>(std::max(0, pdf_xref_len(ctx, doc))));
-    const auto firstVisit = [&visited](int number) {
-      if (static_cast<std::size_t>(number) >= visited.size()) visited.resize(static_cast<std::size_t>(number) + 1);
-      if (visited[static_cast<std::size_t>(number)]) return false;
-      visited[static_cast<std::size_t>(number)] = true;
-      return true;
-    };
-    int index = 0;
-    stack.emplace_back(pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages"), 0);
-    while (!stack.empty()) {
-      auto [node, depth] = stack.back();
-      stack.pop_back();
-      const int number = pdf_to_num(ctx, node);
-      if (!pdf_is_dict(ctx, node) || (number > 0 && !firstVisit(number))) continue;
-      pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-      if (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, pdf_dict_get(ctx, node, PDF_NAME(Type)), PDF_NAME(Page))) {
-        if (depth >= kMaxTreeDepth) continue;
-        for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) stack.emplace_back(pdf_array_get(ctx, kids, i), depth + 1);
-        continue;
-      }
-      pdf_obj* annots = pdf_dict_get(ctx, node, PDF_NAME(Annots));
-      for (int i = 0, count = pdf_array_len(ctx, annots); i < count; ++i) {
-        if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, i), PDF_NAME(Subtype)), PDF_NAME(FreeText))) {
-          pages.push_back(index);
-          break;
-        }
-      }
-      ++index;
-    }
-    return 0;
+    return forEachListedFreeText(ctx, doc, [&](fz_context*, int index, pdf_obj*) {
+      if (pages.empty() || pages.back() != index) pages.push_back(index);
+    });
   });
   return pages;
+}
+
+// What tells the file's own text boxes from later ones, read straight from the dictionaries of the bytes as
+// opened: no copy of them, no page loaded. The same values as freeTextOf reads through the live document's
+// annotations. Nothing when the bytes need a password or lead to no page tree.
+std::optional<std::vector<OriginalFormSave::FreeText>> openedFreeTextIdentities(
+    const std::shared_ptr<const core::Bytes>& bytes) {
+  const std::shared_ptr<pdf::Reader> reader = pdf::Reader::openShared(bytes);
+  if (!reader || reader->isLocked()) return std::nullopt;
+  struct Listed {
+    int pageIndex;
+    fz_rect rect;
+    std::string contents;
+  };
+  std::vector<Listed> listed;
+  const bool walked = reader->withDocument([&](fz_context* ctx, pdf_document* doc) {
+    return forEachListedFreeText(ctx, doc, [&](fz_context* c, int index, pdf_obj* annotation) {
+      const fz_rect rect = pdf_dict_get_rect(c, annotation, PDF_NAME(Rect));
+      pdf_obj* contents = pdf_dict_get(c, annotation, PDF_NAME(Contents));
+      const char* text = pdf_is_string(c, contents) ? pdf_to_text_string(c, contents) : "";
+      listed.push_back({index, rect, text});
+    });
+  });
+  if (!walked) return std::nullopt;
+  std::vector<OriginalFormSave::FreeText> freeTexts;
+  for (const Listed& entry : listed)
+    freeTexts.push_back(placedFreeText(entry.pageIndex, gfx::fromFz(entry.rect), entry.contents));
+  return freeTexts;
 }
 
 // "<case>(<associated text>): <description>", the way every failure of a save is logged.
@@ -166,16 +214,51 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::D
   return freeTexts;
 }
 
+bool PDFFileDocument::recordOriginalFreeTexts() {
+  if (freeTextsRecorded_) return true;
+  // A locked file's annotations cannot be read yet; they are recorded once it is unlocked, or each of its
+  // text boxes would be written again as a new one by the next save.
+  if (pdf_->isLocked()) return false;
+  // Read from the bytes as opened rather than the live document: an edit made before this (the document
+  // hears of edits only once they are made) must not turn a new or changed box into one of the file's own.
+  std::vector<OriginalFormSave::FreeText> original;
+  try {
+    if (auto identities = openedFreeTextIdentities(templateData_)) {
+      original = std::move(*identities);
+    } else {
+      // A password, or a page tree only a rebuilt cross-reference table finds: the live document's way.
+      const std::shared_ptr<pdf::Document> opened = pdf::Document::open(*templateData_);
+      if (opened->isLocked() && !opened->unlock(pdf_->unlockPassword())) return false;
+      original = collectFreeTexts(*opened);
+    }
+  } catch (const std::exception& error) {
+    qCWarning(lcSave, "The opened file's text boxes could not be read again: %s", error.what());
+    return false;
+  }
+  for (const auto& freeText : original) {
+    originalFreeTextIDs_.insert(freeText.identity());
+    originalFreeTextPages_.insert(freeText.pageIndex);
+  }
+  freeTextsRecorded_ = true;
+  return true;
+}
+
+const std::set<QString>& PDFFileDocument::originalFreeTextIDs() {
+  recordOriginalFreeTexts();
+  return originalFreeTextIDs_;
+}
+
 std::vector<OriginalFormSave::FreeText> PDFFileDocument::freeTextsSinceOpening() {
   // A new text box is on a page given an annotation since opening; an edited one of the file's (which has
   // another identity now) is on a page that held one. The other pages, nearly all of a long document, are
   // not read.
+  const bool recorded = recordOriginalFreeTexts();
   std::set<int> pages = originalFreeTextPages_;
   std::vector<OriginalFormSave::FreeText> freeTexts;
   try {
     for (const int number : pdf_->pagesGivenAnnotations())
       if (const int index = pdf_->indexOfPageObject(number); index >= 0) pages.insert(index);
-    freeTexts = freeTextsRecorded_ ? collectFreeTexts(*pdf_, pages) : collectFreeTexts(*pdf_);
+    freeTexts = recorded ? collectFreeTexts(*pdf_, pages) : collectFreeTexts(*pdf_);
   } catch (const mupdf::Error&) {
     freeTexts = collectFreeTexts(*pdf_);
   }

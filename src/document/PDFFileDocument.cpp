@@ -39,7 +39,6 @@ std::shared_ptr<pdf::Document> blankDocument() {
 PDFFileDocument::PDFFileDocument(QObject* parent) : PDFFileDocument(blankDocument(), {}, parent) {
   const core::ByteView opened = pdf_->openedBytes();
   templateData_ = std::make_shared<const core::Bytes>(opened.begin(), opened.end());
-  recordOriginalFreeTexts();
 }
 
 std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithData(core::ByteView bytes, QObject* parent) {
@@ -62,7 +61,6 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::openData(core::ByteView bytes,
     throw UserError(RAVAvidirError::notAPDF);
   }
   std::unique_ptr<PDFFileDocument> document(new PDFFileDocument(std::move(pdf), std::move(documentBytes), parent));
-  document->recordOriginalFreeTexts();
   if (document->pdf_->isLocked()) {
     // The attributes of a locked file are encrypted: only the package's own payload can be held now, the
     // attribute payload is read once the file is unlocked.
@@ -73,7 +71,8 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::openData(core::ByteView bytes,
   std::optional<FormPayload> payload = package.payload
                                            ? std::move(package.payload)
                                            : forms::PDFWriting::FendryPackage::payloadFromAttributes(*document->pdf_);
-  document->setUnsupportedFeatures(scanUnsupportedFeatures(*document->templateData_));
+  // Set without the change notices: nothing can watch a document still being made.
+  document->unsupportedFeatures_ = scanUnsupportedFeatures(*document->templateData_);
   document->applyPayload(payload);
   document->refreshFormState();
   document->learnFormForSaving();
@@ -84,19 +83,6 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::initWithContents(const std::op
                                                                    QObject* parent) {
   if (!contents) throw UserError(RAVAvidirError::unreadable);
   return initWithData(*contents, parent);
-}
-
-void PDFFileDocument::recordOriginalFreeTexts() {
-  // A locked file's annotations cannot be read yet; its text boxes are recorded when it is unlocked, or
-  // each of them would be written again as a new one by the next save.
-  if (pdf_->isLocked()) return;
-  originalFreeTextIDs_.clear();
-  originalFreeTextPages_.clear();
-  for (const auto& freeText : collectFreeTexts(*pdf_)) {
-    originalFreeTextIDs_.insert(freeText.identity());
-    originalFreeTextPages_.insert(freeText.pageIndex);
-  }
-  freeTextsRecorded_ = true;
 }
 
 PDFFileDocument::~PDFFileDocument() {
@@ -122,7 +108,6 @@ bool PDFFileDocument::unlock(std::string_view password) {
   if (!pdf_->unlock(password)) return false;
   // Scanned afresh rather than emptied: the bytes were never scanned while the file was locked.
   setUnsupportedFeatures(scanUnsupportedFeatures(*templateData_));
-  if (!freeTextsRecorded_) recordOriginalFreeTexts();
   if (holdsPayload_) {
     applyPayload(heldPayload());
     pendingPayload_.reset();

@@ -173,8 +173,8 @@ class PDFFileDocument : public QObject {
   static std::vector<OriginalFormSave::FreeText> collectFreeTexts(pdf::Document& document);
   // The same for the pages at these indices only.
   static std::vector<OriginalFormSave::FreeText> collectFreeTexts(pdf::Document& document, const std::set<int>& pages);
-  // The identities of the text boxes the document had when it was opened (read once it could be read).
-  const std::set<QString>& originalFreeTextIDs() const { return originalFreeTextIDs_; }
+  // The identities of the text boxes the file had when it was opened; empty while it is locked.
+  const std::set<QString>& originalFreeTextIDs();
   // Main thread. Throws mupdf::Error only when not even a whole rewrite of the live document can be made.
   SaveSnapshot makeSaveSnapshot();
   // The file's new bytes; any thread, logging when it finds itself on the main thread. Throws the error of
@@ -211,7 +211,8 @@ class PDFFileDocument : public QObject {
   void publish(T& field, T value, void (PDFFileDocument::*fieldSignal)());
   void postDeferred(std::function<void(PDFFileDocument&)> step);
   void linkThumbnailStore();
-  void recordOriginalFreeTexts();
+  // Reads the file's own text boxes the first time a save needs them; false while the file is locked.
+  bool recordOriginalFreeTexts();
   // The text boxes that are not the file's own, for a save while the page tree is as it was opened.
   std::vector<OriginalFormSave::FreeText> freeTextsSinceOpening();
   // Learns, from the values just read and on a thread of its own, what the first save would otherwise read
@@ -258,7 +259,7 @@ class PDFFileDocument : public QObject {
   std::shared_ptr<FormSaveMemo> formSaveMemo_;  // for templateData_; made anew when that changes
   std::set<QString> originalFreeTextIDs_;
   std::set<int> originalFreeTextPages_;         // the indices of the pages that hold them
-  bool freeTextsRecorded_ = false;              // false while a locked file's annotations cannot be read
+  bool freeTextsRecorded_ = false;              // read when a save first needs them: opening reads no page
   bool hasLiveEdits_ = false;
   std::optional<FormPayload> pendingPayload_;
   bool holdsPayload_ = false;                   // locked at opening and not yet unlocked

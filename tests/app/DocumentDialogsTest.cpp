@@ -1,5 +1,6 @@
 // The document system's questions as the user sees them: the PDF save dialog with the proposed name and
-// the close question's three answers.
+// the close question's three answers, each dialog modal to its window only and answered from the window's
+// own event loop, never from one of its own.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
+#include <optional>
 
 #include "app/DocumentDialogs.h"
 
@@ -17,18 +18,14 @@ namespace {
 
 using Answer = document::DocumentPrompts::CloseAnswer;
 
-// Acts on the dialog that opens next, once it is shown.
+// The dialog the last question opened, already shown when the question returned.
 template <class Dialog>
-void onNextDialog(std::function<void(Dialog*)> act) {
-  QTimer::singleShot(0, [act] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible()) {
-        act(dialog);
-        return;
-      }
-    }
-    ADD_FAILURE() << "no dialog";
-  });
+Dialog* openDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  }
+  ADD_FAILURE() << "no dialog open";
+  return nullptr;
 }
 
 void clickButton(QMessageBox* box, const QString& text) {
@@ -42,48 +39,104 @@ void clickButton(QMessageBox* box, const QString& text) {
   box->reject();
 }
 
-TEST(DocumentDialogs, SaveDialogOffersPdfAndTheProposedName) {
-  app::DocumentDialogs dialogs;
-  QStringList filters;
-  QString name;
-  onNextDialog<QFileDialog>([&](QFileDialog* dialog) {
-    filters = dialog->nameFilters();
-    name = dialog->selectedFiles().value(0);
-    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    dialog->reject();
-  });
-  EXPECT_TRUE(dialogs.askSavePath("/tmp/Untitled PDF.pdf").isEmpty());
+// Deletes the dialogs that closed, as the window's event loop would.
+void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class DocumentDialogs : public ::testing::Test {
+ protected:
+  void TearDown() override { settle(); }
+  QWidget window;
+  app::DocumentDialogs dialogs{&window};
+};
+
+TEST_F(DocumentDialogs, SaveDialogOffersPdfAndTheProposedName) {
+  std::optional<QString> chosen;
+  dialogs.askSavePath("/tmp/Untitled PDF.pdf", [&](const QString& path) { chosen = path; });
+  QFileDialog* dialog = openDialog<QFileDialog>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(chosen.has_value());
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  const QStringList filters = dialog->nameFilters();
   ASSERT_EQ(filters.size(), 1);
   EXPECT_TRUE(filters[0].contains("*.pdf")) << filters[0].toStdString();
-  EXPECT_TRUE(name.endsWith("/Untitled PDF.pdf")) << name.toStdString();
+  EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("/Untitled PDF.pdf"));
+  dialog->reject();
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_TRUE(chosen->isEmpty());
 }
 
-TEST(DocumentDialogs, CloseQuestionHasSaveDontSaveAndCancel) {
-  app::DocumentDialogs dialogs;
+TEST_F(DocumentDialogs, CloseQuestionHasSaveDontSaveAndCancel) {
   const std::pair<QString, Answer> cases[] = {
       {"Save", Answer::save}, {"Don’t Save", Answer::dontSave}, {"Cancel", Answer::cancel}};
-  for (const auto& [button, answer] : cases) {
-    QString text;
-    onNextDialog<QMessageBox>([&, button = button](QMessageBox* box) {
-      text = box->text();
-      EXPECT_EQ(box->windowTitle(), "RAV Avidir");
-      clickButton(box, button);
-    });
-    EXPECT_EQ(dialogs.askToSaveChanges("Świadectwo.pdf"), answer) << button.toStdString();
-    EXPECT_TRUE(text.contains("Świadectwo.pdf"));
+  for (const auto& [button, expected] : cases) {
+    SCOPED_TRACE(button.toStdString());
+    std::optional<Answer> answer;
+    dialogs.askToSaveChanges("Świadectwo.pdf", [&](Answer given) { answer = given; });
+    QMessageBox* box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(answer.has_value()) << "answered before the user did";
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->windowTitle(), "RAV Avidir");
+    EXPECT_TRUE(box->text().contains("Świadectwo.pdf"));
+    clickButton(box, button);
+    EXPECT_EQ(answer, expected);
+    settle();
   }
 }
 
-TEST(DocumentDialogs, OverwriteAndRevertNeedTheirOwnButton) {
-  app::DocumentDialogs dialogs;
-  onNextDialog<QMessageBox>([](QMessageBox* box) { clickButton(box, "Replace"); });
-  EXPECT_TRUE(dialogs.confirmOverwrite("/tmp/a.txt.pdf"));
-  onNextDialog<QMessageBox>([](QMessageBox* box) { clickButton(box, "Cancel"); });
-  EXPECT_FALSE(dialogs.confirmOverwrite("/tmp/a.txt.pdf"));
-  onNextDialog<QMessageBox>([](QMessageBox* box) { clickButton(box, "Revert"); });
-  EXPECT_TRUE(dialogs.confirmRevert("Form.pdf"));
-  onNextDialog<QMessageBox>([](QMessageBox* box) { box->reject(); });
-  EXPECT_FALSE(dialogs.confirmRevert("Form.pdf"));
+TEST_F(DocumentDialogs, OverwriteAndRevertNeedTheirOwnButton) {
+  struct Case {
+    const char* name;
+    std::function<void(document::DocumentPrompts::Answer<bool>)> ask;
+    std::function<void(QMessageBox*)> act;
+    bool expected;
+  };
+  const auto overwrite = [&](auto answer) { dialogs.confirmOverwrite("/tmp/a.txt.pdf", answer); };
+  const auto revert = [&](auto answer) { dialogs.confirmRevert("Form.pdf", answer); };
+  const Case cases[] = {
+      {"replace", overwrite, [](QMessageBox* box) { clickButton(box, "Replace"); }, true},
+      {"keep", overwrite, [](QMessageBox* box) { clickButton(box, "Cancel"); }, false},
+      {"revert", revert, [](QMessageBox* box) { clickButton(box, "Revert"); }, true},
+      {"closed", revert, [](QMessageBox* box) { box->reject(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<bool> answer;
+    c.ask([&](bool given) { answer = given; });
+    QMessageBox* box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(answer.has_value());
+    c.act(box);
+    EXPECT_EQ(answer, c.expected);
+    settle();
+  }
+}
+
+TEST_F(DocumentDialogs, AWindowClosedUnderItsQuestionAnswersCancel) {
+  auto* owner = new QWidget;
+  app::DocumentDialogs ownDialogs(owner);
+  int answers = 0;
+  std::optional<Answer> answer;
+  ownDialogs.askToSaveChanges("Umowa.pdf", [&](Answer given) {
+    ++answers;
+    answer = given;
+  });
+  ASSERT_NE(openDialog<QMessageBox>(), nullptr);
+  delete owner;
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(answer, Answer::cancel);
+}
+
+TEST_F(DocumentDialogs, AnErrorIsShownWithoutWaitingForTheUser) {
+  dialogs.showError("Raport.pdf", "The PDF could not be written.");
+  QMessageBox* box = openDialog<QMessageBox>();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "The PDF could not be written.");
+  EXPECT_EQ(box->informativeText(), "Raport.pdf");
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  box->accept();
 }
 
 }  // namespace

@@ -145,10 +145,15 @@ TEST_F(DocumentController, RevertReplacesTheDocumentByItsFile) {
   document->pdf()->insertBlankPage(1);
   document->markEdited();
   QSignalSpy replaced(controller.get(), &document::DocumentController::documentReplaced);
+  const auto revert = [&](PDFFileDocument* reverting) {
+    std::optional<bool> result;
+    controller->revertToSaved(reverting, [&](bool ok) { result = ok; });
+    return result.value_or(false);
+  };
   prompts.revert = false;
-  EXPECT_FALSE(controller->revertToSaved(document));
+  EXPECT_FALSE(revert(document));
   prompts.revert = true;
-  EXPECT_TRUE(controller->revertToSaved(document));
+  EXPECT_TRUE(revert(document));
   ASSERT_EQ(replaced.count(), 1);
   auto* reverted = replaced.at(0).at(1).value<PDFFileDocument*>();
   EXPECT_EQ(controller->documents(), std::vector<PDFFileDocument*>{reverted});
@@ -156,7 +161,7 @@ TEST_F(DocumentController, RevertReplacesTheDocumentByItsFile) {
   EXPECT_FALSE(reverted->isEdited());
   EXPECT_EQ(controller->displayName(reverted), "Form.pdf");
   // An untitled document has nothing to revert to.
-  EXPECT_FALSE(controller->revertToSaved(controller->newDocument()));
+  EXPECT_FALSE(revert(controller->newDocument()));
 }
 
 TEST_F(DocumentController, ClosingAnEditedDocumentAsks) {

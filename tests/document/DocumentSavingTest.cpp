@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -155,7 +156,7 @@ TEST_F(DocumentSavingTest, ANewDocumentIsOneLetterPageWithOurProducerAndItsOwnBy
   EXPECT_TRUE(document.originalFreeTextIDs().empty());
 }
 
-TEST_F(DocumentSavingTest, TextBoxesOfTheFileAreRecordedAtOpeningAndOnesAddedLaterAreNot) {
+TEST_F(DocumentSavingTest, TextBoxesOfTheFileAreTheOriginalsAndOnesAddedLaterAreNot) {
   const auto document = PDFFileDocument::initWithData(originalWithTextBox());
   const auto original = PDFFileDocument::collectFreeTexts(*document->pdf());
   ASSERT_EQ(original.size(), 1u);
@@ -176,6 +177,57 @@ TEST_F(DocumentSavingTest, TextBoxesOfTheFileAreRecordedAtOpeningAndOnesAddedLat
   for (const auto& annotation : own)
     if (annotation->type() == "FreeText") annotation->setBounds({300, 300, 120, 20});
   EXPECT_EQ(document->makeSaveSnapshot().freeTexts.size(), 2u);
+}
+
+// The file's own text boxes are read only when a save needs them, from the file as opened: whatever was
+// edited before that, each box the saved file shows is there once, as the user left it.
+TEST_F(DocumentSavingTest, EditsBeforeTheFirstSaveLeaveEachTextBoxOnceAsTheUserLeftIt) {
+  const auto ownBox = [](PDFFileDocument& document) -> std::shared_ptr<pdf::Annotation> {
+    for (const auto& annotation : document.pdf()->page(0)->annotations().all())
+      if (annotation->type() == "FreeText") return annotation;
+    return nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PDFFileDocument&)> edit;
+    std::vector<std::string> saved;  // the text boxes of the saved file, sorted
+  };
+  const std::vector<Case> cases = {
+      {"no edit", [](PDFFileDocument&) {}, {"Existing box"}},
+      {"a value filled", [](PDFFileDocument& d) { d.mergeFieldValues({{"Name", "Zofia"}}); }, {"Existing box"}},
+      {"a new box",
+       [](PDFFileDocument& d) {
+         addFreeText(d, 1, {100, 100, 120, 20}, "New box");
+         d.newTextBoxesDidChange(std::set<int>{1});
+       },
+       {"Existing box", "New box"}},
+      {"the file's box retyped",
+       [&](PDFFileDocument& d) {
+         ownBox(d)->setContents("Edited box");
+         d.documentDidChange(std::set<int>{0});
+       },
+       {"Edited box"}},
+      {"the file's box deleted",
+       [&](PDFFileDocument& d) {
+         d.pdf()->page(0)->annotations().remove(ownBox(d));
+         d.documentDidChange(std::set<int>{0});
+       },
+       {}},
+  };
+  const auto boxesOf = [](const core::Bytes& saved) {
+    std::vector<std::string> boxes;
+    for (const auto& freeText : PDFFileDocument::collectFreeTexts(*pdf::Document::open(saved)))
+      boxes.push_back(freeText.contents.toStdString());
+    std::sort(boxes.begin(), boxes.end());
+    return boxes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto document = PDFFileDocument::initWithData(originalWithTextBox());
+    c.edit(*document);
+    EXPECT_EQ(boxesOf(saveOnWorker(*document)), c.saved);
+    EXPECT_EQ(boxesOf(saveOnWorker(*document)), c.saved) << "second save";
+  }
 }
 
 TEST_F(DocumentSavingTest, ALockedFilesTextBoxesAreRecordedWhenItIsUnlocked) {

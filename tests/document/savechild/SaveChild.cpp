@@ -16,10 +16,10 @@ namespace {
 
 class NoPrompts : public document::DocumentPrompts {
  public:
-  CloseAnswer askToSaveChanges(const QString&) override { return CloseAnswer::cancel; }
-  QString askSavePath(const QString&) override { return {}; }
-  bool confirmOverwrite(const QString&) override { return false; }
-  bool confirmRevert(const QString&) override { return false; }
+  void askToSaveChanges(const QString&, Answer<CloseAnswer> answer) override { answer(CloseAnswer::cancel); }
+  void askSavePath(const QString&, Answer<QString> answer) override { answer({}); }
+  void confirmOverwrite(const QString&, Answer<bool> answer) override { answer(false); }
+  void confirmRevert(const QString&, Answer<bool> answer) override { answer(false); }
   void showError(const QString& name, const QString& message) override {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(name), qUtf8Printable(message));
   }
