@@ -166,7 +166,6 @@ class Document {
   std::shared_ptr<Page> insertNewPage(int index, const gfx::Rect& mediaBox, pdf_obj* resources, fz_buffer* contents);
   // Makes the page numbers of MuPDF's loaded pages match the page tree again.
   void renumberLoadedPages();
-  void forgetPage(int objectNumber);
 
   pdf_document* pdf_;
   mupdf::BufferRef openedBytes_;  // MuPDF reads the file from this buffer
