@@ -34,8 +34,11 @@ case "$TARGET" in
     ;;
   # The package readers: a malloc cap above what 20,000 bytes may inflate to (1032 x 20,000 + 64 KiB,
   # about 21 MB) but far below what a claimed size could ask for.
-  fallback_package_fuzzer)
+  fallback_package_fuzzer | package_scanner_fuzzer)
     LIMITS="-rss_limit_mb=2048 -malloc_limit_mb=64"
+    ;;
+  form_payload_json_fuzzer)
+    DICT=fuzz/json.dict
     ;;
 esac
 
