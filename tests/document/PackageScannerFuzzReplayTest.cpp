@@ -14,12 +14,14 @@ namespace {
 TEST(FuzzReplay, SeedsRunThroughThePackageScanner) {
   const auto seeds = testsupport::fuzzSeeds("package_scanner_fuzzer");
   ASSERT_FALSE(seeds.empty());
-  // The package seeds are what the scanner is for: their tables and both embedded files read.
+  // The package seeds are what the scanner is for: both embedded files read through the table; the update's
+  // newest table names only the payload it replaced.
   for (const char* name : {"package.pdf", "package-updated.pdf"}) {
     const auto& bytes = seeds.at(name);
     const auto table = PDFWriting::ClassicPDF::readXRefTable(bytes);
     ASSERT_TRUE(table) << name;
-    EXPECT_TRUE(PDFWriting::ClassicPDF::streamData(6, table->entries, bytes)) << name;
+    EXPECT_EQ(PDFWriting::ClassicPDF::streamData(6, table->entries, bytes).has_value(),
+              std::string(name) == "package.pdf") << name;
     EXPECT_TRUE(PDFWriting::ClassicPDF::streamData(7, table->entries, bytes)) << name;
   }
   for (const auto& [name, bytes] : seeds) {
