@@ -14,9 +14,9 @@
 
 namespace document {
 
-// The advance of WinAnsi-encoded bytes in a standard font ("Helvetica", "Times-Bold" …), in points; 0 when
-// the face is unavailable.
-double standardTextWidth(const std::string& baseFont, ByteView winAnsi, double size);
+// The advance of the text in a standard font ("Helvetica", "Times-Bold" …), in points; 0 when the face is
+// unavailable.
+double standardTextWidth(const std::string& baseFont, const QString& text, double size);
 
 // Mac OS Roman as the text layer decodes it.
 const SingleByteEncoding& macRomanEncoding();

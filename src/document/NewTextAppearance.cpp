@@ -20,11 +20,14 @@ bool addStandardAppearance(objects::PDFGraph& graph, NewObjectTable& table, cons
                            ByteView codes, std::int64_t font, std::int64_t stream) {
   std::vector<ShownText> pieces;
   const double size = request.style.size;
+  const auto piece = [&](ByteView shown) {
+    const double width = standardTextWidth(request.measureFont, decodeText(shown, winAnsiEncoding()), size);
+    return ShownText{literalString(shown), width};
+  };
   if (request.style.combCells > 0) {
-    for (std::uint8_t code : codes)
-      pieces.push_back({literalString(ByteView(&code, 1)), standardTextWidth(request.measureFont, ByteView(&code, 1), size)});
+    for (std::uint8_t code : codes) pieces.push_back(piece(ByteView(&code, 1)));
   } else {
-    pieces.push_back({literalString(codes), standardTextWidth(request.measureFont, codes, size)});
+    pieces.push_back(piece(codes));
   }
   const std::string content = lineAppearanceContent(request.style, request.frame, pieces);
   const std::string fontDictionary =

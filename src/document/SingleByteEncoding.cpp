@@ -59,6 +59,13 @@ std::optional<core::Bytes> encodeText(const QString& text, const SingleByteEncod
   return bytes;
 }
 
+QString decodeText(core::ByteView bytes, const SingleByteEncoding& encoding) {
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  for (std::uint8_t byte : bytes) text += QChar(encoding[byte]);
+  return text;
+}
+
 std::string literalString(core::ByteView bytes) {
   std::string token = "(";
   for (std::uint8_t byte : bytes) {

@@ -24,6 +24,9 @@ const SingleByteEncoding& standardEncoding();
 // spaces, since an appearance line shows no control characters.
 std::optional<core::Bytes> encodeText(const QString& text, const SingleByteEncoding& encoding);
 
+// The characters the bytes show, one per byte; a code that shows nothing gives U+0000.
+QString decodeText(core::ByteView bytes, const SingleByteEncoding& encoding);
+
 // "(" + the bytes with "(", ")" and "\" escaped + ")".
 std::string literalString(core::ByteView bytes);
 

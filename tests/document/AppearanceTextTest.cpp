@@ -99,22 +99,26 @@ TEST(TextOperands, CountsShowOperatorsAndTracksTheFont) {
 }
 
 TEST(NewAppearance, TheFortyFiveByteExample) {
-  // /Rect [100 200 300 220], /DA "/Helv 0 Tf 0 g", left alignment.
-  LineStyle style{"Helv", 12, {0, 0, 0}, 0, 0};
+  // /Rect [100 200 300 220], /DA "/Helv 0 Tf 0 g" (auto size: 12), /Q 1, value "ABCD". A centred text whose
+  // width counts for nothing starts in the middle of the 200 by 20 box: 45 bytes, and the stream says so.
+  LineStyle style{"Helv", 12, {0, 0, 0}, 1, 0};
   const AppearanceFrame frame = appearanceFrame(200, 20, 0);
-  const std::string content = lineAppearanceContent(style, frame, {{"(ABCD)", 30}});
-  EXPECT_EQ(content, "BT /Helv 12 Tf 0 0 0 rg 2 3 Td (ABCD) Tj ET");
-  EXPECT_EQ(content.size(), 43u);
-  // Centred and right-aligned lines are placed by their measured width.
+  const std::string content = lineAppearanceContent(style, frame, {{"(ABCD)", 0}});
+  EXPECT_EQ(content, "BT /Helv 12 Tf 0 0 0 rg 100 3 Td (ABCD) Tj ET");
+  EXPECT_EQ(content.size(), 45u);
+  EXPECT_EQ(formXObjectDictionary(fontResources("Helv", 41), static_cast<std::int64_t>(content.size()), frame),
+            "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 41 0 R >> >> /Length 45 >>");
+  // Measured text is placed by its width: 2 from the left, centred, 2 from the right.
+  style.alignment = 0;
+  EXPECT_EQ(lineAppearanceContent(style, frame, {{"(ABCD)", 30}}), "BT /Helv 12 Tf 0 0 0 rg 2 3 Td (ABCD) Tj ET");
   style.alignment = 1;
   EXPECT_EQ(lineAppearanceContent(style, frame, {{"(ABCD)", 30}}), "BT /Helv 12 Tf 0 0 0 rg 85 3 Td (ABCD) Tj ET");
   style.alignment = 2;
   EXPECT_EQ(lineAppearanceContent(style, frame, {{"(ABCD)", 30}}), "BT /Helv 12 Tf 0 0 0 rg 168 3 Td (ABCD) Tj ET");
+  // The same field with a box 3 wide: x is 1; 8 high at size 40: y is 7.
   EXPECT_EQ(lineStartX(style, 3, 30), 1);
   style.size = 40;
   EXPECT_EQ(lineBaselineY(style, 8), 7);
-  EXPECT_EQ(formXObjectDictionary(fontResources("Helv", 41), 45, frame),
-            "<< /Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /Helv 41 0 R >> >> /Length 45 >>");
 }
 
 TEST(NewAppearance, RotationAndCombCells) {

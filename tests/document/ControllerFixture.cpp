@@ -55,7 +55,8 @@ void ControllerFixture::TearDown() {
 document::DocumentSaver ControllerFixture::testSaver() {
   return [this](document::PDFFileDocument&) -> document::SaveJob {
     if (!core::isMainThread()) completionOnMainThread = false;
-    return [bytes = savedBytes, fail = failWrites]() -> core::Bytes {
+    return [bytes = savedBytes, fail = failWrites, offMain = jobRanOffMainThread]() -> core::Bytes {
+      *offMain = !core::isMainThread();
       if (*fail) throw std::runtime_error("writer failed half-way");
       return bytes;
     };

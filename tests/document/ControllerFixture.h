@@ -30,8 +30,8 @@ class ControllerFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The saver: the document's bytes are `savedBytes` (made on the worker); `failWrites` makes the worker
-  // throw half-way instead.
+  // The saver: the document's bytes are `savedBytes` (made on the worker, which sets `jobRanOffMainThread`);
+  // `failWrites` makes the worker throw half-way instead.
   document::DocumentSaver testSaver();
   // Saves and waits for the completion; the completion's answer.
   bool saveAndWait(document::PDFFileDocument* document, bool saveAs = false);
@@ -42,6 +42,8 @@ class ControllerFixture : public ::testing::Test {
   ScriptedPrompts prompts;
   core::Bytes savedBytes;
   std::shared_ptr<std::atomic<bool>> failWrites = std::make_shared<std::atomic<bool>>(false);
+  // Whether the last save job made its bytes on a thread other than the main one.
+  std::shared_ptr<std::atomic<bool>> jobRanOffMainThread = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<document::DocumentController> controller;
   bool completionOnMainThread = true;
 

@@ -69,6 +69,7 @@ TEST_F(DocumentController, SavesOnTheWorkerAndCompletesOnTheMainThread) {
   document->markEdited();
   savedBytes = markedPdf(7);
   EXPECT_TRUE(saveAndWait(document));
+  EXPECT_TRUE(*jobRanOffMainThread);
   EXPECT_TRUE(completionOnMainThread);
   EXPECT_EQ(testsupport::readBytes(file("Form.pdf")), savedBytes);
   EXPECT_FALSE(document->isEdited());

@@ -127,12 +127,22 @@ TEST_F(DocumentNavigationTest, RequestedNavigationRunsOnTheNextTurnAndTestsTheIn
 }
 
 TEST_F(DocumentNavigationTest, DeferredStepsOfAClosedDocumentDoNothing) {
+  const auto other = PDFFileDocument::initWithData(sixPageForm());
+  runOneTurn();
   document->requestGoToPage(2);
   document->noteVisiblePage(3);
   document->documentDidChange();
+  other->requestGoToPage(4);
   document.reset();
-  runOneTurn();  // nothing runs against the gone document
-  SUCCEED();
+  const std::vector<core::Uuid> purged = caches.purged;
+  const std::vector<core::Uuid> forgotten = caches.forgotten;
+  runOneTurn();
+  // The turn ran the deferred steps: the living document's, posted after the closed one's, moved it...
+  EXPECT_EQ(other->currentPageIndex(), 4);
+  EXPECT_EQ(other->navigationGeneration(), 1u);
+  // ...and the closed one's steps asked nothing more of the caches.
+  EXPECT_EQ(caches.purged, purged);
+  EXPECT_EQ(caches.forgotten, forgotten);
 }
 
 TEST_F(DocumentNavigationTest, ThumbnailSelectionGoesToItsLowestPageAndKeepsSeveralPages) {

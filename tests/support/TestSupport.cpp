@@ -169,6 +169,13 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
   return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::vector<std::uint8_t>> fuzzSeeds(const std::string& target) {
+  std::map<std::string, std::vector<std::uint8_t>> seeds;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(RAVAVIDIR_FUZZ_SEEDS) + "/" + target))
+    seeds[entry.path().filename().string()] = readBytes(entry.path().string());
+  return seeds;
+}
+
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

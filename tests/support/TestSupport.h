@@ -72,6 +72,8 @@ class ScopedEnvironment {
 };
 
 std::vector<std::uint8_t> readBytes(const std::string& path);
+// The committed seeds of a fuzz target (fuzz/seeds/<target>/), by file name.
+std::map<std::string, std::vector<std::uint8_t>> fuzzSeeds(const std::string& target);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace testsupport

@@ -1,4 +1,4 @@
-// colour-table [PROFILE]
+// colour-table [PROFILE] > src/raster/ColorTableData.cpp
 // Writes the colour table of the matched rasteriser's colour pass as a C++ source to standard output: sRGB
 // carried to the CMYK profile (Ghostscript's default unless PROFILE is given) with perceptual intent and
 // back to sRGB with relative colorimetric intent, black points compensated both ways, at the 17 grid inputs

@@ -18,11 +18,9 @@
 
 namespace document {
 
-double standardTextWidth(const std::string& baseFont, ByteView winAnsi, double size) {
+double standardTextWidth(const std::string& baseFont, const QString& text, double size) {
   const auto font = text::FontService::fontNamed(baseFont, size);
   if (!font) return 0;
-  QString text;
-  for (std::uint8_t byte : winAnsi) text += QChar(winAnsiEncoding()[byte]);
   return text::Layout(text, *font, text::Layout::Kerning::off).typographicWidth();
 }
 

@@ -216,7 +216,10 @@ Context& PdfBuilder::beginPage(const SourcePage& source) {
   open.rotation = geometry.rotation;
   const std::pair<pdf_obj*, mupdf::PageBox> statedBoxes[] = {
       {PDF_NAME(BleedBox), mupdf::PageBox::bleed}, {PDF_NAME(TrimBox), mupdf::PageBox::trim}, {PDF_NAME(ArtBox), mupdf::PageBox::art}};
-  for (const auto& [key, box] : statedBoxes) {
+  // Named copies, not structured bindings: clang, which builds the fuzz targets, does not capture bindings.
+  for (const auto& statedBox : statedBoxes) {
+    pdf_obj* const key = statedBox.first;
+    const mupdf::PageBox box = statedBox.second;
     const bool stated = mupdf::guarded([&](fz_context* ctx) { return pdf_is_array(ctx, pdf_dict_get(ctx, pageObject, key)); });
     if (stated)
       open.otherBoxes.emplace_back(
@@ -279,7 +282,9 @@ std::vector<std::uint8_t> PdfBuilder::finish() {
   pdf_document* dst = d.pdf;
   subsetEmbeddedFonts(dst, d.glyphUsage);
 
-  for (const auto& [key, value] : d.info) {
+  for (const auto& entry : d.info) {
+    const std::string& key = entry.first;
+    const std::string& value = entry.second;
     mupdf::guarded([&](fz_context* ctx) {
       pdf_obj* trailer = pdf_trailer(ctx, dst);
       pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));

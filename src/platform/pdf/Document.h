@@ -180,7 +180,6 @@ class Document {
   void settlePageTree();
   // Makes the page numbers of MuPDF's loaded pages match the page tree again.
   void renumberLoadedPages();
-  void forgetPage(int objectNumber);
 
   pdf_document* pdf_;
   mupdf::BufferRef openedBytes_;  // MuPDF reads the file from this buffer

@@ -57,7 +57,9 @@ void Document::setAttributes(const std::map<std::string, std::string>& attribute
     mupdf::guarded([&](fz_context* ctx) { pdf_dict_dels(ctx, info, key.c_str()); });
 
   const auto current = this->attributes();
-  for (const auto& [key, value] : attributes) {
+  for (const auto& attribute : attributes) {
+    const std::string& key = attribute.first;
+    const std::string& value = attribute.second;
     const auto existing = current.find(key);
     if (existing != current.end() && existing->second == value) continue;  // leave the object unchanged
     mupdf::guarded([&](fz_context* ctx) {

@@ -1,5 +1,7 @@
 #include "platform/pdf/ObjectValue.h"
 
+#include <utility>
+
 #include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 
@@ -87,7 +89,7 @@ ObjectValue read(pdf_obj* object, int depth) {
           pdf_obj* dict = pdf_resolve_indirect_chain(ctx, object);
           return Entry{pdf_to_name(ctx, pdf_dict_get_key(ctx, dict, i)), pdf_dict_get_val(ctx, dict, i)};
         });
-        entries.emplace_back(entry.key ? entry.key : "", read(entry.value, depth + 1));
+        entries.push_back({entry.key ? entry.key : "", read(entry.value, depth + 1)});
       }
       return {std::move(entries)};
     }
@@ -133,9 +135,9 @@ mupdf::PdfObjRef makeObject(pdf_document* document, const ObjectValue& value) {
       const int count = static_cast<int>(entries.size());
       auto dict =
           mupdf::PdfObjRef::adopt(mupdf::guarded([&](fz_context* ctx) { return pdf_new_dict(ctx, doc, count); }));
-      for (const auto& [key, item] : entries) {
-        auto element = makeObject(doc, item);
-        mupdf::guarded([&](fz_context* ctx) { pdf_dict_puts(ctx, dict.get(), key.c_str(), element.get()); });
+      for (const ObjectEntry& entry : entries) {
+        auto element = makeObject(doc, entry.value);
+        mupdf::guarded([&](fz_context* ctx) { pdf_dict_puts(ctx, dict.get(), entry.key.c_str(), element.get()); });
       }
       return dict;
     }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,12 +23,20 @@ struct PdfName {
 };
 
 struct ObjectValue;
+struct ObjectEntry;
 using ObjectArray = std::vector<ObjectValue>;
-using ObjectDictionary = std::vector<std::pair<std::string, ObjectValue>>;  // keys without slash, in file order
+using ObjectDictionary = std::vector<ObjectEntry>;  // in file order
 
 struct ObjectValue {
   std::variant<std::monostate, bool, std::int64_t, double, PdfName, std::string, ObjectArray, ObjectDictionary> value;
   friend bool operator==(const ObjectValue&, const ObjectValue&) = default;
+};
+
+// A named struct rather than a pair: a vector may hold a type that is still incomplete, a pair may not.
+struct ObjectEntry {
+  std::string key;  // without slash
+  ObjectValue value;
+  friend bool operator==(const ObjectEntry&, const ObjectEntry&) = default;
 };
 
 // Reads a MuPDF object (a stream reads as its dictionary).

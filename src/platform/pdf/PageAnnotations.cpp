@@ -119,9 +119,9 @@ void PageAnnotations::add(const std::shared_ptr<Annotation>& annotation) {
     // A new annotation's entries belong to no document yet: rebuild them as objects of this one, so that
     // later edits reach the file.
     const ObjectValue entries = readObjectValue(source);
-    for (const auto& [key, value] : std::get<ObjectDictionary>(entries.value)) {
-      auto copy = makeObject(doc, value);
-      mupdf::guarded([&](fz_context* ctx) { pdf_dict_puts(ctx, target, key.c_str(), copy.get()); });
+    for (const ObjectEntry& entry : std::get<ObjectDictionary>(entries.value)) {
+      auto copy = makeObject(doc, entry.value);
+      mupdf::guarded([&](fz_context* ctx) { pdf_dict_puts(ctx, target, entry.key.c_str(), copy.get()); });
     }
   } else {
     mupdf::guarded([&](fz_context* ctx) {

@@ -72,7 +72,8 @@ mupdf::PdfObjRef Widget::findListingField() const {
         mupdf::guarded([&](fz_context* ctx) { return pdf_resolve_indirect(ctx, pdf_array_get(ctx, fields, i)); }), 0);
   }
   while (!pending.empty()) {
-    auto [node, depth] = pending.back();
+    pdf_obj* const node = pending.back().first;
+    const int depth = pending.back().second;
     pending.pop_back();
     if (!node || depth > kMaxDepth || !seen.insert(node).second) continue;
     const int kids =
@@ -229,7 +230,8 @@ std::vector<pdf_obj*> Widget::widgetsOfField() const {
   std::set<pdf_obj*> seen;
   std::vector<std::pair<pdf_obj*, int>> pending{{field, 0}};
   while (!pending.empty()) {
-    auto [node, depth] = pending.back();
+    pdf_obj* const node = pending.back().first;
+    const int depth = pending.back().second;
     pending.pop_back();
     if (!seen.insert(node).second || depth > kMaxDepth) continue;
     const int kids = mupdf::guarded([&](fz_context* ctx) {

@@ -12,6 +12,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <exception>
 
 #include <QString>
 
@@ -96,32 +97,41 @@ FaceNames readNames(FT_Face face) {
   return names;
 }
 
+// FreeType calls the sink's functions from C: an exception must not unwind through it. Each function keeps
+// what it threw and answers FreeType with an error, which stops the walk; outline() throws it again.
 struct OutlineSink {
   gfx::Path path;
   double scale;
+  std::exception_ptr failure;
   gfx::Point at(const FT_Vector* v) const { return {double(v->x) * scale, double(v->y) * scale}; }
 };
 
-int sinkMove(const FT_Vector* to, void* user) {
+template <class Step>
+int sinkStep(void* user, Step&& step) {
   auto* sink = static_cast<OutlineSink*>(user);
-  if (!sink->path.isEmpty()) sink->path.close();
-  sink->path.moveTo(sink->at(to));
-  return 0;
+  try {
+    step(*sink);
+    return 0;
+  } catch (...) {
+    sink->failure = std::current_exception();
+    return FT_Err_Out_Of_Memory;
+  }
+}
+
+int sinkMove(const FT_Vector* to, void* user) {
+  return sinkStep(user, [&](OutlineSink& sink) {
+    if (!sink.path.isEmpty()) sink.path.close();
+    sink.path.moveTo(sink.at(to));
+  });
 }
 int sinkLine(const FT_Vector* to, void* user) {
-  auto* sink = static_cast<OutlineSink*>(user);
-  sink->path.lineTo(sink->at(to));
-  return 0;
+  return sinkStep(user, [&](OutlineSink& sink) { sink.path.lineTo(sink.at(to)); });
 }
 int sinkConic(const FT_Vector* control, const FT_Vector* to, void* user) {
-  auto* sink = static_cast<OutlineSink*>(user);
-  sink->path.quadTo(sink->at(control), sink->at(to));
-  return 0;
+  return sinkStep(user, [&](OutlineSink& sink) { sink.path.quadTo(sink.at(control), sink.at(to)); });
 }
 int sinkCubic(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-  auto* sink = static_cast<OutlineSink*>(user);
-  sink->path.curveTo(sink->at(control1), sink->at(control2), sink->at(to));
-  return 0;
+  return sinkStep(user, [&](OutlineSink& sink) { sink.path.curveTo(sink.at(control1), sink.at(control2), sink.at(to)); });
 }
 
 // HarfBuzz asks the face itself for characters and advances, so shaped text and the face's own
@@ -298,11 +308,14 @@ std::optional<gfx::Rect> FontFace::readInkBounds(GlyphId glyph) const {
 }
 
 gfx::Path FontFace::outline(GlyphId glyph, double scale) const {
-  OutlineSink sink{{}, scale};
+  OutlineSink sink{{}, scale, {}};
   std::lock_guard lock(mutex_);
   if (!loadGlyph(glyph)) return {};
   static const FT_Outline_Funcs funcs{sinkMove, sinkLine, sinkConic, sinkCubic, 0, 0};
-  FT_Outline_Decompose(&ftFace_->glyph->outline, &funcs, &sink);
+  const FT_Error error = FT_Outline_Decompose(&ftFace_->glyph->outline, &funcs, &sink);
+  if (sink.failure) std::rethrow_exception(sink.failure);
+  // An outline FreeType cannot walk shows nothing rather than part of a glyph.
+  if (error) return {};
   if (!sink.path.isEmpty()) sink.path.close();
   return std::move(sink.path);
 }

@@ -64,7 +64,8 @@ class FontFace {
   // Exact bounds of the glyph's outline; nothing for a glyph without ink (a space) or outline. Each glyph's
   // outline is read once: every measured line asks again.
   std::optional<gfx::Rect> inkBounds(GlyphId glyph) const;
-  // The outline scaled by `scale` (points per font unit, say); empty when the glyph has none.
+  // The outline scaled by `scale` (points per font unit, say); empty when the glyph has none or FreeType
+  // cannot walk it. Throws what building the path throws (std::bad_alloc).
   gfx::Path outline(GlyphId glyph, double scale) const;
 
   // A copy of the face that holds only these glyphs (and the glyphs they are built of), each under its own

@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<bool> recording{false};
 std::atomic<std::size_t> largestSeen{0};
+thread_local bool failing = false;
 
 void record(std::size_t size) {
   if (!recording.load(std::memory_order_relaxed)) return;
@@ -21,6 +22,7 @@ void record(std::size_t size) {
 // The replaced global operators. The library's array and nothrow forms call these.
 void* operator new(std::size_t size) {
   record(size);
+  if (failing) throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -46,6 +48,14 @@ AllocationProbe::~AllocationProbe() {
 
 std::size_t AllocationProbe::largest() const {
   return largestSeen;
+}
+
+FailingAllocations::FailingAllocations() {
+  failing = true;
+}
+
+FailingAllocations::~FailingAllocations() {
+  failing = false;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 #pragma once
-// Records the largest single allocation made through operator new while a probe is alive, so tests can
-// check that code stays within a memory cap it was given.
+// Test hooks on the replaced operator new. AllocationProbe records the largest single allocation made while
+// it is alive, so tests can check that code stays within a memory cap it was given. FailingAllocations makes
+// every allocation of the calling thread throw std::bad_alloc while it is alive, so tests can see how code
+// that a C library calls back into reports the failure.
 
 #include <cstddef>
 
@@ -13,6 +15,14 @@ class AllocationProbe {
   AllocationProbe(const AllocationProbe&) = delete;
   AllocationProbe& operator=(const AllocationProbe&) = delete;
   std::size_t largest() const;
+};
+
+class FailingAllocations {
+ public:
+  FailingAllocations();
+  ~FailingAllocations();
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
 };
 
 }  // namespace testsupport

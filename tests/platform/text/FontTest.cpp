@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <QString>
 
-#include "FreeTypeReference.h"
 #include "EditedFont.h"
+#include "FreeTypeReference.h"
+#include "platform/core/AllocationProbe.h"
 #include "platform/text/FontService.h"
 #include "platform/text/Layout.h"
 #include "support/TestSupport.h"
@@ -130,6 +132,25 @@ TEST(FontTest, OutlinesCloseEveryContour) {
   EXPECT_EQ(closes, 2);
   EXPECT_TRUE(font.outline(font.glyphForCodePoint(U' ')).isEmpty());
   EXPECT_TRUE(font.outline(60000).isEmpty());  // beyond the font's glyphs
+}
+
+// FreeType walks an outline by calling back into the path builder: a failed allocation there must come out
+// of outline() as std::bad_alloc, not unwind through FreeType, and leave the face usable.
+TEST(FontTest, AFailedAllocationWhileWalkingAnOutlineComesOutOfOutline) {
+  const Font font = *FontService::fontNamed("Helvetica", 1000);
+  const GlyphId glyph = font.glyphForCodePoint(U'O');
+  const std::size_t elements = font.outline(glyph).elements().size();
+  bool threw = false;
+  {
+    testsupport::FailingAllocations failing;
+    try {
+      (void)font.outline(glyph);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+  }
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(font.outline(glyph).elements().size(), elements);
 }
 
 TEST(FontTest, TheType1AndOpenTypeFilesOfOneFontAgree) {
