@@ -17,6 +17,7 @@
 #include "raster/CorrectivePasses.h"
 #include "raster/CoveragePixels.h"
 #include "raster/CoverageWorker.h"
+#include "raster/GlyphMaskStore.h"
 #include "raster/HeldMemoryFigures.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/RasterOwnedImage.h"
@@ -233,6 +234,8 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   job.cells = cells ? &*cells : nullptr;
   gfx::GlyphOutlineCache outlines;
   job.outlines = &outlines;
+  GlyphMaskStore masks;
+  job.masks = tuning.glyphMasks ? &masks : nullptr;
   core::parallelFor(static_cast<std::size_t>(workers), [&job](std::size_t index) { coverageWorker(index, job); });
   if (cursor.failed()) return abandon();
   if (workers == 2 && workerPage && document.workerGate) document.workerGate->setPrimed();
@@ -259,6 +262,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   passes.workers = workers;
   passes.figures = &figures;
   passes.outlines = &outlines;
+  passes.masks = job.masks;
   if (tuning.stopAfter == "coverage" || cancelFlag.isCancelled()) {
     if (logReleased) logReleased();
     return tuning.stopAfter == "coverage" ? image : std::nullopt;
