@@ -14,6 +14,7 @@ namespace {
 // Slots of the table of masks, at most three quarters of them taken; a page of more distinct glyphs than
 // that draws the rest from their outlines.
 constexpr std::size_t kSlots = 4096;
+static_assert((kSlots & (kSlots - 1)) == 0);
 constexpr std::size_t kMostEntries = kSlots / 4 * 3;
 // Fonts a store tells apart; the glyphs of further fonts are drawn from their outlines.
 constexpr std::size_t kMostFaces = 64;
@@ -21,6 +22,9 @@ constexpr std::size_t kMostFaces = 64;
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
 constexpr std::size_t aligned(std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; }
+
+// Where a key's probe starts: the hash's high bits, which its last multiply mixes best.
+constexpr std::size_t firstSlot(std::uint64_t hash) { return static_cast<std::size_t>(hash >> 32) % kSlots; }
 
 }  // namespace
 
@@ -62,8 +66,8 @@ std::uint64_t GlyphMaskStore::hashOf(const GlyphMaskKey& key) noexcept {
 
 const GlyphMask* GlyphMaskStore::find(const GlyphMaskKey& key, std::uint64_t hash) const noexcept {
   if (!slots_) return nullptr;
-  for (std::size_t slot = hash >> 52;; slot = (slot + 1) & slotMask_) {
-    const GlyphMask* mask = slots_[slot & slotMask_].load(std::memory_order_acquire);
+  for (std::size_t slot = firstSlot(hash);; slot = (slot + 1) & slotMask_) {
+    const GlyphMask* mask = slots_[slot].load(std::memory_order_acquire);
     if (!mask) return nullptr;
     if (mask->key == key) return mask;
   }
@@ -98,9 +102,9 @@ const GlyphMask* GlyphMaskStore::add(const GlyphMask& mask, std::uint64_t hash,
                                      std::span<const MaskSpan> spans) noexcept {
   if (!open()) return nullptr;
   const std::lock_guard lock(lock_);
-  std::size_t slot = hash >> 52;
+  std::size_t slot = firstSlot(hash);
   for (;; slot = (slot + 1) & slotMask_) {
-    const GlyphMask* there = slots_[slot & slotMask_].load(std::memory_order_relaxed);
+    const GlyphMask* there = slots_[slot].load(std::memory_order_relaxed);
     if (!there) break;
     if (there->key == mask.key) return there;
   }
@@ -118,7 +122,7 @@ const GlyphMask* GlyphMaskStore::add(const GlyphMask& mask, std::uint64_t hash,
   auto* stored = new (at) GlyphMask(mask);
   stored->rowStarts = rows;
   stored->spans = runs;
-  slots_[slot & slotMask_].store(stored, std::memory_order_release);
+  slots_[slot].store(stored, std::memory_order_release);
   ++entries_;
   return stored;
 }
