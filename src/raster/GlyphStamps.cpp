@@ -10,9 +10,9 @@
 namespace raster::PageRasterizer {
 namespace {
 
-// Origins and matrix entries this large or larger are left to the outline road: their samples would not fit
-// the store's ints, and MuPDF's fixed point clamps far sooner.
-constexpr float kFarthestOrigin = 1 << 24;
+// Origins, bounds and matrix entries this large or larger are left to the outline road: their samples would
+// not fit the store's ints, and MuPDF's fixed point clamps far sooner.
+constexpr float kFarthestSample = 1 << 24;
 constexpr float kLargestEntry = 1 << 16;
 // Mask bounds are taken this far past the outline's points: its lines lie within them.
 constexpr int kBoundsMargin = 1;
@@ -48,7 +48,7 @@ void stampGlyphMask(const GlyphMask& mask, std::int32_t x, std::int32_t y, const
 }
 
 bool snappedOrigin(fz_point origin, std::int32_t* x, std::int32_t* y) noexcept {
-  if (!(std::fabs(origin.x) < kFarthestOrigin) || !(std::fabs(origin.y) < kFarthestOrigin)) return false;
+  if (!(std::fabs(origin.x) < kFarthestSample) || !(std::fabs(origin.y) < kFarthestSample)) return false;
   *x = static_cast<std::int32_t>(std::floor(origin.x + 0.5f));
   *y = static_cast<std::int32_t>(std::floor(origin.y + 0.5f));
   return true;
@@ -108,6 +108,13 @@ const GlyphMask* GlyphStamps::fill(fz_context* ctx, fz_font* font, const GlyphMa
   const fz_rect bounds = gfx::glyphOutlineBounds(ctx, outlines_, font, key.gid, matrix);
   // A glyph without an outline (a space) has an empty mask: it draws nothing either way.
   if (fz_is_empty_rect(bounds)) return store_.add(mask, hash, {}, {});
+  // A broken outline may reach further than any sample: it is not taken as a mask's bounds.
+  const bool near = std::fabs(bounds.x0) < kFarthestSample && std::fabs(bounds.y0) < kFarthestSample &&
+                    std::fabs(bounds.x1) < kFarthestSample && std::fabs(bounds.y1) < kFarthestSample;
+  if (!near) {
+    mask.outlineOnly = true;
+    return store_.add(mask, hash, {}, {});
+  }
   const fz_irect window{static_cast<int>(std::floor(bounds.x0)) - kBoundsMargin,
                         static_cast<int>(std::floor(bounds.y0)) - kBoundsMargin,
                         static_cast<int>(std::ceil(bounds.x1)) + kBoundsMargin,
