@@ -46,7 +46,7 @@ void renderCoverage(double scale, bool everySample = false, bool fullColour = fa
   request.dpi = scale * 72;
   raster::CancelFlag cancel;
   raster::PageRasterizer::RenderTuning twoWorkers{raster::PageRasterizer::kBandBudget, 2, everySample};
-  twoWorkers.stopAfter = "coverage";  // the corrective passes have a benchmark of their own
+  twoWorkers.stopAfter = raster::PageRasterizer::RenderStep::coverage;  // the corrective passes have a benchmark of their own
   twoWorkers.fullColour = fullColour;
   auto image = raster::PageRasterizer::render(textPage(), request, cancel, twoWorkers);
   benchmark::DoNotOptimize(image);

@@ -52,7 +52,7 @@ raster::RasterImage coverageImage() {
   raster::PageRasterizer::RenderRequest request;
   request.dpi = kScale * 72;
   raster::PageRasterizer::RenderTuning tuning;
-  tuning.stopAfter = "coverage";
+  tuning.stopAfter = raster::PageRasterizer::RenderStep::coverage;
   raster::CancelFlag cancel;
   return *raster::PageRasterizer::render(textPage(), request, cancel, tuning);
 }

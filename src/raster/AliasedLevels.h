@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The grey levels of aliased coverage: a pixel with n of 15 dark-sample steps takes level(n), from 255 for
 // none down to 2 for all. The frame-edge pass recognises these values as aliased text's own.

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The aliased text pass: thin dark text and line work take the stepped coverage of aliased drawing in place
 // of antialiased edges. The page is drawn again at 4 x 4 samples per pixel in bands; each pixel gets one of

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Which of a page's annotations are painted how, so that a field's value shows exactly once: by the widget's
 // replayed appearance, by the platform's drawing of the widget, or by a name draw operation. Shared by the

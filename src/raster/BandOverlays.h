@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // What a matched render paints over the page: the snapshot's annotation marks, replayed widget appearances
 // and name draw operations, in that order. They are recorded once per render on the render's thread, with

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The page content the coverage bands draw: recorded once per render from the snapshot's document, under
 // its draw lock, and then drawn by every band on any thread without a lock.

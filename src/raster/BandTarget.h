@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Where a band is drawn. Sample space is the whole page image at 8 x 8 samples per pixel, y down from its top
 // row; each band's pixmap sits at its first sample row in that space, so one transform serves every band and

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // A filler for the shape that costs a band the most: a solid fill of straight-line outlines (glyphs whose
 // curves were already cut) into one-byte samples. It marks exactly the samples MuPDF's draw device marks at

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // How far apart the red, green and blue of RGBA pixels are (the largest less the smallest), one pixel or four
 // at a time: the passes that treat grey pixels apart from coloured ones ask it this way.

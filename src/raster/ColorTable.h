@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The colour pass: coloured pixels take the reference screen's colour response through a fixed 17 x 17 x 17
 // RGB table with trilinear interpolation; greys, black and white keep their values.

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Where a page's content places XObjects (pictures and forms), found by a small lexer of its own: only the
 // matrix operators, names and "Do" matter, everything else is skipped. Lenient: any text gives a result.

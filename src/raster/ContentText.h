@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Page content as text for the content readers: one character per byte (Latin-1). A single stream's text
 // stays in the buffer it was decoded into, so a large page is not held twice.

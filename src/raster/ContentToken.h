@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Page content read as tokens for the text interpreter. Lenient: nothing fails; malformed content yields odd
 // tokens that the interpreter ignores or drops. The content text holds one byte per character (Latin-1).

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The matched render's corrective passes as the driver runs them: each is timed into the RasterMemory log
 // (with the footprint for large renders) and replaces the image with its result, or leaves the image as it

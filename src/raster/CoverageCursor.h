@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The band claims of one render, shared by its workers: bands are handed out top to bottom, and a failed or
 // cancelled band stops every worker at its next claim.

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The pixels behind a coverage image: a buffer from the rasteriser's allocator, freed when the last copy of
 // the image goes. Unlike the raster cache's images these are not counted as display bitmaps.

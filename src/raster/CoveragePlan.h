@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // How a matched render splits its coverage step: the page is drawn at 8 x 8 samples per pixel in horizontal
 // bands of at most a fixed budget of sample rows, and the render's other sizes and switches.

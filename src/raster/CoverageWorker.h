@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // A band worker of the coverage step: claims bands until none is left or the render failed, draws each
 // band's page content without antialiasing into its own sample buffer, and reduces the band's rows into the

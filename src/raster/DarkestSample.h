@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Reduces 8 x 8 samples to one pixel so that thin dark strokes stay dark: the block is 16 cells of 2 x 2
 // samples; a cell whose darkest sample is nearly grey counts as that sample, any other cell as its average;

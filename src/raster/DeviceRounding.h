@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Rounding of device coordinates: halves away from zero, and nothing for a value that is not finite or does
 // not fit 64 bits, so a wild transform gives no grid instead of undefined arithmetic.

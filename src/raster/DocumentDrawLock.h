@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The draw lock of a document read on another thread. Every fetch of a page, read of a page dictionary or
 // content stream, and drawing of a page holds it, on whichever thread that runs: the render queue, its band

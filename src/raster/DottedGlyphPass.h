@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The dotted glyph pass: replayed widget values set in large dotted handwriting faces are drawn once more,
 // antialiased at 4 x 4 samples per pixel, averaged into a transparent overlay and laid over the page image.

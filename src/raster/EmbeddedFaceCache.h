@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The faces made from documents' embedded font programs, kept from one render to the next: every render of
 // a page would otherwise decode and parse the same programs again. A face is keyed by the reader's id and

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The frame-edge pass: a thick dark frame line running a little inside a page edge of the raster is found,
 // checked to run consistently along the edge and redrawn as solid near-black with clean white on both

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The sample masks of one render's glyphs. A page shows a few dozen glyphs thousands of times: each glyph at
 // one size and slant is filled once, at the origin, by the same centre-of-pixel rule the bands fill by, and

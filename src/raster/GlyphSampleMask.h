@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // One sample mask per stamp of the unhinted glyph pass: the stamp's box rasterised at 4 x 4 samples per
 // device pixel twice, once as the outline's fill (`pixels`) and once as where that fill is not trusted

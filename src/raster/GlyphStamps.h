@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Glyphs of opaque text fills drawn from the render's sample masks (GlyphMaskStore) instead of their outlines:
 // each instance's origin is moved to the nearest sample (at most half a sample each way) and the glyph's mask

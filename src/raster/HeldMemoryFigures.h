@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The process's memory figures read once and given again until renewed. Reading the footprint walks every
 // mapping of the process: where a render logs several footprint tags with nothing allocated or freed between

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The render's scratch buffer held by one pass: given back exactly once, however the pass ends.
 

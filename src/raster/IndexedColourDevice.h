@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Draws a page that has a palette one byte a sample: every solid colour becomes its palette index, painted
 // by a draw device over one-byte grey samples.

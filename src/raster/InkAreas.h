@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Where a page can leave ink in a render: the bounds of every drawing call, in output pixels, widened by a
 // margin and rounded out to whole pixels. A pixel outside all of them is page white in the coverage image,

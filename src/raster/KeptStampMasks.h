@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The stamp masks of past paints, kept for the next: every render of a page of text would otherwise make the
 // same few dozen masks again. A mask is found by its stamp's shape (the placed outline in pixels from its box's

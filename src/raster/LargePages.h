@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Sizes of large buffers rounded up to whole large pages. The system places an anonymous mapping whose size is
 // a whole number of large pages on a large-page boundary, so such a buffer is backed by large pages throughout:

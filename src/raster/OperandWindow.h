@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The text interpreter's operand list: the newest operands, oldest dropped past the window. Operators take
 // their operands from the end one at a time; a taken operand of the wrong kind is gone all the same.

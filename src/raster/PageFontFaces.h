@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The faces of a page's embedded TrueType fonts, which the unhinted glyph pass draws text from. Fonts that
 // are not simple fonts with a /FontFile2 program get no face, and their text is not restamped.

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The rasteriser's reads of a page's own objects: its content streams, the fonts and colour spaces of its
 // /Resources. Every read runs under the reader's lock and hands back copies. Resources come from the page

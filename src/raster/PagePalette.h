@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The colours of a page that paints only opaque solid colours (paths, outlined glyphs, clips), each given a
 // one-byte index, so that its bands can be drawn one byte a sample instead of four and read back through the

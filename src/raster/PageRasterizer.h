@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "platform/gfx/Rect.h"
 #include "raster/CancelFlag.h"
@@ -34,6 +32,16 @@ struct RenderRequest {
   bool isThumbnail = false;
 };
 
+// The steps that leave an image, in the order the render runs them (the plan comes before them all).
+enum class RenderStep {
+  coverage,      // the page drawn in bands, each block of samples reduced to its pixel
+  colour,        // the colour table ("print" in the log)
+  text,          // aliased text and line work
+  dottedGlyphs,  // replayed values in large dotted faces ("tracing" in the log)
+  unhinted,      // small black text repainted from its unhinted outlines (pages only, not thumbnails)
+  frame,         // frame lines along the requested edges
+};
+
 // Settings the command-line tool and the tests change; a render from the cache uses the defaults.
 struct RenderTuning {
   std::int64_t bandBudget = kBandBudget;
@@ -41,8 +49,8 @@ struct RenderTuning {
   // Clear, draw and reduce every sample, also where nothing can draw (the reference the faster path is
   // held to).
   bool everySample = false;
-  // "coverage", "print", "text" or "tracing": the render gives its image as it stands after that step.
-  std::string stopAfter = {};
+  // The render gives its image as it stands after this step; the last: every step runs.
+  RenderStep stopAfter = RenderStep::frame;
   // Draw in full colour (four bytes a sample) also when the page's colours fit a one-byte palette (the
   // reference the palette is held to).
   bool fullColour = false;
@@ -68,10 +76,6 @@ inline std::optional<RasterImage> renderThumbnail(const RasterPageSnapshot& snap
   return render(snapshot, request, cancelFlag);
 }
 
-// Frees the band buffers, each of bandBytes, then logs the footprint when asked. The figures are read anew
-// after the freeing either way.
-void releaseBandBuffers(std::vector<std::uint8_t*>& buffers, std::size_t bandBytes, bool logIt,
-                        HeldMemoryFigures& figures);
 // For renders of 1,000,000 pixels and more: frees the kept scratch buffer and logs the render's total time
 // (from startSeconds, uptime) and the footprint. The figures are read anew, except the footprint when the
 // render has only freed heap memory since the figures were read (`onlyFreedSinceLastTag`), no scratch buffer

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Where the unhinted glyph pass may repaint the page image: a bit per pixel, rows from the top. A byte per
 // pixel would be a page-sized buffer of fresh memory on every render, costing more to fault in than to fill.

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The working copy of a corrective pass: the input raster's pixels copied into a new packed buffer (size rule
 // of the pixel memory), changed in place and wrapped as the pass's result. Every pass works on red-first

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Shared by all page snapshots of one cached document copy: whether its second (worker) document has served
 // a two-worker render yet. A primed worker document is cheap to use again; opening or first using one is not,

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Stamps for the unhinted glyph pass from the widget appearances the program replays, so that replayed field
 // values are painted the way page text is: one unhinted outline per glyph, placed where the replay draws it

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Setting a run of one-byte samples to one value, as fills and glyph stamps paint their spans.
 

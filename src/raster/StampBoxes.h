@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The pixel boxes of the unhinted paint's stamps: each outline's control bounds where its placement puts them,
 // grown, rounded outwards with a pixel more each way and clipped to the image.

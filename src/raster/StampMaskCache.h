@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The sample masks of one unhinted paint, shared between stamps of the same shape. A page shows a few dozen
 // glyphs thousands of times, each placed on the pixel grid: a glyph at the same size, transform and

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The fill colour and text render mode of page text, tracked so that the unhinted glyph pass restamps only
 // text that is filled, visible and near black: anything else keeps the pixels the page drew for it.

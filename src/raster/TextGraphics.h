@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The text interpreter's graphics and text state.
 

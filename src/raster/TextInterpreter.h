@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The first half of the unhinted glyph pass: page content read for its text operators, every shown glyph of
 // a face turned into a stamp that places the glyph's outline in page space with its origin snapped to the

@@ -133,6 +133,211 @@ TouchRun fullFrameTouchRun(std::int64_t y, std::int64_t margin, std::int64_t wid
   return {margin, width - margin};
 }
 
+PaintTally& operator+=(PaintTally& total, const PaintTally& more) {
+  total.contains += more.contains;
+  total.skipped += more.skipped;
+  return total;
+}
+
+// The pixel rows [first, end) of a box that one of its row workers paints.
+struct RowSpan {
+  std::int64_t first = 0, end = 0;
+};
+RowSpan workerRows(std::size_t index, std::size_t count, const PixelBox& box) {
+  const auto n = static_cast<std::int64_t>(count), i = static_cast<std::int64_t>(index);
+  return {box.y0 + i * box.h / n, box.y0 + (i + 1) * box.h / n};
+}
+
+// The stamp's clip as the samples test it: a rectangle's point test is a test in x and one in y.
+struct SampleClip {
+  explicit SampleClip(const Stamp& stamp)
+      : rect(stamp.clip ? std::optional(stamp.clip->standardized()) : std::nullopt), empty(rect && rect->isEmpty()) {}
+  bool holdsX(double x) const { return !rect || (x >= rect->minX() && x < rect->maxX()); }
+  bool holdsY(double y) const { return !rect || (!empty && y >= rect->minY() && y < rect->maxY()); }
+
+  std::optional<gfx::Rect> rect;
+  bool empty = false;
+};
+
+// What merging a pixel row's hits into the map needs of the stamp and the render.
+struct RowMerge {
+  const CoverageMap& map;
+  const PixelBox& box;
+  const PaintInputs& inputs;
+  std::int64_t margin = 0;  // pixels near the page's edges that are never marked touched
+  std::uint8_t flag = 0;    // the stamp's ink
+};
+
+// One pixel row's hits into the map: a higher level replaces a lower one with the stamp's ink, and pixels far
+// enough from the page's edges are marked touched. Inlined into both row loops: it runs for every row of every
+// stamp.
+[[gnu::always_inline]] inline void mergeRow(const RowMerge& merge, const std::uint8_t* rowHits, std::int64_t y) {
+  static const std::array<std::uint8_t, 17> levels = levelTable();
+  const PixelBox& box = merge.box;
+  const CoverageMap& map = merge.map;
+  std::uint8_t* row = map.at(box.x0, y);
+  // With fullFrame the marked columns are one run, here counted from the box's left.
+  TouchRun run;
+  if (merge.inputs.fullFrame) {
+    run = fullFrameTouchRun(y, merge.margin, map.width, map.height);
+    run = {std::clamp<std::int64_t>(run.from - box.x0, 0, box.w), std::clamp<std::int64_t>(run.to - box.x0, 0, box.w)};
+  }
+  const auto touchedAt = [&](std::int64_t k) -> std::uint8_t { return k >= run.from && k < run.to ? kTouchedFlag : 0; };
+  std::int64_t k = 0;
+  for (; k + 8 <= box.w; k += 8) {
+    std::uint64_t touched = 0;
+    if (k >= run.from && k + 8 <= run.to) {
+      touched = kOnes * kTouchedFlag;
+    } else if (k + 8 > run.from && k < run.to) {
+      for (int b = 0; b < 8; ++b) touched |= std::uint64_t{touchedAt(k + b)} << (8 * b);
+    }
+    storeBytes(row + k, mergedLevels(bytesAt(row + k), bytesAt(rowHits + k), kOnes * merge.flag, touched));
+  }
+  for (; k < box.w; ++k) {
+    const std::uint8_t level = levels[rowHits[k]];
+    std::uint8_t& m = row[k];
+    if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | merge.flag);
+    m |= touchedAt(k);
+  }
+  if (!merge.inputs.fullFrame) {
+    for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x)
+      if (mayTouch(x, y, merge.margin, map.width, map.height, merge.inputs)) *map.at(x, y) |= kTouchedFlag;
+  }
+}
+
+// One sample row's samples inside the outline and the clip added to their pixels' hits. Two pixels' samples go
+// through one 64-bit word: answers and clip are bytes of 0 and 1, so no sum crosses a byte.
+[[gnu::always_inline]] inline void addRowHits(const std::uint8_t* exact, const std::uint8_t* inClip,
+                                              std::size_t columns, std::uint8_t* hits) {
+  std::size_t c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    const std::uint64_t inside = bytesAt(exact + c) & bytesAt(inClip + c);
+    const std::uint64_t pairs = inside + (inside >> 8);
+    const std::uint64_t quads = pairs + (pairs >> 16);  // byte 0: the first pixel's four, byte 4: the next's
+    hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + (quads & 0xff));
+    hits[c / 4 + 1] = static_cast<std::uint8_t>(hits[c / 4 + 1] + ((quads >> 32) & 0xff));
+  }
+  for (; c < columns; ++c) hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + (exact[c] & inClip[c]));
+}
+
+// The same where a sample just outside is tested again a grow-down distance higher: `raised()` gives that
+// row's answers, made when first needed.
+template <class Raised>
+[[gnu::always_inline]] inline void addRaisedRowHits(const std::uint8_t* exact, const std::uint8_t* inClip,
+                                                    std::size_t columns, std::uint8_t* hits, Raised&& raised) {
+  const std::uint8_t* higher = nullptr;
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (!inClip[c]) continue;
+    std::uint8_t inside = exact[c];
+    if (!inside) {
+      if (!higher) higher = raised();
+      inside = higher[c];
+    }
+    hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + inside);
+  }
+}
+
+// How many columns in the clip have a byte other than 0 (each byte 0, 1 or 2).
+std::int64_t countInClip(const std::uint8_t* bytes, const std::uint8_t* inClip, std::size_t columns) {
+  std::int64_t count = 0;
+  std::size_t c = 0;
+  for (; c + 8 <= columns; c += 8) {
+    const std::uint64_t word = bytesAt(bytes + c);
+    count += byteSum((word | (word >> 1)) & kOnes & bytesAt(inClip + c));
+  }
+  for (; c < columns; ++c) count += (bytes[c] != 0) & inClip[c];
+  return count;
+}
+
+// The tally of one sample row, kept apart from the hit loops: every sample in the clip is an exact test unless
+// the mask decided it, and one outside tested again higher up is one more.
+PaintTally sampleRowTally(const std::uint8_t* exact, const std::uint8_t* decisions, const std::uint8_t* inClip,
+                          std::size_t columns, std::int64_t clipColumns, bool mayRaise) {
+  const std::int64_t decided = decisions ? countInClip(decisions, inClip, columns) : 0;
+  const std::int64_t retested = mayRaise ? clipColumns - countInClip(exact, inClip, columns) : 0;
+  return {clipColumns - decided + retested, decided};
+}
+
+// The tally of rows the mask answers alone: the samples it decided are skipped, the others tested.
+PaintTally maskRowsTally(const GlyphSampleMask& mask, const PixelBox& box, RowSpan rows) {
+  PaintTally tally;
+  for (std::int64_t y = rows.first; y < rows.end; ++y) {
+    const std::int64_t decided = mask.decidedInPixelRow(y - box.y0);
+    tally.skipped += decided;
+    tally.contains += 16 * box.w - decided;
+  }
+  return tally;
+}
+
+// A worker's rows of one stamp and what they are tested against.
+struct StampRows {
+  const StampOutline& outline;
+  const PixelBox& box;
+  RowSpan rows;
+  SampleClip clip;
+  double growDown = 0;  // page space; 0: no second test
+  const GlyphSampleMask* mask = nullptr;  // the outline's mask when it fits the box
+};
+
+// Whether the mask's hits per pixel (or those beside a shared mask) are the stamp's: without clip or grow-down
+// every sample counts once, and nothing needs going through sample by sample.
+bool maskHitsSuffice(const StampRows& s) {
+  return s.mask && !s.clip.rect && !(s.growDown > 0) && (s.outline.exactRows.empty() || !s.outline.hitRows.empty());
+}
+
+// The rows from the mask's hits alone.
+PaintTally paintMaskRows(const StampRows& s, const RowMerge& merge) {
+  for (std::int64_t y = s.rows.first; y < s.rows.end; ++y) {
+    const auto r = static_cast<std::size_t>(y - s.box.y0);
+    mergeRow(merge, s.outline.hitRows.empty() ? s.mask->pixelHits(y - s.box.y0) : s.outline.hitRows[r], y);
+  }
+  return maskRowsTally(*s.mask, s.box, s.rows);
+}
+
+// The rows sample by sample. The mask's fill plane holds the exact test's answer for every sample of its box:
+// the same crossings scanned at the same points, and a sample the mask decides agrees with it by construction.
+// Every sample reads its answer there (or in the stamp's own rows beside a shared mask); the mask's decisions
+// only say which samples count as skipped.
+PaintTally paintSampledRows(const StampRows& s, const SampleGrid& grid, const RowMerge& merge) {
+  thread_local RowScratch scratch;
+  sampleColumns(grid, s.box, scratch.sampleX);
+  const std::size_t columns = scratch.sampleX.size();
+  scratch.inClipX.resize(columns);
+  std::int64_t clipColumns = 0;
+  for (std::size_t c = 0; c < columns; ++c) {
+    scratch.inClipX[c] = s.clip.holdsX(scratch.sampleX[c]);
+    clipColumns += scratch.inClipX[c];
+  }
+  const bool ownRows = s.mask && !s.outline.exactRows.empty();
+  std::vector<std::uint8_t>& hits = scratch.hits;
+  hits.resize(static_cast<std::size_t>(s.box.w));
+  PaintTally tally;
+  for (std::int64_t y = s.rows.first; y < s.rows.end; ++y) {
+    std::fill(hits.begin(), hits.end(), std::uint8_t{0});
+    for (int j = 0; j < 4; ++j) {
+      const double sampleY = grid.y(y, j);
+      if (!s.clip.holdsY(sampleY)) continue;
+      const std::int64_t r = 4 * (y - s.box.y0) + j;
+      const std::uint8_t* exact = ownRows  ? s.outline.exactRows[static_cast<std::size_t>(r)]
+                                  : s.mask ? s.mask->pixels + r * s.mask->rowBytes
+                                           : exactRow(*s.outline.crossings, sampleY, scratch, scratch.exact);
+      const double raisedY = sampleY + s.growDown;
+      const bool mayRaise = s.growDown > 0 && s.clip.holdsY(raisedY);
+      if (mayRaise) {
+        addRaisedRowHits(exact, scratch.inClipX.data(), columns, hits.data(), [&] {
+          return exactRow(*s.outline.crossings, raisedY, scratch, scratch.raised);
+        });
+      } else {
+        addRowHits(exact, scratch.inClipX.data(), columns, hits.data());
+      }
+      const std::uint8_t* decisions = s.mask ? s.mask->decisions(r) : nullptr;
+      tally += sampleRowTally(exact, decisions, scratch.inClipX.data(), columns, clipColumns, mayRaise);
+    }
+    mergeRow(merge, hits.data(), y);
+  }
+  return tally;
+}
+
 }  // namespace
 
 int coverageLevel(int hits) { return std::clamp(static_cast<int>(std::lround(hits * 0.0625 * 15)), 1, 15); }
@@ -160,138 +365,14 @@ double boxGrowth(double scale) {
 
 void paintRows(std::size_t index, std::size_t count, const StampOutline& outline, const PixelBox& box,
                const CoverageMap& map, const PaintInputs& inputs, PaintTally& tally) {
-  const std::int64_t width = map.width, height = map.height;
-  const auto n = static_cast<std::int64_t>(count), i = static_cast<std::int64_t>(index);
-  const std::int64_t firstRow = box.y0 + i * box.h / n, endRow = box.y0 + (i + 1) * box.h / n;
-  PaintTally counts;
   const Stamp& stamp = *outline.stamp;
-  const SampleGrid grid{inputs.rect, inputs.scaleX, inputs.scaleY};
-  const std::int64_t margin = edgeMargin(inputs.scale);
-  const double growDown = stamp.growDownPixels > 0 ? stamp.growDownPixels / inputs.scaleY : 0;
-  const std::uint8_t flag = stamp.ink == Ink::processBlack ? kProcessBlackFlag : 0;
-  // A rectangle's point test is a test in x and one in y: the columns' halves are worked out once.
-  const std::optional<gfx::Rect> clip = stamp.clip ? std::optional(stamp.clip->standardized()) : std::nullopt;
-  const bool clipEmpty = clip && clip->isEmpty();
-  const auto inClipY = [&](double y) { return !clip || (!clipEmpty && y >= clip->minY() && y < clip->maxY()); };
-  // One row's hits into the map: a higher level replaces a lower one with the stamp's ink, and pixels far
-  // enough from the page's edges are marked touched.
-  static const std::array<std::uint8_t, 17> levels = levelTable();
-  const auto mergeRow = [&](const std::uint8_t* rowHits, std::int64_t y) {
-    std::uint8_t* row = map.at(box.x0, y);
-    // With fullFrame the marked columns are one run, here counted from the box's left.
-    TouchRun run;
-    if (inputs.fullFrame) {
-      run = fullFrameTouchRun(y, margin, width, height);
-      run = {std::clamp<std::int64_t>(run.from - box.x0, 0, box.w), std::clamp<std::int64_t>(run.to - box.x0, 0, box.w)};
-    }
-    const auto touchedAt = [&](std::int64_t k) -> std::uint8_t { return k >= run.from && k < run.to ? kTouchedFlag : 0; };
-    std::int64_t k = 0;
-    for (; k + 8 <= box.w; k += 8) {
-      std::uint64_t touched = 0;
-      if (k >= run.from && k + 8 <= run.to) {
-        touched = kOnes * kTouchedFlag;
-      } else if (k + 8 > run.from && k < run.to) {
-        for (int b = 0; b < 8; ++b) touched |= std::uint64_t{touchedAt(k + b)} << (8 * b);
-      }
-      storeBytes(row + k, mergedLevels(bytesAt(row + k), bytesAt(rowHits + k), kOnes * flag, touched));
-    }
-    for (; k < box.w; ++k) {
-      const std::uint8_t level = levels[rowHits[k]];
-      std::uint8_t& m = row[k];
-      if (level > (m & kLevelBits)) m = static_cast<std::uint8_t>((m & kTouchedFlag) | level | flag);
-      m |= touchedAt(k);
-    }
-    if (!inputs.fullFrame) {
-      for (std::int64_t x = box.x0; x < box.x0 + box.w; ++x)
-        if (mayTouch(x, y, margin, width, height, inputs)) *map.at(x, y) |= kTouchedFlag;
-    }
-  };
-  // Without clip or grow-down every sample counts once and the mask's hits per pixel (or those beside a
-  // shared mask) are the stamp's: nothing to go through sample by sample.
-  const GlyphSampleMask* fitting = maskFits(outline, box) ? outline.mask : nullptr;
-  if (fitting && !clip && !(growDown > 0) && (outline.exactRows.empty() || !outline.hitRows.empty())) {
-    const std::int64_t samplesPerRow = 16 * box.w;
-    for (std::int64_t y = firstRow; y < endRow; ++y) {
-      const std::int64_t decided = fitting->decidedInPixelRow(y - box.y0);
-      counts.skipped += decided;
-      counts.contains += samplesPerRow - decided;
-      mergeRow(outline.hitRows.empty() ? fitting->pixelHits(y - box.y0)
-                                       : outline.hitRows[static_cast<std::size_t>(y - box.y0)],
-               y);
-    }
-    tally = counts;
-    return;
-  }
-  thread_local RowScratch scratch;
-  std::vector<double>& sampleX = scratch.sampleX;
-  std::vector<std::uint8_t>& inClipX = scratch.inClipX;
-  sampleColumns(grid, box, sampleX);
-  inClipX.resize(sampleX.size());
-  for (std::size_t c = 0; c < sampleX.size(); ++c)
-    inClipX[c] = !clip || (sampleX[c] >= clip->minX() && sampleX[c] < clip->maxX());
-  // The mask's fill plane holds the exact test's answer for every sample of its box: the same crossings
-  // scanned at the same points, and a sample the mask decides agrees with it by construction. Every sample
-  // reads its answer there (or in the stamp's own rows beside a shared mask); the mask's decisions only say
-  // which samples count as skipped.
-  const GlyphSampleMask* mask = fitting;
-  const bool ownRows = mask && !outline.exactRows.empty();
-  std::vector<std::uint8_t>& hits = scratch.hits;
-  hits.resize(static_cast<std::size_t>(box.w));
-  for (std::int64_t y = firstRow; y < endRow; ++y) {
-    std::fill(hits.begin(), hits.end(), std::uint8_t{0});
-    for (int j = 0; j < 4; ++j) {
-      const double sampleY = grid.y(y, j);
-      if (!inClipY(sampleY)) continue;
-      const std::int64_t r = 4 * (y - box.y0) + j;
-      const std::uint8_t* decisions = mask ? mask->decisions(r) : nullptr;
-      const std::uint8_t* exact = ownRows ? outline.exactRows[static_cast<std::size_t>(r)]
-                                  : mask  ? mask->pixels + r * mask->rowBytes
-                                          : exactRow(*outline.crossings, sampleY, scratch, scratch.exact);
-      // Samples just outside are tested again a grow-down distance higher.
-      const double raisedY = sampleY + growDown;
-      const bool mayRaise = growDown > 0 && inClipY(raisedY);
-      const std::uint8_t* raised = nullptr;
-      std::size_t c = 0;
-      if (!mayRaise) {
-        // Without a grow-down test two pixels' samples go through one 64-bit word: answers, clip and
-        // decisions are bytes of 0 and 1 (decisions 0, 1 or 2), so no sum crosses a byte.
-        for (; c + 8 <= sampleX.size(); c += 8) {
-          const std::uint64_t clipped = bytesAt(inClipX.data() + c);
-          const std::uint64_t inside = bytesAt(exact + c) & clipped;
-          const std::int64_t tested = byteSum(clipped);
-          if (decisions) {
-            const std::uint64_t d = bytesAt(decisions + c);
-            const std::int64_t decided = byteSum((d | (d >> 1)) & kOnes & clipped);
-            counts.skipped += decided;
-            counts.contains += tested - decided;
-          } else {
-            counts.contains += tested;
-          }
-          const std::uint64_t pairs = inside + (inside >> 8);
-          const std::uint64_t quads = pairs + (pairs >> 16);  // byte 0: the first pixel's four, byte 4: the next's
-          hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + (quads & 0xff));
-          hits[c / 4 + 1] = static_cast<std::uint8_t>(hits[c / 4 + 1] + ((quads >> 32) & 0xff));
-        }
-      }
-      for (; c < sampleX.size(); ++c) {
-        if (!inClipX[c]) continue;
-        if (decisions && decisions[c] != 0) {
-          ++counts.skipped;
-        } else {
-          ++counts.contains;
-        }
-        std::uint8_t inside = exact[c];
-        if (!inside && mayRaise) {
-          ++counts.contains;
-          if (!raised) raised = exactRow(*outline.crossings, raisedY, scratch, scratch.raised);
-          inside = raised[c];
-        }
-        hits[c / 4] = static_cast<std::uint8_t>(hits[c / 4] + inside);
-      }
-    }
-    mergeRow(hits.data(), y);
-  }
-  tally = counts;
+  const RowMerge merge{map, box, inputs, edgeMargin(inputs.scale),
+                       stamp.ink == Ink::processBlack ? kProcessBlackFlag : std::uint8_t{0}};
+  const StampRows rows{outline, box, workerRows(index, count, box), SampleClip(stamp),
+                       stamp.growDownPixels > 0 ? stamp.growDownPixels / inputs.scaleY : 0,
+                       maskFits(outline, box) ? outline.mask : nullptr};
+  tally = maskHitsSuffice(rows) ? paintMaskRows(rows, merge)
+                                : paintSampledRows(rows, SampleGrid{inputs.rect, inputs.scaleX, inputs.scaleY}, merge);
 }
 
 std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage image, const PaintInputs& inputs) {
@@ -354,10 +435,7 @@ std::optional<RasterImage> paint(const std::vector<Stamp>& stamps, RasterImage i
     } else {
       paintRows(0, 1, outline, *box, map, inputs, tallies[0]);
     }
-    for (const PaintTally& tally : tallies) {
-      total.contains += tally.contains;
-      total.skipped += tally.skipped;
-    }
+    for (const PaintTally& tally : tallies) total += tally;
   }
   logRasterPass("unhinted-paint", width, height, core::uptimeSeconds() - start,
                 "stamps " + std::to_string(stamps.size()) + " contains " + std::to_string(total.contains) +

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // The second half of the unhinted glyph pass: for every device pixel near a stamp, how much of it the
 // unhinted outline covers (4 x 4 samples), then the page image repainted with a grey ramp of that coverage

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Where the unhinted glyph pass may repaint: the page and what is painted over it (annotation marks, name
 // operations, replayed widgets) drawn antialiased at the image's size without the glyphs the pass restamps,

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // One glyph outline for the unhinted glyph pass to paint, and its ink.
 

@@ -1,3 +1,4 @@
+// raster-internal: include only from src/raster and its own tests, benchmarks and fuzzers.
 #pragma once
 // Paper white in RGBA rasters, tested four pixels at a time: the passes that leave white pixels as they are
 // pass over most of a page this way.

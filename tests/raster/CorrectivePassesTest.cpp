@@ -25,12 +25,12 @@ RenderRequest at(double dpi, std::int64_t edges = 15) {
   return request;
 }
 
-RasterImage renderedUpTo(const RasterPageSnapshot& snapshot, const RenderRequest& request, const std::string& step) {
+RasterImage renderedUpTo(const RasterPageSnapshot& snapshot, const RenderRequest& request, RenderStep step) {
   CancelFlag cancel;
   RenderTuning tuning;
   tuning.stopAfter = step;
   std::optional<RasterImage> image = render(snapshot, request, cancel, tuning);
-  EXPECT_TRUE(image) << step;
+  EXPECT_TRUE(image) << static_cast<int>(step);
   return image.value_or(RasterImage{});
 }
 
@@ -75,10 +75,10 @@ TEST(CorrectivePasses, EachPassChangesOnlyItsOwnPixels) {
     SCOPED_TRACE(c.name);
     const RasterPageSnapshot snapshot = rastertest::pageSnapshot(c.pdf);
     const RenderRequest request = at(144);
-    const RasterImage coverage = renderedUpTo(snapshot, request, "coverage");
-    const RasterImage print = renderedUpTo(snapshot, request, "print");
-    const RasterImage text = renderedUpTo(snapshot, request, "text");
-    const RasterImage frame = renderedUpTo(snapshot, request, "");
+    const RasterImage coverage = renderedUpTo(snapshot, request, RenderStep::coverage);
+    const RasterImage print = renderedUpTo(snapshot, request, RenderStep::colour);
+    const RasterImage text = renderedUpTo(snapshot, request, RenderStep::text);
+    const RasterImage frame = renderedUpTo(snapshot, request, RenderStep::frame);
     for (const auto& [image, step] : {std::pair{&coverage, "coverage"}, {&print, "print"}, {&text, "text"},
                                       {&frame, "frame"}}) {
       save(*image, std::string(c.name) + "-" + step);
@@ -119,9 +119,9 @@ QStringList passLines(const QStringList& lines) {
 
 TEST(CorrectivePasses, PageWithoutFontsIsLoggedAsTextAndLeftAsItWas) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::rectangles));
-  const RasterImage print = renderedUpTo(snapshot, at(144), "print");
+  const RasterImage print = renderedUpTo(snapshot, at(144), RenderStep::colour);
   rastertest::RasterMemoryLog log;
-  const RasterImage text = renderedUpTo(snapshot, at(144), "text");
+  const RasterImage text = renderedUpTo(snapshot, at(144), RenderStep::text);
   EXPECT_EQ(forEachChange(print, text, [](int, int, auto, auto) {}), 0);
   EXPECT_EQ(passLines(log.lines()), (QStringList{"coverage-plan", "coverage-bands", "print", "text", "page"}));
 }
@@ -130,7 +130,7 @@ TEST(CorrectivePasses, FrameIsLoggedOnlyWhenEdgesAreAsked) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::rectangles));
   for (const std::int64_t edges : {std::int64_t{0}, std::int64_t{5}}) {
     rastertest::RasterMemoryLog log;
-    renderedUpTo(snapshot, at(72, edges), "");
+    renderedUpTo(snapshot, at(72, edges), RenderStep::frame);
     QStringList expected{"coverage-plan", "coverage-bands", "print", "text", "tracing", "unhinted-layout", "unhinted"};
     if (edges) expected << "frame";
     EXPECT_EQ(passLines(log.lines()), expected) << edges;
@@ -139,7 +139,7 @@ TEST(CorrectivePasses, FrameIsLoggedOnlyWhenEdgesAreAsked) {
 
 TEST(CorrectivePasses, ConcurrentRendersGiveTheSameImage) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::text), true);
-  const RasterImage reference = renderedUpTo(snapshot, at(144), "");
+  const RasterImage reference = renderedUpTo(snapshot, at(144), RenderStep::frame);
   rastertest::expectConcurrentRendersEqual(snapshot, at(144), RenderTuning{}, reference);
 }
 

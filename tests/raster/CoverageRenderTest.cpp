@@ -34,7 +34,7 @@ RenderRequest at(double dpi) {
 }
 
 RasterImage rendered(const RasterPageSnapshot& snapshot, const RenderRequest& request, RenderTuning tuning = {}) {
-  tuning.stopAfter = "coverage";  // the corrective passes are held by tests of their own
+  tuning.stopAfter = RenderStep::coverage;  // the corrective passes are held by tests of their own
   CancelFlag cancel;
   std::optional<RasterImage> image = render(snapshot, request, cancel, tuning);
   EXPECT_TRUE(image);
@@ -466,7 +466,7 @@ TEST(CoverageRenderTest, CancellationGivesNothingAndFreesEverything) {
 TEST(CoverageRenderTest, ConcurrentRendersGiveTheSameImage) {
   const RasterPageSnapshot snapshot = rastertest::pageSnapshot(rastertest::coveragePagePdf(CoveragePage::text), true);
   const RasterImage reference = rendered(snapshot, at(kInvarianceDpi), RenderTuning{1 << 20, 1});
-  rastertest::expectConcurrentRendersEqual(snapshot, at(kInvarianceDpi), RenderTuning{1 << 20, 2, false, "coverage"},
+  rastertest::expectConcurrentRendersEqual(snapshot, at(kInvarianceDpi), RenderTuning{1 << 20, 2, false, RenderStep::coverage},
                                            reference);
 }
 

@@ -307,8 +307,8 @@ TEST(DottedGlyphPass, ThroughTheWholeRender) {
     request.dpi = 144;
     CancelFlag cancel;
     RenderTuning untilText, untilTracing;
-    untilText.stopAfter = "text";
-    untilTracing.stopAfter = "tracing";
+    untilText.stopAfter = RenderStep::text;
+    untilTracing.stopAfter = RenderStep::dottedGlyphs;
     rastertest::RasterMemoryLog log;
     const std::optional<RasterImage> text = render(snapshot, request, cancel, untilText);
     const std::optional<RasterImage> tracing = render(snapshot, request, cancel, untilTracing);

@@ -385,7 +385,7 @@ std::size_t differingBytes(const std::string& pdf, std::int64_t first, std::int6
   RenderRequest request;
   request.dpi = 144;
   std::size_t differing = 0;
-  for (const char* stopAfter : {"coverage", ""}) {
+  for (const RenderStep stopAfter : {RenderStep::coverage, RenderStep::frame}) {
     RenderTuning withMasks{kBandBudget, 2};
     withMasks.stopAfter = stopAfter;
     RenderTuning withoutMasks = withMasks;
@@ -401,7 +401,7 @@ std::size_t differingBytes(const std::string& pdf, std::int64_t first, std::int6
       if (stamped->bytes()[i] == outlined->bytes()[i]) continue;
       ++differing;
       const auto row = static_cast<std::int64_t>(i / rowBytes);
-      EXPECT_TRUE(row >= first && row < end) << (*stopAfter ? stopAfter : "all passes") << " row " << row;
+      EXPECT_TRUE(row >= first && row < end) << "up to step " << static_cast<int>(stopAfter) << " row " << row;
       if (row < first || row >= end) return differing;
     }
   }

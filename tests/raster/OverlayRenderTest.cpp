@@ -223,7 +223,7 @@ TEST(OverlayRender, ReplayedValuesAreRestampedEvenWithoutPageFaces) {
 
 TEST(OverlayRender, TheUnhintedPassChangesOnlyReplayedGlyphsWithinItsValues) {
   RenderTuning upToText;
-  upToText.stopAfter = "text";
+  upToText.stopAfter = RenderStep::text;
   const RasterImage before = rendered(snapshot(), request(0), upToText);
   const RasterImage after = rendered(snapshot(), request(0));
   std::set<std::array<std::uint8_t, 3>> values = {{255, 255, 255}};

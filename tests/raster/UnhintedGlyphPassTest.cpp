@@ -45,7 +45,7 @@ const Element kRepainted[] = {
     {"text beside the faceless font", {38.4, 30, 6, 7.2}},
 };
 
-RasterImage renderFixture(const std::string& stopAfter, bool thumbnail = false) {
+RasterImage renderFixture(PageRasterizer::RenderStep stopAfter, bool thumbnail = false) {
   // Never destroyed: MuPDF's contexts may be gone by the time static objects are.
   static const RasterPageSnapshot& snapshot = *new RasterPageSnapshot(rastertest::pageSnapshot(rastertest::unhintedFixturePdf()));
   PageRasterizer::RenderRequest request;
@@ -73,8 +73,8 @@ const std::uint8_t* pixel(const RasterImage& image, int x, int y) {
 }
 
 TEST(UnhintedGlyphPass, KeepsEverythingButTheRestampedText) {
-  const RasterImage before = renderFixture("text");
-  const RasterImage after = renderFixture("");
+  const RasterImage before = renderFixture(PageRasterizer::RenderStep::text);
+  const RasterImage after = renderFixture(PageRasterizer::RenderStep::frame);
   ASSERT_EQ(after.width(), kWidth);
   ASSERT_EQ(after.height(), kHeight);
   EXPECT_TRUE(before.image().save(QString(RAVAVIDIR_TEST_TMP) + "/raster-unhinted-before.png"));
@@ -109,7 +109,7 @@ QStringList unhintedLines(const QStringList& lines) {
 TEST(UnhintedGlyphPass, LogsLayoutPaintAndThePass) {
   const int stamps = rastertest::kUnhintedFixtureStamps;
   rastertest::RasterMemoryLog log;
-  renderFixture("");
+  renderFixture(PageRasterizer::RenderStep::frame);
   const QStringList lines = unhintedLines(log.lines());
   ASSERT_EQ(lines.size(), 4) << lines.join("\n").toStdString();
   EXPECT_EQ(lines[0], "pass text 600x400 N ms ");
@@ -119,7 +119,7 @@ TEST(UnhintedGlyphPass, LogsLayoutPaintAndThePass) {
   EXPECT_EQ(lines[3], "pass unhinted 600x400 N ms ");
 
   rastertest::RasterMemoryLog thumbnailLog;
-  renderFixture("", true);
+  renderFixture(PageRasterizer::RenderStep::frame, true);
   EXPECT_EQ(unhintedLines(thumbnailLog.lines()), QStringList{"pass text 600x400 N ms "});
 }
 

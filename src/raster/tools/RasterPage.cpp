@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Bytes.h"
 #include "platform/core/Clock.h"
@@ -20,6 +22,16 @@ int usage() {
   std::fprintf(stderr, "usage: raster-page FILE PAGE DPI [--workers 1|2] [--band-budget BYTES]\n"
                        "                   [--stop-after coverage|print|text|tracing] [--out PNG]\n");
   return 2;
+}
+
+// The steps the tool stops after, by the names the render's log gives them.
+std::optional<raster::PageRasterizer::RenderStep> stepNamed(std::string_view name) {
+  using raster::PageRasterizer::RenderStep;
+  if (name == "coverage") return RenderStep::coverage;
+  if (name == "print") return RenderStep::colour;
+  if (name == "text") return RenderStep::text;
+  if (name == "tracing") return RenderStep::dottedGlyphs;
+  return std::nullopt;
 }
 
 bool parseInteger(const char* text, long long& value) {
@@ -46,11 +58,8 @@ int main(int argc, char** argv) {
       out = argv[i + 1];
     } else if (option == "--workers" && parseInteger(argv[i + 1], value) && (value == 1 || value == 2)) {
       tuning.workers = static_cast<int>(value);
-    } else if (option == "--stop-after" && (std::string(argv[i + 1]) == "coverage" ||
-                                             std::string(argv[i + 1]) == "print" ||
-                                             std::string(argv[i + 1]) == "text" ||
-                                             std::string(argv[i + 1]) == "tracing")) {
-      tuning.stopAfter = argv[i + 1];
+    } else if (option == "--stop-after" && stepNamed(argv[i + 1])) {
+      tuning.stopAfter = *stepNamed(argv[i + 1]);
     } else if (option == "--band-budget" && parseInteger(argv[i + 1], value) && value > 0) {
       tuning.bandBudget = value;
     } else {
