@@ -52,7 +52,7 @@ struct AliasedBandRows {
 bool drawAliasedBand(const PageRasterizer::BandPage& page, const fz_matrix& matrix, const fz_irect& clip,
                      std::uint8_t* buffer, std::size_t stride, const AliasedBandRows& rows,
                      PageRasterizer::SampleFormat format, const PageRasterizer::PagePalette* palette,
-                     gfx::GlyphOutlineCache& outlines) {
+                     gfx::GlyphOutlineCache& outlines, PageRasterizer::GlyphMaskStore* masks) {
   const fz_irect window = fz_intersect_irect(
       clip, fz_irect{clip.x0, static_cast<int>(rows.top), clip.x1, static_cast<int>(rows.bottom)});
   if (fz_is_empty_irect(window)) return true;
@@ -60,7 +60,8 @@ bool drawAliasedBand(const PageRasterizer::BandPage& page, const fz_matrix& matr
                         static_cast<float>(window.x1), static_cast<float>(rows.ownBottom)};
   gfx::AntialiasScope aliased(kPixelCentreLevel);
   return PageRasterizer::drawBandSamples(
-      buffer, stride, rows.top, window, format, palette, {ownRows, &outlines},
+      buffer, stride, rows.top, window, format, palette,
+      {ownRows, &outlines, masks, static_cast<std::int32_t>(kAliasedSamples)},
       [&](fz_device* device, const fz_rect& samples) { PageRasterizer::drawBandPage(device, matrix, samples, page); });
 }
 
@@ -137,6 +138,7 @@ struct AliasedJob {
   fz_irect clip;
   std::optional<core::Uuid> fontOwner;  // named on each worker's thread while it draws
   gfx::GlyphOutlineCache& outlines;     // the glyphs' outlines and placements, shared by the workers
+  PageRasterizer::GlyphMaskStore* masks;  // the glyphs' masks, shared by the workers; none: outlines only
   std::atomic<std::int64_t> nextRow{0};
   std::atomic<bool> failed{false};
 };
@@ -354,7 +356,7 @@ void aliasedWorker(AliasedJob& job) {
         drawn.mark(0, bottom - top, true);
         if (drawAliasedBand(job.page, job.matrix, job.clip, buffer.data(), layout.stride,
                             {top, kAliasedSamples * y0, kAliasedSamples * (y0 + rows), bottom}, layout.format,
-                            job.palette, job.outlines))
+                            job.palette, job.outlines, job.masks))
           break;
         layout = rgbaLayout(job.width);
         if (!buffer.renew(bufferBytes())) {
@@ -437,7 +439,8 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
                                                    const PageRasterizer::PagePalette* palette, int workers,
-                                                   gfx::GlyphOutlineCache* outlines) {
+                                                   gfx::GlyphOutlineCache* outlines,
+                                                   PageRasterizer::GlyphMaskStore* masks) {
   const std::optional<AliasedBandPlan> plan = aliasedBandPlan(width, height, byteBudget);
   if (!plan || !(renderRect.width > 0) || !(renderRect.height > 0)) return std::nullopt;
   // Each band writes every byte of its rows: the pages of the coverage are first touched by the workers.
@@ -451,7 +454,8 @@ std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPag
   // Outlines of the glyphs drawn so far: the same in every band and on every worker.
   gfx::GlyphOutlineCache ownOutlines;
   AliasedJob job{page,      width,  height, *plan, placements, renderRect, palette, isCancelled,
-                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner(), outlines ? *outlines : ownOutlines};
+                 *coverage, matrix, clip,   forms::DocumentFont::currentFontOwner(), outlines ? *outlines : ownOutlines,
+                 masks};
   const std::int64_t bands = (height + plan->bandRows - 1) / plan->bandRows;
   const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(bands, 1)));
   const auto work = [&job](std::size_t) {

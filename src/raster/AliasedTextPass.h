@@ -24,6 +24,10 @@ class GlyphOutlineCache;
 
 namespace raster {
 
+namespace PageRasterizer {
+class GlyphMaskStore;
+}
+
 inline constexpr std::int64_t kAliasedSamples = 4;        // samples per pixel in each direction
 inline constexpr std::int64_t kAliasedBandOverlap = 128;  // sample rows drawn above and below each band
 inline constexpr std::int64_t kAliasedByteBudget = 16777216;
@@ -81,13 +85,15 @@ class AliasedCoverage {
 // shared scratch buffer and given back on every path; the result does not depend on their number. With the
 // page's palette (from the render's coverage step) bands are drawn one byte a sample, each in full colour
 // only when the palette cannot stand for it; the result is the same. Glyph outlines are taken from `outlines`
-// (one the render's coverage step filled) and kept there; without it, from a cache of the call's own.
+// (one the render's coverage step filled) and kept there; without it, from a cache of the call's own. With
+// `masks`, glyphs of opaque text fills are stamped from masks kept there (in a key space of this pass's own).
 std::optional<AliasedCoverage> aliasedBandCoverage(const PageRasterizer::BandPage& page, std::int64_t width,
                                                    std::int64_t height, const std::vector<gfx::Rect>& placements,
                                                    std::int64_t byteBudget, const std::function<bool()>& isCancelled,
                                                    const gfx::Rect& renderRect,
                                                    const PageRasterizer::PagePalette* palette = nullptr,
-                                                   int workers = 1, gfx::GlyphOutlineCache* outlines = nullptr);
+                                                   int workers = 1, gfx::GlyphOutlineCache* outlines = nullptr,
+                                                   PageRasterizer::GlyphMaskStore* masks = nullptr);
 
 // The antialiased image rewritten with the aliased levels; nothing when the coverage is not of the image's
 // size, the image is not red-first or no memory can be had. `scale` is the render's pixels per point.

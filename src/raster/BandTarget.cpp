@@ -1,10 +1,12 @@
 #include "raster/BandTarget.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/gfx/RelayDevice.h"
 #include "platform/mupdf/Guard.h"
 #include "raster/CoveragePlan.h"
+#include "raster/GlyphStamps.h"
 #include "raster/IndexedColourDevice.h"
 
 namespace raster::PageRasterizer {
@@ -63,12 +65,15 @@ bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t buff
   mupdf::DeviceRef device = mupdf::DeviceRef::adopt(
       mupdf::guarded([&](fz_context* c) { return fz_new_draw_device(c, fz_identity, pixmap.get()); }));
   bool missed = false;
+  std::optional<GlyphStamps> stamps;
+  if (glyphs.masks) stamps.emplace(*glyphs.masks, glyphs.outlines, glyphs.grid);
   if (format == SampleFormat::indexed)
     device = mupdf::DeviceRef::adopt(mupdf::guarded([&](fz_context* c) {
       // The draw device took its rasteriser from the level set now.
       if (fz_graphics_aa_level(c) != kPixelCentreLevel)
         return newIndexedColourDevice(c, device.get(), *palette, &missed);
-      return newIndexedColourDevice(c, device.get(), *palette, &missed, centreSampleTarget(c, pixmap.get()));
+      return newIndexedColourDevice(c, device.get(), *palette, &missed, centreSampleTarget(c, pixmap.get()),
+                                    stamps ? &*stamps : nullptr);
     }));
   gfx::RelayOptions options;
   options.text = gfx::RelayOptions::Text::outline;

@@ -48,12 +48,18 @@ class PagePalette;
 bool drawBandSamples(std::uint8_t* buffer, std::size_t stride, std::int64_t bufferTop, const fz_irect& window,
                      SampleFormat format, const PagePalette* palette,
                      const std::function<void(fz_device* device, const fz_rect& samples)>& draw);
+class GlyphMaskStore;
+
 // How a band that draws several windows treats glyphs: those wholly outside `area` (sample space) are
 // dropped rather than those outside the window, for a window that reaches past the rows the band keeps;
-// their outlines are taken once for all the windows into `outlines`.
+// their outlines are taken once for all the windows into `outlines`. With `masks`, glyphs of opaque text
+// fills drawn one byte a sample by sample centres are stamped from masks kept there for a grid of `grid` x
+// `grid` samples a pixel.
 struct BandGlyphs {
   fz_rect area = fz_infinite_rect;
   gfx::GlyphOutlineCache* outlines = nullptr;
+  GlyphMaskStore* masks = nullptr;
+  std::int32_t grid = 0;
 };
 
 // The same, with glyphs as `glyphs` says.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "raster/SampleSpans.h"
+
 namespace raster::PageRasterizer {
 namespace {
 
@@ -54,16 +56,6 @@ EdgeEnd edgeEnd(fz_point p) {
 // Where an edge crosses a row of sample centres is kept as a key: its x in fixed point with the lowest bit
 // standing for its direction, set for edges going up (y falling). MuPDF drops that bit of x the same way,
 // and sorting a row's keys puts its crossings in MuPDF's order, ties included.
-//
-// Kept from fill to fill by each thread: the two workers fill at once. A row's keys lie together among
-// `keys`, after a floor (the smallest int, which sortRow relies on), in the order they were found. A row is
-// given room when its first crossing is found and moved to twice the room when it fills, so the keys taken
-// follow the crossings a fill has, not the height of its window, within a bound on them all (kMostKeys).
-struct CentreSampleScratch {
-  std::vector<int> keys;
-  std::size_t used = 0;  // keys given to the rows of the fill in progress
-  std::vector<CrossingRow> rows;
-};
 
 namespace {
 
@@ -102,48 +94,6 @@ void sortRow(int* keys, int count) {
 }
 
 int windingOf(int key) { return (key & 1) * 2 - 1; }  // 1 going up, -1 going down
-
-using SixteenBytes = std::uint8_t __attribute__((vector_size(16)));
-
-// Stores the bytes of `value` at `at`, unaligned.
-template <class Bytes>
-inline void store(std::uint8_t* at, Bytes value) {
-  std::memcpy(at, &value, sizeof value);
-}
-
-// Sets `count` bytes from `at` to `value`. Spans of 8 to 32 samples, the most common in glyph rows, take the
-// same four stores of eight whatever their length, the later ones drawn back to end with the span: a test of
-// the length among them would be mispredicted. Longer spans take stores of sixteen, shorter a few more tests.
-inline void fillSpan(std::uint8_t* at, std::size_t count, std::uint8_t value) {
-  if (count - 8 <= 24) {  // unsigned: a shorter span wraps past 24
-    const std::uint64_t eight = value * 0x0101010101010101u;
-    const std::size_t last = count - 8;
-    store(at, eight);
-    store(at + std::min<std::size_t>(8, last), eight);
-    store(at + std::min<std::size_t>(16, last), eight);
-    store(at + last, eight);
-    return;
-  }
-  if (count > 32) {
-    if (count > 64) {
-      std::memset(at, value, count);
-      return;
-    }
-    const SixteenBytes sixteen = SixteenBytes{} + value;
-    store(at, sixteen);
-    store(at + 16, sixteen);
-    store(at + count - 32, sixteen);
-    store(at + count - 16, sixteen);
-    return;
-  }
-  if (count >= 4) {
-    const std::uint32_t four = value * 0x01010101u;
-    store(at, four);
-    store(at + count - 4, four);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) at[i] = value;
-}
 
 // Paints a row's spans between its sorted crossings: samples whose centres lie in [left, right).
 void paintRow(const int* keys, int count, bool evenOdd, std::uint8_t* samples, int windowLeft, int width,
@@ -216,11 +166,15 @@ CentreSampleTarget centreSampleTarget(fz_context* ctx, fz_pixmap* pixmap) {
 }
 
 void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept {
+  start(ctm, target, threadScratch());
+}
+
+void CentreSampleLines::start(const fz_matrix& ctm, const CentreSampleTarget& target,
+                              CentreSampleScratch& scratch) noexcept {
   target_ = target;
   ctm_ = ctm;
   declined_ = false;
   // Rows of crossings for the window's rows, none found yet.
-  CentreSampleScratch& scratch = threadScratch();
   const int rows = std::max(target.window.y1 - target.window.y0, 0);
   scratch.used = 0;
   bool roomForRows = static_cast<std::size_t>(rows) <= kMostRows;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -17,8 +18,6 @@ extern "C" {
 
 namespace raster::PageRasterizer {
 
-struct CentreSampleScratch;
-
 // Where a row's crossings lie among the scratch's keys: its floor at `start`, then `count` keys, in `room`
 // slots in all (the floor's included).
 struct CrossingRow {
@@ -27,11 +26,23 @@ struct CrossingRow {
   int room = 1;  // full: the row's first crossing finds it room
 };
 
+// The rows of crossings of fills, kept from fill to fill. A row's keys (its crossings, see the filler) lie
+// together among `keys`, after a floor (the smallest int, which the sort relies on), in the order they were
+// found. A row is given room when its first crossing is found and moved to twice the room when it fills, so
+// the keys taken follow the crossings a fill has, not the height of its window, within a bound on them all.
+// Each thread has one for its fills (the two workers fill at once); a fill made while another is in progress
+// on the thread takes one of its own.
+struct CentreSampleScratch {
+  std::vector<int> keys;
+  std::size_t used = 0;  // keys given to the rows of the fill in progress
+  std::vector<CrossingRow> rows;
+};
+
 // The rows of crossings of a fill in progress, as CentreSampleScratch keeps them.
 struct CrossingRows {
   int* keys = nullptr;
   CrossingRow* rows = nullptr;
-  CentreSampleScratch* scratch = nullptr;  // this thread's
+  CentreSampleScratch* scratch = nullptr;  // the fill's
 };
 
 // One-byte samples of the window `pixmap` covers (its own position and size), with no clip of any kind
@@ -62,6 +73,8 @@ struct EdgeEnd {
 class CentreSampleLines {
  public:
   void start(const fz_matrix& ctm, const CentreSampleTarget& target) noexcept;
+  // The same, its crossings kept in `scratch` (which must outlive the fill) instead of the thread's.
+  void start(const fz_matrix& ctm, const CentreSampleTarget& target, CentreSampleScratch& scratch) noexcept;
   void moveTo(float x, float y) noexcept;
   void lineTo(float x, float y) noexcept;
   void close() noexcept;

@@ -100,7 +100,8 @@ std::optional<RasterImage> aliasedText(RasterImage& image, const PassContext& co
   const std::vector<gfx::Rect> placements = keptPlacements(content.view(), context.bounds);
   const std::optional<AliasedCoverage> coverage =
       aliasedBandCoverage(*context.page, image.width(), image.height(), placements, kAliasedByteBudget,
-                          cancelTest(context), context.rect, context.palette, context.workers, context.outlines);
+                          cancelTest(context), context.rect, context.palette, context.workers, context.outlines,
+                          context.masks);
   if (!coverage) return std::nullopt;
   // A large render frees the band buffer now, not at the page's end: the composite needs it no more.
   if (context.pixelCount >= kLargeRenderPixels) RasterOwnedImage::releaseScratch();

@@ -26,6 +26,8 @@ class Reader;
 
 namespace raster::PageRasterizer {
 
+class GlyphMaskStore;
+
 // What the passes need of the render.
 struct PassContext {
   const pdf::Reader* document = nullptr;  // the snapshot's document
@@ -44,6 +46,8 @@ struct PassContext {
   HeldMemoryFigures* figures = nullptr;   // the render's footprint readings (else each tag reads anew)
   // The glyph outlines the coverage step took from the page's fonts: the text pass draws the same glyphs.
   gfx::GlyphOutlineCache* outlines = nullptr;
+  // The render's glyph masks: the text pass keeps its own in the same store.
+  GlyphMaskStore* masks = nullptr;
 };
 
 // "print": the colour table.

@@ -64,7 +64,7 @@ bool drawStripLayer(const CoverageJob& job, const BandDrawer& drawer, const fz_i
       clip, fz_irect{0, static_cast<int>(strip.first), static_cast<int>(job.width * kSupersampling),
                      static_cast<int>(strip.end)});
   if (fz_is_empty_irect(window)) return true;
-  const BandGlyphs glyphs{fz_infinite_rect, &outlines};
+  const BandGlyphs glyphs{fz_infinite_rect, &outlines, job.masks, static_cast<std::int32_t>(kSupersampling)};
   return drawBandSamples(buffer, layout.stride, strip.first, window, layout.format, job.palette, glyphs,
                          [&](fz_device* device, const fz_rect& bandSamples) {
                            // A cancel while the band is drawn stops MuPDF at its next display list node.

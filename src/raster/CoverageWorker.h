@@ -27,6 +27,8 @@ class GlyphOutlineCache;
 
 namespace raster::PageRasterizer {
 
+class GlyphMaskStore;
+
 // Draws the page into `device` under `userToSamples`; `bandSamples` is the band's area in sample space, for
 // culling; MuPDF stops early once the cookie (when given) is aborted. Runs on the worker's thread; MuPDF's
 // errors come out as mupdf::Error.
@@ -59,6 +61,8 @@ struct CoverageJob {
   const IndexedCells* cells = nullptr;
   // The glyph outlines and placements of this render, shared by its workers: the same in every band.
   gfx::GlyphOutlineCache* outlines = nullptr;
+  // The glyph masks of this render, shared by its workers; nothing: glyphs are drawn from their outlines.
+  GlyphMaskStore* masks = nullptr;
 };
 
 void coverageWorker(std::size_t index, const CoverageJob& job);

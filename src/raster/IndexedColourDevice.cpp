@@ -17,6 +17,7 @@ struct IndexedDevice {
   int openClips;
   CentreSampleLines lines;  // the line fill in progress
   std::uint8_t linesIndex;  // and its index
+  GlyphStamps* stamps;      // glyphs of line fills stamped from masks; none: all go as lines
 };
 
 IndexedDevice* indexedOf(fz_device* dev) { return reinterpret_cast<IndexedDevice*>(dev); }
@@ -67,11 +68,16 @@ bool beginLineFill(void* arg, fz_matrix ctm, fz_colorspace* cs, const float* col
   IndexedDevice* indexed = indexedOf(dev);
   indexed->linesIndex = *index;
   indexed->lines.start(ctm, indexed->samples);
+  if (indexed->stamps) indexed->stamps->beginFill();
   return true;
 }
 CentreSampleLines& linesOf(void* arg) { return indexedOf(static_cast<fz_device*>(arg))->lines; }
 void takeLineSteps(void* arg, const gfx::LineStep* steps, int count) { linesOf(arg).take(steps, count); }
 bool endLineFill(void* arg) { return linesOf(arg).paint(false, indexedOf(static_cast<fz_device*>(arg))->linesIndex); }
+bool stampLineFillGlyph(void* arg, fz_context* ctx, fz_font* font, int gid, const fz_matrix& glyphToDevice) {
+  IndexedDevice* indexed = indexedOf(static_cast<fz_device*>(arg));
+  return indexed->stamps->stamp(ctx, font, gid, glyphToDevice, indexed->samples, indexed->linesIndex);
+}
 
 void indexedStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
                        fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
@@ -138,11 +144,12 @@ float indexGrey(std::uint8_t index) {
 }
 
 fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed,
-                                  const CentreSampleTarget& samples) {
+                                  const CentreSampleTarget& samples, GlyphStamps* stamps) {
   fz_device* device = newIndexedColourDevice(ctx, target, palette, missed);
   IndexedDevice* indexed = indexedOf(device);
   indexed->direct = true;
   indexed->samples = samples;
+  indexed->stamps = stamps;
   return device;
 }
 
@@ -153,6 +160,7 @@ gfx::LineFill directLineFill(fz_device* indexedDevice) {
   fill.take = takeLineSteps;
   fill.end = endLineFill;
   fill.arg = indexedDevice;
+  if (indexedOf(indexedDevice)->stamps) fill.stamp = stampLineFillGlyph;
   return fill;
 }
 

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "platform/gfx/RelayDevice.h"
 #include "raster/CentreSampleFill.h"
+#include "raster/GlyphStamps.h"
 #include "raster/PagePalette.h"
 
 namespace raster::PageRasterizer {
@@ -23,13 +24,14 @@ fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const Page
 
 // The same, for a target that fills by sample centres (antialiasing level 9) over the whole of `samples`
 // (its pixmap, without a transform of its own): fills of lines outside any clip are written there directly,
-// the same samples for less work.
+// the same samples for less work. With `stamps` (which must outlive the device), glyphs of such fills are
+// stamped from their masks.
 fz_device* newIndexedColourDevice(fz_context* ctx, fz_device* target, const PagePalette& palette, bool* missed,
-                                  const CentreSampleTarget& samples);
+                                  const CentreSampleTarget& samples, GlyphStamps* stamps = nullptr);
 
 // How a device made with a CentreSampleTarget takes opaque glyph fills from a relay in front of it: their lines
-// written into its samples as its own fills of lines are, with no path between. None (`begin` null) for a
-// device made without one.
+// written into its samples as its own fills of lines are, with no path between, and their glyphs stamped when
+// it has stamps. None (`begin` null) for a device made without one.
 gfx::LineFill directLineFill(fz_device* indexedDevice);
 
 // The grey value that a draw device over one-byte grey samples paints as `index`.

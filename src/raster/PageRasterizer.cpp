@@ -19,6 +19,7 @@
 #include "raster/CorrectivePasses.h"
 #include "raster/CoveragePixels.h"
 #include "raster/CoverageWorker.h"
+#include "raster/GlyphMaskStore.h"
 #include "raster/HeldMemoryFigures.h"
 #include "raster/MemoryDiagnostics.h"
 #include "raster/RasterOwnedImage.h"
@@ -258,7 +259,8 @@ CoverageJob coverageJob(const CoverageSetup& setup, const CoverageBuffers& buffe
 // when they fit one byte a sample: the passes draw with them too. Nothing when a buffer cannot be had, the ink
 // areas cannot be found or a band fails; the band buffers are freed either way.
 std::optional<RasterImage> drawCoverage(const CoverageSetup& setup, const RenderTuning& tuning,
-                                        gfx::GlyphOutlineCache& outlines, std::optional<PagePalette>& palette) {
+                                        gfx::GlyphOutlineCache& outlines, GlyphMaskStore* masks,
+                                        std::optional<PagePalette>& palette) {
   const Geometry& geometry = setup.geometry;
   CoverageBuffers buffers(setup.workers, static_cast<std::size_t>(setup.plan.bandBytes),
                           static_cast<std::size_t>(geometry.count) * 4);
@@ -274,6 +276,7 @@ std::optional<RasterImage> drawCoverage(const CoverageSetup& setup, const Render
   const std::optional<IndexedCells> cells = palette ? indexedCells(palette->samples(), palette->size()) : std::nullopt;
   job.cells = cells ? &*cells : nullptr;
   job.outlines = &outlines;
+  job.masks = masks;
   core::parallelFor(static_cast<std::size_t>(setup.workers), [&job](std::size_t index) { coverageWorker(index, job); });
   if (cursor.failed()) return std::nullopt;
   if (setup.primes) setup.primes->setPrimed();
@@ -285,7 +288,8 @@ std::optional<RasterImage> drawCoverage(const CoverageSetup& setup, const Render
 
 // What the corrective passes need of the render.
 PassContext passContext(const RasterPageSnapshot& snapshot, const RenderRequest& request, const CoverageSetup& setup,
-                        const PagePalette* palette, gfx::GlyphOutlineCache& outlines, HeldMemoryFigures& figures) {
+                        const PagePalette* palette, gfx::GlyphOutlineCache& outlines, GlyphMaskStore* masks,
+                        HeldMemoryFigures& figures) {
   const Geometry& geometry = setup.geometry;
   PassContext passes{snapshot.document->pdf.get(), static_cast<int>(snapshot.pageNumber - 1), &setup.page,
                      geometry.rect, snapshot.bounds.standardized(), fullFrame(request, snapshot.bounds),
@@ -294,6 +298,7 @@ PassContext passContext(const RasterPageSnapshot& snapshot, const RenderRequest&
   passes.workers = setup.workers;
   passes.figures = &figures;
   passes.outlines = &outlines;
+  passes.masks = masks;
   return passes;
 }
 
@@ -365,8 +370,10 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   RasterWorkerGate* primes = workers == 2 && worker.hasPage ? document.workerGate.get() : nullptr;
   const CoverageSetup setup{*page, *geometry, *plan, workers, cancelFlag, document.fontOwner, primes};
   gfx::GlyphOutlineCache outlines;  // taken from the page's fonts by the coverage; the text pass draws the same
+  GlyphMaskStore masks;  // the glyphs' masks, filled by the coverage and the text pass, freed with the render
+  GlyphMaskStore* const glyphMasks = tuning.glyphMasks ? &masks : nullptr;
   std::optional<PagePalette> palette;
-  std::optional<RasterImage> image = drawCoverage(setup, tuning, outlines, palette);
+  std::optional<RasterImage> image = drawCoverage(setup, tuning, outlines, glyphMasks, palette);
   const std::function<void()> coverageReleased = footprint.bandBuffersFreed();
   if (!image) {
     if (coverageReleased) coverageReleased();
@@ -374,7 +381,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
   }
 
   const PassContext passes =
-      passContext(snapshot, request, setup, palette ? &*palette : nullptr, outlines, footprint.figures());
+      passContext(snapshot, request, setup, palette ? &*palette : nullptr, outlines, glyphMasks, footprint.figures());
   image = correctiveSteps(std::move(*image), passes, request.isThumbnail, tuning.stopAfter, coverageReleased);
   if (image && tuning.stopAfter == RenderStep::frame) footprint.ranEveryStep();
   return image;

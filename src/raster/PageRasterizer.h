@@ -54,6 +54,9 @@ struct RenderTuning {
   // Draw in full colour (four bytes a sample) also when the page's colours fit a one-byte palette (the
   // reference the palette is held to).
   bool fullColour = false;
+  // Stamp the glyphs of opaque text fills from masks shared by their instances; false: every glyph is
+  // filled from its outline where it lies (what stroked, clipped and Type 3 text is held to).
+  bool glyphMasks = true;
 };
 
 std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const RenderRequest& request,

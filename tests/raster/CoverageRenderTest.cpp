@@ -146,7 +146,8 @@ TEST(CoverageRenderTest, PixelsWithoutInkAreSkippedWithoutChangingAByte) {
 
 TEST(CoverageRenderTest, PaletteDrawingMatchesFullColour) {
   // Pages of opaque solid colours are drawn one byte a sample through a palette; drawing them in full colour
-  // is the reference, and pages the palette cannot hold take the full-colour way anyway.
+  // is the reference, and pages the palette cannot hold take the full-colour way anyway. Full colour draws
+  // every glyph from its outline where it lies: so do both here (glyph stamps have tests of their own).
   std::vector<PageAtDpis> cases = everyFixtureAt({36, kInvarianceDpi});
   cases.push_back({"text page", rastertest::textPagePdf(3000), {kTwoPerPoint}});
   cases.push_back({"hairlines", rastertest::coveragePagePdf(CoveragePage::hairlines), {kTwoPerPoint}});
@@ -159,6 +160,7 @@ TEST(CoverageRenderTest, PaletteDrawingMatchesFullColour) {
     for (const double dpi : c.dpis) {
       SCOPED_TRACE(testing::Message() << c.name << " at " << dpi << " dpi");
       for (RenderTuning tuning : {RenderTuning{kBandBudget, 2}, RenderTuning{1 << 20, 1, true}}) {
+        tuning.glyphMasks = false;
         const RasterImage image = rendered(snapshot, at(dpi), tuning);
         tuning.fullColour = true;
         const RasterImage fullColour = rendered(snapshot, at(dpi), tuning);

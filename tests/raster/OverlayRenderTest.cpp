@@ -250,18 +250,23 @@ TEST(OverlayRender, TheUnhintedPassChangesOnlyReplayedGlyphsWithinItsValues) {
 
 TEST(OverlayRender, BandShortcutsAndWorkersGiveTheSameImage) {
   const RasterPageSnapshot s = snapshot(true);
-  const RasterImage reference = rendered(s, request(15));
-  RenderTuning exact;
-  exact.everySample = true;
-  exact.fullColour = true;
-  RenderTuning twoWorkers;
-  twoWorkers.workers = 2;
-  RenderTuning smallBands;
-  smallBands.bandBudget = 400 * 1024;
-  for (const RenderTuning& tuning : {exact, twoWorkers, smallBands}) {
-    const RasterImage other = rendered(s, request(), tuning);
-    ASSERT_EQ(other.bytes().size(), reference.bytes().size());
-    EXPECT_TRUE(std::equal(other.bytes().begin(), other.bytes().end(), reference.bytes().begin()));
+  for (const bool glyphMasks : {false, true}) {
+    RenderTuning base;
+    base.glyphMasks = glyphMasks;
+    const RasterImage reference = rendered(s, request(15), base);
+    // Full colour draws every glyph from its outline: the reference of renders without masks only.
+    RenderTuning exact = base;
+    exact.everySample = true;
+    exact.fullColour = !glyphMasks;
+    RenderTuning twoWorkers = base;
+    twoWorkers.workers = 2;
+    RenderTuning smallBands = base;
+    smallBands.bandBudget = 400 * 1024;
+    for (const RenderTuning& tuning : {exact, twoWorkers, smallBands}) {
+      const RasterImage other = rendered(s, request(), tuning);
+      ASSERT_EQ(other.bytes().size(), reference.bytes().size());
+      EXPECT_TRUE(std::equal(other.bytes().begin(), other.bytes().end(), reference.bytes().begin())) << glyphMasks;
+    }
   }
 }
 

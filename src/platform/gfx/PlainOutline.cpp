@@ -53,7 +53,7 @@ PlainOutline* newPlainOutline(fz_context* ctx, const fz_path* path) {
     fz_free(ctx, block);
     fz_rethrow(ctx);
   }
-  return new (block) PlainOutline{recorded.steps, recorded.points, recorded.stepCount};
+  return new (block) PlainOutline{recorded.steps, recorded.points, recorded.stepCount, recorded.pointCount};
 }
 
 void dropPlainOutline(fz_context* ctx, PlainOutline* outline) { fz_free(ctx, outline); }

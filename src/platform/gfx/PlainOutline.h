@@ -19,6 +19,7 @@ struct PlainOutline {
   const PlainStep* steps;
   const fz_point* points;  // in the steps' order: one for a move or a line, three for a curve, none for a close
   int stepCount;
+  int pointCount;
 };
 
 // Throws (MuPDF's way) when memory runs out.

@@ -690,6 +690,7 @@ bool fillAsLines(fz_context* ctx, const RelayOptions& options, GlyphOutlineCache
     if (!taken) return;
     if (!open) open = taken = lines.begin(lines.arg, args.ctm, args.colorspace, args.color, args.alpha, args.params);
     if (!taken) return;
+    if (lines.stamp && lines.stamp(lines.arg, ctx, font, gid, fz_concat(trm, args.ctm))) return;
     appendGlyph(ctx, cache, nullptr, &lines, font, gid, trm, flattening);
     if (++inFill == kGlyphsPerPath) {
       open = false;
@@ -863,6 +864,33 @@ void relayDrop(fz_context* ctx, fz_device* dev) {
 }
 
 }  // namespace
+
+fz_rect glyphOutlineBounds(fz_context* ctx, GlyphOutlineCache* outlines, fz_font* font, int gid,
+                           const fz_matrix& glyphToDevice) noexcept {
+  fz_rect bounds = fz_empty_rect;
+  GlyphOutline outline{nullptr, nullptr};
+  fz_var(bounds);
+  fz_var(outline);
+  fz_try(ctx) {
+    outline = glyphOutline(ctx, outlines, font, gid);
+    if (outline.plain)
+      for (int i = 0; i < outline.plain->pointCount; ++i)
+        bounds = fz_include_point_in_rect(bounds, placed(glyphToDevice, outline.plain->points[i]));
+  }
+  fz_always(ctx) dropPlainOutline(ctx, outline.owned);
+  fz_catch(ctx) return fz_empty_rect;
+  return bounds;
+}
+
+bool sendGlyphLines(fz_context* ctx, GlyphOutlineCache* outlines, fz_font* font, int gid,
+                    const fz_matrix& glyphToDevice, const fz_rect& window, const LineFill& lines) noexcept {
+  // The glyph in glyph space, placed by the identity (exactly: no float step changes a point), under a fill
+  // matrix that places it: MuPDF's fill of the glyph's path under that matrix.
+  const Flattening flattening{drawFlatness(glyphToDevice), glyphToDevice, window, true};
+  fz_try(ctx) appendGlyph(ctx, outlines, nullptr, &lines, font, gid, fz_identity, flattening);
+  fz_catch(ctx) return false;
+  return true;
+}
 
 fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions& options) {
   Relay* dev = fz_new_derived_device(ctx, Relay);

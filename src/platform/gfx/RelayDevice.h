@@ -45,6 +45,10 @@ struct LineFill {
   // Paints the fill begun; false when the target declined it after all, having painted nothing of it.
   bool (*end)(void* arg) = nullptr;
   void* arg = nullptr;
+  // Draws a glyph of the fill begun at once, from a sample mask its instances share, placed by
+  // `glyphToDevice` (glyph space, one unit an em, to device space); false when it is to go as lines. Null:
+  // every glyph goes as lines.
+  bool (*stamp)(void* arg, fz_context* ctx, fz_font* font, int gid, const fz_matrix& glyphToDevice) = nullptr;
 };
 
 struct RelayOptions {
@@ -81,6 +85,17 @@ inline fz_matrix glyphPlacement(const fz_text_span& span, const fz_text_item& it
   trm.f = item.y;
   return trm;
 }
+
+// The bounds (device space) of glyph `gid`'s outline placed by `glyphToDevice`, its curves' control points
+// included; empty when the glyph has no outline or it cannot be had. Outlines are taken once per cache.
+fz_rect glyphOutlineBounds(fz_context* ctx, GlyphOutlineCache* outlines, fz_font* font, int gid,
+                           const fz_matrix& glyphToDevice) noexcept;
+// Sends the glyph's outline placed by `glyphToDevice` to `lines.take` (neither begun nor ended here), its
+// curves cut into the lines MuPDF's centre-of-pixel fill under that matrix cuts them into, in the window
+// (device space) as a relay's line fill sends them; false, having sent nothing or part, when the outline
+// cannot be had.
+bool sendGlyphLines(fz_context* ctx, GlyphOutlineCache* outlines, fz_font* font, int gid,
+                    const fz_matrix& glyphToDevice, const fz_rect& window, const LineFill& lines) noexcept;
 
 // Call inside mupdf::guarded. The relay keeps `target`; `glyphUsage` must outlive it.
 fz_device* newRelayDevice(fz_context* ctx, fz_device* target, const RelayOptions& options);
