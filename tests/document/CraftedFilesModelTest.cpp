@@ -2,6 +2,8 @@
 // reaches or gives its user error, and what the model does next never meets a MuPDF error.
 
 #include <gtest/gtest.h>
+
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +95,9 @@ TEST_F(CraftedFilesController, OpenFileAndRevertRefuseWhatIsNotARegularFile) {
   ASSERT_EQ(::unlink(file("revert.pdf").c_str()), 0);
   ASSERT_EQ(::mkfifo(file("revert.pdf").c_str(), 0600), 0);
   prompts.errors.clear();
-  EXPECT_FALSE(controller->revertToSaved(document));
+  std::optional<bool> reverted;
+  controller->revertToSaved(document, [&](bool ok) { reverted = ok; });
+  EXPECT_EQ(reverted, std::optional(false));
   EXPECT_EQ(prompts.errors.size(), 1);
 }
 
