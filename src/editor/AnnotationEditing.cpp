@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "editor/AnnotationBuilders.h"
 #include "editor/ToolHost.h"
+#include "platform/core/Log.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -29,6 +32,18 @@ std::optional<std::string> markupSubtype(EditorTool tool) {
 
 bool allowsCommenting(const pdf::Document* document) { return document && document->permissions().allowsCommenting; }
 
+// Runs a change of a page's annotations. MuPDF may refuse one (a damaged page, memory); that is logged and
+// the change counts as not made, since an exception must not leave a mouse or menu handler.
+bool changeSucceeds(const std::function<void()>& change) {
+  try {
+    change();
+    return true;
+  } catch (const std::exception& error) {
+    qCWarning(lcDocument) << "annotation change failed:" << error.what();
+    return false;
+  }
+}
+
 }  // namespace
 
 bool AnnotationEditing::addAnnotation(const std::shared_ptr<pdf::Annotation>& annotation,
@@ -37,7 +52,7 @@ bool AnnotationEditing::addAnnotation(const std::shared_ptr<pdf::Annotation>& an
     ui::SystemBeep::beep();
     return false;
   }
-  page->annotations().add(annotation);
+  if (!changeSucceeds([&] { page->annotations().add(annotation); })) return false;
   registerUndo(page, annotation, Change::remove, actionName);
   changed(*page);
   return true;
@@ -49,7 +64,7 @@ std::shared_ptr<pdf::Annotation> AnnotationEditing::eraseAt(const std::shared_pt
   for (auto it = annotations.rbegin(); it != annotations.rend(); ++it) {
     const std::shared_ptr<pdf::Annotation>& annotation = *it;
     if (pdf::isWidget(*annotation) || !annotation->bounds().contains(point)) continue;
-    page->annotations().remove(annotation);
+    if (!changeSucceeds([&] { page->annotations().remove(annotation); })) return nullptr;
     registerUndo(page, annotation, Change::add, QCoreApplication::translate("editor", "Delete Annotation"));
     changed(*page);
     return annotation;
@@ -68,7 +83,7 @@ void AnnotationEditing::addMarkupForSelection(EditorTool tool) {
   if (undo) undo->beginUndoGrouping();
   for (const PageMarkup& pair : pairs) {
     auto annotation = makeAnnotation(pair.draft);
-    pair.page->annotations().add(annotation);
+    if (!changeSucceeds([&] { pair.page->annotations().add(annotation); })) continue;
     registerUndo(pair.page, annotation, Change::remove, title(tool));
     changed(*pair.page);
   }
@@ -88,14 +103,15 @@ void AnnotationEditing::registerUndo(const std::shared_ptr<pdf::Page>& page,
 
 void AnnotationEditing::apply(const std::shared_ptr<pdf::Page>& page,
                               const std::shared_ptr<pdf::Annotation>& annotation, Change change) {
-  if (change == Change::remove) {
-    page->annotations().remove(annotation);
-  } else {
-    // A page deleted since, or an annotation put on a page meanwhile, cannot take it back.
-    if (!page->document() || annotation->page()) return;
-    page->annotations().add(annotation);
-  }
-  changed(*page);
+  // A page deleted since, or an annotation put on a page meanwhile, cannot take it back.
+  if (change == Change::add && (!page->document() || annotation->page())) return;
+  const bool done = changeSucceeds([&] {
+    if (change == Change::remove)
+      page->annotations().remove(annotation);
+    else
+      page->annotations().add(annotation);
+  });
+  if (done) changed(*page);
 }
 
 void AnnotationEditing::changed(pdf::Page& page) {

@@ -83,28 +83,26 @@ void ToolMouseHandler::countClick(const QMouseEvent& event, bool doubleClick) {
   lastClickTime_ = event.timestamp();
 }
 
-void ToolMouseHandler::mousePress(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) {
-    host_.pageViewMousePress(event);
-    return;
-  }
-  countClick(*event, false);
-  if (takesPresses(host_.tool()))
-    press(event);
-  else
-    host_.pageViewMousePress(event);
-}
+void ToolMouseHandler::mousePress(QMouseEvent* event) { dispatchPress(event, false); }
 
-void ToolMouseHandler::mouseDoubleClick(QMouseEvent* event) {
+void ToolMouseHandler::mouseDoubleClick(QMouseEvent* event) { dispatchPress(event, true); }
+
+void ToolMouseHandler::dispatchPress(QMouseEvent* event, bool doubleClick) {
+  const auto pageViewsOwn = [&] {
+    if (doubleClick)
+      host_.pageViewMouseDoubleClick(event);
+    else
+      host_.pageViewMousePress(event);
+  };
   if (event->button() != Qt::LeftButton) {
-    host_.pageViewMouseDoubleClick(event);
+    pageViewsOwn();
     return;
   }
-  countClick(*event, true);
+  countClick(*event, doubleClick);
   if (takesPresses(host_.tool()))
     press(event);
   else
-    host_.pageViewMouseDoubleClick(event);
+    pageViewsOwn();
 }
 
 void ToolMouseHandler::press(QMouseEvent* event) {

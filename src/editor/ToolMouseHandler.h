@@ -13,6 +13,9 @@
 // pointer goes, and what it makes goes on that page. A second click, which Qt sends as a double click, is a
 // press with a click count of 2 for the tools that take presses. Only the left button is a tool's; other
 // buttons go to the page view. After every release the host hears the current page.
+//
+// The owning view implements ToolHost, forwards its four mouse event handlers here, calls toolChanged()
+// whenever its tool changes, and copies only when mayCopy() says so.
 
 #include <QPointF>
 #include <Qt>
@@ -63,6 +66,8 @@ class ToolMouseHandler {
   // Whether the tool takes presses itself rather than leaving them to the page view.
   static bool takesPresses(EditorTool tool);
   void countClick(const QMouseEvent& event, bool doubleClick);
+  // A press or Qt's double click (a second press): to the tool when it takes presses, else to the page view.
+  void dispatchPress(QMouseEvent* event, bool doubleClick);
   void press(QMouseEvent* event);
   void beginStroke(QPointF viewPoint);
   void extendStroke(QPointF viewPoint);

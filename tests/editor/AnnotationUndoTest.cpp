@@ -207,6 +207,16 @@ TEST_F(AnnotationUndoTest, MarkupWithoutSelectedTextAddsNothing) {
   EXPECT_EQ(beeps, 0);
 }
 
+TEST_F(AnnotationUndoTest, AnAdditionThePageRefusesIsNeitherRegisteredNorReported) {
+  show(threePages());
+  auto note = putNote(0, {300, 500}, "already here");
+  EXPECT_FALSE(view.tools.editing().addAnnotation(note, page(1), "Add Note"));
+  EXPECT_EQ(note->page(), page(0));
+  EXPECT_EQ(annotationCount(1), 0u);
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_TRUE(view.editedPages.empty());
+}
+
 TEST_F(AnnotationUndoTest, UndoingAnEraseOfADeletedPageLeavesItOff) {
   show(threePages());
   putNote(2, {300, 500}, "note");
