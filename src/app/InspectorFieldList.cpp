@@ -8,6 +8,7 @@
 #include "app/InspectorStyle.h"
 #include "document/PDFFileDocument.h"
 #include "document/PermissionSnapshot.h"
+#include "platform/ui/UndoManager.h"
 
 namespace app {
 namespace {
@@ -22,8 +23,9 @@ QVBoxLayout* stack(QWidget* widget, int spacing) {
 
 }  // namespace
 
-InspectorFieldList::InspectorFieldList(document::PDFFileDocument* document, QWidget* parent)
-    : QWidget(parent), document_(document) {
+InspectorFieldList::InspectorFieldList(document::PDFFileDocument* document, ui::UndoManager* undoManager,
+                                       QWidget* parent)
+    : QWidget(parent), document_(document), undoManager_(undoManager) {
   QVBoxLayout* layout = stack(this, 18);
 
   classNames_ = new QWidget(this);
@@ -196,6 +198,11 @@ void InspectorFieldList::fillForm(int index) {
     if (i < rows_.size() && rows_[i]) showRow(int(i), choiceChanged);
   }
   document_->mergeFieldValues(values);
+  if (undoManager_) {
+    // Undoing it changes no value; the step is there so that the fill shows in the window's history.
+    undoManager_->registerUndo(document_, [] {});
+    undoManager_->setActionName(tr("Fill Form"));
+  }
 }
 
 void InspectorFieldList::goToFirstNamePage() {

@@ -8,6 +8,9 @@
 // after every change of the document's generation; the document's stored values are laid over it then and
 // after every form revision. Rows are kept by position and only given new items, so that following a large
 // form's edits makes no new widgets.
+//
+// With an undo manager, each commit is an undo step "Fill Form" that changes nothing when undone: the
+// values stay, and so does the document's edited mark.
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +28,9 @@ class QVBoxLayout;
 namespace document {
 class PDFFileDocument;
 }
+namespace ui {
+class UndoManager;
+}
 
 namespace app {
 
@@ -34,7 +40,9 @@ class InspectorFieldList : public QWidget {
   Q_OBJECT
 
  public:
-  explicit InspectorFieldList(document::PDFFileDocument* document, QWidget* parent = nullptr);
+  // Both are held weakly; without an undo manager commits register no step.
+  explicit InspectorFieldList(document::PDFFileDocument* document, ui::UndoManager* undoManager = nullptr,
+                              QWidget* parent = nullptr);
 
   // The working copy, in the form index's order.
   const std::vector<forms::FormFieldItem>& fields() const { return fields_; }
@@ -60,6 +68,7 @@ class InspectorFieldList : public QWidget {
   void goToFirstNamePage();
 
   QPointer<document::PDFFileDocument> document_;
+  QPointer<ui::UndoManager> undoManager_;
   std::vector<forms::FormFieldItem> fields_;
   InspectorFieldSets sets_;
   bool loaded_ = false;

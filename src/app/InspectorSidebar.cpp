@@ -9,7 +9,7 @@
 
 namespace app {
 
-InspectorSidebar::InspectorSidebar(document::PDFFileDocument* document, QWidget* parent)
+InspectorSidebar::InspectorSidebar(document::PDFFileDocument* document, ui::UndoManager* undoManager, QWidget* parent)
     : QScrollArea(parent), document_(document) {
   setWindowTitle(QStringLiteral("Inspector"));
   setWidgetResizable(true);
@@ -23,7 +23,7 @@ InspectorSidebar::InspectorSidebar(document::PDFFileDocument* document, QWidget*
   permissions_ = new PermissionsSection(content);
   unsupportedFeatures_ = new UnsupportedFeaturesSection(content);
   formText_ = new FormTextSection(document, content);
-  fieldList_ = new InspectorFieldList(document, content);
+  fieldList_ = new InspectorFieldList(document, undoManager, content);
   for (QWidget* section : std::initializer_list<QWidget*>{facts_, permissions_, unsupportedFeatures_, formText_, fieldList_})
     layout->addWidget(section);
   layout->addStretch(1);

@@ -12,6 +12,9 @@
 namespace document {
 class PDFFileDocument;
 }
+namespace ui {
+class UndoManager;
+}
 
 namespace app {
 
@@ -25,7 +28,10 @@ class InspectorSidebar : public QScrollArea {
   Q_OBJECT
 
  public:
-  explicit InspectorSidebar(document::PDFFileDocument* document, QWidget* parent = nullptr);
+  // The window's document and undo manager, both held weakly; Fill Form registers its steps with the undo
+  // manager when there is one.
+  explicit InspectorSidebar(document::PDFFileDocument* document, ui::UndoManager* undoManager = nullptr,
+                            QWidget* parent = nullptr);
 
   InspectorFieldList* fieldList() const { return fieldList_; }
 

@@ -15,6 +15,7 @@
 #include "app/InspectorFieldRow.h"
 #include "app/InspectorSidebar.h"
 #include "document/PDFFileDocument.h"
+#include "platform/ui/UndoManager.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class InspectorFieldListTest : public ::testing::Test {
  protected:
   void open(const core::Bytes& bytes) {
     document = apptest::openDocument(bytes);
-    sidebar = std::make_unique<app::InspectorSidebar>(document.get());
+    sidebar = std::make_unique<app::InspectorSidebar>(document.get(), &undo);
     sidebar->resize(340, 1000);
     sidebar->show();
     apptest::runPostedSteps();
@@ -52,6 +53,7 @@ class InspectorFieldListTest : public ::testing::Test {
     return found == document->fieldValues().end() ? QStringLiteral("<none>") : found->second;
   }
 
+  ui::UndoManager undo;
   std::unique_ptr<document::PDFFileDocument> document;
   std::unique_ptr<app::InspectorSidebar> sidebar;
   app::InspectorFieldList* list = nullptr;
@@ -150,6 +152,23 @@ TEST_F(InspectorFieldListTest, ClassNameCommittedWithReturnFillsItsLetterBoxes) 
   EXPECT_EQ(stored("Student 4"), "<none>");
 }
 
+TEST_F(InspectorFieldListTest, UndoingFillFormChangesNothingAndKeepsTheDocumentEdited) {
+  openClassList();
+  type("Student 3", "Ann", Qt::Key_Return);
+  EXPECT_EQ(undo.undoActionName(), "Fill Form");
+  apptest::runPostedSteps();
+  const forms::FieldValues filled = document->fieldValues();
+  ASSERT_TRUE(undo.canUndo());
+  undo.undo();
+  apptest::runPostedSteps();
+  EXPECT_EQ(document->fieldValues(), filled);
+  EXPECT_EQ(apptest::listedValue(*list, "Student 3"), "Ann");
+  EXPECT_EQ(apptest::listedValue(*list, "S3L1"), "A");
+  EXPECT_TRUE(document->isEdited());  // the window's title keeps its edited mark
+  EXPECT_FALSE(undo.canUndo());
+  EXPECT_FALSE(undo.canRedo());  // nothing to redo: undoing did nothing
+}
+
 TEST_F(InspectorFieldListTest, TabCommitsAndMovesOnOtherFocusLossDoesNot) {
   openWithOthers();
   type("Teacher", "Pani Wiśniewska", Qt::Key_Tab);
@@ -205,18 +224,27 @@ TEST_F(InspectorFieldListTest, ChoicePicksFromItsOptionsAndCommitsAChangeARefres
   EXPECT_EQ(grade->currentText(), "B");
   EXPECT_FALSE(document->isEdited());  // first display commits nothing
 
+  EXPECT_FALSE(undo.canUndo());
+
   grade->setCurrentIndex(2);
   emit grade->activated(2);
   EXPECT_EQ(stored("Grade"), "C");
   EXPECT_TRUE(document->isEdited());
+  apptest::runPostedSteps();
 
-  // A value stored elsewhere reaches the row with the next revision, and the row commits it again.
+  // A value stored elsewhere reaches the row with the next revision, and the row commits it again: a
+  // second step.
   document->mergeFieldValues({{"Grade", "A"}});
   document->clearEdited();
   apptest::runPostedSteps();
   EXPECT_EQ(grade->currentText(), "A");
   EXPECT_TRUE(document->isEdited());
   EXPECT_EQ(stored("Grade"), "A");
+  for (int step = 0; step < 2; ++step) {
+    EXPECT_EQ(undo.undoActionName(), "Fill Form");
+    undo.undo();
+  }
+  EXPECT_FALSE(undo.canUndo());
 
   // A value that is none of the options shows no selection.
   document->mergeFieldValues({{"Grade", "Z"}});
@@ -245,6 +273,7 @@ TEST_F(InspectorFieldListTest, LockedFieldsHaveDisabledEditors) {
   const forms::FieldValues before = document->fieldValues();
   list->fillForm(student);
   EXPECT_EQ(document->fieldValues(), before);
+  EXPECT_FALSE(undo.canUndo());
   EXPECT_FALSE(document->isEdited());
 }
 
