@@ -19,7 +19,9 @@ InspectorFieldRow::InspectorFieldRow(QWidget* parent) : QWidget(parent) {
   layout_->setSpacing(4);
   name_ = new QLabel(this);
   name_->setFont(inspector::subheadlineFont());
-  name_->setWordWrap(true);
+  // Not wrapped: thousands of wrapping labels make every layout pass of a large form ask each for its
+  // height at the panel's width. A name too long for the panel is cut off; its tool tip shows it whole.
+  name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   page_ = new QLabel(this);
   page_->setFont(inspector::captionFont());
   inspector::makeSecondary(page_);
@@ -107,7 +109,10 @@ bool InspectorFieldRow::showItem(const forms::FormFieldItem& item, bool locked) 
                              item.name == item_.name && item.choices == item_.choices && item.value != item_.value;
   const EditorKind kind = editorKind(item.kind);
   if (kind != editorKind_) makeEditor(kind);
-  if (!hasItem_ || item.name != item_.name) name_->setText(item.name);
+  if (!hasItem_ || item.name != item_.name) {
+    name_->setText(item.name);
+    name_->setToolTip(item.name);
+  }
   if (!hasItem_ || item.pageIndex != item_.pageIndex) page_->setText(QStringLiteral("Page %1").arg(item.pageIndex + 1));
   if (kind == EditorKind::choice && (!hasItem_ || item.choices != item_.choices)) {
     auto* picker = static_cast<QComboBox*>(editor_);
