@@ -88,19 +88,23 @@ void InspectorFieldList::loadFields() {
   if (!document_) return;
   fields_ = document_->formIndex().items;
   loaded_ = true;
-  refreshFieldValues();
+  layStoredValues();
   showFields();
 }
 
 void InspectorFieldList::refreshFieldValues() {
-  if (!document_) return;
+  if (!document_ || document_->fieldValues().empty()) return;
+  layStoredValues();
+  showFields();
+}
+
+void InspectorFieldList::layStoredValues() {
   const forms::FieldValues& stored = document_->fieldValues();
   if (stored.empty()) return;
   for (forms::FormFieldItem& item : fields_) {
     const auto value = stored.find(item.name);
     if (value != stored.end()) item.value = value->second;
   }
-  showFields();
 }
 
 bool InspectorFieldList::isLocked(const forms::FormFieldItem& item) const { return item.readOnly || !allowsFilling_; }

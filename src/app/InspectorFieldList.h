@@ -60,6 +60,8 @@ class InspectorFieldList : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Gives the items of the working copy the values the document stores for their names.
+  void layStoredValues();
   // Shows the working copy: rows given their items, sections and captions for the sets.
   void showFields();
   void showRow(int index, bool& choiceChanged);

@@ -20,6 +20,8 @@
 #include "app/InspectorSidebar.h"
 #include "document/PDFFileDocument.h"
 #include "platform/pdf/Document.h"
+#include "support/CraftedFiles.h"
+#include "support/GeneratedDocuments.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -59,6 +61,25 @@ TEST(InspectorSidebar, DocumentSectionShowsPagesVersionAndATitleOnlyWhenThereIsO
     sidebar.show();
     const QStringList texts = visibleTexts(sidebar.widget());
     EXPECT_EQ(documentSection(texts), c.rows) << texts.join(" | ").toStdString();
+  }
+}
+
+TEST(InspectorSidebar, DamagedAndLargeFilesShowThePagesTheyReach) {
+  std::vector<std::pair<std::string, std::pair<core::Bytes, int>>> files;
+  for (const auto& crafted : testsupport::craftedFiles())
+    files.push_back({crafted.name, {crafted.bytes, crafted.reachablePages}});
+  files.push_back({"2,000 pages", {testsupport::twoThousandPageFile(), testsupport::kGeneratedPageCount}});
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    auto document = apptest::openDocument(file.first);
+    app::InspectorSidebar sidebar(document.get());
+    sidebar.resize(320, 900);
+    sidebar.show();
+    const QStringList texts = visibleTexts(sidebar.widget());
+    const QStringList facts = documentSection(texts);
+    ASSERT_GE(facts.size(), 5);
+    EXPECT_EQ(facts[2], QString::number(file.second));
+    EXPECT_TRUE(texts.contains("No fillable fields in this file."));
   }
 }
 
