@@ -113,6 +113,14 @@ class Document {
   // else the file's permission bits.
   Permissions permissions() const;
 
+  // --- version: the header's, or the catalog's /Version where it names one (MuPDF's reading) ---
+  struct Version {
+    int major = 1;
+    int minor = 7;
+    friend bool operator==(const Version&, const Version&) = default;
+  };
+  Version version() const;
+
   // --- document information (/Info): every text-string entry, decoded to UTF-8 ---
   std::map<std::string, std::string> attributes() const;
   // Replaces the text entries of /Info with these (creating /Info when there is none); entries that are not

@@ -1,4 +1,4 @@
-// The document information dictionary (/Info) as a map of text entries.
+// The document information dictionary (/Info) as a map of text entries, and the version.
 
 #include <vector>
 
@@ -23,6 +23,12 @@ pdf_obj* ensureInfoDictionary(fz_context* ctx, pdf_document* doc) {
 }
 
 }  // namespace
+
+Document::Version Document::version() const {
+  // MuPDF keeps ten times the number (17 for 1.7); the catalog's /Version is readable while locked too.
+  const int tenfold = mupdf::guarded([&](fz_context* ctx) { return pdf_version(ctx, pdf_); });
+  return {tenfold / 10, tenfold % 10};
+}
 
 std::map<std::string, std::string> Document::attributes() const {
   std::map<std::string, std::string> result;

@@ -1,0 +1,25 @@
+#pragma once
+// The inspector's text styles: bold headings, smaller callout and caption texts, and a secondary (greyed)
+// colour for texts that explain rather than show values.
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace app::inspector {
+
+QFont headlineFont();
+QFont subheadlineFont();  // a field's name: a little smaller, medium weight
+QFont calloutFont();
+QFont captionFont();
+
+// A section's heading.
+QLabel* headingLabel(const QString& text, QWidget* parent = nullptr);
+// A wrapping text in the caption font and secondary colour.
+QLabel* captionLabel(const QString& text, QWidget* parent = nullptr);
+// Draws the widget's text in the secondary colour.
+void makeSecondary(QWidget* widget);
+
+}  // namespace app::inspector
