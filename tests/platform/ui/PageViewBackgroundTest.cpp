@@ -50,6 +50,25 @@ QImage drawnOnMainThread(ui::PageView& view, pdf::Page& page) {
 
 using uitest::countColour;
 
+// Shows each page in turn: its image, drawn on a worker from contents the worker read from its reader copy
+// (none recorded here), equals the main thread's drawing of the live page.
+void expectWorkersDrawAsTheMainThread(CountingView& view) {
+  view.setScaleFactor(0.55);
+  for (int i = 0; i < view.pageCount(); ++i) {
+    view.goToPage(i);
+    const auto page = view.page(i);
+    const QImage shown = shownPage(view, *page);
+    const QImage expected = drawnOnMainThread(view, *page);
+    ASSERT_EQ(shown.size(), expected.size()) << "page " << i;
+    EXPECT_EQ(shown, expected) << "page " << i;
+  }
+  ASSERT_FALSE(view.drawnOn.empty());
+  for (std::size_t k = 0; k < view.drawnOn.size(); ++k) {
+    EXPECT_NE(view.drawnOn[k], std::this_thread::get_id());
+    EXPECT_FALSE(view.contentsRecordedHere[k]) << "drawing " << k << " had its contents recorded on the main thread";
+  }
+}
+
 TEST(PageViewBackground, WorkerDrawsWhatTheMainThreadDraws) {
   // Turned and cropped pages included: the worker reads them from its reader copy.
   std::vector<uitest::FixturePage> pages(5);
@@ -65,17 +84,7 @@ TEST(PageViewBackground, WorkerDrawsWhatTheMainThreadDraws) {
   CountingView view;
   uitest::showAt(view, 500, 500);
   view.setDocument(uitest::makeDocument(pages));
-  view.setScaleFactor(0.55);
-  for (int i = 0; i < view.pageCount(); ++i) {
-    view.goToPage(i);
-    const auto page = view.page(i);
-    const QImage shown = shownPage(view, *page);
-    const QImage expected = drawnOnMainThread(view, *page);
-    ASSERT_EQ(shown.size(), expected.size()) << "page " << i;
-    EXPECT_EQ(shown, expected) << "page " << i;
-  }
-  ASSERT_FALSE(view.drawnOn.empty());
-  for (const std::thread::id thread : view.drawnOn) EXPECT_NE(thread, std::this_thread::get_id());
+  expectWorkersDrawAsTheMainThread(view);
 }
 
 TEST(PageViewBackground, HighlightAndOverlayFromTheMainThreadsRecordingShowInTheWorkersImage) {
@@ -307,20 +316,7 @@ TEST(PageViewBackground, AnUnlockedFileIsDrawnAndCopiedOnWorkersAsTheMainThreadW
       view.layoutDocumentView();
     }
     ASSERT_EQ(view.pageCount(), 3);
-    view.setScaleFactor(0.55);
-    for (int i = 0; i < view.pageCount(); ++i) {
-      view.goToPage(i);
-      const auto page = view.page(i);
-      const QImage shown = shownPage(view, *page);
-      const QImage expected = drawnOnMainThread(view, *page);
-      ASSERT_EQ(shown.size(), expected.size()) << "page " << i;
-      EXPECT_EQ(shown, expected) << "page " << i;
-    }
-    ASSERT_FALSE(view.drawnOn.empty());
-    for (std::size_t k = 0; k < view.drawnOn.size(); ++k) {
-      EXPECT_NE(view.drawnOn[k], std::this_thread::get_id());
-      EXPECT_FALSE(view.contentsRecordedHere[k]) << "drawing " << k << " was recorded on the main thread";
-    }
+    expectWorkersDrawAsTheMainThread(view);
 
     QSignalSpy copied(&view, &ui::PageView::copyFinished);
     view.selectAll();
