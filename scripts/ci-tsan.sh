@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The suites whose code runs on several threads (raster, raster cache, documents), built and run once more
-# under ThreadSanitizer in a build directory of their own. Any report fails the test it came from. What the
+# The suites whose code runs on several threads (core's queues and clocks, the page view's drawing workers,
+# raster, raster cache, documents), built and run once more under ThreadSanitizer in a build directory of
+# their own. Any report fails the test it came from. What the
 # sanitizer cannot see into (Debian's Qt and GLib, the MuPDF archive) is left out as
 # tests/tsan-suppressions.txt explains.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${TSAN_BUILD_DIR:-build/tsan}
-SUITES=(raster_tests rastercache_tests document_tests)
+SUITES=(core_tests ui_tests raster_tests rastercache_tests document_tests)
 sanitize=-fsanitize=thread
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVAVIDIR_TESTS=ON -DRAVAVIDIR_WERROR=ON \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \

@@ -128,6 +128,17 @@ std::string qpdfShowEncryption(const std::string& path, const std::string& passw
   return run(argv).out;
 }
 
+std::vector<std::uint8_t> qpdfTransformed(const std::vector<std::uint8_t>& bytes, const std::vector<std::string>& arguments) {
+  TempDir dir;
+  writeBytes(dir.file("in.pdf"), bytes);
+  std::vector<std::string> argv{"qpdf", dir.file("in.pdf"), dir.file("out.pdf")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const CommandResult result = run(argv);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  if (result.exitCode != 0) return {};
+  return readBytes(dir.file("out.pdf"));
+}
+
 bool qpdfAllows(const std::string& shown, const std::string& permission) {
   const auto at = shown.find(permission + ": ");
   EXPECT_NE(at, std::string::npos) << permission << " missing in\n" << shown;

@@ -39,6 +39,9 @@ bool haveTool(const std::string& name);
 std::string qpdfShowEncryption(const std::string& path, const std::string& password = "");
 // Whether that report lists the permission (for example "modify forms") as allowed.
 bool qpdfAllows(const std::string& shown, const std::string& permission);
+// The file as `qpdf IN OUT <arguments>` writes it, for example {"--encrypt", "user", "owner", "256", "--"};
+// a failure of qpdf fails the test and gives nothing.
+std::vector<std::uint8_t> qpdfTransformed(const std::vector<std::uint8_t>& bytes, const std::vector<std::string>& arguments);
 
 // A fresh folder under the build's test-tmp folder, removed when the object goes.
 class TempDir {

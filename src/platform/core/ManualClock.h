@@ -1,7 +1,11 @@
 #pragma once
 // A clock that moves only when told: advance(dt) fires the timers that fall due, in deadline order (timers
 // with equal deadlines in the order they were started). For tests of code that waits.
+//
+// Threading: now() may be read from any thread (work on other threads stamps what it does with it); the
+// timers and advance() belong to the main thread, as Clock says.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,7 +19,7 @@ class ManualClock final : public Clock {
  public:
   explicit ManualClock(double start = 1000.0) : now_(start) {}
 
-  double now() const override { return now_; }
+  double now() const override { return now_.load(std::memory_order_acquire); }
   TimerId startTimer(double delaySeconds, std::function<void()> fn) override;
   void cancelTimer(TimerId id) override;
 
@@ -25,7 +29,7 @@ class ManualClock final : public Clock {
 
  private:
   using Deadline = std::pair<double, TimerId>;  // ids grow, so ties keep the start order
-  double now_;
+  std::atomic<double> now_;
   TimerId lastId_ = 0;
   std::map<Deadline, std::function<void()>> timers_;
 };

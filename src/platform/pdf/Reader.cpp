@@ -57,11 +57,11 @@ std::shared_ptr<Reader> Reader::open(core::ByteView bytes, std::string_view pass
   }
 }
 
-std::shared_ptr<Reader> Reader::openShared(std::shared_ptr<const core::Bytes> bytes) {
+std::shared_ptr<Reader> Reader::openShared(std::shared_ptr<const core::Bytes> bytes, std::string_view password) {
   if (!bytes) return nullptr;
   try {
     const core::ByteView view(*bytes);
-    return openOpened(openPdfInPlace(view), std::move(bytes), {});
+    return openOpened(openPdfInPlace(view), std::move(bytes), password);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "reader cannot open the bytes: %s", error.what());
     return nullptr;

@@ -33,8 +33,9 @@ class Reader {
   // Opens a copy of the bytes; nullptr when MuPDF cannot open them as a PDF. When the empty password does
   // not open them, the password given is tried; a reader that neither opens stays locked.
   static std::shared_ptr<Reader> open(core::ByteView bytes, std::string_view password = {});
-  // Opens the bytes where they are, without a copy, and keeps them alive; nullptr as open() gives it.
-  static std::shared_ptr<Reader> openShared(std::shared_ptr<const core::Bytes> bytes);
+  // Opens the bytes where they are, without a copy, and keeps them alive; the password as open() takes it,
+  // nullptr as open() gives it.
+  static std::shared_ptr<Reader> openShared(std::shared_ptr<const core::Bytes> bytes, std::string_view password = {});
   // Opens a buffer that never changes where it is, with the password as open() takes it: a reader of an
   // unlocked document must decrypt with that document's key (see pdf::Document::openedReader).
   static std::shared_ptr<Reader> openBuffer(mupdf::BufferRef bytes, std::string_view password);

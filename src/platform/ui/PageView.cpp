@@ -165,6 +165,9 @@ void PageView::readPages() {
 void PageView::layoutDocumentView() {
   ChangeScope scope(this);
   const std::shared_ptr<pdf::Page> shown = currentPage();
+  // A document shown while locked gets its reader copies once it is unlocked.
+  if (!readers_ && document_ && !document_->isLocked() && ReaderCopies::showAsOpened(*document_))
+    readers_ = ReaderCopies::open(*document_);
   readPages();
   if (slots_.empty()) {
     current_ = -1;

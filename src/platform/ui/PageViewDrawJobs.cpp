@@ -49,9 +49,7 @@ struct PageView::DrawJob {
 };
 
 bool PageView::readersServe() const {
-  if (!readers_ || !document_) return false;
-  pdf_document* live = document_->pdfDocument();
-  return !mupdf::guarded([&](fz_context* ctx) { return pdf_has_unsaved_changes(ctx, live); });
+  return readers_ && document_ && ReaderCopies::showAsOpened(*document_);
 }
 
 bool PageView::isDrawing() const { return !drawing_.empty() || !redrawing_.empty(); }

@@ -153,7 +153,7 @@ void PageView::copy() {
     std::vector<int> pages;
     pages.reserve(slots_.size());
     for (const PageSlot& slot : slots_) pages.push_back(slot.documentIndex);
-    gathering_ = std::make_unique<TextGathering>(readers_->bytes(), std::move(pages), DrawingWorkers::defaultThreadCount(),
+    gathering_ = std::make_unique<TextGathering>(readers_, std::move(pages), DrawingWorkers::defaultThreadCount(),
                                                  [this, gathering = ++copyGeneration_](std::string text) {
                                                    core::postToMain(this, [this, gathering, text = std::move(text)]() mutable {
                                                      if (gathering == copyGeneration_) copyFinishedWith(std::move(text));

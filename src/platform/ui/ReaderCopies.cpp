@@ -1,5 +1,6 @@
 #include "platform/ui/ReaderCopies.h"
 
+#include "platform/core/SecretWipe.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/PageText.h"
@@ -15,20 +16,29 @@ constexpr std::size_t kKeptContentLists = 12;
 
 std::shared_ptr<ReaderCopies> ReaderCopies::open(const pdf::Document& document) {
   const core::ByteView opened = document.openedBytes();
-  if (opened.empty()) return nullptr;
+  if (opened.empty() || document.isLocked()) return nullptr;
   auto bytes = std::make_shared<const core::Bytes>(opened.begin(), opened.end());
-  auto reader = pdf::Reader::openShared(bytes);
+  auto reader = pdf::Reader::openShared(bytes, document.unlockPassword());
   if (!reader || reader->isLocked() || reader->pageCount() != document.pageCount()) return nullptr;
-  return std::make_shared<ReaderCopies>(std::move(bytes), std::move(reader), kKeptContentLists);
+  return std::make_shared<ReaderCopies>(std::move(bytes), document.unlockPassword(), std::move(reader),
+                                        kKeptContentLists);
 }
 
-ReaderCopies::ReaderCopies(std::shared_ptr<const core::Bytes> bytes, std::shared_ptr<pdf::Reader> first,
-                           std::size_t listCapacity)
-    : bytes_(std::move(bytes)), pageCount_(first->pageCount()), listCapacity_(listCapacity) {
+bool ReaderCopies::showAsOpened(const pdf::Document& document) {
+  pdf_document* live = document.pdfDocument();
+  return !mupdf::guarded([&](fz_context* ctx) { return pdf_has_unsaved_changes(ctx, live); });
+}
+
+ReaderCopies::ReaderCopies(std::shared_ptr<const core::Bytes> bytes, std::string password,
+                           std::shared_ptr<pdf::Reader> first, std::size_t listCapacity)
+    : bytes_(std::move(bytes)),
+      password_(std::move(password)),
+      pageCount_(first->pageCount()),
+      listCapacity_(listCapacity) {
   idle_.push_back(std::move(first));
 }
 
-ReaderCopies::~ReaderCopies() = default;
+ReaderCopies::~ReaderCopies() { core::wipe(password_); }
 
 // A reader held by one thread for one read, handed back when the read is over.
 class ReaderCopies::Lease {
@@ -54,7 +64,7 @@ std::shared_ptr<pdf::Reader> ReaderCopies::acquire() {
     }
   }
   // Every reader is busy: another over the same bytes, so this thread does not wait for a page to be read.
-  auto reader = pdf::Reader::openShared(bytes_);
+  auto reader = pdf::Reader::openShared(bytes_, password_);
   if (!reader) throw mupdf::Error(FZ_ERROR_GENERIC, "the document's copy could not be opened");
   return reader;
 }

@@ -5,6 +5,8 @@
 //
 // Made on the main thread from the live document; every other member may be called from any thread. They
 // give what the file holds as it was opened: the view uses them only while the document has no changes.
+// A password-protected document's readers are unlocked with the password that unlocked it, so that they
+// decrypt what the document shows.
 
 #include <cstdint>
 #include <list>
@@ -33,14 +35,21 @@ namespace ui {
 
 class ReaderCopies {
  public:
-  // Nothing when the document has no opened bytes, or a reader cannot open them with the password that
-  // unlocked the document (readers know only the empty one).
+  // Nothing when the document is locked or has no opened bytes, or a reader cannot open them with the
+  // password that unlocked the document.
   static std::shared_ptr<ReaderCopies> open(const pdf::Document& document);
+  // Whether readers of the opened bytes show what the live document shows: it has no changes yet.
+  static bool showAsOpened(const pdf::Document& document);
 
-  ReaderCopies(std::shared_ptr<const core::Bytes> bytes, std::shared_ptr<pdf::Reader> first, std::size_t listCapacity);
-  ~ReaderCopies();
+  ReaderCopies(std::shared_ptr<const core::Bytes> bytes, std::string password, std::shared_ptr<pdf::Reader> first,
+               std::size_t listCapacity);
+  ~ReaderCopies();  // wipes the password
+  ReaderCopies(const ReaderCopies&) = delete;
+  ReaderCopies& operator=(const ReaderCopies&) = delete;
 
   const std::shared_ptr<const core::Bytes>& bytes() const { return bytes_; }
+  // What unlocks the bytes (empty when nothing needs to), for others who open them. Never to be logged.
+  const std::string& password() const { return password_; }
   int pageCount() const { return pageCount_; }
 
   // The page's contents in PDF user space, not clipped: the kept list, else one recorded now from a free
@@ -60,6 +69,7 @@ class ReaderCopies {
   void release(std::shared_ptr<pdf::Reader> reader);
 
   const std::shared_ptr<const core::Bytes> bytes_;
+  std::string password_;
   const int pageCount_;
   const std::size_t listCapacity_;
   mutable std::mutex mutex_;

@@ -2,12 +2,13 @@
 
 #include "platform/pdf/PageText.h"
 #include "platform/pdf/PageTextReading.h"
+#include "platform/ui/ReaderCopies.h"
 
 namespace ui {
 
-TextGathering::TextGathering(std::shared_ptr<const core::Bytes> bytes, std::vector<int> pages, std::size_t workers,
+TextGathering::TextGathering(std::shared_ptr<const ReaderCopies> source, std::vector<int> pages, std::size_t workers,
                              Finished finished)
-    : bytes_(std::move(bytes)), pages_(std::move(pages)) {
+    : source_(std::move(source)), pages_(std::move(pages)) {
   thread_ = std::thread([this, workers, finished = std::move(finished)]() mutable { run(workers, std::move(finished)); });
 }
 
@@ -31,7 +32,7 @@ std::string TextGathering::join(const std::vector<std::string>& pageTexts) {
 void TextGathering::run(std::size_t workers, Finished finished) {
   std::vector<std::string> texts(pages_.size());
   pdf::readPageTextsOfBytes(
-      *bytes_, {}, pages_, workers,
+      *source_->bytes(), source_->password(), pages_, workers,
       [&](std::size_t k, std::shared_ptr<const pdf::PageText> text) {
         // Each k is visited once, by one thread: the slots are its own.
         texts[k] = text->text(0, int(text->codes().size()));

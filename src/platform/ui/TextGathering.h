@@ -1,7 +1,7 @@
 #pragma once
 // Gathers the text of whole pages, in page order, on worker threads: what copying everything selected needs
 // of a long document, without the main thread reading a page. Each worker reads from a private copy of the
-// document's bytes (pdf::readPageTextsOfBytes).
+// document's bytes (pdf::readPageTextsOfBytes), unlocked as the view's reader copies are.
 //
 // Made and destroyed on the main thread; the work runs on a thread of its own, which starts the page
 // workers. `finished` is called on that thread with the text when every page was read, and not at all once
@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/Bytes.h"
-
 namespace ui {
+
+class ReaderCopies;
 
 class TextGathering {
  public:
   using Finished = std::function<void(std::string text)>;
-  TextGathering(std::shared_ptr<const core::Bytes> bytes, std::vector<int> pages, std::size_t workers,
+  TextGathering(std::shared_ptr<const ReaderCopies> source, std::vector<int> pages, std::size_t workers,
                 Finished finished);
   ~TextGathering();
   TextGathering(const TextGathering&) = delete;
@@ -39,7 +39,7 @@ class TextGathering {
  private:
   void run(std::size_t workers, Finished finished);
 
-  const std::shared_ptr<const core::Bytes> bytes_;
+  const std::shared_ptr<const ReaderCopies> source_;
   const std::vector<int> pages_;
   std::atomic<std::size_t> read_{0};
   std::atomic<bool> cancelled_{false};

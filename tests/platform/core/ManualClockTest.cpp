@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -45,6 +47,30 @@ TEST(ManualClock, ATimerMayStartAndCancelOthers) {
   clock.advance(2.0);
   EXPECT_EQ(fired, (std::vector<char>{'a', 'b'}));
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+// Work on another thread stamps what it does with the clock while the test moves it on the main thread.
+TEST(ManualClock, AnotherThreadReadsTimeOnlyMovingForward) {
+  core::ManualClock clock(0.0);
+  std::atomic<bool> done{false};
+  bool forward = true;
+  double last = 0;
+  std::thread reader([&] {
+    while (!done.load()) {
+      const double now = clock.now();
+      forward = forward && now >= last;
+      last = now;
+    }
+  });
+  for (int step = 0; step < 2000; ++step) {
+    clock.startTimer(0.5, [] {});
+    clock.advance(1.0);
+  }
+  done = true;
+  reader.join();
+  EXPECT_TRUE(forward);
+  EXPECT_DOUBLE_EQ(clock.now(), 2000.0);
+  EXPECT_LE(last, 2000.0);
 }
 
 TEST(SystemClock, TimersRunOnTheEventLoopUnlessCancelled) {

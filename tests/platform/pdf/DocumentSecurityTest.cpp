@@ -30,16 +30,12 @@ TEST(DocumentOpenTest, NewBlankDocumentHasOneLetterPageAndBytes) {
 }
 
 core::Bytes encryptedWithQpdf(const std::vector<std::string>& encryptArguments) {
-  testsupport::TempDir dir;
   auto plain = pdftest::documentWithPageSizes({{200, 300}});
   plain->setAttributes({{"Title", "Secret title"}});
-  testsupport::writeBytes(dir.file("in.pdf"), plain->write());
-  std::vector<std::string> argv{"qpdf", dir.file("in.pdf"), dir.file("out.pdf"), "--encrypt"};
-  argv.insert(argv.end(), encryptArguments.begin(), encryptArguments.end());
-  argv.push_back("--");
-  const auto result = testsupport::run(argv);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  return testsupport::readBytes(dir.file("out.pdf"));
+  std::vector<std::string> arguments{"--encrypt"};
+  arguments.insert(arguments.end(), encryptArguments.begin(), encryptArguments.end());
+  arguments.push_back("--");
+  return testsupport::qpdfTransformed(plain->write(), arguments);
 }
 
 TEST(DocumentUnlockTest, WrongPasswordLeavesItLockedAndRightOnesUnlock) {

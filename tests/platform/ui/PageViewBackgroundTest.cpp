@@ -17,6 +17,7 @@
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/ui/BackingRenderer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -49,6 +50,25 @@ QImage drawnOnMainThread(ui::PageView& view, pdf::Page& page) {
 
 using uitest::countColour;
 
+// Shows each page in turn: its image, drawn on a worker from contents the worker read from its reader copy
+// (none recorded here), equals the main thread's drawing of the live page.
+void expectWorkersDrawAsTheMainThread(CountingView& view) {
+  view.setScaleFactor(0.55);
+  for (int i = 0; i < view.pageCount(); ++i) {
+    view.goToPage(i);
+    const auto page = view.page(i);
+    const QImage shown = shownPage(view, *page);
+    const QImage expected = drawnOnMainThread(view, *page);
+    ASSERT_EQ(shown.size(), expected.size()) << "page " << i;
+    EXPECT_EQ(shown, expected) << "page " << i;
+  }
+  ASSERT_FALSE(view.drawnOn.empty());
+  for (std::size_t k = 0; k < view.drawnOn.size(); ++k) {
+    EXPECT_NE(view.drawnOn[k], std::this_thread::get_id());
+    EXPECT_FALSE(view.contentsRecordedHere[k]) << "drawing " << k << " had its contents recorded on the main thread";
+  }
+}
+
 TEST(PageViewBackground, WorkerDrawsWhatTheMainThreadDraws) {
   // Turned and cropped pages included: the worker reads them from its reader copy.
   std::vector<uitest::FixturePage> pages(5);
@@ -64,17 +84,7 @@ TEST(PageViewBackground, WorkerDrawsWhatTheMainThreadDraws) {
   CountingView view;
   uitest::showAt(view, 500, 500);
   view.setDocument(uitest::makeDocument(pages));
-  view.setScaleFactor(0.55);
-  for (int i = 0; i < view.pageCount(); ++i) {
-    view.goToPage(i);
-    const auto page = view.page(i);
-    const QImage shown = shownPage(view, *page);
-    const QImage expected = drawnOnMainThread(view, *page);
-    ASSERT_EQ(shown.size(), expected.size()) << "page " << i;
-    EXPECT_EQ(shown, expected) << "page " << i;
-  }
-  ASSERT_FALSE(view.drawnOn.empty());
-  for (const std::thread::id thread : view.drawnOn) EXPECT_NE(thread, std::this_thread::get_id());
+  expectWorkersDrawAsTheMainThread(view);
 }
 
 TEST(PageViewBackground, HighlightAndOverlayFromTheMainThreadsRecordingShowInTheWorkersImage) {
@@ -264,6 +274,59 @@ TEST(PageViewBackground, SelectAllThenCopyGivesWhatSelectingPageByPageGives) {
   EXPECT_FALSE(view.isCopying());
   QTest::qWait(50);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+// A protected file unlocked by either password: the workers draw its pages from reader copies unlocked alike,
+// to the pixel of the main thread's drawing of the live pages, and select all then copy reads it on workers.
+TEST(PageViewBackground, AnUnlockedFileIsDrawnAndCopiedOnWorkersAsTheMainThreadWould) {
+  std::vector<uitest::FixturePage> pages(3);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    pages[i].runs = {{72, 700, 28, "Tajne " + std::to_string(i + 1)}, {100, 300, 14, "Zażółć gęślą jaźń"}};
+    pages[i].drawing = uitest::manyTriangles(200);
+  }
+  pages[1].rotate = 90;
+  pages[2].cropBox = gfx::Rect{50, 250, 400, 500};
+  const core::Bytes plain = uitest::makePdf(pages);
+  struct Case {
+    const char* name;
+    std::vector<std::string> encryption;
+    std::string password;
+    bool unlockedWhileShown;  // shown locked, then unlocked and laid out again
+  };
+  const std::vector<Case> cases = {
+      {"AES-256, user password", {"user", "owner", "256"}, "user", false},
+      {"AES-256, owner password", {"user", "owner", "256"}, "owner", false},
+      {"RC4-128, user password, unlocked while shown", {"user", "owner", "128", "--use-aes=n"}, "user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments{"--allow-weak-crypto", "--encrypt"};
+    arguments.insert(arguments.end(), c.encryption.begin(), c.encryption.end());
+    arguments.push_back("--");
+    auto document = pdf::Document::open(testsupport::qpdfTransformed(plain, arguments));
+    ASSERT_TRUE(document && document->isLocked());
+    CountingView view;
+    uitest::showAt(view, 500, 500);
+    if (!c.unlockedWhileShown) {
+      ASSERT_TRUE(document->unlock(c.password));
+    }
+    view.setDocument(document);
+    if (c.unlockedWhileShown) {
+      ASSERT_TRUE(document->unlock(c.password));
+      view.layoutDocumentView();
+    }
+    ASSERT_EQ(view.pageCount(), 3);
+    expectWorkersDrawAsTheMainThread(view);
+
+    QSignalSpy copied(&view, &ui::PageView::copyFinished);
+    view.selectAll();
+    view.copy();
+    EXPECT_TRUE(view.isCopying());  // gathered on workers, not read here
+    ASSERT_TRUE(copied.count() == 1 || copied.wait(20000));
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_NE(text.find("Tajne 3"), std::string::npos) << text;
+    EXPECT_EQ(text, selectedPageByPage(view));
+  }
 }
 
 TEST(PageViewBackground, SelectAllMarksTheShownPagesOnceTheWorkersReadThem) {

@@ -31,6 +31,7 @@ class CountingView : public ui::PageView {
   std::vector<int> drawnPages;        // page index of each drawPage call
   std::vector<gfx::Affine> drawnWith; // the context transform of each call
   std::vector<std::thread::id> drawnOn;  // the thread of each call
+  std::vector<bool> contentsRecordedHere;  // whether the main thread recorded the page's contents, each call
 
  protected:
   void drawPage(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing) override {
@@ -40,6 +41,7 @@ class CountingView : public ui::PageView {
       drawnPages.push_back(drawing.pageIndex);
       drawnWith.push_back(context.transform());
       drawnOn.push_back(std::this_thread::get_id());
+      contentsRecordedHere.push_back(drawing.recording && drawing.recording->contents);
     }
     ui::PageView::drawPage(page, context, drawing);
   }
