@@ -9,8 +9,11 @@
 
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "forms/NameDrawOp.h"
+#include "forms/ReplayPlacements.h"
 #include "platform/gfx/Rect.h"
 #include "platform/pdf/PageBoxes.h"
 
@@ -19,6 +22,7 @@ class Context;
 }
 namespace pdf {
 class Annotation;
+class OverlayAnnotation;
 class Page;
 }  // namespace pdf
 
@@ -30,5 +34,21 @@ namespace raster::PageRasterizer {
 void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, pdf::Box displayBox,
                        gfx::Context& context, std::span<const std::shared_ptr<pdf::Annotation>> hidden,
                        std::span<const gfx::Rect> omittedRects, bool drawPage);
+
+// What the annotated drawing puts over a page's contents, decided from the live page on the main thread, so
+// that a drawing thread can draw the page from lists recorded there: annotations and overlays are named by
+// identity only (never call into them elsewhere), replays and operations are plain data.
+struct AnnotatedPagePlan {
+  std::vector<const pdf::Annotation*> annotations;       // the file's annotations to draw
+  std::vector<const pdf::OverlayAnnotation*> overlays;   // the program's own overlays to draw
+  std::vector<std::pair<forms::AppearanceReplay::Placement, gfx::Rect>> replays;  // with the widget's bounds
+  std::vector<forms::NameDrawOp> ops;                    // the operations left to paint
+};
+// Main thread.
+AnnotatedPagePlan planAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops,
+                                    std::span<const std::shared_ptr<pdf::Annotation>> hidden,
+                                    std::span<const gfx::Rect> omittedRects);
+// The replays and the operations of a plan, drawn last. Any thread, under the caller's font-owner scope.
+void drawPlanTop(const AnnotatedPagePlan& plan, gfx::Context& context);
 
 }  // namespace raster::PageRasterizer
