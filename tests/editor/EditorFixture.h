@@ -1,0 +1,73 @@
+#pragma once
+// Editor views on a raster cache of their own: a manual clock, fixed memory figures and a renderer that hands
+// back solid red rasters, plus small generated PDFs and a way to draw one page the way a drawing worker does.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/EditorPDFView.h"
+#include "platform/core/ManualClock.h"
+#include "platform/core/MemoryFigures.h"
+#include "raster/RasterImage.h"
+#include "rastercache/MatchedRasterCache.h"
+#include "rastercache/PageRenderer.h"
+
+namespace editor::testing {
+
+inline constexpr QRgb kRasterRed = 0xffff0000;
+
+class FixedFigures : public core::MemoryFigures {
+ public:
+  std::optional<std::int64_t> footprint() const override { return 200 << 20; }
+  core::MallocUsage mallocUsage() const override { return {50 << 20, 60 << 20}; }
+  std::optional<core::MallocUsage> purgeable() const override { return core::MallocUsage{}; }
+  std::int64_t relieve() override { return 0; }
+};
+
+// A raster of one colour (premultiplied, opaque), in memory of its own like the rasteriser's display copies.
+raster::RasterImage solidImage(int pixelWidth, int pixelHeight, QRgb color = kRasterRed);
+
+class SolidRenderer : public rastercache::PageRenderer {
+ public:
+  std::optional<raster::RasterImage> renderPage(const rastercache::RenderCall& call) override;
+  std::atomic<int> calls{0};
+};
+
+struct PageSpec {
+  double width = 200;
+  double height = 300;
+  int rotate = 0;
+};
+// A PDF whose pages each show a black bar and carry one yellow square annotation.
+std::string pagesPdf(const std::vector<PageSpec>& pages);
+
+class EditorTest : public ::testing::Test {
+ protected:
+  EditorTest();
+  ~EditorTest() override;
+
+  std::shared_ptr<pdf::Document> open(const std::vector<PageSpec>& pages);
+  // A view of the given viewport size showing the document, laid out and published.
+  std::unique_ptr<EditorPDFView> makeView(const std::shared_ptr<pdf::Document>& document, QSize size = {400, 500});
+  // Draws the page at `pixelsPerPoint` through the view's drawPage, as a worker would.
+  QImage draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
+  // The page's grid at that scale, as the drawing computes it.
+  raster::RasterScale::DeviceGrid gridOf(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
+  // Stores a raster for the page's whole-page key.
+  void storeWhole(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, raster::RasterImage image);
+  // Runs the main thread's posted work.
+  static void settle();
+
+  core::ManualClock clock;
+  FixedFigures figures;
+  std::shared_ptr<SolidRenderer> renderer = std::make_shared<SolidRenderer>();
+  std::unique_ptr<rastercache::MatchedRasterCache> cache;
+};
+
+}  // namespace editor::testing
