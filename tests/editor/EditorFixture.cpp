@@ -1,8 +1,13 @@
 #include "EditorFixture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -27,7 +32,52 @@ raster::RasterImage solidImage(int pixelWidth, int pixelHeight, QRgb color) {
 
 std::optional<raster::RasterImage> SolidRenderer::renderPage(const rastercache::RenderCall& call) {
   ++calls;
+  while (held) {
+    if (call.flag->isCancelled()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (call.flag->isCancelled()) return std::nullopt;
   return solidImage(call.pixelWidth, call.pixelHeight);
+}
+
+namespace {
+std::mutex loggedMutex;
+QString loggedPrefix;
+std::vector<QString> logged;
+}  // namespace
+
+LoggedLines::LoggedLines(QString prefix) {
+  {
+    std::lock_guard guard(loggedMutex);
+    loggedPrefix = std::move(prefix);
+    logged.clear();
+  }
+  QLoggingCategory::setFilterRules("*.info=true");
+  previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::lock_guard guard(loggedMutex);
+    if (message.startsWith(loggedPrefix)) logged.push_back(message);
+  });
+}
+
+LoggedLines::~LoggedLines() {
+  qInstallMessageHandler(previous_);
+  QLoggingCategory::setFilterRules("");
+}
+
+std::vector<QString> LoggedLines::lines() const {
+  std::lock_guard guard(loggedMutex);
+  return logged;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 std::string pagesPdf(const std::vector<PageSpec>& pages) {

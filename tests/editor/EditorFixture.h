@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,24 @@ class SolidRenderer : public rastercache::PageRenderer {
  public:
   std::optional<raster::RasterImage> renderPage(const rastercache::RenderCall& call) override;
   std::atomic<int> calls{0};
+  std::atomic<bool> held{false};  // renders wait until let go, or give up once cancelled
 };
+
+// Collects the log lines that start with a prefix while alive, with every info line switched on.
+class LoggedLines {
+ public:
+  explicit LoggedLines(QString prefix);
+  ~LoggedLines();
+  LoggedLines(const LoggedLines&) = delete;
+  LoggedLines& operator=(const LoggedLines&) = delete;
+  std::vector<QString> lines() const;
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// Runs the main thread's events until the condition holds; false when it still fails after 20 s.
+bool waitUntil(const std::function<bool()>& condition);
 
 struct PageSpec {
   double width = 200;

@@ -1,10 +1,6 @@
 // Which route the editor view draws a page by: the matched raster, an older raster scaled, or the plain
 // annotated drawing, over a cache pre-filled with solid red rasters.
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
-
-#include <mutex>
 #include <thread>
 
 #include "EditorFixture.h"
@@ -139,14 +135,7 @@ TEST_F(EditorTest, APageMissingFromTheSnapshotCausesOnePublicationHoweverOftenIt
 }
 
 TEST_F(EditorTest, StandInLinesAreHalfASecondApart) {
-  QLoggingCategory::setFilterRules("*.info=true");
-  static std::mutex mutex;
-  static std::vector<QString> lines;
-  lines.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    std::lock_guard guard(mutex);
-    if (m.startsWith("stand-in ")) lines.push_back(m);
-  });
+  LoggedLines log("stand-in ");
   auto document = open({{}});
   auto view = makeView(document);
   auto page = view->page(0);
@@ -156,9 +145,7 @@ TEST_F(EditorTest, StandInLinesAreHalfASecondApart) {
     clock.advance(step);
     draw(*view, *page, 1.5);
   }
-  qInstallMessageHandler(previous);
-  QLoggingCategory::setFilterRules("");
-  std::lock_guard guard(mutex);
+  const std::vector<QString> lines = log.lines();
   ASSERT_EQ(lines.size(), 3u);  // at 0, 0.5 and 1.1 seconds
   EXPECT_TRUE(lines.front().startsWith(QString("stand-in %1x%2 footprint").arg(grid.pixelWidth).arg(grid.pixelHeight)))
       << lines.front().toStdString();
