@@ -148,11 +148,18 @@ QImage EditorTest::draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPo
 }
 
 raster::RasterScale::DeviceGrid EditorTest::gridOf(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint) {
+  const auto grid = maybeGridOf(view, page, pixelsPerPoint);
+  EXPECT_TRUE(grid);
+  return grid.value_or(raster::RasterScale::DeviceGrid{});
+}
+
+std::optional<raster::RasterScale::DeviceGrid> EditorTest::maybeGridOf(EditorPDFView& view, pdf::Page& page,
+                                                                       double pixelsPerPoint) {
   const ui::PageGeometry geometry = ui::pageGeometry(page, view.displayBox());
   const gfx::Size size = geometry.displaySize();
   const QRect region(0, 0, int(std::ceil(size.width * pixelsPerPoint - 1e-6)),
                      int(std::ceil(size.height * pixelsPerPoint - 1e-6)));
-  return *raster::RasterScale::deviceGrid(view.pageBounds(page),
+  return raster::RasterScale::deviceGrid(view.pageBounds(page),
                                           ui::userToRegionPixels(geometry, pixelsPerPoint, region));
 }
 

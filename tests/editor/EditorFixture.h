@@ -75,7 +75,10 @@ class EditorTest : public ::testing::Test {
   std::unique_ptr<EditorPDFView> makeView(const std::shared_ptr<pdf::Document>& document, QSize size = {400, 500});
   // Draws the page at `pixelsPerPoint` through the view's drawPage, as a worker would.
   QImage draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
-  // The page's grid at that scale, as the drawing computes it.
+  // The page's grid at that scale, as the drawing computes it; none for a turned page, which has no axis-aligned
+  // grid of its unturned bounds.
+  std::optional<raster::RasterScale::DeviceGrid> maybeGridOf(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
+  // The same for a page that has one.
   raster::RasterScale::DeviceGrid gridOf(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
   // Stores a raster for the page's whole-page key.
   void storeWhole(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, raster::RasterImage image);

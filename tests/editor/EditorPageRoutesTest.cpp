@@ -56,7 +56,8 @@ TEST_P(EditorRoutesTest, EachStateDrawsByItsRoute) {
     auto document = open({row.page});
     auto view = makeView(document);
     auto page = view->page(0);
-    const auto grid = gridOf(*view, *page, scale);
+    // A turned page has no axis-aligned grid of its bounds: its raster is stored at the unturned one's.
+    const auto grid = *raster::RasterScale::deviceGrid(view->pageBounds(*page), gfx::Affine{scale, 0, 0, scale, 0, 0});
     storeWhole(page->stableID(), grid, solidImage(int(grid.pixelWidth), int(grid.pixelHeight)));
     row.setUp(*view, *page);
     const QImage drawn = draw(*view, *page, scale);
