@@ -110,6 +110,14 @@ EditorTest::EditorTest() {
   cache = std::make_unique<rastercache::MatchedRasterCache>(std::move(environment));
 }
 
+void EditorTest::useMatchedRasteriser() {
+  cache.reset();
+  rastercache::MatchedRasterCache::Environment environment;
+  environment.clock = &clock;
+  environment.figures = &figures;
+  cache = std::make_unique<rastercache::MatchedRasterCache>(std::move(environment));
+}
+
 EditorTest::~EditorTest() {
   settle();
   cache.reset();
@@ -132,8 +140,10 @@ std::unique_ptr<EditorPDFView> EditorTest::makeView(const std::shared_ptr<pdf::D
   return view;
 }
 
-QImage EditorTest::draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint) {
+QImage EditorTest::draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint,
+                        std::optional<gfx::Rect>* drawnPart) {
   ui::PageDrawing drawing;
+  drawing.drawnPart = drawnPart;
   drawing.pageIndex = page.index();
   drawing.pageID = page.stableID();
   drawing.geometry = ui::pageGeometry(page, view.displayBox());

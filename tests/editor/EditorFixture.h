@@ -70,11 +70,15 @@ class EditorTest : public ::testing::Test {
   EditorTest();
   ~EditorTest() override;
 
+  // Makes the cache anew around the matched rasteriser.
+  void useMatchedRasteriser();
   std::shared_ptr<pdf::Document> open(const std::vector<PageSpec>& pages);
   // A view of the given viewport size showing the document, laid out and published.
   std::unique_ptr<EditorPDFView> makeView(const std::shared_ptr<pdf::Document>& document, QSize size = {400, 500});
-  // Draws the page at `pixelsPerPoint` through the view's drawPage, as a worker would.
-  QImage draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
+  // Draws the page at `pixelsPerPoint` through the view's drawPage, as a worker would; `drawnPart` gets the
+  // part the drawing said it drew, when only a part.
+  QImage draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint,
+              std::optional<gfx::Rect>* drawnPart = nullptr);
   // The page's grid at that scale, as the drawing computes it; none for a turned page, which has no axis-aligned
   // grid of its unturned bounds.
   std::optional<raster::RasterScale::DeviceGrid> maybeGridOf(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);
