@@ -40,22 +40,23 @@ AnnotatedPagePlan planAnnotatedPage(pdf::Page& page, std::span<const forms::Name
   for (const auto& annotation : page.annotations().all()) {
     if (!annotation->shouldDisplay() || contains(hide, annotation) || contains(hidden, annotation)) continue;
     if (matchesAny(annotation->bounds(), omittedRects)) continue;
-    plan.annotations.push_back(annotation.get());
+    plan.annotations.push_back(annotation);
   }
   for (const auto& overlay : page.annotations().overlays()) {
     const gfx::Rect& bounds = overlay->bounds();
     if (forms::isOwnOverlay(QString::fromStdString(overlay->name())) && matchesAny(bounds, onReplays)) continue;
     if (matchesAny(bounds, omittedRects)) continue;
-    plan.overlays.push_back(overlay.get());
+    plan.overlays.push_back(overlay);
   }
-  for (const ReplayedAnnotation& item : replayed) plan.replays.emplace_back(item.placement, item.annotation->bounds());
-  plan.ops = opsLeftToPaint(ops, onReplays);
+  for (const ReplayedAnnotation& item : replayed)
+    plan.top.replays.emplace_back(item.placement, item.annotation->bounds());
+  plan.top.ops = opsLeftToPaint(ops, onReplays);
   return plan;
 }
 
-void drawPlanTop(const AnnotatedPagePlan& plan, gfx::Context& context) {
-  for (const auto& [placement, bounds] : plan.replays) forms::AppearanceReplay::draw(placement, context, bounds);
-  for (const forms::NameDrawOp& op : plan.ops) forms::drawNameOp(op, context);
+void drawPlanTop(const AnnotatedPageTop& top, gfx::Context& context) {
+  for (const auto& [placement, bounds] : top.replays) forms::AppearanceReplay::draw(placement, context, bounds);
+  for (const forms::NameDrawOp& op : top.ops) forms::drawNameOp(op, context);
 }
 
 void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, pdf::Box displayBox,
@@ -67,9 +68,7 @@ void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, 
 
   // MuPDF hands the page drawing its own annotation handles: those to draw are known by their dictionaries.
   std::unordered_set<pdf_obj*> drawn;
-  for (const auto& annotation : page.annotations().all())
-    if (std::find(plan.annotations.begin(), plan.annotations.end(), annotation.get()) != plan.annotations.end())
-      drawn.insert(annotation->object());
+  for (const auto& annotation : plan.annotations) drawn.insert(annotation->object());
   pdf::PageDrawOptions options;
   options.displayBox = displayBox;
   options.drawContents = drawPage;
@@ -81,10 +80,8 @@ void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, 
   pdf::drawPage(context, page, options);
 
   const gfx::Rect mediaBox = page.bounds(pdf::Box::media);
-  for (const auto& overlay : page.annotations().overlays())
-    if (std::find(plan.overlays.begin(), plan.overlays.end(), overlay.get()) != plan.overlays.end())
-      context.drawDisplayList(overlay->record(mediaBox));
-  drawPlanTop(plan, context);
+  for (const auto& overlay : plan.overlays) context.drawDisplayList(overlay->record(mediaBox));
+  drawPlanTop(plan.top, context);
 }
 
 }  // namespace raster::PageRasterizer

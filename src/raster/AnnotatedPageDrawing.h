@@ -35,20 +35,22 @@ void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, 
                        gfx::Context& context, std::span<const std::shared_ptr<pdf::Annotation>> hidden,
                        std::span<const gfx::Rect> omittedRects, bool drawPage);
 
-// What the annotated drawing puts over a page's contents, decided from the live page on the main thread, so
-// that a drawing thread can draw the page from lists recorded there: annotations and overlays are named by
-// identity only (never call into them elsewhere), replays and operations are plain data.
-struct AnnotatedPagePlan {
-  std::vector<const pdf::Annotation*> annotations;       // the file's annotations to draw
-  std::vector<const pdf::OverlayAnnotation*> overlays;   // the program's own overlays to draw
+// What the annotated drawing paints last, over the annotations: plain data that any thread may draw.
+struct AnnotatedPageTop {
   std::vector<std::pair<forms::AppearanceReplay::Placement, gfx::Rect>> replays;  // with the widget's bounds
-  std::vector<forms::NameDrawOp> ops;                    // the operations left to paint
+  std::vector<forms::NameDrawOp> ops;  // the operations left to paint
 };
-// Main thread.
+// What the annotated drawing draws of a page besides its contents, decided from the live page. Main thread:
+// it holds live annotations; a drawing thread gets only `top` and the annotations' identities.
+struct AnnotatedPagePlan {
+  std::vector<std::shared_ptr<pdf::Annotation>> annotations;       // the file's annotations to draw
+  std::vector<std::shared_ptr<pdf::OverlayAnnotation>> overlays;   // the program's own overlays to draw
+  AnnotatedPageTop top;
+};
 AnnotatedPagePlan planAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops,
                                     std::span<const std::shared_ptr<pdf::Annotation>> hidden,
                                     std::span<const gfx::Rect> omittedRects);
-// The replays and the operations of a plan, drawn last. Any thread, under the caller's font-owner scope.
-void drawPlanTop(const AnnotatedPagePlan& plan, gfx::Context& context);
+// The replays, then the operations. Any thread, under the caller's font-owner scope.
+void drawPlanTop(const AnnotatedPageTop& top, gfx::Context& context);
 
 }  // namespace raster::PageRasterizer
