@@ -85,15 +85,16 @@ EditorPDFView::PageInfo EditorPDFView::pageInfo(pdf::Page& page, const core::Uui
   info.editing = editingID && *editingID == id;
   if (info.editing && omitted) info.omitBounds.push_back(*omitted);
 
-  info.plan = raster::PageRasterizer::planAnnotatedPage(page, info.ops, {}, info.omitBounds);
+  const raster::PageRasterizer::AnnotatedPagePlan plan =
+      raster::PageRasterizer::planAnnotatedPage(page, info.ops, {}, info.omitBounds);
   for (const auto& annotation : page.annotations().all())
-    if (std::find(info.plan.annotations.begin(), info.plan.annotations.end(), annotation.get()) ==
-        info.plan.annotations.end())
-      info.annotationsLeftOut.insert(annotation.get());
+    if (std::find(plan.annotations.begin(), plan.annotations.end(), annotation) == plan.annotations.end())
+      info.annotationsLeftOut.insert(std::shared_ptr<const pdf::Annotation>(annotation));
   for (const auto& overlay : page.annotations().overlays())
-    if (std::find(info.plan.overlays.begin(), info.plan.overlays.end(), overlay.get()) == info.plan.overlays.end())
-      info.overlaysLeftOut.insert(overlay.get());
-  for (const auto& replay : info.plan.replays)
+    if (std::find(plan.overlays.begin(), plan.overlays.end(), overlay) == plan.overlays.end())
+      info.overlaysLeftOut.insert(std::shared_ptr<const pdf::OverlayAnnotation>(overlay));
+  info.top = plan.top;
+  for (const auto& replay : plan.top.replays)
     if (!paintedByOps(replay.second, info.ops)) info.liveReplays.push_back(replay);
   return info;
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "platform/ui/PageView.h"
 #include "raster/AnnotatedPageDrawing.h"
 #include "raster/RasterScale.h"
+#include "rastercache/MatchedRasterCache.h"
 
 
 
@@ -46,10 +48,6 @@ class OverlayAnnotation;
 
 namespace raster {
 class RasterImage;
-}
-
-namespace rastercache {
-class MatchedRasterCache;
 }
 
 namespace editor {
@@ -170,10 +168,11 @@ class EditorPDFView final : public ui::PageView {
     std::vector<gfx::Rect> omitBounds;
     std::optional<gfx::Rect> visible;  // grown by 16 points, clipped to bounds
     std::vector<forms::NameDrawOp> ops;
-    // The plain drawing: what the annotated drawing leaves out (by identity) and draws over the contents.
-    std::unordered_set<const pdf::Annotation*> annotationsLeftOut;
-    std::unordered_set<const pdf::OverlayAnnotation*> overlaysLeftOut;
-    raster::PageRasterizer::AnnotatedPagePlan plan;
+    // The plain drawing: what the annotated drawing leaves out and draws over the contents. Annotations are
+    // known by identity only, held weakly so that none is kept alive, or let go, off the main thread.
+    std::set<std::weak_ptr<const pdf::Annotation>, std::owner_less<>> annotationsLeftOut;
+    std::set<std::weak_ptr<const pdf::OverlayAnnotation>, std::owner_less<>> overlaysLeftOut;
+    raster::PageRasterizer::AnnotatedPageTop top;
     // The live-text drawing: replays of widgets that no operation paints.
     std::vector<std::pair<forms::AppearanceReplay::Placement, gfx::Rect>> liveReplays;
   };
@@ -212,6 +211,9 @@ class EditorPDFView final : public ui::PageView {
                    pdf::Box box, gfx::Context& context, const ui::PageDrawing& drawing);
   bool drawMatchedPieces(const core::Uuid& id, const PageInfo& info, const raster::RasterScale::DeviceGrid& grid,
                          pdf::Box box, gfx::Context& context, const ui::PageDrawing& drawing);
+  // After a miss: records it, and draws the interim image when the lookup found one.
+  bool drawAfterMiss(const core::Uuid& id, const raster::RasterScale::DeviceGrid& grid, pdf::Box box,
+                     const rastercache::MatchedRasterCache::Lookup& found, gfx::Context& context);
   void drawPlain(gfx::Context& context, const ui::PageDrawing& drawing, const PageInfo* info);
   void logStandIn(const raster::RasterImage& image);
 

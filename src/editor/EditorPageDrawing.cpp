@@ -72,13 +72,7 @@ bool EditorPDFView::drawMatched(const core::Uuid& id, const PageInfo& info, cons
     raster::RasterScale::drawDeviceAligned(found.images.front(), grid, context);
     return true;
   }
-  recordPendingMiss(id, grid, box);
-  if (found.result == Result::interim) {
-    logStandIn(found.images.front());
-    raster::RasterScale::drawScaledOverGrid(found.images.front(), grid, context);
-    return true;
-  }
-  return false;
+  return drawAfterMiss(id, grid, box, found, context);
 }
 
 bool EditorPDFView::drawMatchedPieces(const core::Uuid& id, const PageInfo& info,
@@ -99,13 +93,16 @@ bool EditorPDFView::drawMatchedPieces(const core::Uuid& id, const PageInfo& info
     if (drawn) drewPart(drawing, *drawn);
     return true;
   }
+  return drawAfterMiss(id, grid, box, found, context);
+}
+
+bool EditorPDFView::drawAfterMiss(const core::Uuid& id, const raster::RasterScale::DeviceGrid& grid, pdf::Box box,
+                                  const rastercache::MatchedRasterCache::Lookup& found, gfx::Context& context) {
   recordPendingMiss(id, grid, box);
-  if (found.result == Result::interim) {
-    logStandIn(found.images.front());
-    raster::RasterScale::drawScaledOverGrid(found.images.front(), grid, context);
-    return true;
-  }
-  return false;
+  if (found.result != rastercache::MatchedRasterCache::Lookup::Result::interim) return false;
+  logStandIn(found.images.front());
+  raster::RasterScale::drawScaledOverGrid(found.images.front(), grid, context);
+  return true;
 }
 
 void EditorPDFView::drawPlain(gfx::Context& context, const ui::PageDrawing& drawing, const PageInfo* info) {
@@ -117,13 +114,14 @@ void EditorPDFView::drawPlain(gfx::Context& context, const ui::PageDrawing& draw
   if (recording) {
     // Without the page's published plan every recorded annotation is drawn, each with its own appearance.
     for (const auto& annotation : recording->annotations)
-      if (!info || !info->annotationsLeftOut.contains(annotation.annotation.get()))
+      if (!info || !info->annotationsLeftOut.contains(annotation.annotation))
         drawing.drawList(context, annotation.list);
     for (const auto& overlay : recording->overlays)
-      if (!info || !info->overlaysLeftOut.contains(overlay.overlay.get())) drawing.drawList(context, overlay.list);
+      if (!info || !info->overlaysLeftOut.contains(overlay.overlay))
+        drawing.drawList(context, overlay.list);
   }
   context.restore();
-  if (info && !drawing.isCancelled()) raster::PageRasterizer::drawPlanTop(info->plan, context);
+  if (info && !drawing.isCancelled()) raster::PageRasterizer::drawPlanTop(info->top, context);
 }
 
 void EditorPDFView::drawLiveText(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing,
