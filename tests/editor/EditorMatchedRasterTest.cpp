@@ -9,6 +9,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "raster/VisibleDeviceRaster.h"
+#include "support/PdfFromObjects.h"
 
 namespace editor::testing {
 namespace {
@@ -166,6 +167,71 @@ TEST_F(EditorLargePageTest, ScrollingALargePageNeverShowsItBlank) {
     EXPECT_GT(rows, 0);
     EXPECT_EQ(blank, 0);
     settleDrawing();
+  }
+}
+
+}  // namespace
+}  // namespace editor::testing
+
+namespace editor::testing {
+namespace {
+
+// The centres of the runs of ink (anything not white: hairlines are drawn grey) along one row, in pixels.
+std::vector<double> darkRunCentres(const QImage& image, int row) {
+  std::vector<double> centres;
+  int start = -1;
+  for (int x = 0; x <= image.width(); ++x) {
+    const bool dark = x < image.width() && qGray(image.pixel(x, row)) < 250;
+    if (dark && start < 0) start = x;
+    if (!dark && start >= 0) {
+      centres.push_back((start + x - 1) / 2.0);
+      start = -1;
+    }
+  }
+  return centres;
+}
+
+class EditorHairlineTest : public EditorTest {
+ protected:
+  EditorHairlineTest() { useMatchedRasteriser(); }
+};
+
+TEST_F(EditorHairlineTest, AHairlineGridLandsWithinOneDevicePixelOfThePlainDrawing) {
+  std::string lines = "0 G 0 w\n";
+  for (int x = 13; x < 290; x += 23) lines += std::to_string(x) + ".3 5 m " + std::to_string(x) + ".3 395 l S\n";
+  const std::string bytes = testsupport::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(lines.size()) + " >>\nstream\n" + lines + "endstream",
+  });
+  auto document = pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  for (const double scale : {1.0, 1.5, 2.0}) {
+    SCOPED_TRACE(scale);
+    auto view = makeView(document);
+    auto page = view->page(0);
+    view->acrobatMatchedRendering = false;
+    view->publishDrawState();
+    const QImage plain = draw(*view, *page, scale);
+    view->acrobatMatchedRendering = true;
+    view->publishDrawState();
+    draw(*view, *page, scale);
+    settle();
+    const auto grid = gridOf(*view, *page, scale);
+    ASSERT_TRUE(waitUntil([&] {
+      return cache->lookUpWholePage(page->stableID(), grid, pdf::Box::crop).result ==
+             rastercache::MatchedRasterCache::Lookup::Result::hit;
+    }));
+    const QImage matched = draw(*view, *page, scale);
+    const int row = plain.height() / 2;
+    const std::vector<double> expected = darkRunCentres(plain, row);
+    const std::vector<double> actual = darkRunCentres(matched, row);
+    ASSERT_EQ(expected.size(), 13u);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_LE(std::abs(actual[i] - expected[i]), 1.0) << i;
+    view.reset();
+    cache->purgeAll();
+    settle();
   }
 }
 
