@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "app/DocumentEditorSetup.h"
@@ -10,6 +11,7 @@
 #include "editor/EditorPDFView.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "rastercache/MatchedRasterCache.h"
 #include "support/PdfFromObjects.h"
 #include "support/TestSupport.h"
 
@@ -67,6 +69,37 @@ TEST(DocumentEditorSetup, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDo
   // An edit reaches the document.
   view->onEdit(view->page(0));
   EXPECT_TRUE(window.fileDocument()->isEdited());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentEditorSetup, WithoutAFileDocumentAnEditDropsThePagesMatchedRasters) {
+  editor::EditorPDFView view;
+  app::setUpDocumentEditor(view, nullptr);
+  const std::string bytes = twoPages();
+  auto document = pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  view.setDocument(document);
+  auto page = view.page(0);
+  rastercache::MatchedRasterCache& cache = view.rasterCache();
+  const auto grid = raster::RasterScale::deviceGrid(view.pageBounds(*page), gfx::Affine{1, 0, 0, 1, 0, 0});
+  ASSERT_TRUE(grid);
+  // A render of the page finished before the edit.
+  view.recordPendingMiss(page->stableID(), *grid, pdf::Box::crop);
+  QTest::qWait(50);
+  QElapsedTimer waited;
+  waited.start();
+  while (cache.lookUpWholePage(page->stableID(), *grid, pdf::Box::crop).result !=
+             rastercache::MatchedRasterCache::Lookup::Result::hit &&
+         waited.elapsed() < 20000)
+    QTest::qWait(10);
+  ASSERT_EQ(cache.lookUpWholePage(page->stableID(), *grid, pdf::Box::crop).result,
+            rastercache::MatchedRasterCache::Lookup::Result::hit);
+  view.onEdit(page);
+  QTest::qWait(50);
+  EXPECT_NE(cache.lookUpWholePage(page->stableID(), *grid, pdf::Box::crop).result,
+            rastercache::MatchedRasterCache::Lookup::Result::hit);
 }
 
 }  // namespace
