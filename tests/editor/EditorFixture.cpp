@@ -91,7 +91,7 @@ std::string pagesPdf(const std::vector<PageSpec>& pages) {
   for (int i = 0; i < n; ++i) {
     const PageSpec& spec = pages[size_t(i)];
     const int page = 3 + 3 * i;
-    const std::string box = "[0 0 " + std::to_string(int(spec.width)) + " " + std::to_string(int(spec.height)) + "]";
+    const std::string box = "[0 0 " + std::to_string(spec.width) + " " + std::to_string(spec.height) + "]";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Rotate " + std::to_string(spec.rotate) +
                       " /Contents " + std::to_string(page + 1) + " 0 R /Annots [" + std::to_string(page + 2) +
                       " 0 R] >>");

@@ -76,6 +76,30 @@ TEST_P(EditorRoutesTest, EachStateDrawsByItsRoute) {
 
 INSTANTIATE_TEST_SUITE_P(PixelsPerPoint, EditorRoutesTest, ::testing::Values(1.0, 2.0));
 
+TEST_F(EditorTest, SixMillionPixelsAreLookedUpWholeAndOneMoreCellByCell) {
+  struct Row {
+    double height;  // points, at one pixel a point, on a 3,000-point-wide page
+    bool whole;
+  };
+  // 3,000 x 2,000 pixels, then one row more.
+  for (const Row row : {Row{2000, true}, Row{2000.5, false}}) {
+    SCOPED_TRACE(row.height);
+    auto document = open({{3000, row.height}});
+    auto view = makeView(document, {300, 200});
+    view->fitToWindow = false;
+    view->setScaleFactor(1);
+    view->publishDrawState();
+    auto page = view->page(0);
+    const auto grid = gridOf(*view, *page, 1);
+    storeWhole(page->stableID(), grid, solidImage(int(grid.pixelWidth), int(grid.pixelHeight)));
+    const QImage drawn = draw(*view, *page, 1);
+    // Either way the page's whole raster shows: as the hit, or as the stand-in for the missing cells.
+    EXPECT_EQ(drawn.pixel(drawn.width() - 10, 10), kRasterRed);
+    EXPECT_EQ(view->pendingMiss(page->stableID()).has_value(), !row.whole);
+    settle();
+  }
+}
+
 TEST_F(EditorTest, ThePlainRouteDrawsContentsAndAnnotationsAndRecordsAMiss) {
   auto document = open({{}});
   auto view = makeView(document);
