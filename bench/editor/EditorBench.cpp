@@ -1,138 +1,174 @@
-// A highlight added by the mouse on page 1,000 of the 2,000-page file: from the mouse up until the viewport
-// has painted the page with the highlight, against a bare page view invalidating and repainting that page,
-// in the same run. The editor path is taken twice: as the editor view does it (the pages laid out again,
-// which reads every page, then the page redrawn) and with the page redrawn alone, to show what the layout
-// costs.
+// The editor view paging through 50 pages of the 2,000-page file, against a bare page view on the same
+// pages, in one run:
+//  - ms per page drawn from matched raster hits, from interim images (older rasters scaled) and by the plain
+//    route, each also as a ratio to the bare page view (goals: hits at most 0.5x, plain at most 1.5x);
+//  - the time from the cache's ready notice to the redrawn page placed;
+//  - the peak Pss over the baseline while paging.
+// The cache is the editor's own, pre-filled with solid rasters of the exact (hits) or a smaller (interim)
+// size; its renderer never delivers, so the routes stay what the run set up.
 //
-//   ./build/test/bench/editor/editor_bench
-//
-// Counters: times in ms (medians of the iterations), ratios with "Ratio" in their names.
+//   ./build/test/bench/editor/editor_bench        (offscreen without a display; xvfb-run -a for X)
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 
 #include <algorithm>
-#include <atomic>
+#include <cmath>
+#include <cstring>
 #include <memory>
-#include <vector>
 
-#include "editor/ToolTestView.h"
+#include "../PeakMemory.h"
+#include "editor/EditorPDFView.h"
+#include "platform/core/ProcessHeap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
-#include "platform/pdf/TextSelection.h"
-#include "platform/ui/PageView.h"
+#include "platform/ui/BackingRenderer.h"
+#include "platform/ui/PageGeometry.h"
+#include "raster/RasterOwnedImage.h"
+#include "rastercache/MatchedRasterCache.h"
+#include "rastercache/MatchedRasterCacheTestPeek.h"
 #include "support/GeneratedDocuments.h"
 
 namespace {
 
-constexpr int kPage = 999;
-
-// Both views count the pages they draw, to be sure each measurement includes the drawing.
-class EditorLikeView : public editortest::ToolTestView {
- public:
-  bool relayout = true;
-  std::atomic<int> drawn{0};
-  void drawPage(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing) override {
-    ++drawn;
-    editortest::ToolTestView::drawPage(page, context, drawing);
-  }
-  void annotationsChanged(pdf::Page& page) override {
-    if (relayout) layoutDocumentView();
-    invalidatePage(page);
-  }
-};
+constexpr int kPages = 50;
+constexpr int kFirstPage = 700;
 
 class BareView : public ui::PageView {
  public:
   ~BareView() override { stopDrawing(); }
-  std::atomic<int> drawn{0};
-  void drawPage(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing) override {
-    ++drawn;
-    ui::PageView::drawPage(page, context, drawing);
-  }
 };
 
-// Paints until the page's new image is on screen.
-void repaintUntilDrawn(ui::PageView& view) {
-  view.viewport()->repaint();
-  while (view.isDrawing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  view.viewport()->repaint();
+// A renderer whose renders never arrive: misses stay misses.
+class NoRenderer : public rastercache::PageRenderer {
+ public:
+  std::optional<raster::RasterImage> renderPage(const rastercache::RenderCall&) override { return std::nullopt; }
+};
+
+raster::RasterImage whiteImage(int width, int height) {
+  namespace owned = raster::RasterOwnedImage;
+  const std::size_t bytes = *owned::pixelByteCount(width, height);
+  std::uint8_t* pixels = owned::allocateBySizeRule(bytes);
+  std::memset(pixels, 0xff, bytes);
+  return *owned::wrapPixels(pixels, bytes, width, height, gfx::PixelOrder::bgra);
 }
 
-void showPage(ui::PageView& view, const std::shared_ptr<pdf::Document>& document) {
-  view.setDocument(document);
-  view.resize(800, 1000);
-  view.show();
-  (void)QTest::qWaitForWindowExposed(&view);
-  view.goToPage(kPage);
-  repaintUntilDrawn(view);
+void waitUntilPlaced(ui::PageView& view) {
+  do {
+    view.viewport()->repaint();
+    QApplication::processEvents(QEventLoop::AllEvents, 2);
+  } while (view.isDrawing());
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void BM_HighlightMouseUpToRepaint(benchmark::State& state) {
-  const core::Bytes& bytes = testsupport::twoThousandPageFile();
-  auto edited = pdf::Document::open(bytes);
-  auto bare = pdf::Document::open(bytes);
-  ui::UndoManager undo;
-  EditorLikeView editor;
-  editor.undo = &undo;
-  editor.setTool(editor::EditorTool::highlight);
-  BareView plain;
-  showPage(editor, edited);
-  showPage(plain, bare);
-  const auto page = edited->page(kPage);
-  const QPointF spot = editor.pageToView(gfx::Point{72, 72}, *page);
-
-  std::vector<double> withLayout, pageOnly, bareTimes;
-  auto highlight = [&](bool relayout) {
-    editor.relayout = relayout;
-    editor.setCurrentSelection(pdf::TextSelection::inRect(page, editor.pageBounds(*page)));
-    QMouseEvent release(QEvent::MouseButtonRelease, spot, editor.viewport()->mapToGlobal(spot), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    const int drawnBefore = editor.drawn;
-    QElapsedTimer timer;
-    timer.start();
-    QApplication::sendEvent(editor.viewport(), &release);
-    repaintUntilDrawn(editor);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (page->annotations().all().size() != 1) state.SkipWithError("no highlight was added");
-    if (editor.drawn == drawnBefore) state.SkipWithError("the page was not drawn again");
-    undo.undo();
-    repaintUntilDrawn(editor);
-    return ms;
-  };
-  for (auto _ : state) {
-    const double ms = highlight(true);
-    withLayout.push_back(ms);
-    pageOnly.push_back(highlight(false));
-
-    const int drawnBefore = plain.drawn;
-    QElapsedTimer timer;
-    timer.start();
-    plain.invalidatePage(*bare->page(kPage));
-    repaintUntilDrawn(plain);
-    bareTimes.push_back(timer.nsecsElapsed() / 1e6);
-    if (plain.drawn == drawnBefore) state.SkipWithError("the bare view did not draw the page again");
-    state.SetIterationTime(ms / 1000);
+// Shows each page in turn and waits for its image; ms per page.
+double pageThrough(ui::PageView& view, const std::function<void(int)>& before = {}) {
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = kFirstPage; i < kFirstPage + kPages; ++i) {
+    view.goToPage(i);
+    if (before) before(i);
+    waitUntilPlaced(view);
   }
-  state.counters["editorMs"] = median(withLayout);
-  state.counters["editorWithoutLayoutMs"] = median(pageOnly);
-  state.counters["bareViewMs"] = median(bareTimes);
-  state.counters["editorToBareRatio"] = median(withLayout) / median(bareTimes);
-  state.counters["withoutLayoutToBareRatio"] = median(pageOnly) / median(bareTimes);
+  return double(timer.nsecsElapsed()) / 1e6 / kPages;
 }
-BENCHMARK(BM_HighlightMouseUpToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void show(ui::PageView& view, const std::shared_ptr<pdf::Document>& document) {
+  view.resize(400, 500);
+  view.setDocument(document);
+  // Small enough that the rasters of all the pages fit the cache's 48 MiB.
+  view.setScaleFactor(0.6);
+  view.show();
+  QApplication::processEvents();
+  view.goToPage(kFirstPage);
+  waitUntilPlaced(view);
+}
+
+std::shared_ptr<pdf::Document> bigDocument() {
+  return pdf::Document::open(testsupport::twoThousandPageFile());
+}
+
+void BM_EditorPaging(benchmark::State& state) {
+  benchmemory::PeakMemory peak;
+  const double baseline = benchmemory::memoryNow().pss;
+  for (auto _ : state) {
+    benchmemory::MemorySampler sampler(peak);
+    double bareMs = 0;
+    {
+      BareView bare;
+      show(bare, bigDocument());
+      bareMs = pageThrough(bare);
+    }
+
+    rastercache::MatchedRasterCache::Environment environment;
+    environment.renderer = std::make_shared<NoRenderer>();
+    rastercache::MatchedRasterCache cache(std::move(environment));
+    rastercache::MatchedRasterCacheTestPeek peek(cache);
+    auto document = bigDocument();
+    editor::EditorPDFView view(cache);
+    view.fitToWindow = false;
+    show(view, document);
+    view.setPagesDisplayAnnotations(false);
+    // The pause of entering the window ends.
+    QElapsedTimer pause;
+    pause.start();
+    while (pause.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    const double scale = view.scaleFactor() * view.backingScaleFactor();
+    // Every page gets a raster at `at` pixels per point before the run.
+    const auto fill = [&](double at) {
+      for (int index = kFirstPage; index < kFirstPage + kPages; ++index) {
+        auto page = view.page(index);
+        // The transform the page's backing is drawn with.
+        const ui::PageGeometry geometry = ui::pageGeometry(*page, view.displayBox());
+        const QRect device(0, 0, int(std::ceil(geometry.displaySize().width * at - 1e-6)),
+                           int(std::ceil(geometry.displaySize().height * at - 1e-6)));
+        const auto grid =
+            raster::RasterScale::deviceGrid(view.pageBounds(*page), ui::userToRegionPixels(geometry, at, device));
+        if (!grid) continue;
+        const auto key = peek.currentKey(page->stableID(), int(grid->pixelWidth), int(grid->pixelHeight),
+                                         int(grid->phaseX), int(grid->phaseY), -1, -1, 1);
+        peek.store(key, grid->pixelWidth * grid->pixelHeight * 4,
+                   whiteImage(int(grid->pixelWidth), int(grid->pixelHeight)));
+      }
+    };
+    // The page as if never shown: drawn afresh, as the bare view draws each page once.
+    const auto afresh = [&](int index) {
+      view.publishDrawState();
+      view.invalidatePage(*view.page(index));
+    };
+    const double plainMs = pageThrough(view, afresh);
+    fill(scale * 0.75);
+    const double interimMs = pageThrough(view, afresh);
+    fill(scale);
+    const double hitMs = pageThrough(view, afresh);
+
+    // Ready notice to the page drawn again, from a hit.
+    QElapsedTimer ready;
+    ready.start();
+    emit cache.matchedRasterReady();
+    waitUntilPlaced(view);
+    const double readyMs = double(ready.nsecsElapsed()) / 1e6;
+
+    state.counters["bareMsPerPage"] = bareMs;
+    state.counters["hitMsPerPage"] = hitMs;
+    state.counters["interimMsPerPage"] = interimMs;
+    state.counters["plainMsPerPage"] = plainMs;
+    state.counters["hitRatio"] = hitMs / bareMs;
+    state.counters["interimRatio"] = interimMs / bareMs;
+    state.counters["plainRatio"] = plainMs / bareMs;
+    state.counters["readyToRepaintMs"] = readyMs;
+    view.stopDrawing();
+  }
+  state.counters["peakPssOverBaselineMiB"] = peak.peak().pss - baseline;
+}
+BENCHMARK(BM_EditorPaging)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  core::keepFreedHeapMemory();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);

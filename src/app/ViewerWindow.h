@@ -1,6 +1,6 @@
 #pragma once
-// The application's window until the document window is built: a document shown in a page view, one page
-// at a time, fitted to the window; or a message saying why it cannot be shown.
+// The application's window until the document window is built: a document shown in the editor view, one
+// page at a time, fitted to the window; or a message saying why it cannot be shown.
 
 #include <QMainWindow>
 #include <QString>
@@ -10,12 +10,12 @@
 class QLabel;
 class QStackedWidget;
 
-namespace pdf {
-class Document;
+namespace document {
+class PDFFileDocument;
 }
 
-namespace ui {
-class PageView;
+namespace editor {
+class EditorPDFView;
 }
 
 namespace app {
@@ -30,14 +30,17 @@ class ViewerWindow : public QMainWindow {
   void openFile(const QString& path);
   // The message shown instead of pages, empty while pages show.
   QString message() const;
-  ui::PageView* pageView() const { return view_; }
+  editor::EditorPDFView* pageView() const { return view_; }
+  document::PDFFileDocument* fileDocument() const { return document_.get(); }
 
  private:
   void showMessage(const QString& text);
 
-  std::shared_ptr<pdf::Document> document_;
+  void showDocument(std::unique_ptr<document::PDFFileDocument> document);
+
   QStackedWidget* stack_;
-  ui::PageView* view_;
+  editor::EditorPDFView* view_;
+  std::unique_ptr<document::PDFFileDocument> document_;  // after the view: the view lets go of it first
   QLabel* message_;
 };
 

@@ -29,23 +29,46 @@ bool contains(std::span<const std::shared_ptr<pdf::Annotation>> list, const std:
 
 }  // namespace
 
+AnnotatedPagePlan planAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops,
+                                    std::span<const std::shared_ptr<pdf::Annotation>> hidden,
+                                    std::span<const gfx::Rect> omittedRects) {
+  const std::vector<ReplayedAnnotation> replayed = replayedAnnotations(page);
+  const std::vector<gfx::Rect> onReplays = replayBounds(replayed);
+  const AnnotationList hide = visibleOverlayAnnotations(page, replayed, ops);
+
+  AnnotatedPagePlan plan;
+  for (const auto& annotation : page.annotations().all()) {
+    if (!annotation->shouldDisplay() || contains(hide, annotation) || contains(hidden, annotation)) continue;
+    if (matchesAny(annotation->bounds(), omittedRects)) continue;
+    plan.annotations.push_back(annotation);
+  }
+  for (const auto& overlay : page.annotations().overlays()) {
+    const gfx::Rect& bounds = overlay->bounds();
+    if (forms::isOwnOverlay(QString::fromStdString(overlay->name())) && matchesAny(bounds, onReplays)) continue;
+    if (matchesAny(bounds, omittedRects)) continue;
+    plan.overlays.push_back(overlay);
+  }
+  for (const ReplayedAnnotation& item : replayed)
+    plan.top.replays.emplace_back(item.placement, item.annotation->bounds());
+  plan.top.ops = opsLeftToPaint(ops, onReplays);
+  return plan;
+}
+
+void drawPlanTop(const AnnotatedPageTop& top, gfx::Context& context) {
+  for (const auto& [placement, bounds] : top.replays) forms::AppearanceReplay::draw(placement, context, bounds);
+  for (const forms::NameDrawOp& op : top.ops) forms::drawNameOp(op, context);
+}
+
 void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, pdf::Box displayBox,
                        gfx::Context& context, std::span<const std::shared_ptr<pdf::Annotation>> hidden,
                        std::span<const gfx::Rect> omittedRects, bool drawPage) {
   const pdf::Document* document = page.document();
   forms::DocumentFont::FontDocumentScope scope(document ? std::optional(document->stableID()) : std::nullopt);
-
-  const std::vector<ReplayedAnnotation> replayed = replayedAnnotations(page);
-  const std::vector<gfx::Rect> onReplays = replayBounds(replayed);
-  const AnnotationList hide = visibleOverlayAnnotations(page, replayed, ops);
+  const AnnotatedPagePlan plan = planAnnotatedPage(page, ops, hidden, omittedRects);
 
   // MuPDF hands the page drawing its own annotation handles: those to draw are known by their dictionaries.
   std::unordered_set<pdf_obj*> drawn;
-  for (const auto& annotation : page.annotations().all()) {
-    if (!annotation->shouldDisplay() || contains(hide, annotation) || contains(hidden, annotation)) continue;
-    if (matchesAny(annotation->bounds(), omittedRects)) continue;
-    drawn.insert(annotation->object());
-  }
+  for (const auto& annotation : plan.annotations) drawn.insert(annotation->object());
   pdf::PageDrawOptions options;
   options.displayBox = displayBox;
   options.drawContents = drawPage;
@@ -57,15 +80,8 @@ void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, 
   pdf::drawPage(context, page, options);
 
   const gfx::Rect mediaBox = page.bounds(pdf::Box::media);
-  for (const auto& overlay : page.annotations().overlays()) {
-    const gfx::Rect& bounds = overlay->bounds();
-    if (forms::isOwnOverlay(QString::fromStdString(overlay->name())) && matchesAny(bounds, onReplays)) continue;
-    if (matchesAny(bounds, omittedRects)) continue;
-    context.drawDisplayList(overlay->record(mediaBox));
-  }
-  for (const ReplayedAnnotation& item : replayed)
-    forms::AppearanceReplay::draw(item.placement, context, item.annotation->bounds());
-  for (const forms::NameDrawOp& op : opsLeftToPaint(ops, onReplays)) forms::drawNameOp(op, context);
+  for (const auto& overlay : plan.overlays) context.drawDisplayList(overlay->record(mediaBox));
+  drawPlanTop(plan.top, context);
 }
 
 }  // namespace raster::PageRasterizer

@@ -9,8 +9,11 @@
 
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "forms/NameDrawOp.h"
+#include "forms/ReplayPlacements.h"
 #include "platform/gfx/Rect.h"
 #include "platform/pdf/PageBoxes.h"
 
@@ -19,6 +22,7 @@ class Context;
 }
 namespace pdf {
 class Annotation;
+class OverlayAnnotation;
 class Page;
 }  // namespace pdf
 
@@ -30,5 +34,23 @@ namespace raster::PageRasterizer {
 void drawAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops, pdf::Box displayBox,
                        gfx::Context& context, std::span<const std::shared_ptr<pdf::Annotation>> hidden,
                        std::span<const gfx::Rect> omittedRects, bool drawPage);
+
+// What the annotated drawing paints last, over the annotations: plain data that any thread may draw.
+struct AnnotatedPageTop {
+  std::vector<std::pair<forms::AppearanceReplay::Placement, gfx::Rect>> replays;  // with the widget's bounds
+  std::vector<forms::NameDrawOp> ops;  // the operations left to paint
+};
+// What the annotated drawing draws of a page besides its contents, decided from the live page. Main thread:
+// it holds live annotations; a drawing thread gets only `top` and the annotations' identities.
+struct AnnotatedPagePlan {
+  std::vector<std::shared_ptr<pdf::Annotation>> annotations;       // the file's annotations to draw
+  std::vector<std::shared_ptr<pdf::OverlayAnnotation>> overlays;   // the program's own overlays to draw
+  AnnotatedPageTop top;
+};
+AnnotatedPagePlan planAnnotatedPage(pdf::Page& page, std::span<const forms::NameDrawOp> ops,
+                                    std::span<const std::shared_ptr<pdf::Annotation>> hidden,
+                                    std::span<const gfx::Rect> omittedRects);
+// The replays, then the operations. Any thread, under the caller's font-owner scope.
+void drawPlanTop(const AnnotatedPageTop& top, gfx::Context& context);
 
 }  // namespace raster::PageRasterizer

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "platform/core/InputLimits.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Image.h"
+#include "platform/mupdf/Guard.h"
 #include "raster/DeviceRounding.h"
 
 namespace raster::RasterScale {
@@ -19,6 +22,49 @@ std::optional<std::int64_t> phase(double lo, double floored) {
   const std::optional<std::int64_t> thousandths = roundedPixels((lo - floored) * 1000);
   if (!thousandths) return std::nullopt;
   return *thousandths >= 1 && *thousandths <= 999 ? *thousandths : 0;
+}
+
+// Whether a raster is exactly the size of a device rectangle rounded to whole pixels.
+bool fitsExactly(const RasterImage& image, const gfx::Rect& device) {
+  return !image.isNull() && roundedPixels(device.width) == image.width() && roundedPixels(device.height) == image.height();
+}
+
+// A MuPDF image over the raster's own pixels; the raster must outlive every drawing of it.
+gfx::Image borrowedImage(const RasterImage& image, bool smooth) {
+  const std::span<const std::uint8_t> bytes = image.bytes();
+  auto* samples = const_cast<unsigned char*>(bytes.data());  // MuPDF only reads an image's pixels
+  const int w = image.width(), h = image.height();
+  const int stride = static_cast<int>(image.bytesPerRow());
+  const bool bgra = image.order() == gfx::PixelOrder::bgra;
+  mupdf::PixmapRef pixmap = mupdf::PixmapRef::adopt(mupdf::guarded([&](fz_context* ctx) {
+    return fz_new_pixmap_with_data(ctx, bgra ? fz_device_bgr(ctx) : fz_device_rgb(ctx), w, h, nullptr, 1, stride,
+                                   samples);
+  }));
+  mupdf::ImageRef made = mupdf::ImageRef::adopt(
+      mupdf::guarded([&](fz_context* ctx) { return fz_new_image_from_pixmap(ctx, pixmap.get(), nullptr); }));
+  made.get()->interpolate = smooth ? 1 : 0;
+  return gfx::Image::adopt(std::move(made));
+}
+
+// Draws the raster over a device rectangle of the context (y up), its first row at the page's top.
+void drawOverDeviceRect(const RasterImage& image, const gfx::Rect& device, bool flipY, bool smooth,
+                        gfx::Context& context) {
+  const gfx::Affine toDevice = context.transform();
+  const std::optional<gfx::Affine> deviceToUser = toDevice.inverted();
+  if (!deviceToUser) return;
+  const gfx::Image pixels = borrowedImage(image, smooth);
+  context.save();
+  context.concat(*deviceToUser);  // user space is now device space
+  // drawImage puts the first row at the destination's top (max y). A transform that flips y has the page's
+  // top at the grid's min y instead.
+  if (flipY) {
+    context.translate(device.minX(), device.maxY());
+    context.scale(1, -1);
+    context.drawImage(pixels, {0, 0, device.width, device.height});
+  } else {
+    context.drawImage(pixels, device);
+  }
+  context.restore();
 }
 
 }  // namespace
@@ -74,9 +120,8 @@ std::optional<DeviceGrid> deviceGrid(const gfx::Rect& pageRect, const gfx::Affin
 }
 
 void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, QPainter& painter) {
-  if (image.isNull()) return;
   const gfx::Rect device = grid.deviceRect.standardized();
-  if (roundedPixels(device.width) != image.width() || roundedPixels(device.height) != image.height()) return;
+  if (!fitsExactly(image, device)) return;
   bool invertible = false;
   const QTransform deviceToUser = painter.deviceTransform().inverted(&invertible);
   if (!invertible) return;
@@ -95,6 +140,23 @@ void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, QPainte
     painter.drawImage(QRectF(0, 0, device.width, device.height), pixels);
   }
   painter.restore();
+}
+
+void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, gfx::Context& context) {
+  drawDeviceAligned(image, grid, grid.deviceRect, context);
+}
+
+void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, const gfx::Rect& cellDeviceRect,
+                       gfx::Context& context) {
+  const gfx::Rect device = cellDeviceRect.standardized();
+  if (!fitsExactly(image, device)) return;
+  drawOverDeviceRect(image, device, grid.flipY, false, context);
+}
+
+void drawScaledOverGrid(const RasterImage& image, const DeviceGrid& grid, gfx::Context& context) {
+  const gfx::Rect device = grid.deviceRect.standardized();
+  if (image.isNull() || device.isEmpty()) return;
+  drawOverDeviceRect(image, device, grid.flipY, true, context);
 }
 
 gfx::Rect renderBounds(const DeviceGrid& grid, const gfx::Rect& deviceRect) {

@@ -15,6 +15,10 @@
 #include "platform/gfx/Rect.h"
 #include "raster/RasterImage.h"
 
+namespace gfx {
+class Context;
+}
+
 namespace raster::RasterScale {
 
 struct DeviceGrid {
@@ -44,6 +48,16 @@ std::optional<DeviceGrid> deviceGrid(const gfx::Rect& pageRect, const gfx::Affin
 // Draws a raster of the grid's exact size onto the grid's device pixels, its first row at the page's top,
 // with smoothing off; draws nothing when the sizes differ. The painter's state is left as it was.
 void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, QPainter& painter);
+
+// The same onto a context whose transform() maps page space to its device pixels (y up, as drawing contexts
+// over pixmaps are). The raster's own pixels are drawn, without a copy.
+void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, gfx::Context& context);
+// One strip-plan cell's raster onto its own device rectangle, likewise: nothing unless the raster is exactly
+// the rectangle's size rounded to whole pixels.
+void drawDeviceAligned(const RasterImage& image, const DeviceGrid& grid, const gfx::Rect& cellDeviceRect,
+                       gfx::Context& context);
+// An older raster of the page of any size, scaled smoothly over the grid's whole device rectangle.
+void drawScaledOverGrid(const RasterImage& image, const DeviceGrid& grid, gfx::Context& context);
 
 // The page-space rectangle of a rectangle in the grid's device space.
 gfx::Rect renderBounds(const DeviceGrid& grid, const gfx::Rect& deviceRect);

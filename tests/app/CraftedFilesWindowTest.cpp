@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/ViewerWindow.h"
+#include "editor/EditorPDFView.h"
 #include "platform/ui/PageView.h"
 #include "support/CraftedFiles.h"
 #include "support/PdfFromObjects.h"

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/ViewerWindow.h"
+#include "editor/EditorPDFView.h"
 #include "platform/pdf/Page.h"
 #include "platform/ui/PageView.h"
 #include "support/TestSupport.h"

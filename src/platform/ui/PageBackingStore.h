@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +25,11 @@ struct PageBacking {
   PageGeometry geometry;        // the box and rotation it was drawn with
   std::uint64_t revision = 0;   // the page revision it shows
   std::vector<gfx::Rect> dirty;  // parts to draw again, in PDF user space
+  // What the hooks drew when they drew only part of the page (device pixels like deviceRect); the rest is
+  // blank, so the backing is drawn again once more than this shows. None: all of deviceRect.
+  std::optional<QRect> drawn;
+  // The hooks drew the same part again for a view that shows more: the backing stays until the page changes.
+  bool drawnSettled = false;
 
   std::size_t bytes() const { return std::size_t(image.sizeInBytes()); }
 };

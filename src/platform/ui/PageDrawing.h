@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -41,6 +42,9 @@ struct PageDrawing {
   // Aborted once the page's image is no longer wanted (scrolled away, a newer revision or scale, the view
   // or document closing). MuPDF stops at its next step; what was drawn is then thrown away.
   fz_cookie* cookie = nullptr;
+  // Where the view keeps the part of the page the hooks said they drew (PageView::drewPart); set by the view,
+  // written only by the worker drawing this page.
+  std::optional<gfx::Rect>* drawnPart = nullptr;
 
   gfx::Rect bounds() const { return geometry.box; }
   bool isCancelled() const;

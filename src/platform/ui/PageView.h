@@ -225,6 +225,10 @@ class PageView : public QAbstractScrollArea {
   // Called after every relayout, when the pages' places are up to date.
   virtual void didLayout();
 
+  // Called by drawPage on its worker when it drew only `pagePart` (page space) of the page and left the rest
+  // blank: the view draws the page again once it shows more of it than that part.
+  static void drewPart(const PageDrawing& drawing, const gfx::Rect& pagePart);
+
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;

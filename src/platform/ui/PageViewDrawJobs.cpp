@@ -42,6 +42,7 @@ struct PageView::DrawJob {
   bool part = false;           // dirty parts of a current backing, not a new backing
   std::size_t dirtyCount = 0;  // how many of the backing's dirty rectangles a part job draws
   fz_cookie cookie{};
+  std::optional<gfx::Rect> drawnPart;  // what the hooks said they drew, when only a part
   QImage image;
   bool failed = false;
 
@@ -71,7 +72,8 @@ PageBacking* PageView::currentBacking(int index, const QRect& viewportDevice) {
   PageBacking* backing = backings_.find(slot.id);
   const bool current = backing && backing->pixelScale == pixelScale && backing->geometry == slot.geometry &&
                        backing->revision == revision && backing->deviceRect.contains(visibleDevice) &&
-                       (!whole || backing->deviceRect == pageDevice);
+                       (!whole || backing->deviceRect == pageDevice) &&
+                       (!backing->drawn || backing->drawnSettled || backing->drawn->contains(visibleDevice));
   if (!current) {
     const QRect region =
         whole ? pageDevice
@@ -138,6 +140,7 @@ void PageView::requestDrawing(int index, const QRect& region, bool part) {
   job->livePage = slot.page;
   job->drawing = snapshot(index);
   job->drawing.cookie = &job->cookie;
+  job->drawing.drawnPart = &job->drawnPart;
   job->pixelScale = layoutScale_ * pixelRatio_;
   job->region = region;
   job->part = part;
@@ -166,6 +169,10 @@ void PageView::runDrawJob(std::shared_ptr<DrawJob> job) {
   }
   // The job goes back whole, so that what it holds of the live document is let go on the main thread.
   core::postToMain(this, [this, job = std::move(job)] { placeDrawing(job); });
+}
+
+void PageView::drewPart(const PageDrawing& drawing, const gfx::Rect& pagePart) {
+  if (drawing.drawnPart) *drawing.drawnPart = pagePart;
 }
 
 bool PageView::stillWanted(const DrawJob& job) const {
@@ -199,6 +206,12 @@ void PageView::placeDrawing(const std::shared_ptr<DrawJob>& job) {
     return;
   }
   PageBacking made;
+  if (job->drawnPart) {
+    made.drawn = deviceRectOf(job->drawing.geometry, job->pixelScale, *job->drawnPart).intersected(job->region);
+    const PageBacking* older = backings_.find(job->page);
+    made.drawnSettled = older && older->drawn == made.drawn && older->revision == job->drawing.revision &&
+                        older->pixelScale == job->pixelScale;
+  }
   made.image = std::move(job->image);
   made.deviceRect = job->region;
   made.pixelScale = job->pixelScale;

@@ -1,0 +1,255 @@
+#pragma once
+// The page view users read and mark up in, one per document window. It draws each page from the matched
+// raster of the page's exact device pixel grid when the shared raster cache holds it, else from an older
+// raster of the page scaled, else the plain annotated drawing; misses become page requests to the cache, and
+// the page is drawn again when a raster arrives.
+//
+// Threads: the view lives on the main thread. drawPage runs on the page view's drawing workers; it reads the
+// view only through the draw-state snapshot (drawStateLock), the miss table (missLock) and the stand-in log
+// time (standInLogLock), and the cache only through its own narrow calls. No two of these locks are ever held
+// together, and none while drawing. Everything that needs the main thread is posted there.
+//
+// The other platform's annotation-effect layers, its run-loop observer and its field-editor class switch have
+// no counterpart here: our page drawing has no such layers, and the inline editor is an ordinary widget.
+
+#include <QPointer>
+#include <QWindow>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "editor/EditorTool.h"
+#include "forms/NameDrawOp.h"
+#include "forms/ReplayPlacements.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Uuid.h"
+#include "platform/gfx/Rect.h"
+#include "platform/gfx/Rgba.h"
+#include "platform/ui/PageView.h"
+#include "raster/AnnotatedPageDrawing.h"
+#include "raster/RasterScale.h"
+#include "rastercache/MatchedRasterCache.h"
+
+
+
+namespace pdf {
+class Annotation;
+class OverlayAnnotation;
+}  // namespace pdf
+
+namespace raster {
+class RasterImage;
+}
+
+namespace editor {
+
+class EditorPDFView final : public ui::PageView {
+  Q_OBJECT
+ public:
+  // `cache` must outlive the view; its clock times the interaction pause and the log lines.
+  explicit EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* parent = nullptr);
+  // On the shared raster cache.
+  explicit EditorPDFView(QWidget* parent = nullptr);
+  // Cancels the pause, makes the cache forget the document shown and removes the window's input filter.
+  ~EditorPDFView() override;
+
+  rastercache::MatchedRasterCache& rasterCache() const { return cache_; }
+
+  // --- set by the window (the canvas), read by the editing tools
+  EditorTool tool = EditorTool::select;
+  gfx::Rgba markupColor{1.0, 0.8, 0.0, 1.0};  // highlight, underline, strike-out
+  gfx::Rgba inkColor{1.0, 0.23, 0.19, 1.0};   // freehand ink, new text boxes' text
+  double inkWidth = 2.0;
+
+  // Called on the main thread. onEdit: the annotations of a page changed (no page: unknown).
+  std::function<void(std::shared_ptr<pdf::Page>)> onEdit;
+  std::function<void(std::shared_ptr<pdf::Page>)> onPageVisualChange;
+  std::function<void(int)> onPageChange;
+  std::function<int()> thumbnailPageIndex;
+  std::function<void(int)> onThumbnailNavigate;
+  std::function<void()> onAskForSignature;
+  std::function<void()> onWidgetEditEnded;
+  // The name draw operations of a page; asked on the main thread when the draw state is published and when
+  // a raster is requested.
+  std::function<std::vector<forms::NameDrawOp>(pdf::Page&)> drawOpsForPage;
+
+  // The zoom follows the view size.
+  bool fitToWindow = true;
+  // Pages are drawn from matched rasters; publishDrawState makes a change count.
+  bool acrobatMatchedRendering = true;
+
+  // The editing state of the tools and the inline editor.
+  std::weak_ptr<pdf::Annotation> editingWidget;  // the widget or text box edited inline
+  std::weak_ptr<pdf::Annotation> selectedFreeText;
+  std::optional<gfx::Rect> rubberBand;  // the text tool's dragged rectangle, page space
+  gfx::Point dragStart;
+  std::optional<gfx::Rect> resizeStartBounds;
+  std::optional<gfx::Point> resizeStartPoint;
+  std::optional<gfx::Rect> moveStartBounds;
+  std::optional<gfx::Point> moveStartPoint;
+  bool moveCursorPushed = false;
+  bool freeTextRaiseScheduled = false;
+  int freeTextRaiseAttempts = 0;
+  int freeTextReparentsDuringLayout = 0;
+  double lastThumbnailKeyUptime = std::numeric_limits<double>::lowest();
+
+  // --- document
+  // Shows another document; replacing it (by identity) makes the cache forget the old one.
+  void setDocument(std::shared_ptr<pdf::Document> document) override;
+
+  // --- live text: the page view's own drawing with the program's replays and names over it
+  bool liveTextEnabled() const { return liveTextEnabled_; }
+  void setLiveTextEnabled(bool on);
+  // Every page of the document shown displays its annotations through the page view's drawing, or not.
+  void setPagesDisplayAnnotations(bool on);
+
+  // --- fit
+  // Sets the scale to the fit scale when it is worth it (view over 40 x 40, fit over 0.05, off by more than
+  // 0.02).
+  void applyFitToWindow();
+  // applyFitToWindow on the next main-loop turn and once more on the turn after.
+  void scheduleFitToWindow();
+
+  // --- drawing
+  // Any thread. See the top of this file.
+  void drawPage(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing) override;
+  // Main thread (elsewhere it posts one publication): what the drawing threads may read of the view.
+  void publishDrawState();
+  // Any thread: one publication and redisplay on the main thread, however often it is asked before that.
+  void schedulePublishDrawState();
+  // Main thread: only the switches of the draw state.
+  void publishDrawFlags();
+  // Draws the current page again.
+  void redisplayCurrentPage();
+  // The page's visible part in page space grown by 16 points and clipped to `pageRect`; none when the page
+  // shows less than 1 x 1 point.
+  std::optional<gfx::Rect> visiblePageRect(const gfx::Rect& pageRect, const pdf::Page& page) const;
+
+  // --- misses, requests, the interaction pause
+  // Any thread: the page was to be drawn at the grid and its raster is missing.
+  void recordPendingMiss(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, pdf::Box displayBox);
+  // Starts or extends the 0.2 s pause during which no page is drawn from matched rasters.
+  void noteInteraction();
+  bool suppressingMatchedRaster() const { return suppressingMatchedRaster_; }
+  // Forgets every miss (the zoom or the page changed).
+  void clearPendingMisses();
+
+  struct PendingMiss {
+    raster::RasterScale::DeviceGrid grid;
+    pdf::Box displayBox = pdf::Box::crop;
+    bool rendering = false;  // handed to the cache as a page request
+  };
+  std::optional<PendingMiss> pendingMiss(const core::Uuid& page) const;
+  std::size_t pendingMissCount() const;
+
+  // How often the whole draw state was published; for tests.
+  std::uint64_t publicationCount() const { return publications_; }
+  bool hasWindowInputFilter() const { return filteredWindow_ != nullptr; }
+
+ protected:
+  void didLayout() override;
+  bool event(QEvent* event) override;
+
+ private:
+  // What the drawing threads know of a page.
+  struct PageInfo {
+    gfx::Rect bounds;              // in the display box, page space
+    bool plainRotation = false;    // never drawn from a matched raster
+    bool editing = false;          // holds the annotation edited inline
+    std::vector<gfx::Rect> omitBounds;
+    std::optional<gfx::Rect> visible;  // grown by 16 points, clipped to bounds
+    std::vector<forms::NameDrawOp> ops;
+    // The plain drawing: what the annotated drawing leaves out and draws over the contents. Annotations are
+    // known by identity only, held weakly so that none is kept alive, or let go, off the main thread.
+    std::set<std::weak_ptr<const pdf::Annotation>, std::owner_less<>> annotationsLeftOut;
+    std::set<std::weak_ptr<const pdf::OverlayAnnotation>, std::owner_less<>> overlaysLeftOut;
+    raster::PageRasterizer::AnnotatedPageTop top;
+    // The live-text drawing: replays of widgets that no operation paints.
+    std::vector<std::pair<forms::AppearanceReplay::Placement, gfx::Rect>> liveReplays;
+  };
+  using PageInfos = std::unordered_map<core::Uuid, std::shared_ptr<const PageInfo>>;
+  struct RasterDrawSnapshot {
+    bool enabled = false;
+    bool suppressing = false;
+    bool liveText = false;
+    pdf::Box displayBox = pdf::Box::crop;
+    std::optional<core::Uuid> documentID;  // the fonts' owner while drawing
+    std::shared_ptr<const PageInfos> pages = std::make_shared<PageInfos>();
+  };
+
+  class WindowInputFilter;
+
+  // life cycle (EditorPDFView.cpp)
+  void didReplaceDocument(const std::shared_ptr<pdf::Document>& previous);
+  void enteredWindow();
+  void leftWindow();
+  void installWindowInputFilter();
+  void removeWindowInputFilter();
+  void cancelTimers();
+
+  // draw state (EditorDrawState.cpp)
+  std::vector<std::shared_ptr<pdf::Page>> drawStatePages() const;
+  PageInfo pageInfo(pdf::Page& page, const core::Uuid& id, const std::optional<core::Uuid>& editingPage,
+                    const std::optional<gfx::Rect>& omitted);
+  bool drawStateMatches(const pdf::Page& page, pdf::Box box, const gfx::Rect& bounds, const gfx::Rect& visible);
+  RasterDrawSnapshot drawSnapshot() const;
+  std::shared_ptr<pdf::Page> editingPage() const;
+  bool coveredByNameOps(pdf::Page& page, const pdf::Annotation& annotation);
+
+  // page drawing (EditorPageDrawing.cpp)
+  void drawLiveText(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing, const PageInfo* info);
+  bool drawMatched(const core::Uuid& id, const PageInfo& info, const raster::RasterScale::DeviceGrid& grid,
+                   pdf::Box box, gfx::Context& context, const ui::PageDrawing& drawing);
+  bool drawMatchedPieces(const core::Uuid& id, const PageInfo& info, const raster::RasterScale::DeviceGrid& grid,
+                         pdf::Box box, gfx::Context& context, const ui::PageDrawing& drawing);
+  // After a miss: records it, and draws the interim image when the lookup found one.
+  bool drawAfterMiss(const core::Uuid& id, const raster::RasterScale::DeviceGrid& grid, pdf::Box box,
+                     const rastercache::MatchedRasterCache::Lookup& found, gfx::Context& context);
+  void drawPlain(gfx::Context& context, const ui::PageDrawing& drawing, const PageInfo* info);
+  void logStandIn(const raster::RasterImage& image);
+
+  // misses and refresh (EditorRasterMisses.cpp)
+  std::optional<PendingMiss> takePendingMiss(const core::Uuid& page);
+  void removePendingMiss(const core::Uuid& page);
+  void fulfillPendingMisses(const core::Uuid& page);
+  std::shared_ptr<pdf::Page> pageWithStableID(const core::Uuid& id) const;
+  void pageViewInteracted(bool scaleChange);
+  void matchedRasterReady();
+  void pauseEnded();
+
+  rastercache::MatchedRasterCache& cache_;
+
+  bool liveTextEnabled_ = false;
+  bool suppressingMatchedRaster_ = false;
+  bool applyingRasterRefresh_ = false;
+  std::optional<core::Clock::TimerId> interactionWork_;
+  std::unordered_set<core::Clock::TimerId> pruneTimers_;
+  std::optional<gfx::Rect> lastVisibleRect_;
+  bool rasterObserversInstalled_ = false;
+  int layoutDepth_ = 0;
+  std::uint64_t publications_ = 0;
+
+  mutable std::mutex drawStateLock_;  // guards drawState_ and publishScheduled_
+  RasterDrawSnapshot drawState_;
+  bool publishScheduled_ = false;
+
+  mutable std::mutex missLock_;  // guards pendingMisses_
+  std::unordered_map<core::Uuid, PendingMiss> pendingMisses_;
+
+  std::mutex standInLogLock_;  // guards standInLoggedAt_
+  double standInLoggedAt_ = 0;
+
+  WindowInputFilter* inputFilter_;  // a child of the view
+  QPointer<QWindow> filteredWindow_;
+};
+
+}  // namespace editor
