@@ -21,7 +21,7 @@ void setUpDocumentEditor(editor::EditorPDFView& view, document::PDFFileDocument*
   view.setLiveTextEnabled(false);
   view.acrobatMatchedRendering =
       raster::matchedRasterEnabled(core::Settings::shared(), QProcessEnvironment::systemEnvironment());
-  view.tool = editor::EditorTool::select;
+  view.setTool(editor::EditorTool::select);
 
   rastercache::MatchedRasterCache& cache = view.rasterCache();
   QPointer<document::PDFFileDocument> owner(document);

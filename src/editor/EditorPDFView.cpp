@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "document/AnnotationDrawFilter.h"
+#include "editor/EditorViewTools.h"
 #include "platform/core/MainThread.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -29,7 +30,11 @@ class EditorPDFView::WindowInputFilter : public QObject {
 EditorPDFView::EditorPDFView(QWidget* parent) : EditorPDFView(rastercache::MatchedRasterCache::shared(), parent) {}
 
 EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* parent)
-    : ui::PageView(parent), cache_(cache), inputFilter_(new WindowInputFilter(this)) {
+    : ui::PageView(parent),
+      cache_(cache),
+      tools_(std::make_unique<Tools>(*this)),
+      inputFilter_(new WindowInputFilter(this)) {
+  tools_->handler.toolChanged();
   // Set once: a widget that replays its own appearance, and, while live text draws, a widget a name
   // operation paints, is left to the program's own drawing.
   setAnnotationSkipPredicate([this](const pdf::Page& page, const pdf::Annotation& annotation) {

@@ -35,6 +35,7 @@
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/Rgba.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/UndoManager.h"
 #include "raster/AnnotatedPageDrawing.h"
 #include "raster/RasterScale.h"
 #include "rastercache/MatchedRasterCache.h"
@@ -65,7 +66,9 @@ class EditorPDFView final : public ui::PageView {
   rastercache::MatchedRasterCache& rasterCache() const { return cache_; }
 
   // --- set by the window (the canvas), read by the editing tools
-  EditorTool tool = EditorTool::select;
+  EditorTool tool() const { return tool_; }
+  // Also sets the viewport's cursor and mouse tracking for the tool.
+  void setTool(EditorTool tool);
   gfx::Rgba markupColor{1.0, 0.8, 0.0, 1.0};  // highlight, underline, strike-out
   gfx::Rgba inkColor{1.0, 0.23, 0.19, 1.0};   // freehand ink, new text boxes' text
   double inkWidth = 2.0;
@@ -81,6 +84,18 @@ class EditorPDFView final : public ui::PageView {
   // The name draw operations of a page; asked on the main thread when the draw state is published and when
   // a raster is requested.
   std::function<std::vector<forms::NameDrawOp>(pdf::Page&)> drawOpsForPage;
+
+  // The document's undo history for the tools' changes; none: changes are made without undo (and still
+  // reported through onEdit).
+  void setUndoManager(ui::UndoManager* undoManager);
+  ui::UndoManager* undoManager() const;
+
+  // The thumbnail strip counts as focused for the page keys; a press or the wheel in an editor clears it.
+  // One flag for the process, shared by every window.
+  static inline bool thumbnailStripFocused = false;
+
+  // The page view's copy, only when a document is shown and allows copying; otherwise the system beep.
+  void copy() override;
 
   // The zoom follows the view size.
   bool fitToWindow = true;
@@ -158,6 +173,13 @@ class EditorPDFView final : public ui::PageView {
  protected:
   void didLayout() override;
   bool event(QEvent* event) override;
+  // The editing tools (EditorTools.cpp).
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   // What the drawing threads know of a page.
@@ -187,6 +209,7 @@ class EditorPDFView final : public ui::PageView {
   };
 
   class WindowInputFilter;
+  class Tools;  // the editing tools' host: hands them this view, its tool, colours and callbacks
 
   // life cycle (EditorPDFView.cpp)
   void didReplaceDocument(const std::shared_ptr<pdf::Document>& previous);
@@ -227,6 +250,10 @@ class EditorPDFView final : public ui::PageView {
   void pauseEnded();
 
   rastercache::MatchedRasterCache& cache_;
+
+  EditorTool tool_ = EditorTool::select;
+  QPointer<ui::UndoManager> undoManager_;
+  std::unique_ptr<Tools> tools_;
 
   bool liveTextEnabled_ = false;
   bool suppressingMatchedRaster_ = false;

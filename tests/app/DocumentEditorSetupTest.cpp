@@ -45,7 +45,7 @@ TEST(DocumentEditorSetup, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDo
   EXPECT_EQ(view->displayMode(), ui::DisplayMode::singlePage);
   EXPECT_TRUE(view->fitToWindow);
   EXPECT_FALSE(view->liveTextEnabled());
-  EXPECT_EQ(view->tool, editor::EditorTool::select);
+  EXPECT_EQ(view->tool(), editor::EditorTool::select);
   EXPECT_TRUE(view->drawOpsForPage);
   EXPECT_TRUE(view->onEdit);
   for (int i = 0; i < view->pageCount(); ++i)

@@ -1,0 +1,75 @@
+// The editor view's input for the editing tools: mouse events go to the tools, the wheel and pinches note an
+// interaction (no matched rasters while the view moves), copying asks the document's permission first.
+
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
+
+#include "editor/EditorViewTools.h"
+#include "platform/pdf/Page.h"
+#include "platform/ui/UndoManager.h"
+
+namespace editor {
+
+void EditorPDFView::Tools::annotationsChanged(pdf::Page& page) {
+  // An annotation never changes a page's size, so the pages are not laid out again (that reads every page
+  // of the document): the drawing threads learn of the page's annotations and the page is drawn again.
+  view_.publishDrawState();
+  view_.invalidatePage(page);
+  view_.redisplayCurrentPage();
+}
+
+void EditorPDFView::Tools::edited(pdf::Page& page) {
+  if (view_.onEdit) view_.onEdit(page.shared_from_this());
+}
+
+void EditorPDFView::Tools::askForSignature() {
+  if (view_.onAskForSignature) view_.onAskForSignature();
+}
+
+void EditorPDFView::Tools::mouseUpOnPage(int currentPageIndex) {
+  if (view_.onPageChange) view_.onPageChange(currentPageIndex);
+}
+
+void EditorPDFView::setTool(EditorTool tool) {
+  tool_ = tool;
+  tools_->handler.toolChanged();
+}
+
+void EditorPDFView::setUndoManager(ui::UndoManager* undoManager) { undoManager_ = undoManager; }
+
+ui::UndoManager* EditorPDFView::undoManager() const { return undoManager_; }
+
+void EditorPDFView::copy() {
+  if (tools_->handler.mayCopy()) ui::PageView::copy();
+}
+
+void EditorPDFView::mousePressEvent(QMouseEvent* event) {
+  thumbnailStripFocused = false;
+  tools_->handler.mousePress(event);
+}
+
+void EditorPDFView::mouseMoveEvent(QMouseEvent* event) { tools_->handler.mouseMove(event); }
+
+void EditorPDFView::mouseReleaseEvent(QMouseEvent* event) { tools_->handler.mouseRelease(event); }
+
+void EditorPDFView::mouseDoubleClickEvent(QMouseEvent* event) {
+  thumbnailStripFocused = false;
+  tools_->handler.mouseDoubleClick(event);
+}
+
+void EditorPDFView::wheelEvent(QWheelEvent* event) {
+  // Ctrl+wheel zooms and the plain wheel scrolls: either way the view moves.
+  thumbnailStripFocused = false;
+  noteInteraction();
+  ui::PageView::wheelEvent(event);
+}
+
+bool EditorPDFView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture &&
+      static_cast<QNativeGestureEvent*>(event)->gestureType() == Qt::ZoomNativeGesture)
+    noteInteraction();
+  return ui::PageView::viewportEvent(event);
+}
+
+}  // namespace editor
