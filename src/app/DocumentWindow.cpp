@@ -76,7 +76,6 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
   inspector_ = new QDockWidget(tr("Inspector"), this);
   inspector_->setObjectName(QStringLiteral("inspector"));
   inspector_->setFeatures(QDockWidget::NoDockWidgetFeatures);
-  inspector_->setTitleBarWidget(new QWidget);
   auto* inspectorContent = new QWidget;
   inspectorContent->setMinimumWidth(kInspectorMinimumWidth);
   inspectorContent->setMaximumWidth(kInspectorMaximumWidth);
@@ -316,6 +315,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
 
 void DocumentWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  placePasswordCover();
   if (hostWindowAsked_) return;
   hostWindowAsked_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -330,8 +330,9 @@ void DocumentWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void DocumentWindow::placePasswordCover() {
-  if (!passwordCover_->isVisible()) return;
-  passwordCover_->setGeometry(rect().adjusted(0, menuBar() && menuBar()->isVisible() ? menuBar()->height() : 0, 0, 0));
+  if (passwordCover_->isHidden()) return;
+  // The menus stay usable above it: Close and Quit need no password.
+  passwordCover_->setGeometry(rect().adjusted(0, menuBar()->sizeHint().height(), 0, 0));
   passwordCover_->raise();
 }
 

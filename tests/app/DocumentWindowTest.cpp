@@ -140,7 +140,7 @@ TEST(DocumentWindow, NextAndPreviousTurnEveryPage) {
     bar->nextButton()->click();
     QTRY_COMPARE(window->canvas()->currentPageIndex(), page);
   }
-  EXPECT_FALSE(bar->nextButton()->isEnabled());
+  QTRY_VERIFY(!bar->nextButton()->isEnabled());
   // Turning pages in the canvas moves the buttons and the label too.
   window->canvas()->goToPage(0);
   QTRY_COMPARE(bar->pageLabel()->text(), QString("Page 1 of 5"));
@@ -171,6 +171,9 @@ TEST(DocumentWindow, PermissionsDecideWhatIsEnabledAndUnlockingNeedsNoOtherActio
     ASSERT_NE(window, nullptr);
     app::ControlBar* bar = window->controlBar();
     EXPECT_EQ(window->passwordCover()->isVisibleTo(window), c.locked);
+    if (c.locked) {
+      EXPECT_TRUE(window->passwordCover()->geometry().contains(window->centralWidget()->geometry()));
+    }
     EXPECT_EQ(bar->toolPicker()->isEnabled(), !c.locked);
     EXPECT_EQ(bar->fontsButton()->isEnabled(), !c.locked);
     EXPECT_EQ(bar->pagesButton()->isEnabled(), c.pages);
@@ -198,27 +201,27 @@ TEST(DocumentWindow, ThumbnailsKeyAndButtonToggleThisWindowOnly) {
   ASSERT_TRUE(application.context.start({}));
   application.context.controller().newDocument();
   ASSERT_EQ(application.context.windows().size(), 2u);
-  app::DocumentWindow* first = application.context.windows()[0];
-  app::DocumentWindow* second = application.context.windows()[1];
-  apptest::activate(first);
-  QTest::keyClick(first, Qt::Key_F9);
-  EXPECT_FALSE(first->showThumbnails());
-  EXPECT_FALSE(first->thumbnailColumn()->isVisibleTo(first));
-  EXPECT_FALSE(menuAction(first, "Thumbnails")->isChecked());
-  EXPECT_EQ(first->thumbnailsToggle()->toolTip(), "Show thumbnails");
-  EXPECT_TRUE(second->showThumbnails());
-  EXPECT_TRUE(menuAction(second, "Thumbnails")->isChecked());
-  EXPECT_EQ(second->thumbnailsToggle()->toolTip(), "Hide thumbnails");
-  first->thumbnailsToggle()->trigger();
-  EXPECT_TRUE(first->showThumbnails());
-  EXPECT_TRUE(menuAction(first, "Thumbnails")->isChecked());
+  app::DocumentWindow* other = application.context.windows()[0];
+  app::DocumentWindow* window = application.context.windows()[1];
+  apptest::activate(window);
+  QTest::keyClick(window, Qt::Key_F9);
+  EXPECT_FALSE(window->showThumbnails());
+  EXPECT_FALSE(window->thumbnailColumn()->isVisibleTo(window));
+  EXPECT_FALSE(menuAction(window, "Thumbnails")->isChecked());
+  EXPECT_EQ(window->thumbnailsToggle()->toolTip(), "Show thumbnails");
+  EXPECT_TRUE(other->showThumbnails());
+  EXPECT_TRUE(menuAction(other, "Thumbnails")->isChecked());
+  EXPECT_EQ(other->thumbnailsToggle()->toolTip(), "Hide thumbnails");
+  window->thumbnailsToggle()->trigger();
+  EXPECT_TRUE(window->showThumbnails());
+  EXPECT_TRUE(menuAction(window, "Thumbnails")->isChecked());
   // The inspector and find toggles are this window's too.
-  first->controlBar()->inspectorButton()->click();
-  first->controlBar()->findButton()->click();
-  EXPECT_FALSE(first->inspector()->isVisibleTo(first));
-  EXPECT_TRUE(first->showFind());
-  EXPECT_TRUE(second->showInspector());
-  EXPECT_FALSE(second->showFind());
+  window->controlBar()->inspectorButton()->click();
+  window->controlBar()->findButton()->click();
+  EXPECT_FALSE(window->inspector()->isVisibleTo(window));
+  EXPECT_TRUE(window->showFind());
+  EXPECT_TRUE(other->showInspector());
+  EXPECT_FALSE(other->showFind());
 }
 
 TEST(DocumentWindow, FreshSettingsGiveTheDefaultsAndEveryWindowFollowsAChange) {
