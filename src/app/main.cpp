@@ -33,7 +33,10 @@ int main(int argc, char** argv) {
   // The document system's questions go to the window the user works in.
   QObject::connect(&context.focusTracker(), &ui::FocusTracker::activeChanged, &context,
                    [&] { dialogs.setWindow(context.focusTracker().activeWindow()); });
-  QObject::connect(&context, &app::AppContext::finished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+  // exit, not quit: quit asks every window to close first, and a document window only closes once its
+  // document has, which the document system has settled already.
+  QObject::connect(&context, &app::AppContext::finished, &application, [] { QCoreApplication::exit(0); },
+                   Qt::QueuedConnection);
   if (!context.start(QApplication::arguments().mid(1))) return 1;
   // Watches for stalls from the first turn of the event loop on.
   QTimer::singleShot(0, &application, [] { watchdog::MainThreadWatchdog::startWatchdog(); });
