@@ -23,7 +23,7 @@ AppContext::AppContext(document::DocumentPrompts& prompts, ui::FilePicker& picke
           [this](document::PDFFileDocument* previous, document::PDFFileDocument* reverted) {
             if (DocumentWindow* window = windowOf(previous)) {
               window->replaceDocument(reverted);
-              focus_.track(window, reverted);
+              focus_.track(window, reverted, &window->undoManager());
             }
           });
   connect(&controller_, &DocumentController::documentClosed, this, &AppContext::removeWindow);
@@ -59,7 +59,7 @@ DocumentWindow* AppContext::windowOf(const document::PDFFileDocument* document) 
 void AppContext::addWindow(document::PDFFileDocument* document) {
   auto* window = new DocumentWindow(document, controller_, bus_);
   windows_.push_back(window);
-  focus_.track(window, document);
+  focus_.track(window, document, &window->undoManager());
   window->show();
   window->raise();
   window->activateWindow();

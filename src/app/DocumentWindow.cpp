@@ -24,6 +24,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/ui/CommandBus.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/UndoManager.h"
 
 namespace app {
 
@@ -49,6 +50,7 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
       document_(document),
       controller_(controller),
       bus_(bus),
+      undoManager_(std::make_unique<ui::UndoManager>()),
       markupColor_(Qt::yellow),
       inkColor_(Qt::red) {
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -161,6 +163,8 @@ void DocumentWindow::showDocumentInCanvas() {
 void DocumentWindow::replaceDocument(document::PDFFileDocument* document) {
   disconnect(document_, nullptr, this, nullptr);
   disconnect(canvas_, nullptr, document_, nullptr);
+  // The steps of the document before act on objects that are gone.
+  undoManager_->removeAllActions();
   document_ = document;
   attachDocument();
 }
@@ -296,7 +300,11 @@ void DocumentWindow::commandPosted(const QString& name, const QVariant& object) 
     return;
   }
   if (object.value<QObject*>() != document_) return;
-  if (name == command::copy) {
+  if (name == command::undo) {
+    undoManager_->undo();
+  } else if (name == command::redo) {
+    undoManager_->redo();
+  } else if (name == command::copy) {
     canvas_->copy();
   } else if (name == command::selectAll) {
     canvas_->selectAll();

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/PageZoom.h"
@@ -34,6 +35,7 @@ class PDFFileDocument;
 namespace ui {
 class CommandBus;
 class PageView;
+class UndoManager;
 }  // namespace ui
 
 namespace app {
@@ -48,6 +50,8 @@ class DocumentWindow : public QMainWindow {
   ~DocumentWindow() override;
 
   document::PDFFileDocument* document() const { return document_; }
+  // The document's undo history; a revert starts it afresh.
+  ui::UndoManager& undoManager() const { return *undoManager_; }
   // After a revert: shows `document` in place of the one before, keeping this window's view state.
   void replaceDocument(document::PDFFileDocument* document);
   // The document has closed: the window closes without asking anything.
@@ -124,6 +128,7 @@ class DocumentWindow : public QMainWindow {
   document::PDFFileDocument* document_;
   document::DocumentController& controller_;
   ui::CommandBus& bus_;
+  std::unique_ptr<ui::UndoManager> undoManager_;
   bool closingForGood_ = false;
 
   editor::EditorTool tool_ = editor::EditorTool::select;

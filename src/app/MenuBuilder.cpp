@@ -11,6 +11,7 @@
 #include "editor/EditorTool.h"
 #include "platform/core/Settings.h"
 #include "platform/ui/CommandBus.h"
+#include "platform/ui/UndoManager.h"
 
 namespace app::MenuBuilder {
 
@@ -74,9 +75,19 @@ void populate(DocumentWindow& window) {
       ->setMenuRole(QAction::QuitRole);
 
   QMenu* edit = bar->addMenu(QObject::tr("&Edit"));
-  addCommand(edit, window, QObject::tr("Undo"), command::undo, QKeySequence(Qt::CTRL | Qt::Key_Z))->setEnabled(false);
-  addCommand(edit, window, QObject::tr("Redo"), command::redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z))
-      ->setEnabled(false);
+  QAction* undo = addCommand(edit, window, QObject::tr("Undo"), command::undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  QAction* redo =
+      addCommand(edit, window, QObject::tr("Redo"), command::redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  // Titled after the step they would run ("Undo Highlight"); the manager lives as long as the window.
+  const auto followHistory = [undo, redo, &window] {
+    const ui::UndoManager& history = window.undoManager();
+    undo->setText(history.undoMenuItemTitle());
+    undo->setEnabled(history.canUndo());
+    redo->setText(history.redoMenuItemTitle());
+    redo->setEnabled(history.canRedo());
+  };
+  QObject::connect(&window.undoManager(), &ui::UndoManager::changed, undo, followHistory);
+  followHistory();
   edit->addSeparator();
   addCommand(edit, window, QObject::tr("Cut"), command::cut, QKeySequence(Qt::CTRL | Qt::Key_X));
   addCommand(edit, window, QObject::tr("Copy"), command::copy, QKeySequence(Qt::CTRL | Qt::Key_C));

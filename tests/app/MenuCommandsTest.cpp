@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 #include "AppFixtures.h"
@@ -23,6 +24,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/UndoManager.h"
 
 namespace {
 
@@ -151,6 +153,60 @@ TEST(MenuCommands, ToolsPostTheirRawValueAndOnlyTheWindowInFrontTakesIt) {
   QTest::keySequence(front, QKeySequence("Ctrl+Shift+E"));
   ASSERT_EQ(spy.posted.size(), 1u);
   EXPECT_EQ(spy.posted[0].name, app::command::exportDocument);
+}
+
+TEST(MenuCommands, UndoAndRedoFollowTheWindowsOwnHistory) {
+  Application application;
+  ASSERT_TRUE(application.context.start({}));
+  application.context.controller().newDocument();
+  app::DocumentWindow* other = application.context.windows()[0];
+  app::DocumentWindow* window = application.context.windows()[1];
+  apptest::activate(window);
+  EXPECT_EQ(application.context.focusTracker().activeDocument(), window->document());
+  EXPECT_EQ(application.context.focusTracker().activeUndoManager(), &window->undoManager());
+  QAction* undo = menuAction(window, "Undo");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+
+  // An edit that can be undone, and whose undo can be redone.
+  int highlights = 0;
+  std::function<void()> add;
+  std::function<void()> remove = [&] {
+    --highlights;
+    window->undoManager().registerUndo(add);
+    window->undoManager().setActionName("Highlight");
+  };
+  add = [&] {
+    ++highlights;
+    window->undoManager().registerUndo(remove);
+    window->undoManager().setActionName("Highlight");
+  };
+  add();
+  window->document()->markEdited();
+  QTRY_VERIFY(undo->isEnabled());
+  EXPECT_EQ(undo->text(), "Undo Highlight");
+  EXPECT_FALSE(menuAction(other, "Undo")->isEnabled());
+
+  BusSpy spy(application.context.bus());
+  QTest::keySequence(window, QKeySequence("Ctrl+Z"));
+  EXPECT_EQ(highlights, 0);
+  ASSERT_EQ(spy.posted.size(), 1u);
+  EXPECT_EQ(spy.posted[0].name, app::command::undo);
+  EXPECT_EQ(spy.posted[0].object.value<QObject*>(), window->document());
+  QAction* redo = menuAction(window, "Redo Highlight");
+  ASSERT_NE(redo, nullptr);
+  EXPECT_TRUE(redo->isEnabled());
+  EXPECT_EQ(undo->text(), "Undo");
+  // The title keeps the document's edited mark: undoing is not saving.
+  EXPECT_TRUE(window->isWindowModified());
+  QTest::keySequence(window, QKeySequence("Ctrl+Shift+Z"));
+  EXPECT_EQ(highlights, 1);
+  // The other window's history is its own.
+  apptest::activate(other);
+  EXPECT_EQ(application.context.focusTracker().activeUndoManager(), &other->undoManager());
+  QTest::keySequence(other, QKeySequence("Ctrl+Z"));
+  EXPECT_EQ(highlights, 1);
 }
 
 TEST(MenuCommands, NoTwoItemsShareAKey) {

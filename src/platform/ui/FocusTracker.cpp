@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/UndoManager.h"
+
 namespace ui {
 
 FocusTracker::FocusTracker(QObject* parent) : QObject(parent) {
@@ -13,7 +15,7 @@ FocusTracker::FocusTracker(QObject* parent) : QObject(parent) {
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { refresh(); });
 }
 
-void FocusTracker::track(QWidget* window, QObject* document, QObject* undoManager) {
+void FocusTracker::track(QWidget* window, QObject* document, UndoManager* undoManager) {
   untrack(window);
   tracked_.push_back({window, document, undoManager});
   connect(window, &QObject::destroyed, this, [this] { refresh(); });
@@ -22,7 +24,7 @@ void FocusTracker::track(QWidget* window, QObject* document, QObject* undoManage
 }
 
 void FocusTracker::untrack(QWidget* window) {
-  std::erase_if(tracked_, [window](const Tracked& entry) { return entry.window == window || !entry.window; });
+  std::erase_if(tracked_, [window](const Tracked& entry) { return entry.window == window; });
   refresh();
 }
 
@@ -38,12 +40,13 @@ QObject* FocusTracker::activeDocument() const {
   return entry ? entry->document.data() : nullptr;
 }
 
-QObject* FocusTracker::activeUndoManager() const {
+UndoManager* FocusTracker::activeUndoManager() const {
   const Tracked* entry = find(active_);
   return entry ? entry->undoManager.data() : nullptr;
 }
 
 void FocusTracker::refresh() {
+  std::erase_if(tracked_, [](const Tracked& entry) { return !entry.window; });
   QWidget* window = QApplication::activeWindow();
   // A dialog over a document window keeps that window's document in focus.
   while (window && !find(window) && window->parentWidget()) window = window->parentWidget()->window();

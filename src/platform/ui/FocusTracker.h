@@ -10,18 +10,20 @@
 
 namespace ui {
 
+class UndoManager;
+
 class FocusTracker : public QObject {
   Q_OBJECT
  public:
   explicit FocusTracker(QObject* parent = nullptr);
 
   // The window stays registered until it is destroyed or removed; registering it again replaces its objects.
-  void track(QWidget* window, QObject* document, QObject* undoManager = nullptr);
+  void track(QWidget* window, QObject* document, UndoManager* undoManager = nullptr);
   void untrack(QWidget* window);
 
   QWidget* activeWindow() const { return active_; }
   QObject* activeDocument() const;
-  QObject* activeUndoManager() const;
+  UndoManager* activeUndoManager() const;
 
  signals:
   // The active window changed, or the active window's objects did.
@@ -31,7 +33,7 @@ class FocusTracker : public QObject {
   struct Tracked {
     QPointer<QWidget> window;
     QPointer<QObject> document;
-    QPointer<QObject> undoManager;
+    QPointer<UndoManager> undoManager;
   };
   const Tracked* find(const QWidget* window) const;
   void refresh();
