@@ -15,6 +15,7 @@
 #include "app/CommandNames.h"
 #include "app/ControlBar.h"
 #include "app/DocumentTitle.h"
+#include "app/LiveText.h"
 #include "app/MenuBuilder.h"
 #include "app/ThemeIcon.h"
 #include "document/DocumentController.h"
@@ -53,7 +54,6 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
       undoManager_(std::make_unique<ui::UndoManager>()),
       markupColor_(Qt::yellow),
       inkColor_(Qt::red) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
   resize(1200, 800);
 
   auto* content = new QWidget;
@@ -101,6 +101,14 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
   thumbnailsToggle_ = toolbar->addAction(themeIcon(QStringLiteral("view-sidebar-left")), tr("Thumbnails"));
   thumbnailsToggle_->setCheckable(true);
   connect(thumbnailsToggle_, &QAction::triggered, this, [this] { setShowThumbnails(!showThumbnails_); });
+
+  liveText_ = new LiveText(this);
+  liveText_->setEnabled(settings::value(settings::enableLiveText));
+  connect(liveText_, &LiveText::pageTextChanged, canvas_, [this] {
+    canvas_->clearSelection();
+    canvas_->viewport()->update();
+  });
+  connect(canvas_, &ui::PageView::currentPageChanged, liveText_, &LiveText::setCurrentPage);
 
   MenuBuilder::populate(*this);
   connect(&core::Settings::shared(), &core::Settings::changed, this, &DocumentWindow::settingChanged);
@@ -153,6 +161,7 @@ void DocumentWindow::attachDocument() {
 void DocumentWindow::showDocumentInCanvas() {
   // A locked document shows no pages: the cover asks for its password.
   canvas_->setDocument(isLocked() ? nullptr : document_->pdf());
+  liveText_->setDocument(isLocked() ? nullptr : document_);
   if (!isLocked()) canvas_->goToPage(document_->currentPageIndex());
   applyZoom(false);
   passwordCover_->setVisible(isLocked());
@@ -285,6 +294,7 @@ void DocumentWindow::stateChanged() {
 
 void DocumentWindow::settingChanged(const QString& key) {
   if (key == settings::showMarkupControls) controlBar_->refresh();
+  if (key == settings::enableLiveText) liveText_->setEnabled(settings::value(key));
   emit viewStateChanged();
 }
 

@@ -41,6 +41,7 @@ class UndoManager;
 namespace app {
 
 class ControlBar;
+class LiveText;
 
 class DocumentWindow : public QMainWindow {
   Q_OBJECT
@@ -98,6 +99,7 @@ class DocumentWindow : public QMainWindow {
   QWidget* passwordCover() const { return passwordCover_; }
   QWidget* thumbnailColumn() const { return thumbnailColumn_; }
   QDockWidget* inspector() const { return inspector_; }
+  LiveText& liveText() const { return *liveText_; }
   ui::CommandBus& bus() const { return bus_; }
   // Posts `name` with this window's document of the moment (a revert changes it), never with none.
   void postCommand(const QString& name) const;
@@ -151,6 +153,7 @@ class DocumentWindow : public QMainWindow {
   ControlBar* controlBar_;
   QWidget* findBar_;
   ui::PageView* canvas_;
+  LiveText* liveText_;
   QDockWidget* inspector_;
   QWidget* passwordCover_;
   QAction* thumbnailsToggle_;
