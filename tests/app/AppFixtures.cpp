@@ -1,6 +1,7 @@
 #include "AppFixtures.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 
 #include "platform/core/Settings.h"
@@ -56,6 +57,19 @@ void activate(QWidget* window) {
   QApplication::setActiveWindow(window);
   window->activateWindow();
   (void)QTest::qWaitForWindowActive(window);
+}
+
+QAction* menuAction(app::DocumentWindow* window, const QString& text) {
+  for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
+    if (action->text() == text) return action;
+  }
+  ADD_FAILURE() << "no menu item " << text.toStdString();
+  return nullptr;
+}
+
+app::DocumentWindow* openWindow(Application& application, const QString& path) {
+  document::PDFFileDocument* document = application.context.controller().openFile(path);
+  return document ? application.context.windowOf(document) : nullptr;
 }
 
 }  // namespace apptest

@@ -2,6 +2,7 @@
 // The application as the tests run it: an AppContext answering its questions from a script and picking files
 // from a list, its settings in a fresh file, and small PDFs written for the test.
 
+#include <QAction>
 #include <QStringList>
 
 #include <deque>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "app/AppContext.h"
+#include "app/DocumentWindow.h"
 #include "document/ScriptedPrompts.h"
 #include "platform/ui/FilePicker.h"
 #include "support/TestSupport.h"
@@ -60,5 +62,10 @@ QString writeFile(const testsupport::TempDir& dir, const std::string& name, cons
 
 // Makes `window` the active window, as a click on it would.
 void activate(QWidget* window);
+
+// The window's menu item titled `text`; a test failure and null when it has none.
+QAction* menuAction(app::DocumentWindow* window, const QString& text);
+// Opens the file through the document system; the window that shows it, null when it did not open.
+app::DocumentWindow* openWindow(Application& application, const QString& path);
 
 }  // namespace apptest

@@ -15,11 +15,6 @@
 
 namespace {
 
-app::DocumentWindow* open(apptest::Application& application, const std::string& path) {
-  document::PDFFileDocument* document = application.context.controller().openFile(QString::fromStdString(path));
-  return document ? application.context.windowOf(document) : nullptr;
-}
-
 TEST(DocumentWindowFiles, ShowsThePagesACraftedFileReachesAndGoesOn) {
   testsupport::TempDir dir;
   apptest::Application application;
@@ -27,7 +22,7 @@ TEST(DocumentWindowFiles, ShowsThePagesACraftedFileReachesAndGoesOn) {
     SCOPED_TRACE(crafted.name);
     const std::string path = dir.file(crafted.name + ".pdf");
     testsupport::writeBytes(path, crafted.bytes);
-    app::DocumentWindow* window = open(application, path);
+    app::DocumentWindow* window = apptest::openWindow(application, QString::fromStdString(path));
     ASSERT_NE(window, nullptr) << application.prompts.errors.join('\n').toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ui::PageView* view = window->canvas();
@@ -45,13 +40,13 @@ TEST(DocumentWindowFiles, ShowsThePagesACraftedFileReachesAndGoesOn) {
   const std::string noTree = dir.file("no-tree.pdf");
   testsupport::writeBytes(noTree, core::bytesOf(testsupport::pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "42"})));
   const std::size_t windows = application.context.windows().size();
-  EXPECT_EQ(open(application, noTree), nullptr);
+  EXPECT_EQ(apptest::openWindow(application, QString::fromStdString(noTree)), nullptr);
   EXPECT_EQ(application.context.windows().size(), windows);
   ASSERT_FALSE(application.prompts.errors.isEmpty());
   EXPECT_TRUE(application.prompts.errors.back().startsWith("no-tree.pdf")) << application.prompts.errors.back().toStdString();
   const std::string fine = dir.file("fine.pdf");
   testsupport::writeBytes(fine, testsupport::craftedFiles().front().bytes);
-  app::DocumentWindow* window = open(application, fine);
+  app::DocumentWindow* window = apptest::openWindow(application, QString::fromStdString(fine));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->canvas()->pageCount(), 1);
 }
@@ -59,7 +54,8 @@ TEST(DocumentWindowFiles, ShowsThePagesACraftedFileReachesAndGoesOn) {
 TEST(DocumentWindowFiles, ShowsPagesFittedAndTurnsThemWithTheKeys) {
   RAV_REQUIRE_CORPUS();
   apptest::Application application;
-  app::DocumentWindow* window = open(application, testsupport::corpusFile("gen-rl-pages-rotated.pdf"));
+  app::DocumentWindow* window =
+      apptest::openWindow(application, QString::fromStdString(testsupport::corpusFile("gen-rl-pages-rotated.pdf")));
   ASSERT_NE(window, nullptr);
   window->resize(900, 700);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -89,7 +85,8 @@ TEST(DocumentWindowFiles, ShowsPagesFittedAndTurnsThemWithTheKeys) {
 TEST(DocumentWindowFiles, ALockedFileOpensUnderThePasswordCover) {
   RAV_REQUIRE_CORPUS();
   apptest::Application application;
-  app::DocumentWindow* window = open(application, testsupport::corpusFile("gen-lo-form-userpw-r3.pdf"));
+  app::DocumentWindow* window =
+      apptest::openWindow(application, QString::fromStdString(testsupport::corpusFile("gen-lo-form-userpw-r3.pdf")));
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isLocked());
   EXPECT_TRUE(window->passwordCover()->isVisibleTo(window));

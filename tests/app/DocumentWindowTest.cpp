@@ -24,19 +24,9 @@
 namespace {
 
 using apptest::Application;
+using apptest::menuAction;
+using apptest::openWindow;
 
-QAction* menuAction(app::DocumentWindow* window, const QString& text) {
-  for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
-    if (action->text() == text) return action;
-  }
-  ADD_FAILURE() << "no menu item " << text.toStdString();
-  return nullptr;
-}
-
-app::DocumentWindow* openWindow(Application& application, const QString& path) {
-  document::PDFFileDocument* document = application.context.controller().openFile(path);
-  return document ? application.context.windowOf(document) : nullptr;
-}
 
 TEST(DocumentWindow, ANewWindowStartsFresh) {
   Application application;

@@ -29,14 +29,8 @@
 namespace {
 
 using apptest::Application;
+using apptest::menuAction;
 
-QAction* menuAction(app::DocumentWindow* window, const QString& text) {
-  for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
-    if (action->text() == text) return action;
-  }
-  ADD_FAILURE() << "no menu item " << text.toStdString();
-  return nullptr;
-}
 
 struct Posted {
   QString name;

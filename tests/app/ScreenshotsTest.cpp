@@ -28,8 +28,7 @@ void save(const QImage& image, const QString& name) {
 }
 
 app::DocumentWindow* shownWindow(apptest::Application& application, const QString& path) {
-  document::PDFFileDocument* document = application.context.controller().openFile(path);
-  app::DocumentWindow* window = document ? application.context.windowOf(document) : nullptr;
+  app::DocumentWindow* window = apptest::openWindow(application, path);
   if (!window) return nullptr;
   apptest::activate(window);
   (void)QTest::qWaitForWindowExposed(window);
