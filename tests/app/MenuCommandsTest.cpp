@@ -203,6 +203,28 @@ TEST(MenuCommands, UndoAndRedoFollowTheWindowsOwnHistory) {
   EXPECT_EQ(highlights, 1);
 }
 
+// A command with no document (as one would come with no window in front) is acted on by no window.
+TEST(MenuCommands, ACommandWithoutADocumentChangesNothing) {
+  Application application;
+  ASSERT_TRUE(application.context.start({}));
+  app::DocumentWindow* window = application.context.windows().front();
+  window->document()->markEdited();
+  for (const QString& name : {app::command::save, app::command::saveAs, app::command::revert, app::command::close,
+                              app::command::exportDocument, app::command::print, app::command::find,
+                              app::command::goToPage, app::command::undo, app::command::copy,
+                              app::command::selectAll, app::command::selectTool}) {
+    SCOPED_TRACE(name.toStdString());
+    application.context.bus().post(name);
+    application.context.bus().post(name, QVariant::fromValue<QObject*>(nullptr));
+  }
+  EXPECT_EQ(application.context.windows().size(), 1u);
+  EXPECT_TRUE(application.prompts.closeQuestions.isEmpty());
+  EXPECT_TRUE(application.prompts.proposedPaths.isEmpty());
+  EXPECT_EQ(window->tool(), editor::EditorTool::select);
+  EXPECT_TRUE(window->isWindowModified());
+  EXPECT_EQ(application.finished, 0);
+}
+
 TEST(MenuCommands, NoTwoItemsShareAKey) {
   Application application;
   ASSERT_TRUE(application.context.start({}));
