@@ -61,18 +61,19 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   auto* markup = new QHBoxLayout(markupControls_);
   markup->setContentsMargins(0, 0, 0, 0);
   markup->setSpacing(8);
-  markupColor_ = new QToolButton;
-  markupColor_->setAccessibleName(tr("Markup"));
-  markupColor_->setToolTip(tr("Highlight color"));
-  markupColor_->setAutoRaise(true);
-  connect(markupColor_, &QToolButton::clicked, this,
-          [this] { pickColor(window_.markupColor(), &DocumentWindow::setMarkupColor, tr("Markup")); });
-  inkColor_ = new QToolButton;
-  inkColor_->setAccessibleName(tr("Ink"));
-  inkColor_->setToolTip(tr("Draw and text color"));
-  inkColor_->setAutoRaise(true);
-  connect(inkColor_, &QToolButton::clicked, this,
-          [this] { pickColor(window_.inkColor(), &DocumentWindow::setInkColor, tr("Ink")); });
+  // A swatch that opens the colour dialog on the window's colour; the title shows only in the dialog.
+  const auto colorButton = [this](const QString& title, const QString& help, QColor (DocumentWindow::*get)() const,
+                                  void (DocumentWindow::*set)(const QColor&)) {
+    auto* button = new QToolButton;
+    button->setAccessibleName(title);
+    button->setToolTip(help);
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, this, [this, title, get, set] { pickColor((window_.*get)(), set, title); });
+    return button;
+  };
+  markupColor_ = colorButton(tr("Markup"), tr("Highlight color"), &DocumentWindow::markupColor,
+                             &DocumentWindow::setMarkupColor);
+  inkColor_ = colorButton(tr("Ink"), tr("Draw and text color"), &DocumentWindow::inkColor, &DocumentWindow::setInkColor);
   inkWidth_ = new QSlider(Qt::Horizontal);
   inkWidth_->setRange(1 * kWidthSteps, 8 * kWidthSteps);
   inkWidth_->setFixedWidth(80);

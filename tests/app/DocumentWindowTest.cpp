@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -243,6 +244,31 @@ TEST(DocumentWindow, FreshSettingsGiveTheDefaultsAndEveryWindowFollowsAChange) {
   menuAction(second, "Markup Colors and Pen Width")->trigger();
   for (app::DocumentWindow* window : {first, second}) {
     EXPECT_FALSE(window->controlBar()->markupControls()->isVisibleTo(window));
+  }
+}
+
+TEST(DocumentWindow, ColourPickersOfferNoOpacityAndSetThisWindowsColours) {
+  Application application;
+  app::settings::setValue(app::settings::showMarkupControls, true);
+  ASSERT_TRUE(application.context.start({}));
+  app::DocumentWindow* window = application.context.windows().front();
+  const std::pair<QToolButton*, QColor (app::DocumentWindow::*)() const> pickers[] = {
+      {window->controlBar()->markupColorButton(), &app::DocumentWindow::markupColor},
+      {window->controlBar()->inkColorButton(), &app::DocumentWindow::inkColor},
+  };
+  for (const auto& [button, colour] : pickers) {
+    SCOPED_TRACE(button->accessibleName().toStdString());
+    button->click();
+    QColorDialog* dialog = window->findChild<QColorDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(dialog->testOption(QColorDialog::ShowAlphaChannel));
+    EXPECT_EQ(dialog->currentColor(), (window->*colour)());
+    dialog->setCurrentColor(QColor(0, 90, 200));
+    dialog->accept();
+    EXPECT_EQ((window->*colour)(), QColor(0, 90, 200));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 
