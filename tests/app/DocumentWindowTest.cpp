@@ -21,6 +21,7 @@
 #include "document/PDFFileDocument.h"
 #include "platform/pdf/Document.h"
 #include "platform/ui/PageView.h"
+#include "support/GeneratedDocuments.h"
 
 namespace {
 
@@ -136,6 +137,22 @@ TEST(DocumentWindow, NextAndPreviousTurnEveryPage) {
   window->canvas()->goToPage(0);
   QTRY_COMPARE(bar->pageLabel()->text(), QString("Page 1 of 5"));
   EXPECT_FALSE(bar->previousButton()->isEnabled());
+}
+
+TEST(DocumentWindow, ALongDocumentOpensOnItsFirstPageAndGoesToItsLast) {
+  testsupport::TempDir dir;
+  Application application;
+  const auto& bytes = testsupport::twoThousandPageFile();
+  app::DocumentWindow* window =
+      openWindow(application, apptest::writeFile(dir, "Dwa tysiące.pdf", std::string(bytes.begin(), bytes.end())));
+  ASSERT_NE(window, nullptr);
+  app::ControlBar* bar = window->controlBar();
+  EXPECT_EQ(bar->pageLabel()->text(), "Page 1 of 2000");
+  window->document()->requestGoToPage(1999);
+  QTRY_COMPARE(bar->pageLabel()->text(), QString("Page 2000 of 2000"));
+  EXPECT_EQ(window->canvas()->currentPageIndex(), 1999);
+  EXPECT_FALSE(bar->nextButton()->isEnabled());
+  EXPECT_TRUE(bar->previousButton()->isEnabled());
 }
 
 TEST(DocumentWindow, PermissionsDecideWhatIsEnabledAndUnlockingNeedsNoOtherAction) {
