@@ -5,10 +5,12 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/app/app_start_bench
 //
 // Each case starts its viewer 10 times and reports the median. A window counts as mapped once xdotool finds
-// a visible window whose name holds the file's name. At the end a line gives ours over zathura's per file.
+// a visible window whose name holds the file's name. Ours is also timed to its first page painted (the line
+// the program logs then). At the end a line gives ours over zathura's per file.
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,15 +63,20 @@ bool windowShown(const std::string& title) {
   return testsupport::run({"xdotool", "search", "--onlyvisible", "--name", title}).exitCode == 0;
 }
 
-pid_t start(const std::vector<std::string>& argv) {
+// Starts the program; its standard error goes to `errorPipe` when one is given, else nowhere (the viewers'
+// chatter would mix with the report).
+pid_t start(const std::vector<std::string>& argv, int errorPipe = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    // The viewers' chatter would mix with the report.
     std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
+    if (errorPipe >= 0) {
+      dup2(errorPipe, STDERR_FILENO);
+    } else {
+      std::freopen("/dev/null", "w", stderr);
+    }
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -100,6 +107,46 @@ std::optional<double> timeToWindow(const Viewer& viewer, const std::string& path
   // Until the window is gone, the next start could find it.
   while (windowShown(title)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return seconds;
+}
+
+// Seconds from exec until the program says it painted its first page; none after 60 s.
+std::optional<double> timeToFirstPaint(const std::string& path) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return std::nullopt;
+  const auto started = Clock::now();
+  const pid_t pid = start({RAVAVIDIR_EXECUTABLE, path}, pipeEnds[1]);
+  close(pipeEnds[1]);
+  std::optional<double> seconds;
+  std::string seen;
+  char buffer[4096];
+  while (!seconds && Clock::now() - started < std::chrono::seconds(60)) {
+    pollfd wait{pipeEnds[0], POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    seen.append(buffer, std::size_t(got));
+    if (seen.find("first page painted") != std::string::npos) {
+      seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    }
+  }
+  close(pipeEnds[0]);
+  stop(pid);
+  return seconds;
+}
+
+void firstPaint(benchmark::State& state, const std::string& file) {
+  std::vector<double> times;
+  for (auto _ : state) {
+    const auto seconds = timeToFirstPaint(files().at(file));
+    if (!seconds) {
+      state.SkipWithError("no first page painted");
+      return;
+    }
+    times.push_back(*seconds);
+    state.SetIterationTime(*seconds);
+  }
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) medians()["ravavidir first paint/" + file] = times[times.size() / 2];
 }
 
 void startUp(benchmark::State& state, const Viewer& viewer, const std::string& file) {
@@ -150,6 +197,11 @@ int main(int argc, char** argv) {
                                                                   std::streamsize(bytes.size()));
   }
   for (const auto& [file, path] : files()) {
+    benchmark::RegisterBenchmark(("first paint/ravavidir/" + file).c_str(),
+                                 [file = file](benchmark::State& state) { firstPaint(state, file); })
+        ->Iterations(10)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     for (const Viewer& viewer : viewers()) {
       if (!have(viewer.command.front())) continue;
       benchmark::RegisterBenchmark(("start/" + viewer.name + "/" + file).c_str(),
@@ -170,6 +222,9 @@ int main(int argc, char** argv) {
                 file.c_str(), ours->second * 1000, theirs->second * 1000, ours->second / theirs->second);
     if (const auto mupdf = medians().find("mupdf/" + file); mupdf != medians().end()) {
       std::printf("%s: mupdf %.0f ms\n", file.c_str(), mupdf->second * 1000);
+    }
+    if (const auto paint = medians().find("ravavidir first paint/" + file); paint != medians().end()) {
+      std::printf("%s: ravavidir to its first page painted %.0f ms\n", file.c_str(), paint->second * 1000);
     }
   }
   return 0;

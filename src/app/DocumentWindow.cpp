@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QFrame>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTimer>
@@ -30,6 +31,8 @@
 namespace app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, RAVAVIDIR_APP_ID ".app")
 
 constexpr int kInspectorMinimumWidth = 240;
 constexpr int kInspectorIdealWidth = 280;
@@ -102,6 +105,7 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
   thumbnailsToggle_->setCheckable(true);
   connect(thumbnailsToggle_, &QAction::triggered, this, [this] { setShowThumbnails(!showThumbnails_); });
 
+  canvas_->viewport()->installEventFilter(this);
   liveText_ = new LiveText(this);
   liveText_->setEnabled(settings::value(settings::enableLiveText));
   connect(liveText_, &LiveText::pageTextChanged, canvas_, [this] {
@@ -345,6 +349,18 @@ void DocumentWindow::showEvent(QShowEvent* event) {
 void DocumentWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   placePasswordCover();
+}
+
+bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Start-up is measured to the first page on screen (the start-up benchmark reads this line): once per
+  // process, when the canvas paints with a page's pixels ready.
+  static bool firstPagePainted = false;
+  if (!firstPagePainted && watched == canvas_->viewport() && event->type() == QEvent::Paint &&
+      canvas_->backingCount() > 0) {
+    firstPagePainted = true;
+    QTimer::singleShot(0, [] { qCInfo(lcApp, "first page painted"); });
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void DocumentWindow::placePasswordCover() {
