@@ -134,36 +134,32 @@ std::optional<double> timeToFirstPaint(const std::string& path) {
   return seconds;
 }
 
-void firstPaint(benchmark::State& state, const std::string& file) {
+// Times each iteration with `once` and keeps the median under `key`; `failure` when a start gave no time.
+template <class Once>
+void measure(benchmark::State& state, const std::string& key, const char* failure, Once once) {
   std::vector<double> times;
   for (auto _ : state) {
-    const auto seconds = timeToFirstPaint(files().at(file));
+    const std::optional<double> seconds = once();
     if (!seconds) {
-      state.SkipWithError("no first page painted");
+      state.SkipWithError(failure);
       return;
     }
     times.push_back(*seconds);
     state.SetIterationTime(*seconds);
   }
   std::sort(times.begin(), times.end());
-  if (!times.empty()) medians()["ravavidir first paint/" + file] = times[times.size() / 2];
+  if (!times.empty()) medians()[key] = times[times.size() / 2];
+}
+
+void firstPaint(benchmark::State& state, const std::string& file) {
+  measure(state, "ravavidir first paint/" + file, "no first page painted",
+          [&] { return timeToFirstPaint(files().at(file)); });
 }
 
 void startUp(benchmark::State& state, const Viewer& viewer, const std::string& file) {
   const std::string& path = files().at(file);
   const std::string title = std::filesystem::path(path).filename().string();
-  std::vector<double> times;
-  for (auto _ : state) {
-    const auto seconds = timeToWindow(viewer, path, title);
-    if (!seconds) {
-      state.SkipWithError("no window");
-      return;
-    }
-    times.push_back(*seconds);
-    state.SetIterationTime(*seconds);
-  }
-  std::sort(times.begin(), times.end());
-  if (!times.empty()) medians()[viewer.name + "/" + file] = times[times.size() / 2];
+  measure(state, viewer.name + "/" + file, "no window", [&] { return timeToWindow(viewer, path, title); });
 }
 
 bool have(const std::string& program) {
