@@ -8,8 +8,8 @@ PACKAGES=(
   cmake g++ pkg-config make ninja-build
   # fuzzing (libFuzzer and sanitizer runtimes)
   clang libclang-rt-14-dev
-  # Qt 6 widgets
-  qt6-base-dev
+  # Qt 6 widgets; the SVG plugins draw the bundled icons
+  qt6-base-dev libqt6svg6
   # MuPDF (static archives) and the libraries its archive needs
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev libssl-dev zlib1g-dev liblcms2-dev
@@ -23,6 +23,10 @@ PACKAGES=(
   fonts-urw-base35 fonts-dejavu-core
   # test oracles and the virtual display for screenshots
   qpdf poppler-utils mupdf-tools ghostscript xvfb xauth
+  # the desktop entry's checks and the window scripts: validation, MIME defaults, key presses on X
+  desktop-file-utils xdg-utils xdotool
+  # the other viewers the start-up benchmark compares with
+  zathura zathura-pdf-poppler mupdf
   # OCR of scanned pages on export: Tesseract with its English data
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   # a German locale, so tests can check that numbers in PDF bytes ignore the user's locale

@@ -12,6 +12,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageDrawing.h"
+#include "platform/pdf/PageText.h"
 
 namespace document {
 
@@ -27,9 +28,70 @@ bool isBlank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 
 }  // namespace
 
 bool lacksTextLayer(pdf::Page& page) {
-  const auto text = page.text();
+  const auto text = page.ownText();
   if (!text) return true;
   return std::all_of(text->codes().begin(), text->codes().end(), isBlank);
+}
+
+std::optional<RecognitionImage> renderForRecognition(pdf::Page& page) {
+  // The page as it is shown (rotation applied), so that Tesseract sees its lines upright.
+  const gfx::Rect box = page.bounds(pdf::Box::crop).standardized();
+  const int rotation = page.rotation();
+  const bool sideways = rotation == 90 || rotation == 270;
+  const double shownWidth = sideways ? box.height : box.width, shownHeight = sideways ? box.width : box.height;
+  if (shownWidth <= 0 || shownHeight <= 0) return std::nullopt;
+  double scale = kDotsPerInch / 72.0;
+  scale = std::min(scale, std::sqrt(kMaxPixels / (shownWidth * shownHeight)));
+  const int width = std::max(1, int(std::lround(shownWidth * scale)));
+  const int height = std::max(1, int(std::lround(shownHeight * scale)));
+  const gfx::Affine userToShown = pdf::displayTransform(box, rotation);
+  const auto shownToUser = userToShown.inverted();
+  if (!shownToUser) return std::nullopt;
+  try {
+    gfx::Pixmap image = gfx::Pixmap::opaque(width, height, gfx::Rgba::white(), gfx::PixelOrder::rgba);
+    {
+      gfx::Context context = gfx::Context::forPixmap(image);
+      context.scale(double(width) / shownWidth, double(height) / shownHeight);
+      context.concat(userToShown);
+      pdf::drawPage(context, page);
+      context.finish();
+    }
+    return RecognitionImage{std::move(image), int(std::lround(scale * 72)), shownWidth, shownHeight, *shownToUser};
+  } catch (const std::exception& error) {
+    qCWarning(lcDocument, "a page could not be drawn for text recognition: %s", error.what());
+    return std::nullopt;
+  }
+}
+
+std::vector<std::vector<PlacedWord>> placeRecognisedWords(const RecognitionImage& image,
+                                                          const std::vector<TextRecognition::Word>& words) {
+  std::vector<std::vector<PlacedWord>> lines;
+  const double pointsPerPixelX = image.shownWidth / image.image.width();
+  const double pointsPerPixelY = image.shownHeight / image.image.height();
+  const TextRecognition::Word* previous = nullptr;
+  for (const auto& word : words) {
+    // Words come in reading order; one whose middle is level with the word before continues its line.
+    const int middle = (word.top + word.bottom) / 2;
+    if (!previous || middle < previous->top || middle > previous->bottom) lines.emplace_back();
+    previous = &word;
+    // Image rows run down from the top; the shown page's y runs up from its bottom.
+    const gfx::Rect shownBox{word.left * pointsPerPixelX, image.shownHeight - word.bottom * pointsPerPixelY,
+                             (word.right - word.left) * pointsPerPixelX, (word.bottom - word.top) * pointsPerPixelY};
+    lines.back().push_back({word.text, shownBox});
+  }
+  return lines;
+}
+
+std::shared_ptr<const pdf::PageText> recognisedPageText(const RecognitionImage& image,
+                                                        const std::vector<std::vector<PlacedWord>>& lines) {
+  std::vector<std::vector<pdf::PageText::Word>> userLines;
+  userLines.reserve(lines.size());
+  for (const auto& line : lines) {
+    auto& userLine = userLines.emplace_back();
+    for (const PlacedWord& word : line) userLine.push_back({word.text, image.shownToUser.apply(word.box)});
+  }
+  // The upright page reads left to right; on a turned page that runs another way in user space.
+  return pdf::PageText::fromWords(userLines, image.shownToUser.applyToVector({1, 0}));
 }
 
 int addRecognisedTextLayers(pdf::Document& document) {
@@ -37,47 +99,13 @@ int addRecognisedTextLayers(pdf::Document& document) {
   for (int index = 0; index < document.pageCount(); ++index) {
     const auto page = document.page(index);
     if (!page || !lacksTextLayer(*page)) continue;
-    // The page as it is shown (rotation applied), so that Tesseract sees its lines upright.
-    const gfx::Rect box = page->bounds(pdf::Box::crop).standardized();
-    const int rotation = page->rotation();
-    const bool sideways = rotation == 90 || rotation == 270;
-    const double shownWidth = sideways ? box.height : box.width, shownHeight = sideways ? box.width : box.height;
-    if (shownWidth <= 0 || shownHeight <= 0) continue;
-    double scale = kDotsPerInch / 72.0;
-    scale = std::min(scale, std::sqrt(kMaxPixels / (shownWidth * shownHeight)));
-    const int width = std::max(1, int(std::lround(shownWidth * scale)));
-    const int height = std::max(1, int(std::lround(shownHeight * scale)));
-    const gfx::Affine userToShown = pdf::displayTransform(box, rotation);
-    const auto shownToUser = userToShown.inverted();
-    if (!shownToUser) continue;
-
-    std::vector<TextRecognition::Word> recognised;
-    try {
-      gfx::Pixmap image = gfx::Pixmap::opaque(width, height, gfx::Rgba::white(), gfx::PixelOrder::rgba);
-      {
-        gfx::Context context = gfx::Context::forPixmap(image);
-        context.scale(double(width) / shownWidth, double(height) / shownHeight);
-        context.concat(userToShown);
-        pdf::drawPage(context, *page);
-        context.finish();
-      }
-      recognised = TextRecognition::recognise(image, int(std::lround(scale * 72)));
-    } catch (const std::exception& error) {
-      qCWarning(lcDocument, "page %d could not be read for text recognition: %s", index + 1, error.what());
-      continue;
-    }
-
+    const auto image = renderForRecognition(*page);
+    if (!image) continue;
+    const auto lines = placeRecognisedWords(*image, TextRecognition::recognise(image->image, image->dotsPerInch));
     std::vector<PlacedWord> words;
-    words.reserve(recognised.size());
-    const double pointsPerPixelX = shownWidth / width, pointsPerPixelY = shownHeight / height;
-    for (const auto& word : recognised) {
-      // Image rows run down from the top; the shown page's y runs up from its bottom.
-      const gfx::Rect shownBox{word.left * pointsPerPixelX, shownHeight - word.bottom * pointsPerPixelY,
-                               (word.right - word.left) * pointsPerPixelX, (word.bottom - word.top) * pointsPerPixelY};
-      words.push_back({word.text, shownBox});
-    }
+    for (const auto& line : lines) words.insert(words.end(), line.begin(), line.end());
     if (words.empty()) continue;
-    addInvisibleText(*page, words, *shownToUser);
+    addInvisibleText(*page, words, image->shownToUser);
     ++pagesWithWords;
   }
   return pagesWithWords;

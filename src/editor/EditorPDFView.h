@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/AnnotationColors.h"
 #include "editor/EditorTool.h"
 #include "forms/NameDrawOp.h"
 #include "forms/ReplayPlacements.h"
@@ -69,8 +70,8 @@ class EditorPDFView final : public ui::PageView {
   EditorTool tool() const { return tool_; }
   // Also sets the viewport's cursor and mouse tracking for the tool.
   void setTool(EditorTool tool);
-  gfx::Rgba markupColor{1.0, 0.8, 0.0, 1.0};  // highlight, underline, strike-out
-  gfx::Rgba inkColor{1.0, 0.23, 0.19, 1.0};   // freehand ink, new text boxes' text
+  gfx::Rgba markupColor = markupYellow;  // highlight, underline, strike-out
+  gfx::Rgba inkColor = inkRed;          // freehand ink, new text boxes' text
   double inkWidth = 2.0;
 
   // Called on the main thread. onEdit: the annotations of a page changed (no page: unknown).

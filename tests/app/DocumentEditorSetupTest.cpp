@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "AppFixtures.h"
 #include "app/DocumentEditorSetup.h"
-#include "app/ViewerWindow.h"
 #include "document/PDFFileDocument.h"
 #include "editor/EditorPDFView.h"
 #include "platform/pdf/Document.h"
@@ -32,15 +32,14 @@ TEST(DocumentEditorSetup, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDo
   const std::string path = dir.file("Zażółć gęślą jaźń – Ψυχή.pdf");
   const std::string bytes = twoPages();
   testsupport::writeBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  app::ViewerWindow window;
-  window.resize(700, 600);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.openFile(QString::fromStdString(path));
-  ASSERT_TRUE(window.message().isEmpty());
-  editor::EditorPDFView* view = window.pageView();
-  ASSERT_NE(window.fileDocument(), nullptr);
-  EXPECT_EQ(view->document(), window.fileDocument()->pdf());
+  apptest::Application application;
+  app::DocumentWindow* window = apptest::openWindow(application, QString::fromStdString(path));
+  ASSERT_NE(window, nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  editor::EditorPDFView* view = window->canvas();
+  EXPECT_EQ(view->document(), window->document()->pdf());
+  EXPECT_EQ(&*view->undoManager(), &window->undoManager());
   EXPECT_EQ(view->pageCount(), 2);
   EXPECT_EQ(view->displayMode(), ui::DisplayMode::singlePage);
   EXPECT_TRUE(view->fitToWindow);
@@ -68,7 +67,7 @@ TEST(DocumentEditorSetup, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDo
 
   // An edit reaches the document.
   view->onEdit(view->page(0));
-  EXPECT_TRUE(window.fileDocument()->isEdited());
+  EXPECT_TRUE(window->document()->isEdited());
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ViewerWindow.h"
+#include "AppFixtures.h"
+
 #include "editor/EditorPDFView.h"
 #include "platform/pdf/Page.h"
 #include "rastercache/MatchedRasterCache.h"
@@ -47,18 +48,18 @@ bool matchedHit(editor::EditorPDFView& view) {
 
 TEST(WindowPictures, AFormMatchedAndDuringAPauseAndATurnedPage) {
   RAV_REQUIRE_CORPUS();
-  app::ViewerWindow window;
-  window.resize(1000, 800);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.openFile(QString::fromStdString(testsupport::corpusFile("gen-lo-form.pdf")));
-  editor::EditorPDFView& view = *window.pageView();
-  ASSERT_TRUE(window.message().isEmpty());
+  apptest::Application application;
+  app::DocumentWindow* window =
+      apptest::openWindow(application, QString::fromStdString(testsupport::corpusFile("gen-lo-form.pdf")));
+  ASSERT_NE(window, nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  editor::EditorPDFView& view = *window->canvas();
   settle(view);
   if (view.acrobatMatchedRendering) {
     EXPECT_TRUE(matchedHit(view));
   }
-  EXPECT_TRUE(window.grab().save(picturePath("lo-form-matched.png")));
+  EXPECT_TRUE(window->grab().save(picturePath("lo-form-matched.png")));
 
   // A pause that goes on: the page is drawn the plain way.
   QTimer scrolling;
@@ -69,14 +70,19 @@ TEST(WindowPictures, AFormMatchedAndDuringAPauseAndATurnedPage) {
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < 3000 && (view.isDrawing() || timer.elapsed() < 500)) QTest::qWait(25);
-  EXPECT_TRUE(window.grab().save(picturePath("lo-form-plain-during-pause.png")));
+  EXPECT_TRUE(window->grab().save(picturePath("lo-form-plain-during-pause.png")));
   scrolling.stop();
 
-  window.openFile(QString::fromStdString(testsupport::corpusFile("gen-rl-pages-rotated.pdf")));
-  view.goToPage(1);
-  ASSERT_EQ(view.currentPage()->rotation(), 90);
-  settle(view);
-  EXPECT_TRUE(window.grab().save(picturePath("rotated-90.png")));
+  app::DocumentWindow* turned =
+      apptest::openWindow(application, QString::fromStdString(testsupport::corpusFile("gen-rl-pages-rotated.pdf")));
+  ASSERT_NE(turned, nullptr);
+  turned->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(turned));
+  editor::EditorPDFView& turnedView = *turned->canvas();
+  turnedView.goToPage(1);
+  ASSERT_EQ(turnedView.currentPage()->rotation(), 90);
+  settle(turnedView);
+  EXPECT_TRUE(turned->grab().save(picturePath("rotated-90.png")));
 }
 
 }  // namespace

@@ -142,6 +142,10 @@ std::unique_ptr<EditorPDFView> EditorTest::makeView(const std::shared_ptr<pdf::D
 
 QImage EditorTest::draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint,
                         std::optional<gfx::Rect>* drawnPart) {
+  return drawRecorded(view, page, record(view, page, drawnPart), pixelsPerPoint);
+}
+
+ui::PageDrawing EditorTest::record(EditorPDFView& view, pdf::Page& page, std::optional<gfx::Rect>* drawnPart) {
   ui::PageDrawing drawing;
   drawing.drawnPart = drawnPart;
   drawing.pageIndex = page.index();
@@ -150,6 +154,11 @@ QImage EditorTest::draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPo
   drawing.displaysAnnotations = view.displaysAnnotations(page);
   drawing.recording = ui::PageDisplayLists::record(page, {true, nullptr});
   drawing.contents = [list = drawing.recording->contents](fz_cookie*) { return list; };
+  return drawing;
+}
+
+QImage EditorTest::drawRecorded(EditorPDFView& view, pdf::Page& page, const ui::PageDrawing& drawing,
+                                double pixelsPerPoint) {
   const gfx::Size size = drawing.geometry.displaySize();
   const QRect region(0, 0, int(std::ceil(size.width * pixelsPerPoint - 1e-6)),
                      int(std::ceil(size.height * pixelsPerPoint - 1e-6)));

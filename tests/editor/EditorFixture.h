@@ -79,6 +79,11 @@ class EditorTest : public ::testing::Test {
   // part the drawing said it drew, when only a part.
   QImage draw(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint,
               std::optional<gfx::Rect>* drawnPart = nullptr);
+  // The two halves of draw: the page recorded on the main thread (it reads the live page), then drawn from
+  // that recording on any thread.
+  static ui::PageDrawing record(EditorPDFView& view, pdf::Page& page, std::optional<gfx::Rect>* drawnPart = nullptr);
+  static QImage drawRecorded(EditorPDFView& view, pdf::Page& page, const ui::PageDrawing& drawing,
+                             double pixelsPerPoint);
   // The page's grid at that scale, as the drawing computes it; none for a turned page, which has no axis-aligned
   // grid of its unturned bounds.
   std::optional<raster::RasterScale::DeviceGrid> maybeGridOf(EditorPDFView& view, pdf::Page& page, double pixelsPerPoint);

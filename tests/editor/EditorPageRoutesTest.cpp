@@ -147,10 +147,11 @@ TEST_F(EditorTest, APageMissingFromTheSnapshotCausesOnePublicationHoweverOftenIt
   auto view = makeView(document);
   auto hidden = view->page(2);  // never visible: not in the snapshot
   const std::uint64_t before = view->publicationCount();
+  const ui::PageDrawing recorded = record(*view, *hidden);
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
     threads.emplace_back([&] {
-      const QImage drawn = draw(*view, *hidden, 1);
+      const QImage drawn = drawRecorded(*view, *hidden, recorded, 1);
       EXPECT_EQ(drawn.pixel(blankPoint(drawn)), 0xffffffffu);
     });
   for (auto& thread : threads) thread.join();

@@ -69,11 +69,16 @@ class Page : public std::enable_shared_from_this<Page> {
 
   // The annotations of the page and the program's own overlays (PageAnnotations.h).
   PageAnnotations& annotations() { return annotations_; }
+  // The text that selection, copying and search see: the page's own (ownText) unless replaced.
+  std::shared_ptr<const PageText> text() { return replacedText_ ? replacedText_ : ownText(); }
   // The text of the page's contents, read on first use and kept (PageText.h).
-  std::shared_ptr<const PageText> text() {
+  std::shared_ptr<const PageText> ownText() {
     if (!text_) text_ = PageText::extract(*this);
     return text_;
   }
+  // Shows `text` in place of the page's own (words recognised on a scan); null gives the page's own back.
+  void replaceText(std::shared_ptr<const PageText> text) { replacedText_ = std::move(text); }
+  bool hasReplacedText() const { return replacedText_ != nullptr; }
 
  private:
   friend class Document;
@@ -86,6 +91,7 @@ class Page : public std::enable_shared_from_this<Page> {
   StableIdentity identity_;
   PageAnnotations annotations_{*this};
   std::shared_ptr<const PageText> text_;
+  std::shared_ptr<const PageText> replacedText_;
 };
 
 }  // namespace pdf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/core/Log.h"
@@ -98,6 +99,68 @@ std::shared_ptr<const PageText> PageText::extract(fz_page* page, const gfx::Affi
       result->lines_.push_back(textLine);
       result->lineEdges_.push_back(edges);
     }
+  }
+  return result;
+}
+
+std::shared_ptr<const PageText> PageText::fromWords(const std::vector<std::vector<Word>>& lines, gfx::Point direction) {
+  auto result = std::make_shared<PageText>();
+  const bool acrossX = std::abs(direction.x) >= std::abs(direction.y);
+  const bool backwards = acrossX ? direction.x < 0 : direction.y < 0;
+  // The part [from, to) of `box` along the reading direction, as a fraction of its length.
+  const auto slice = [&](const gfx::Rect& box, double from, double to) -> Edges2 {
+    const double low = acrossX ? box.x : box.y, length = acrossX ? box.width : box.height;
+    double a = backwards ? low + length * (1 - to) : low + length * from;
+    double b = backwards ? low + length * (1 - from) : low + length * to;
+    const gfx::Rect part = acrossX ? gfx::Rect{a, box.y, b - a, box.height} : gfx::Rect{box.x, a, box.width, b - a};
+    return {{float(part.x), float(part.x + part.width)}, {float(part.y), float(part.y + part.height)}};
+  };
+  for (const std::vector<Word>& line : lines) {
+    TextLine textLine;
+    textLine.begin = static_cast<int>(result->codes_.size());
+    LineEdges edges;
+    edges.ownEdges = static_cast<int>(result->yEdges_.size());
+    gfx::Rect bounds;
+    bool first = true;
+    const Word* previous = nullptr;
+    for (const Word& word : line) {
+      std::vector<char32_t> codes;
+      for (const char* at = word.text.c_str(); *at;) {
+        int rune = 0;
+        at += fz_chartorune(&rune, at);
+        codes.push_back(static_cast<char32_t>(rune));
+      }
+      if (codes.empty()) continue;
+      const gfx::Rect box = word.box.standardized();
+      if (previous) {
+        // The space fills the gap between the two words, across the height of both.
+        const gfx::Rect before = previous->box.standardized(), both = before.united(box);
+        const double end = acrossX ? (backwards ? before.x : before.x + before.width)
+                                   : (backwards ? before.y : before.y + before.height);
+        const double start = acrossX ? (backwards ? box.x + box.width : box.x) : (backwards ? box.y + box.height : box.y);
+        const Edges along{float(std::min(end, start)), float(std::max(end, start))};
+        const Edges2 space = acrossX ? Edges2{along, {float(both.y), float(both.y + both.height)}}
+                                     : Edges2{{float(both.x), float(both.x + both.width)}, along};
+        result->codes_.push_back(U' ');
+        result->xEdges_.push_back(space.x);
+        result->yEdges_.push_back(space.y);
+      }
+      for (std::size_t i = 0; i < codes.size(); ++i) {
+        const Edges2 part = slice(box, double(i) / codes.size(), double(i + 1) / codes.size());
+        result->codes_.push_back(codes[i]);
+        result->xEdges_.push_back(part.x);
+        result->yEdges_.push_back(part.y);
+      }
+      bounds = first ? box : bounds.united(box);
+      first = false;
+      previous = &word;
+    }
+    if (first) continue;
+    textLine.end = static_cast<int>(result->codes_.size());
+    textLine.bounds = bounds;
+    edges.y = result->yEdges_[std::size_t(edges.ownEdges)];
+    result->lines_.push_back(textLine);
+    result->lineEdges_.push_back(edges);
   }
   return result;
 }

@@ -55,6 +55,17 @@ class PageText {
   // The same from a MuPDF page, on any thread whose context may use it; `pageToUser` undoes MuPDF's page space.
   static std::shared_ptr<const PageText> extract(fz_page* page, const gfx::Affine& pageToUser);
 
+  // A word read off the page's picture: its UTF-8 text and its box in user space.
+  struct Word {
+    std::string text;
+    gfx::Rect box;
+  };
+  // Text made of words, line by line in reading order: a space between the words of a line, each word's
+  // characters sharing its box evenly along `direction` (the unit vector of the line's reading direction in
+  // user space: (1, 0) for an upright page). Empty words and empty lines are left out.
+  static std::shared_ptr<const PageText> fromWords(const std::vector<std::vector<Word>>& lines,
+                                                   gfx::Point direction = {1, 0});
+
   Characters characters() const { return Characters(*this); }
   // The characters' codes alone, for readers that need no boxes.
   const std::vector<char32_t>& codes() const { return codes_; }
@@ -70,6 +81,10 @@ class PageText {
   struct Edges {
     float low;
     float high;
+  };
+  struct Edges2 {
+    Edges x;
+    Edges y;
   };
   // A line's y edges, or where its characters' own start in yEdges_ when they differ (rotated text).
   struct LineEdges {

@@ -89,7 +89,10 @@ void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visi
   for (int i = 0; i < count; ++i) {
     const auto known = page(i);
     if (!known) continue;
-    if (!known->text_)
+    // Text shown in place of the page's own (recognised words) is what searches see.
+    if (known->replacedText_) {
+      if (visit) visit(i, *known->replacedText_);
+    } else if (!known->text_)
       pending.push_back(i);
     else if (visit)
       visit(i, *known->text_);

@@ -110,6 +110,11 @@ pdf::TextSelection PageView::shownPagesSelected(const std::vector<int>& shown) {
   std::vector<pdf::TextSelection::Run> runs;
   for (int i : shown) {
     const PageSlot& slot = slots_[size_t(i)];
+    // Words recognised on a scan live in the page object only, never in the reader copies.
+    if (slot.page->hasReplacedText()) {
+      if (const auto text = pageText(i)) runs.push_back({slot.page, text, 0, int(text->characters().size())});
+      continue;
+    }
     auto known = workerTexts_.find(slot.id);
     if (known == workerTexts_.end()) {
       // Read on a worker while the reader copies serve; an edited document's few shown pages here.
@@ -148,7 +153,9 @@ void PageView::selectAt(QPointF viewPoint, SelectionGranularity granularity) {
 }
 
 void PageView::copy() {
-  if (allSelected_ && !allMaterialised_ && readersServe()) {
+  const bool replacedText = std::any_of(slots_.begin(), slots_.end(),
+                                       [](const PageSlot& slot) { return slot.page->hasReplacedText(); });
+  if (allSelected_ && !allMaterialised_ && readersServe() && !replacedText) {
     cancelCopy();
     std::vector<int> pages;
     pages.reserve(slots_.size());

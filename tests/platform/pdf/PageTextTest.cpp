@@ -83,4 +83,63 @@ TEST(PageTextTest, EveryCharacterKeepsItsOwnBoxWhereALineIsSlantedOrMixesSizes) 
   EXPECT_EQ(characters[size_t(text->lines()[2].begin)].box.minY(), characters.back().box.minY());
 }
 
+// Words read off a scan become text: a space between the words of a line, each word's characters sharing its
+// box in the reading direction, whichever way the page is turned.
+TEST(PageTextTest, WordsBecomeLinesOfCharactersAlongTheReadingDirection) {
+  using Word = pdf::PageText::Word;
+  struct Case {
+    const char* name;
+    gfx::Point direction;
+    std::vector<std::vector<Word>> lines;
+    gfx::Rect firstCharacter;
+  };
+  const Case cases[] = {
+      {"upright",
+       {1, 0},
+       {{{"Zażółć", {100, 700, 60, 12}}, {"gęślą", {170, 700, 50, 12}}}, {{"Ελλάδα", {100, 680, 60, 12}}}},
+       {100, 700, 10, 12}},
+      {"turned a quarter (reads up the page)",
+       {0, 1},
+       {{{"Zażółć", {300, 100, 12, 60}}, {"gęślą", {300, 170, 12, 50}}}, {{"Ελλάδα", {280, 100, 12, 60}}}},
+       {300, 100, 12, 10}},
+      {"upside down (reads right to left)",
+       {-1, 0},
+       {{{"Zażółć", {400, 100, 60, 12}}, {"gęślą", {330, 100, 50, 12}}}, {{"Ελλάδα", {400, 120, 60, 12}}}},
+       {450, 100, 10, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = pdf::PageText::fromWords(c.lines, c.direction);
+    ASSERT_EQ(text->lines().size(), 2u);
+    EXPECT_EQ(text->text(0, int(text->characters().size())), "Zażółć gęślą\nΕλλάδα");
+    const auto first = text->characters()[0];
+    EXPECT_NEAR(first.box.x, c.firstCharacter.x, 1e-3);
+    EXPECT_NEAR(first.box.y, c.firstCharacter.y, 1e-3);
+    EXPECT_NEAR(first.box.width, c.firstCharacter.width, 1e-3);
+    EXPECT_NEAR(first.box.height, c.firstCharacter.height, 1e-3);
+    // The space lies between the two words; the second line starts on its own.
+    const auto space = text->characters()[6];
+    EXPECT_EQ(space.code, U' ');
+    EXPECT_EQ(text->characters()[13].line, 1);
+    const gfx::Rect second = c.lines[0][1].box;
+    EXPECT_TRUE(text->lines()[0].bounds.contains(gfx::Point{second.x + second.width / 2, second.y + second.height / 2}));
+  }
+  // Empty words and lines leave nothing behind.
+  const auto empty = pdf::PageText::fromWords({{{"", {0, 0, 5, 5}}}, {}});
+  EXPECT_TRUE(empty->lines().empty());
+  EXPECT_TRUE(empty->characters().empty());
+}
+
+// Text put in place of the page's own is what selection and search see, until the page's own comes back.
+TEST(PageTextTest, ReplacedTextStandsInForThePagesOwn) {
+  auto document = annotest::open(annotest::textPdf({{"Body"}}));
+  auto page = document->page(0);
+  page->replaceText(pdf::PageText::fromWords({{{"Skan", {72, 600, 40, 12}}}}));
+  EXPECT_TRUE(page->hasReplacedText());
+  EXPECT_EQ(page->text()->text(0, 4), "Skan");
+  EXPECT_EQ(page->ownText()->text(0, 4), "Body");
+  page->replaceText(nullptr);
+  EXPECT_EQ(page->text()->text(0, 4), "Body");
+}
+
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The application: the document system, the command bus, the focus tracker and one window per open
+// document. It answers the commands that are the application's (new, open, save, save as, revert, close,
+// quit, about) and ends the program, through `finished`, when the last window closed or the user quit.
+// Main thread only.
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "document/DocumentController.h"
+#include "platform/ui/CommandBus.h"
+#include "platform/ui/FocusTracker.h"
+
+namespace document {
+class DocumentPrompts;
+class PDFFileDocument;
+}  // namespace document
+
+namespace ui {
+class FilePicker;
+}
+
+namespace app {
+
+class DocumentWindow;
+
+class AppContext : public QObject {
+  Q_OBJECT
+ public:
+  AppContext(document::DocumentPrompts& prompts, ui::FilePicker& picker, QObject* parent = nullptr);
+  ~AppContext() override;
+
+  // Opens each path, or a new untitled document when there is none. False when no window opened.
+  bool start(const QStringList& paths);
+
+  document::DocumentController& controller() { return controller_; }
+  ui::CommandBus& bus() { return bus_; }
+  ui::FocusTracker& focusTracker() { return focus_; }
+  const std::vector<DocumentWindow*>& windows() const { return windows_; }
+  DocumentWindow* windowOf(const document::PDFFileDocument* document) const;
+
+ signals:
+  // The program has nothing left to show: its last window closed, or the user quit.
+  void finished();
+
+ private:
+  void open(DocumentWindow* over);
+  void commandPosted(const QString& name, const QVariant& object);
+  void addWindow(document::PDFFileDocument* document);
+  void removeWindow(document::PDFFileDocument* document);
+  void quit();
+
+  ui::FilePicker& picker_;
+  ui::CommandBus bus_;
+  ui::FocusTracker focus_;
+  // Before the windows: they show its documents.
+  document::DocumentController controller_;
+  std::vector<DocumentWindow*> windows_;
+  bool quitting_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,170 @@
+#pragma once
+// The window of one open document: its menus, control bar and page canvas, with the view state that is the
+// window's own (tool, colours, pen width, zoom, which panels show). The state starts fresh with each window
+// and is never stored. The display settings are shared with every window (AppSettings.h) and followed at
+// once. Closing the window asks the document system to close its document; the window goes when the
+// document does.
+//
+// Regions, top to bottom: the moved-file banner, then the thumbnail column beside the editor column (control
+// bar, find bar, canvas), the inspector docked on the right, and the password cover over all of it while the
+// document is locked.
+
+#include <QColor>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QWindow>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/PageZoom.h"
+#include "editor/EditorTool.h"
+
+class QDockWidget;
+class QLabel;
+class QSplitter;
+
+
+namespace document {
+class DocumentController;
+class PDFFileDocument;
+}  // namespace document
+
+namespace editor {
+class EditorPDFView;
+}
+
+namespace ui {
+class CommandBus;
+class UndoManager;
+}  // namespace ui
+
+namespace app {
+
+class ControlBar;
+class LiveText;
+
+class DocumentWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  DocumentWindow(document::PDFFileDocument* document, document::DocumentController& controller,
+                 ui::CommandBus& bus, QWidget* parent = nullptr);
+  ~DocumentWindow() override;
+
+  document::PDFFileDocument* document() const { return document_; }
+  // The document's undo history; a revert starts it afresh.
+  ui::UndoManager& undoManager() const { return *undoManager_; }
+  // After a revert: shows `document` in place of the one before, keeping this window's view state.
+  void replaceDocument(document::PDFFileDocument* document);
+  // The document has closed: the window closes without asking anything.
+  void closeForGood();
+
+  // The file's name, else the name kept from a file that moved away, else the document system's name.
+  QString documentTitle() const;
+  const std::optional<QString>& preservedDisplayName() const { return preservedDisplayName_; }
+  void setPreservedDisplayName(std::optional<QString> name);
+  // Follows the document's name, file and edited state.
+  void retitle();
+
+  editor::EditorTool tool() const { return tool_; }
+  void setTool(editor::EditorTool tool);
+  QColor markupColor() const { return markupColor_; }
+  void setMarkupColor(const QColor& color);
+  QColor inkColor() const { return inkColor_; }
+  void setInkColor(const QColor& color);
+  double inkWidth() const { return inkWidth_; }
+  void setInkWidth(double width);
+  bool showThumbnails() const { return showThumbnails_; }
+  void setShowThumbnails(bool on);
+  bool showInspector() const { return showInspector_; }
+  void setShowInspector(bool on);
+  bool showFind() const { return showFind_; }
+  void setShowFind(bool on);
+  bool showExport() const { return showExport_; }
+  void setShowExport(bool on);
+
+  const PageZoom& zoom() const { return zoom_; }
+  std::uint64_t zoomEpoch() const { return zoomEpoch_; }
+  void zoomIn();
+  void zoomOut();
+  // Fits the page again, also when the zoom already is "Fit" (the page may have been zoomed by other means).
+  void fitPage();
+
+  // The platform window this one lives in, known one turn after it was first shown.
+  QWindow* hostWindow() const { return hostWindow_; }
+  bool isLocked() const;
+
+  editor::EditorPDFView* canvas() const { return canvas_; }
+  ControlBar* controlBar() const { return controlBar_; }
+  QAction* thumbnailsToggle() const { return thumbnailsToggle_; }
+  QWidget* passwordCover() const { return passwordCover_; }
+  QWidget* thumbnailColumn() const { return thumbnailColumn_; }
+  QDockWidget* inspector() const { return inspector_; }
+  LiveText& liveText() const { return *liveText_; }
+  ui::CommandBus& bus() const { return bus_; }
+  // Posts `name` with this window's document of the moment (a revert changes it), never with none.
+  void postCommand(const QString& name) const;
+
+ signals:
+  // Any of the view state above changed.
+  void viewStateChanged();
+  void hostWindowChanged(QWindow* window);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The one place the page canvas is made.
+  editor::EditorPDFView* makeCanvas();
+  // The inspector column of the document shown (made anew after a revert).
+  void showInspectorOfDocument();
+  // The window's tool, colours and pen width to the canvas.
+  void applyToolState();
+  QWidget* makeEditorColumn();
+  void attachDocument();
+  void showDocumentInCanvas();
+  void applyZoom(bool refit);
+  void documentChanged();
+  void settingChanged(const QString& key);
+  void commandPosted(const QString& name, const QVariant& object);
+  void stateChanged();
+  void placePasswordCover();
+
+  document::PDFFileDocument* document_;
+  document::DocumentController& controller_;
+  ui::CommandBus& bus_;
+  std::unique_ptr<ui::UndoManager> undoManager_;
+  bool closingForGood_ = false;
+
+  editor::EditorTool tool_ = editor::EditorTool::select;
+  QColor markupColor_;
+  QColor inkColor_;
+  double inkWidth_ = 2.0;
+  bool showThumbnails_ = true;
+  bool showInspector_ = true;
+  bool showFind_ = false;
+  bool showExport_ = false;
+  PageZoom zoom_ = PageZoom::fit();
+  std::uint64_t zoomEpoch_ = 1;
+  QPointer<QWindow> hostWindow_;
+  bool hostWindowAsked_ = false;
+  std::optional<QString> preservedDisplayName_;
+
+  QLabel* banner_;
+  QSplitter* split_;
+  QWidget* thumbnailColumn_;
+  ControlBar* controlBar_;
+  QWidget* findBar_;
+  editor::EditorPDFView* canvas_;
+  LiveText* liveText_;
+  QDockWidget* inspector_;
+  QWidget* passwordCover_;
+  QAction* thumbnailsToggle_;
+};
+
+}  // namespace app

@@ -1,0 +1,75 @@
+#include "AppFixtures.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
+
+#include "platform/core/Settings.h"
+#include "support/PdfFromObjects.h"
+
+namespace apptest {
+
+FreshSettings::FreshSettings() {
+  core::Settings::setStorageForTesting(QString::fromStdString(dir_.file("RAVAvidir.ini")));
+}
+
+Application::Application() {
+  QObject::connect(&context, &app::AppContext::finished, [this] { ++finished; });
+}
+
+std::string pagesPdf(int pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");  // 3
+  for (int i = 0; i < pages; ++i) {
+    const int page = int(objects.size()) + 1;
+    kids += std::to_string(page) + " 0 R ";
+    const std::string text = "BT /F1 48 Tf 72 600 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(page + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return testsupport::pdfFromObjects(objects);
+}
+
+std::string encrypted(const std::string& pdf, const std::string& userPassword, const std::string& ownerPassword,
+                      const std::vector<std::string>& restrictions) {
+  if (!testsupport::haveTool("qpdf")) return {};
+  testsupport::TempDir dir;
+  testsupport::writeBytes(dir.file("in.pdf"), {pdf.begin(), pdf.end()});
+  std::vector<std::string> argv = {"qpdf", "--encrypt", userPassword, ownerPassword, "256"};
+  argv.insert(argv.end(), restrictions.begin(), restrictions.end());
+  argv.insert(argv.end(), {"--", dir.file("in.pdf"), dir.file("out.pdf")});
+  const auto result = testsupport::run(argv);
+  if (result.exitCode != 0 && result.exitCode != 3) return {};
+  const auto bytes = testsupport::readBytes(dir.file("out.pdf"));
+  return {bytes.begin(), bytes.end()};
+}
+
+QString writeFile(const testsupport::TempDir& dir, const std::string& name, const std::string& contents) {
+  testsupport::writeBytes(dir.file(name), {contents.begin(), contents.end()});
+  return QString::fromStdString(dir.file(name));
+}
+
+void activate(QWidget* window) {
+  window->show();
+  QApplication::setActiveWindow(window);
+  window->activateWindow();
+  (void)QTest::qWaitForWindowActive(window);
+}
+
+QAction* menuAction(app::DocumentWindow* window, const QString& text) {
+  for (QAction* action : window->menuBar()->findChildren<QAction*>()) {
+    if (action->text() == text) return action;
+  }
+  ADD_FAILURE() << "no menu item " << text.toStdString();
+  return nullptr;
+}
+
+app::DocumentWindow* openWindow(Application& application, const QString& path) {
+  document::PDFFileDocument* document = application.context.controller().openFile(path);
+  return document ? application.context.windowOf(document) : nullptr;
+}
+
+}  // namespace apptest
