@@ -83,16 +83,21 @@ struct detail::PooledRoot {
 
 namespace {
 std::mutex gPoolLock;
-// Never dropped, like the main root; as many as were ever held at once.
-std::vector<detail::PooledRoot*> gIdleRoots;
+// Never dropped, like the main root; as many as were ever held at once. The list itself is never destroyed
+// either: emptied by static destruction, it would leave the roots unreachable, which the leak checker
+// reports.
+std::vector<detail::PooledRoot*>& idleRoots() {
+  static auto* roots = new std::vector<detail::PooledRoot*>;
+  return *roots;
+}
 }  // namespace
 
 SeparateRoot::SeparateRoot() : root_(nullptr), previous_(tBorrowed) {
   {
     std::lock_guard hold(gPoolLock);
-    if (!gIdleRoots.empty()) {
-      root_ = gIdleRoots.back();
-      gIdleRoots.pop_back();
+    if (!idleRoots().empty()) {
+      root_ = idleRoots().back();
+      idleRoots().pop_back();
     }
   }
   if (!root_) {
@@ -107,7 +112,7 @@ SeparateRoot::~SeparateRoot() {
   // What this worker loaded stays out of the next one's way.
   fz_empty_store(root_->ctx);
   std::lock_guard hold(gPoolLock);
-  gIdleRoots.push_back(root_);
+  idleRoots().push_back(root_);
 }
 
 }  // namespace mupdf
