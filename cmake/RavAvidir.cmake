@@ -26,6 +26,10 @@ function(rav_library target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
+# The environment of every GoogleTest test under CTest: the offscreen platform and one locale, whatever the
+# shell that started ctest had.
+set(RAVAVIDIR_TEST_ENVIRONMENT "RAVAVIDIR_CTEST=1" "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
+
 # rav_test(<target> DEPS <libs...>): one GoogleTest executable of every .cpp in the calling folder,
 # each test registered with CTest and labelled with the target (ctest -L picks suites). GUI tests run on the
 # offscreen platform.
@@ -39,11 +43,15 @@ function(rav_test target)
     RAVAVIDIR_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} rav_testsupport GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  # gtest_discover_tests expands PROPERTIES as a list three times on the way to set_tests_properties, each
+  # expansion taking one level of escaping off: the pairs are joined by a semicolon escaped three times (seven
+  # backslashes in the value) so they arrive as one ENVIRONMENT list. RAVAVIDIR_CTEST is first, so a test sees
+  # when the others were lost (tests/platform/core/TestEnvironmentTest.cpp).
+  list(JOIN RAVAVIDIR_TEST_ENVIRONMENT "\\\\\\\\\\\\\\;" environment)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 120
     DISCOVERY_MODE PRE_TEST
-    # LABELS first: the semicolon in ENVIRONMENT's value splits the list, so pairs after it go astray.
-    PROPERTIES LABELS ${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 600)
+    PROPERTIES LABELS ${target} TIMEOUT 600 ENVIRONMENT "${environment}")
 endfunction()
 
 # rav_benchmark(<target> <source> DEPS <libs...>): a Google Benchmark program.

@@ -37,6 +37,7 @@ void MatchedRasterCache::forgetPages(const core::Uuid& documentID, const std::ve
 void MatchedRasterCache::forgetDocumentData(const core::Uuid& documentID) {
   cancelIdleRelease();
   cachedPDFs.erase(documentID);
+  uncopiedRevisions.erase(documentID);
   prepared.clear();
   snapshotPageID.reset();
   std::lock_guard guard(lock);
@@ -103,6 +104,7 @@ void MatchedRasterCache::purgeAllOnMain() {
   }
   cancelIdleRelease();
   cachedPDFs.clear();
+  uncopiedRevisions.clear();
   prepared.clear();
   if (renderer_) renderer_->releaseScratch();
 }

@@ -215,6 +215,10 @@ class MatchedRasterCache : public QObject {
   // Main thread. A snapshot of the document's current state, shared by every render of this revision;
   // nothing for a locked document or one that cannot be written.
   std::shared_ptr<raster::RasterDocumentSnapshot> documentSnapshot(const pdf::Document& document);
+  // Main thread. Whether documentSnapshot found that no copy of the document's current revision can be made
+  // (it does not write, or what it writes does not open): its pages are then drawn the plain way, and the
+  // copy is not tried again before the revision changes.
+  bool drawsPlain(const pdf::Document& document) const;
 
  signals:
   // A raster was stored; its page may be drawn matched now.
@@ -234,6 +238,7 @@ class MatchedRasterCache : public QObject {
   bool runningIsThumbnail = false;
   core::MemoryPressureSource* memorySource = nullptr;  // a child of the cache
   std::unordered_map<core::Uuid, CachedPDF> cachedPDFs;
+  std::unordered_map<core::Uuid, std::uint64_t> uncopiedRevisions;  // per document, the revision no copy was made of
   std::unordered_map<PrepareKey, std::shared_ptr<const raster::RasterPageSnapshot>, PrepareKeyHash> prepared;
   std::optional<core::Uuid> snapshotPageID;
   std::optional<core::Clock::TimerId> idleRelease;

@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "platform/core/Numbers.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/Page.h"
 #include "raster/MemoryDiagnostics.h"
 #include "rastercache/MatchedRasterCache.h"
 
@@ -31,6 +33,9 @@ void MatchedRasterCache::requestPage(std::shared_ptr<pdf::Page> page, const core
                                      const raster::RasterScale::DeviceGrid& grid, pdf::Box displayBox, DrawOps ops,
                                      const gfx::Rect& pageBounds, const gfx::Rect& visibleBounds) {
   using raster::VisibleDeviceRaster::Piece;
+  // Nothing to render for a document no copy can be made of: the view draws it the plain way, and no serving
+  // window holds it back from doing so.
+  if (const pdf::Document* document = page ? page->document() : nullptr; document && drawsPlain(*document)) return;
   const int code = displayBoxCode(displayBox);
   // Grid sides are at most the largest raster side, far inside int.
   const int width = static_cast<int>(grid.pixelWidth);

@@ -213,17 +213,28 @@ std::shared_ptr<raster::RasterDocumentSnapshot> MatchedRasterCache::documentSnap
 
   // A locked document has no state to copy; an unlocked protected one is copied without its encryption so
   // that the copy opens without the password.
-  if (document.isLocked()) return nullptr;
+  if (document.isLocked() || drawsPlain(document)) return nullptr;
   auto data = std::make_shared<core::Bytes>();
-  try {
-    *data = document.writeDecrypted();
-  } catch (const std::exception&) {
+  std::shared_ptr<pdf::Reader> reader;
+  const std::string failure = [&]() -> std::string {
+    try {
+      *data = document.writeDecrypted();
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    if (data->empty()) return "nothing was written";
+    // The reader reads the entry's bytes in place: a copy of its own would hold the revision twice.
+    reader = pdf::Reader::openShared(data);
+    if (!reader || reader->isLocked()) return "the copy does not open";
+    return {};
+  }();
+  if (!failure.empty()) {
+    // A damaged object no page uses can stop the writer while every page still draws: the pages are drawn
+    // the plain way, and writing the whole document again for each request would only stall the main thread.
+    uncopiedRevisions[id] = revision;
+    qCWarning(lcRasterMemory, "no copy for matched renders (%s); pages drawn plain", failure.c_str());
     return nullptr;
   }
-  if (data->empty()) return nullptr;
-  // The reader reads the entry's bytes in place: a copy of its own would hold the revision twice.
-  auto reader = pdf::Reader::openShared(data);
-  if (!reader || reader->isLocked()) return nullptr;
 
   CachedPDF entry;
   entry.generation = revision;
@@ -234,6 +245,11 @@ std::shared_ptr<raster::RasterDocumentSnapshot> MatchedRasterCache::documentSnap
   auto& stored = cachedPDFs[id] = std::move(entry);
   qCInfo(lcRasterMemory, "revision bytes %s shared by editor and thumbnails", core::formatInteger(bytes).c_str());
   return snapshotOf(stored);
+}
+
+bool MatchedRasterCache::drawsPlain(const pdf::Document& document) const {
+  const auto found = uncopiedRevisions.find(document.stableID());
+  return found != uncopiedRevisions.end() && found->second == document.rasterRevision();
 }
 
 void MatchedRasterCache::openWorkerGate(raster::RasterDocumentSnapshot& snapshot, const core::Uuid& documentID,

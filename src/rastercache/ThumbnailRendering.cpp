@@ -110,10 +110,13 @@ void ThumbnailStore::render(int index, Epoch epoch) {
   if (quarterTurns(page->rotation()) == 0 && matchedEnabled_()) {
     if (renderMatched(*page, overlays, index, epoch, flag)) return;
     // No snapshot: the page keeps its old image and its stale mark until it is next shown or invalidated.
-    renderFlags.erase(index);
-    running = false;
-    pumpNextTurn();
-    return;
+    // A document no copy can be made of would never get one: its pages are drawn the plain way instead.
+    if (!cache_.drawsPlain(*document)) {
+      renderFlags.erase(index);
+      running = false;
+      pumpNextTurn();
+      return;
+    }
   }
   complete(index, epoch, drawSynchronously(*page, overlays), flag);
 }

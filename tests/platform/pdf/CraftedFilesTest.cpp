@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Fixtures.h"
 #include "platform/gfx/Context.h"
@@ -10,6 +11,7 @@
 #include "platform/pdf/PageText.h"
 #include "platform/pdf/Reader.h"
 #include "support/CraftedFiles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -91,6 +93,18 @@ TEST(CraftedFiles, ASoundTreeIsLeftAsItIs) {
   const core::Bytes update = document->writeIncremental();
   const core::ByteView opened = document->openedBytes();
   EXPECT_EQ(update.size(), opened.size());
+}
+
+// The fuzz targets that read whole files start from every crafted file, as the table makes it now.
+TEST(CraftedFiles, AreSeedsOfTheFuzzTargetsThatReadWholeFiles) {
+  for (const std::string target : {"xref_fuzzer", "object_graph_fuzzer", "form_writer_fuzzer"}) {
+    const auto seeds = testsupport::fuzzSeeds(target);
+    for (const auto& crafted : testsupport::craftedFiles()) {
+      const auto seed = seeds.find("crafted-" + crafted.name + ".pdf");
+      ASSERT_NE(seed, seeds.end()) << target << " lacks " << crafted.name;
+      EXPECT_EQ(seed->second, crafted.bytes) << target << ": " << crafted.name << " differs from the table";
+    }
+  }
 }
 
 }  // namespace

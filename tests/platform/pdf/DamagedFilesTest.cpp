@@ -134,7 +134,10 @@ TEST(DamagedFiles, AFlateBombPageOpensSearchesAndRendersWithinTheCap) {
   const long grownMiB = (peakResidentKiB() - before) / 1024;
   std::printf("Flate bomb: 96 MB of content from a %zu-byte file; resident memory grew by at most %ld MiB\n",
               bytes.size(), grownMiB);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed memory in quarantine and adds its shadow: resident figures say nothing there.
   EXPECT_LT(grownMiB, long(core::limits::kPageContentMemoryLimit >> 20) + 192);
+#endif
 }
 
 }  // namespace
