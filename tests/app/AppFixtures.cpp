@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 
 #include "platform/core/Settings.h"
@@ -50,6 +51,13 @@ std::string encrypted(const std::string& pdf, const std::string& userPassword, c
 QString writeFile(const testsupport::TempDir& dir, const std::string& name, const std::string& contents) {
   testsupport::writeBytes(dir.file(name), {contents.begin(), contents.end()});
   return QString::fromStdString(dir.file(name));
+}
+
+QString shownError(const Application& application) {
+  for (app::DocumentWindow* window : application.context.windows()) {
+    if (window->errorMessage()) return window->errorAlert()->informativeText() + ": " + *window->errorMessage();
+  }
+  return application.prompts.errors.isEmpty() ? QString() : application.prompts.errors.back();
 }
 
 void activate(QWidget* window) {

@@ -61,6 +61,10 @@ std::string encrypted(const std::string& pdf, const std::string& userPassword, c
 // Writes `contents` to `name` in `dir` and gives its path.
 QString writeFile(const testsupport::TempDir& dir, const std::string& name, const std::string& contents);
 
+// The last failure the user was shown, "<display name>: <message>": a window's alert, else the prompts'
+// last error; empty when none.
+QString shownError(const Application& application);
+
 // Makes `window` the active window, as a click on it would.
 void activate(QWidget* window);
 
