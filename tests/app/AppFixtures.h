@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "app/DocumentWindow.h"
@@ -52,6 +53,8 @@ struct Application {
   Application();
 };
 
+// A PDF of Letter pages, each showing its lines of Latin-1 text in Helvetica.
+std::string linesPdf(const std::vector<std::vector<std::string>>& pages);
 // A PDF of `pages` Letter pages, each showing its number.
 std::string pagesPdf(int pages);
 // `pdf` encrypted by qpdf (AES-256) with these passwords and extra qpdf restrictions ("--print=none");
