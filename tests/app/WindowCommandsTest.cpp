@@ -25,6 +25,7 @@
 #include "app/MovedFileBanner.h"
 #include "app/PasswordSheet.h"
 #include "document/DocumentController.h"
+#include "document/MovedFileNotice.h"
 #include "document/PDFFileDocument.h"
 #include "platform/core/Bytes.h"
 #include "platform/pdf/Document.h"
@@ -237,6 +238,35 @@ TEST(WindowCommands, AFailedSaveShowsInThatWindowsAlertOnly) {
   EXPECT_FALSE(b->errorMessage().has_value());
   EXPECT_TRUE(application.prompts.errors.isEmpty());
   fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+TEST(MovedFileBanner, ShowsWhileTheFileIsAwayAndKeepsItsName) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  const QString path = apptest::writeFile(dir, "Umowa źródłowa.pdf", apptest::pagesPdf(2));
+  Application application;
+  app::DocumentWindow* window = apptest::openWindow(application, path);
+  ASSERT_NE(window, nullptr);
+  QTRY_VERIFY(window->hostWindow());
+  fs::create_directory(dir.file("gdzie indziej"));
+  fs::rename(dir.file("Umowa źródłowa.pdf"), dir.file("gdzie indziej/Umowa źródłowa.pdf"));
+  QTRY_VERIFY_WITH_TIMEOUT(window->movedFileNotice().has_value(), 10000);
+  EXPECT_EQ(*window->movedFileNotice(), document::movedFileMessage("Umowa źródłowa.pdf"));
+  EXPECT_TRUE(window->movedFileBanner()->isVisibleTo(window));
+  EXPECT_EQ(window->movedFileBanner()->notice(), document::movedFileMessage("Umowa źródłowa.pdf"));
+  EXPECT_EQ(window->windowTitle(), "Umowa źródłowa.pdf[*]");
+  EXPECT_TRUE(window->isWindowModified());
+  // Back where it was: the banner goes.
+  fs::rename(dir.file("gdzie indziej/Umowa źródłowa.pdf"), dir.file("Umowa źródłowa.pdf"));
+  QTRY_VERIFY_WITH_TIMEOUT(!window->movedFileNotice().has_value(), 10000);
+  EXPECT_FALSE(window->movedFileBanner()->isVisibleTo(window));
+  // Away again, dismissed by the user: no banner, the name stays.
+  fs::rename(dir.file("Umowa źródłowa.pdf"), dir.file("gdzie indziej/Umowa źródłowa.pdf"));
+  QTRY_VERIFY_WITH_TIMEOUT(window->movedFileNotice().has_value(), 10000);
+  window->movedFileBanner()->dismissButton()->click();
+  EXPECT_FALSE(window->movedFileNotice().has_value());
+  EXPECT_FALSE(window->movedFileBanner()->isVisibleTo(window));
+  EXPECT_EQ(window->windowTitle(), "Umowa źródłowa.pdf[*]");
 }
 
 // The password form over a locked window, with each file that locks.
