@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/DocumentWindow.h"
+#include "app/SheetStyle.h"
 #include "app/ThemeIcon.h"
 #include "document/PDFFileDocument.h"
 #include "document/PermissionSnapshot.h"
@@ -38,9 +39,7 @@ FindBar::FindBar(DocumentWindow& window) : window_(window) {
   counter_->setMinimumWidth(72);
   counter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   counter_->setForegroundRole(QPalette::PlaceholderText);
-  QFont caption = counter_->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  counter_->setFont(caption);
+  useCaptionFont(counter_);
   row->addWidget(counter_);
   const auto arrow = [this, row](const char* icon, const QString& tip, Qt::ArrowType fallback) {
     auto* button = new QToolButton;

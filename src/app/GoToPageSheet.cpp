@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "app/SheetStyle.h"
+
 
 namespace app {
 
@@ -42,12 +44,7 @@ GoToPageSheet::GoToPageSheet(int pageCount, const QString& initialText, std::fun
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(24, 24, 24, 24);
   stack->setSpacing(12);
-  auto* title = new QLabel(tr("Go to Page"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
-  stack->addWidget(title);
+  stack->addWidget(sheetTitle(tr("Go to Page")));
 
   auto* row = new QHBoxLayout;
   row->setSpacing(8);
@@ -64,9 +61,7 @@ GoToPageSheet::GoToPageSheet(int pageCount, const QString& initialText, std::fun
 
   hint_ = new QLabel(tr("Enter a page from 1 to %1.").arg(pageCount));
   hint_->setStyleSheet(QStringLiteral("color: red;"));
-  QFont caption = hint_->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  hint_->setFont(caption);
+  useCaptionFont(hint_);
   stack->addWidget(hint_);
 
   auto* buttons = new QHBoxLayout;

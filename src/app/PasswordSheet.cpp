@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/SheetStyle.h"
 #include "document/PDFFileDocument.h"
 
 namespace app {
@@ -18,12 +19,7 @@ PasswordSheet::PasswordSheet(document::PDFFileDocument* document, QWidget* paren
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(24, 24, 24, 24);
   stack->setSpacing(16);
-  auto* title = new QLabel(tr("Password Protected PDF"));
-  QFont titleFont = title->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
-  stack->addWidget(title);
+  stack->addWidget(sheetTitle(tr("Password Protected PDF")));
   auto* explanation =
       new QLabel(tr("This file is encrypted. RAV Avidir will unlock it only with the password you provide."));
   explanation->setWordWrap(true);
