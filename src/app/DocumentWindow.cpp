@@ -338,8 +338,9 @@ void DocumentWindow::stateChanged() {
   thumbnailsToggle_->setChecked(showThumbnails_);
   thumbnailsToggle_->setToolTip(showThumbnails_ ? tr("Hide thumbnails") : tr("Show thumbnails"));
   inspector_->setVisible(showInspector_);
-  if (findBar_->isHidden() && showFind_) findBar_->field()->setFocus();
+  const bool findOpening = findBar_->isHidden() && showFind_;
   findBar_->setVisible(showFind_);
+  if (findOpening) findBar_->field()->setFocus();
   controlBar_->refresh();
   emit viewStateChanged();
 }
