@@ -222,14 +222,16 @@ TEST(WindowCommands, AFailedSaveShowsInThatWindowsAlertOnly) {
   testsupport::writeBytes((root / "Ala.pdf").string(), core::bytesOf(apptest::pagesPdf(2)));
   testsupport::writeBytes((root / "Óla.pdf").string(), core::bytesOf(apptest::pagesPdf(2)));
   Application application;
-  app::DocumentWindow* a = apptest::openWindow(application, QString::fromStdString((root / "Ala.pdf").string()));
+  // A opens last, so that it is in front also where activating a window takes the desktop's time.
   app::DocumentWindow* b = apptest::openWindow(application, QString::fromStdString((root / "Óla.pdf").string()));
+  app::DocumentWindow* a = apptest::openWindow(application, QString::fromStdString((root / "Ala.pdf").string()));
   ASSERT_TRUE(a && b);
   // Save As into a folder the user may not write.
   const fs::path readOnly = root / "tylko do odczytu";
   fs::create_directory(readOnly);
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
   apptest::activate(a);
+  QTRY_VERIFY(QApplication::activeWindow() == a);
   application.prompts.savePaths = {QString::fromStdString((readOnly / "Kopia.pdf").string())};
   bool done = false;
   application.context.controller().saveAs(a->document(), [&](bool) { done = true; });
