@@ -1,16 +1,21 @@
 #include "app/AppContext.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/CommandNames.h"
 #include "app/DocumentWindow.h"
+#include "document/MovedFileNotice.h"
 #include "document/PDFFileDocument.h"
 #include "platform/ui/FilePicker.h"
 
 namespace app {
 
 AppContext::AppContext(document::DocumentPrompts& prompts, ui::FilePicker& picker, QObject* parent)
-    : QObject(parent), picker_(picker), controller_(prompts) {
+    : QObject(parent), picker_(picker), prompts_(prompts, [this] { return keyWindow(); }), controller_(prompts_) {
   using document::DocumentController;
   connect(&controller_, &DocumentController::documentOpened, this, &AppContext::addWindow);
   connect(&controller_, &DocumentController::activationRequested, this, [this](document::PDFFileDocument* document) {
@@ -32,6 +37,10 @@ AppContext::AppContext(document::DocumentPrompts& prompts, ui::FilePicker& picke
   };
   connect(&controller_, &DocumentController::displayNameChanged, this, retitle);
   connect(&controller_, &DocumentController::fileChanged, this, retitle);
+  connect(&controller_, &DocumentController::inaccessibleFileMove, this,
+          [this](document::PDFFileDocument* document, const QVariantMap& userInfo) {
+            postMovedFileNotice(document, userInfo, false);
+          });
   connect(&bus_, &ui::CommandBus::posted, this,
           [this](const QString& name, const QVariant& object) { commandPosted(name, object); });
 }
@@ -54,6 +63,30 @@ DocumentWindow* AppContext::windowOf(const document::PDFFileDocument* document) 
     if (window->document() == document) return window;
   }
   return nullptr;
+}
+
+DocumentWindow* AppContext::keyWindow() const {
+  // A window's own alert or sheet in front still makes it the one the user works in.
+  for (QWidget* active = QApplication::activeWindow(); active; active = active->parentWidget()) {
+    for (DocumentWindow* window : windows_) {
+      if (window == active) return window;
+    }
+  }
+  return nullptr;
+}
+
+void AppContext::postMovedFileNotice(document::PDFFileDocument* document, const QVariantMap& userInfo,
+                                     bool retried) {
+  DocumentWindow* window = windowOf(document);
+  QWindow* host = window ? window->windowHandle() : nullptr;
+  if (!host && !retried) {
+    // The window may be on its way: one turn later, and then with whatever there is.
+    QTimer::singleShot(0, this, [this, document = QPointer(document), userInfo] {
+      if (document) postMovedFileNotice(document, userInfo, true);
+    });
+    return;
+  }
+  bus_.post(QString::fromLatin1(document::inaccessibleFileMoveName), QVariant::fromValue<QObject*>(host), userInfo);
 }
 
 void AppContext::addWindow(document::PDFFileDocument* document) {

@@ -12,6 +12,7 @@
 
 #include "document/DocumentController.h"
 #include "platform/ui/CommandBus.h"
+#include "app/WindowPrompts.h"
 #include "platform/ui/FocusTracker.h"
 
 namespace document {
@@ -51,11 +52,17 @@ class AppContext : public QObject {
   void commandPosted(const QString& name, const QVariant& object);
   void addWindow(document::PDFFileDocument* document);
   void removeWindow(document::PDFFileDocument* document);
+  // The document system's moved-file notice to the document's window, once that is there.
+  void postMovedFileNotice(document::PDFFileDocument* document, const QVariantMap& userInfo, bool retried);
+  // The document window the user works in: the application's active window, when it is one of ours.
+  DocumentWindow* keyWindow() const;
   void quit();
 
   ui::FilePicker& picker_;
   ui::CommandBus bus_;
   ui::FocusTracker focus_;
+  // Failures go to the key window's alert, every other question to the prompts given.
+  WindowPrompts prompts_;
   // Before the windows: they show its documents.
   document::DocumentController controller_;
   std::vector<DocumentWindow*> windows_;

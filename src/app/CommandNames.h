@@ -1,5 +1,5 @@
 #pragma once
-// The names menu items post on the command bus. The first five are the ones the document windows have
+// The names menu items post on the command bus. The first six are the ones the document windows have
 // always answered to; the others stand for the standard application items.
 
 #include <QString>
@@ -10,6 +10,7 @@ inline const QString exportDocument = QStringLiteral("ravavidir.export");
 inline const QString print = QStringLiteral("ravavidir.print");
 inline const QString find = QStringLiteral("ravavidir.find");
 inline const QString goToPage = QStringLiteral("ravavidir.goToPage");
+inline const QString extractPages = QStringLiteral("ravavidir.extractPages");  // object: the document
 inline const QString selectTool = QStringLiteral("ravavidir.selectTool");  // object: the tool's raw value
 
 inline const QString newDocument = QStringLiteral("ravavidir.new");

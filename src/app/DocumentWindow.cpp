@@ -1,12 +1,15 @@
 #include "app/DocumentWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -14,14 +17,19 @@
 
 #include "app/AppSettings.h"
 #include "app/CommandNames.h"
+#include "app/CommandRouting.h"
 #include "app/ControlBar.h"
 #include "app/DocumentEditorSetup.h"
 #include "app/DocumentTitle.h"
+#include "app/GoToPageSheet.h"
 #include "app/InspectorSidebar.h"
 #include "app/LiveText.h"
 #include "app/MenuBuilder.h"
+#include "app/MovedFileBanner.h"
+#include "app/PasswordSheet.h"
 #include "app/ThemeIcon.h"
 #include "document/DocumentController.h"
+#include "document/MovedFileNotice.h"
 #include "document/PDFFileDocument.h"
 #include "document/PermissionSnapshot.h"
 #include "editor/AnnotationColors.h"
@@ -67,8 +75,17 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
-  banner_ = new QLabel;  // the moved-file notice, while there is one
+  banner_ = new MovedFileBanner;  // the moved-file notice, while there is one
   banner_->setVisible(false);
+  connect(banner_, &MovedFileBanner::dismissed, this, [this] {
+    notices_.dismiss();
+    applyMovedFileState();
+  });
+  notices_.currentDisplayName = [this]() -> std::optional<QString> {
+    QString name = controller_.displayName(document_);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+  };
   stack->addWidget(banner_);
   split_ = new QSplitter(Qt::Horizontal);
   split_->setChildrenCollapsible(false);
@@ -89,14 +106,18 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
   addDockWidget(Qt::RightDockWidgetArea, inspector_);
   resizeDocks({inspector_}, {kInspectorIdealWidth}, Qt::Horizontal);
 
-  // Covers the window's content while the document is locked; the password form goes in here.
+  // Covers the window's content while the document is locked, with the password form in its middle.
   passwordCover_ = new QWidget(this);
   passwordCover_->setObjectName(QStringLiteral("passwordCover"));
   passwordCover_->setAutoFillBackground(true);
+  QPalette coverPalette = passwordCover_->palette();
+  QColor veil = coverPalette.color(QPalette::Window);
+  veil.setAlpha(225);
+  coverPalette.setColor(QPalette::Window, veil);
+  passwordCover_->setPalette(coverPalette);
   auto* coverLayout = new QVBoxLayout(passwordCover_);
-  auto* coverText = new QLabel(tr("This PDF is password protected."));
-  coverText->setAlignment(Qt::AlignCenter);
-  coverLayout->addWidget(coverText);
+  passwordSheet_ = new PasswordSheet(document_);
+  coverLayout->addWidget(passwordSheet_, 0, Qt::AlignCenter);
   passwordCover_->setVisible(false);
 
   auto* toolbar = addToolBar(tr("Window"));
@@ -117,8 +138,7 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
 
   MenuBuilder::populate(*this);
   connect(&core::Settings::shared(), &core::Settings::changed, this, &DocumentWindow::settingChanged);
-  connect(&bus_, &ui::CommandBus::posted, this,
-          [this](const QString& name, const QVariant& object) { commandPosted(name, object); });
+  connect(&bus_, &ui::CommandBus::posted, this, &DocumentWindow::commandPosted);
 
   attachDocument();
   stateChanged();
@@ -134,8 +154,7 @@ QWidget* DocumentWindow::makeEditorColumn() {
   controlBar_ = new ControlBar(*this);
   layout->addWidget(controlBar_);
   layout->addWidget(divider());
-  findBar_ = new QWidget;  // the find bar, while find is shown
-  findBar_->setObjectName(QStringLiteral("findBar"));
+  findBar_ = new FindBar(*this);  // while find is shown
   findBar_->setVisible(false);
   layout->addWidget(findBar_);
   canvas_ = makeCanvas();
@@ -172,8 +191,7 @@ void DocumentWindow::showDocumentInCanvas() {
   liveText_->setDocument(isLocked() ? nullptr : document_);
   if (!isLocked()) canvas_->goToPage(document_->currentPageIndex());
   applyZoom(false);
-  passwordCover_->setVisible(isLocked());
-  placePasswordCover();
+  coverDocument(isLocked());
   controlBar_->refresh();
 }
 
@@ -183,6 +201,9 @@ void DocumentWindow::replaceDocument(document::PDFFileDocument* document) {
   // The steps of the document before act on objects that are gone.
   undoManager_->removeAllActions();
   document_ = document;
+  passwordSheet_->setDocument(document_);
+  // The matches were found in the pages before.
+  setFindMatches({});
   showInspectorOfDocument();
   attachDocument();
 }
@@ -209,11 +230,11 @@ void DocumentWindow::documentChanged() {
 bool DocumentWindow::isLocked() const { return document::permissionSnapshot(*document_->pdf()).isLocked; }
 
 QString DocumentWindow::documentTitle() const {
-  return app::documentTitle(controller_.filePath(document_), preservedDisplayName_, controller_.displayName(document_));
+  return app::documentTitle(controller_.filePath(document_), notices_.preservedDisplayName, controller_.displayName(document_));
 }
 
 void DocumentWindow::setPreservedDisplayName(std::optional<QString> name) {
-  preservedDisplayName_ = std::move(name);
+  notices_.preservedDisplayName = std::move(name);
   retitle();
 }
 
@@ -317,7 +338,9 @@ void DocumentWindow::stateChanged() {
   thumbnailsToggle_->setChecked(showThumbnails_);
   thumbnailsToggle_->setToolTip(showThumbnails_ ? tr("Hide thumbnails") : tr("Show thumbnails"));
   inspector_->setVisible(showInspector_);
+  const bool findOpening = findBar_->isHidden() && showFind_;
   findBar_->setVisible(showFind_);
+  if (findOpening) findBar_->field()->setFocus();
   controlBar_->refresh();
   emit viewStateChanged();
 }
@@ -332,11 +355,39 @@ void DocumentWindow::postCommand(const QString& name) const {
   bus_.post(name, QVariant::fromValue<QObject*>(document_));
 }
 
-void DocumentWindow::commandPosted(const QString& name, const QVariant& object) {
-  // A tool comes as its raw value, not a document: the window in front takes it.
+bool DocumentWindow::isCommandForThisWindow(const QVariant& object) const {
+  const bool keyWindow = hostWindow_ && QApplication::activeWindow() == this;
+  return isNotificationForDocument(object, document_, keyWindow);
+}
+
+void DocumentWindow::commandPosted(const QString& name, const QVariant& object, const QVariantMap& userInfo) {
   if (name == command::selectTool) {
-    if (!isActiveWindow()) return;
+    // A tool comes as its raw value, not a document: the window in front takes it.
+    if (!isActiveWindow() || object.metaType() != QMetaType::fromType<QString>()) return;
     if (const auto tool = editor::editorToolFromRawValue(object.toString())) setTool(*tool);
+    return;
+  }
+  if (name == QLatin1String(document::inaccessibleFileMoveName)) {
+    notices_.onMovedFileNotice(qobject_cast<QWindow*>(object.value<QObject*>()), userInfo);
+    applyMovedFileState();
+    return;
+  }
+  if (name == command::extractPages) {
+    // Only ever from this window's own thumbnails: no object, no key window.
+    if (documentObject(object) == document_) emit extractPagesRequested();
+    return;
+  }
+  if (name == command::exportDocument || name == command::print || name == command::find ||
+      name == command::goToPage) {
+    if (!isCommandForThisWindow(object)) return;
+    if (name == command::exportDocument)
+      setShowExport(true);
+    else if (name == command::print)
+      emit printRequested();
+    else if (name == command::find)
+      setShowFind(true);  // opens only; the control bar's button toggles
+    else
+      openGoToPage();
     return;
   }
   if (object.value<QObject*>() != document_) return;
@@ -349,6 +400,73 @@ void DocumentWindow::commandPosted(const QString& name, const QVariant& object) 
   } else if (name == command::selectAll) {
     canvas_->selectAll();
   }
+}
+
+void DocumentWindow::openGoToPage() {
+  const int count = document_->pdf()->pageCount();
+  if (isLocked() || count < 1 || goToPageSheet_) return;
+  const int current = std::max(1, std::min(count, document_->currentPageIndex() + 1));
+  auto* sheet = new GoToPageSheet(count, QString::number(current),
+                                  [document = QPointer(document_)](int index) {
+                                    if (document) document->goToPage(index, true);
+                                  },
+                                  this);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  goToPageSheet_ = sheet;
+  connect(sheet, &QDialog::finished, this, [this] {
+    goToPageSheet_ = nullptr;
+    emit viewStateChanged();
+  });
+  sheet->open();
+  emit viewStateChanged();
+}
+
+GoToPageSheet* DocumentWindow::goToPageSheet() const { return goToPageSheet_; }
+
+QMessageBox* DocumentWindow::errorAlert() const { return errorAlert_; }
+
+void DocumentWindow::showError(const QString& message, const QString& displayName) {
+  errorMessage_ = message;
+  if (errorAlert_) {
+    errorAlert_->setText(message);
+    errorAlert_->setInformativeText(displayName);
+    return;
+  }
+  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("RAV Avidir"), message, QMessageBox::Ok, this);
+  alert->setInformativeText(displayName);
+  alert->setWindowModality(Qt::WindowModal);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  errorAlert_ = alert;
+  connect(alert, &QDialog::finished, this, [this] { errorMessage_.reset(); });
+  alert->open();
+}
+
+void DocumentWindow::setFindMatches(FindMatches found) {
+  findMatches_ = std::move(found);
+  canvas_->setHighlightedSelections(findMatches_.matches);
+  findBar_->refresh();
+}
+
+void DocumentWindow::setHostWindow(QWindow* window) {
+  hostWindow_ = window;
+  notices_.setHostWindow(window);
+  applyMovedFileState();
+  emit hostWindowChanged(window);
+}
+
+void DocumentWindow::applyMovedFileState() {
+  banner_->setNotice(notices_.shown.value_or(QString()));
+  banner_->setVisible(notices_.shown.has_value());
+  retitle();
+}
+
+void DocumentWindow::coverDocument(bool locked) {
+  if (locked && passwordCover_->isHidden()) passwordSheet_->reset();
+  centralWidget()->setEnabled(!locked);
+  inspector_->setEnabled(!locked);
+  passwordCover_->setVisible(locked);
+  placePasswordCover();
+  if (locked) passwordSheet_->field()->setFocus();
 }
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
@@ -366,10 +484,7 @@ void DocumentWindow::showEvent(QShowEvent* event) {
   placePasswordCover();
   if (hostWindowAsked_) return;
   hostWindowAsked_ = true;
-  QTimer::singleShot(0, this, [this] {
-    hostWindow_ = windowHandle();
-    emit hostWindowChanged(hostWindow_);
-  });
+  QTimer::singleShot(0, this, [this] { setHostWindow(windowHandle()); });
 }
 
 void DocumentWindow::resizeEvent(QResizeEvent* event) {

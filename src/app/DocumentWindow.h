@@ -19,11 +19,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/FindBar.h"
+#include "app/MovedFileNotices.h"
 #include "app/PageZoom.h"
 #include "editor/EditorTool.h"
 
 class QDockWidget;
-class QLabel;
+class QMessageBox;
 class QSplitter;
 
 
@@ -44,7 +46,10 @@ class UndoManager;
 namespace app {
 
 class ControlBar;
+class GoToPageSheet;
 class LiveText;
+class MovedFileBanner;
+class PasswordSheet;
 
 class DocumentWindow : public QMainWindow {
   Q_OBJECT
@@ -63,7 +68,7 @@ class DocumentWindow : public QMainWindow {
 
   // The file's name, else the name kept from a file that moved away, else the document system's name.
   QString documentTitle() const;
-  const std::optional<QString>& preservedDisplayName() const { return preservedDisplayName_; }
+  const std::optional<QString>& preservedDisplayName() const { return notices_.preservedDisplayName; }
   void setPreservedDisplayName(std::optional<QString> name);
   // Follows the document's name, file and edited state.
   void retitle();
@@ -85,6 +90,29 @@ class DocumentWindow : public QMainWindow {
   bool showExport() const { return showExport_; }
   void setShowExport(bool on);
 
+  // The Go to Page sheet, while it shows.
+  GoToPageSheet* goToPageSheet() const;
+  bool showGoToPage() const { return goToPageSheet() != nullptr; }
+
+  // A failure for the user: shown in the window's one alert, replacing the text of an alert still up; the
+  // name of the file it concerns under it.
+  void showError(const QString& message, const QString& displayName = {});
+  const std::optional<QString>& errorMessage() const { return errorMessage_; }
+  QMessageBox* errorAlert() const;
+
+  // The moved-file notice shown, none while there is none.
+  const std::optional<QString>& movedFileNotice() const { return notices_.shown; }
+  MovedFileBanner* movedFileBanner() const { return banner_; }
+
+  // The matches of the last search, shown highlighted; the find bar steps through them.
+  const FindMatches& findMatches() const { return findMatches_; }
+  void setFindMatches(FindMatches found);
+  FindBar* findBar() const { return findBar_; }
+
+  // Whether a posted command with `object` is meant for this window: its own document's, or no object while
+  // this is the key window (known to its platform window and the application's active window).
+  bool isCommandForThisWindow(const QVariant& object) const;
+
   const PageZoom& zoom() const { return zoom_; }
   std::uint64_t zoomEpoch() const { return zoomEpoch_; }
   void zoomIn();
@@ -100,6 +128,7 @@ class DocumentWindow : public QMainWindow {
   ControlBar* controlBar() const { return controlBar_; }
   QAction* thumbnailsToggle() const { return thumbnailsToggle_; }
   QWidget* passwordCover() const { return passwordCover_; }
+  PasswordSheet* passwordSheet() const { return passwordSheet_; }
   QWidget* thumbnailColumn() const { return thumbnailColumn_; }
   QDockWidget* inspector() const { return inspector_; }
   LiveText& liveText() const { return *liveText_; }
@@ -111,6 +140,10 @@ class DocumentWindow : public QMainWindow {
   // Any of the view state above changed.
   void viewStateChanged();
   void hostWindowChanged(QWindow* window);
+  // "Print…" for this window's document; printing takes it from here.
+  void printRequested();
+  // "Extract This Page…" for this window's document.
+  void extractPagesRequested();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -131,7 +164,13 @@ class DocumentWindow : public QMainWindow {
   void applyZoom(bool refit);
   void documentChanged();
   void settingChanged(const QString& key);
-  void commandPosted(const QString& name, const QVariant& object);
+  void commandPosted(const QString& name, const QVariant& object, const QVariantMap& userInfo);
+  void openGoToPage();
+  void setHostWindow(QWindow* window);
+  // The banner and the title follow the moved-file notice.
+  void applyMovedFileState();
+  // Covered widgets take no clicks or Tab while the document is locked.
+  void coverDocument(bool locked);
   void stateChanged();
   void placePasswordCover();
 
@@ -153,17 +192,22 @@ class DocumentWindow : public QMainWindow {
   std::uint64_t zoomEpoch_ = 1;
   QPointer<QWindow> hostWindow_;
   bool hostWindowAsked_ = false;
-  std::optional<QString> preservedDisplayName_;
+  MovedFileNotices notices_;
+  std::optional<QString> errorMessage_;
+  QPointer<QMessageBox> errorAlert_;
+  QPointer<GoToPageSheet> goToPageSheet_;
+  FindMatches findMatches_;
 
-  QLabel* banner_;
+  MovedFileBanner* banner_;
   QSplitter* split_;
   QWidget* thumbnailColumn_;
   ControlBar* controlBar_;
-  QWidget* findBar_;
+  FindBar* findBar_;
   editor::EditorPDFView* canvas_;
   LiveText* liveText_;
   QDockWidget* inspector_;
   QWidget* passwordCover_;
+  PasswordSheet* passwordSheet_;
   QAction* thumbnailsToggle_;
 };
 

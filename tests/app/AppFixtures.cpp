@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 
 #include "platform/core/Settings.h"
@@ -17,20 +18,28 @@ Application::Application() {
   QObject::connect(&context, &app::AppContext::finished, [this] { ++finished; });
 }
 
-std::string pagesPdf(int pages) {
+std::string linesPdf(const std::vector<std::vector<std::string>>& pages) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");  // 3
-  for (int i = 0; i < pages; ++i) {
+  for (const auto& lines : pages) {
     const int page = int(objects.size()) + 1;
     kids += std::to_string(page) + " 0 R ";
-    const std::string text = "BT /F1 48 Tf 72 600 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    std::string text = "BT /F1 48 Tf 72 600 Td";
+    for (const std::string& line : lines) text += " (" + line + ") Tj 0 -60 Td";
+    text += " ET";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
                       "/Contents " + std::to_string(page + 1) + " 0 R >>");
     objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
   }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
   return testsupport::pdfFromObjects(objects);
+}
+
+std::string pagesPdf(int pages) {
+  std::vector<std::vector<std::string>> lines;
+  for (int i = 0; i < pages; ++i) lines.push_back({"Page " + std::to_string(i + 1)});
+  return linesPdf(lines);
 }
 
 std::string encrypted(const std::string& pdf, const std::string& userPassword, const std::string& ownerPassword,
@@ -50,6 +59,13 @@ std::string encrypted(const std::string& pdf, const std::string& userPassword, c
 QString writeFile(const testsupport::TempDir& dir, const std::string& name, const std::string& contents) {
   testsupport::writeBytes(dir.file(name), {contents.begin(), contents.end()});
   return QString::fromStdString(dir.file(name));
+}
+
+QString shownError(const Application& application) {
+  for (app::DocumentWindow* window : application.context.windows()) {
+    if (window->errorMessage()) return window->errorAlert()->informativeText() + ": " + *window->errorMessage();
+  }
+  return application.prompts.errors.isEmpty() ? QString() : application.prompts.errors.back();
 }
 
 void activate(QWidget* window) {

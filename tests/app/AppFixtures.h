@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppContext.h"
 #include "app/DocumentWindow.h"
@@ -52,6 +53,8 @@ struct Application {
   Application();
 };
 
+// A PDF of Letter pages, each showing its lines of Latin-1 text in Helvetica.
+std::string linesPdf(const std::vector<std::vector<std::string>>& pages);
 // A PDF of `pages` Letter pages, each showing its number.
 std::string pagesPdf(int pages);
 // `pdf` encrypted by qpdf (AES-256) with these passwords and extra qpdf restrictions ("--print=none");
@@ -60,6 +63,10 @@ std::string encrypted(const std::string& pdf, const std::string& userPassword, c
                       const std::vector<std::string>& restrictions = {});
 // Writes `contents` to `name` in `dir` and gives its path.
 QString writeFile(const testsupport::TempDir& dir, const std::string& name, const std::string& contents);
+
+// The last failure the user was shown, "<display name>: <message>": a window's alert, else the prompts'
+// last error; empty when none.
+QString shownError(const Application& application);
 
 // Makes `window` the active window, as a click on it would.
 void activate(QWidget* window);

@@ -42,8 +42,8 @@ TEST(DocumentWindowFiles, ShowsThePagesACraftedFileReachesAndGoesOn) {
   const std::size_t windows = application.context.windows().size();
   EXPECT_EQ(apptest::openWindow(application, QString::fromStdString(noTree)), nullptr);
   EXPECT_EQ(application.context.windows().size(), windows);
-  ASSERT_FALSE(application.prompts.errors.isEmpty());
-  EXPECT_TRUE(application.prompts.errors.back().startsWith("no-tree.pdf")) << application.prompts.errors.back().toStdString();
+  const QString error = apptest::shownError(application);
+  EXPECT_TRUE(error.startsWith("no-tree.pdf")) << error.toStdString();
   const std::string fine = dir.file("fine.pdf");
   testsupport::writeBytes(fine, testsupport::craftedFiles().front().bytes);
   app::DocumentWindow* window = apptest::openWindow(application, QString::fromStdString(fine));

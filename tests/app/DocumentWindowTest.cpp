@@ -186,8 +186,11 @@ TEST(DocumentWindow, PermissionsDecideWhatIsEnabledAndUnlockingNeedsNoOtherActio
     EXPECT_EQ(bar->fontsButton()->isEnabled(), !c.locked);
     EXPECT_EQ(bar->pagesButton()->isEnabled(), c.pages);
     EXPECT_EQ(bar->printButton()->isEnabled(), c.print);
-    EXPECT_TRUE(bar->exportButton()->isEnabled());
-    EXPECT_TRUE(bar->findButton()->isEnabled());
+    // Under the cover everything is out of reach; the bar itself would still offer export and find.
+    EXPECT_EQ(window->centralWidget()->isEnabled(), !c.locked);
+    EXPECT_EQ(window->inspector()->isEnabled(), !c.locked);
+    EXPECT_TRUE(bar->exportButton()->isEnabledTo(window->centralWidget()));
+    EXPECT_TRUE(bar->findButton()->isEnabledTo(window->centralWidget()));
     EXPECT_EQ(window->canvas()->pageCount(), c.locked ? 0 : 2);
   }
   Application application;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSet>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "AppFixtures.h"
 #include "app/AppSettings.h"
 #include "app/DocumentWindow.h"
+#include "app/FindBar.h"
 #include "app/LiveText.h"
 #include "document/PDFFileDocument.h"
 #include "platform/pdf/Document.h"
@@ -81,6 +83,12 @@ TEST(LiveText, AScannedPageGetsItsWordsWhileTheSettingIsOn) {
   }
   ASSERT_FALSE(longest.isEmpty());
   EXPECT_FALSE(pdf::findString(*window->document()->pdf(), longest.toStdString()).empty()) << longest.toStdString();
+  // And so does the window's find bar.
+  window->findBar()->setQuery(longest);
+  window->findBar()->search();
+  EXPECT_FALSE(window->findMatches().matches.empty());
+  EXPECT_EQ(window->findBar()->counter()->text().endsWith(" of " + QString::number(window->findMatches().matches.size())),
+            true);
 
   app::settings::setValue(app::settings::enableLiveText, false);
   EXPECT_TRUE(copyEverything(window).isEmpty());

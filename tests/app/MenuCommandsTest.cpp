@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QMenuBar>
+#include <QDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,9 +51,10 @@ class BusSpy {
   QObject receiver_;
 };
 
-void closeMessageBoxes() {
+// Message boxes and sheets (Go to Page) an item opened.
+void closeDialogs() {
   for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) box->reject();
+    if (auto* box = qobject_cast<QDialog*>(widget); box && box->isVisible()) box->reject();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -96,8 +98,9 @@ TEST(MenuCommands, EachItemAndItsKeyPostTheWindowsDocument) {
     EXPECT_TRUE(action->isEnabled());
     BusSpy spy(application.context.bus());
     action->trigger();
+    closeDialogs();  // a sheet of the item would take the key
     if (!item.key.isEmpty()) QTest::keySequence(window, item.key);
-    closeMessageBoxes();
+    closeDialogs();
     ASSERT_EQ(spy.posted.size(), item.key.isEmpty() ? 1u : 2u);
     for (const Posted& posted : spy.posted) {
       EXPECT_EQ(posted.name, item.name);

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "Unprivileged.h"
+#include "support/Unprivileged.h"
 #include "document/AtomicFile.h"
 #include "platform/core/Bytes.h"
 #include "support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "DocumentFixtures.h"
-#include "Unprivileged.h"
+#include "support/Unprivileged.h"
 #include "platform/core/MainThread.h"
 #include "support/PdfFromObjects.h"
 #include "support/TestSupport.h"

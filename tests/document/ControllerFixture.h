@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ScriptedPrompts.h"
-#include "Unprivileged.h"
+#include "support/Unprivileged.h"
 #include "document/DocumentController.h"
 #include "platform/core/Bytes.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "ControllerFixture.h"
-#include "Unprivileged.h"
+#include "support/Unprivileged.h"
 #include "document/PDFFileDocument.h"
 
 namespace documenttest {

@@ -1,0 +1,92 @@
+// Pictures of the window's notices and sheets as the user sees them: the moved-file banner, the error alert,
+// the password cover, Go to Page with its hint and the find bar with its highlights. Written to the test
+// folder ("window-pictures") to be looked at; under xvfb-run (QT_QPA_PLATFORM=xcb) with the desktop's drawing.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+#include "AppFixtures.h"
+#include "app/FindBar.h"
+#include "app/GoToPageSheet.h"
+#include "app/MovedFileBanner.h"
+#include "document/MovedFileNotice.h"
+#include "platform/ui/CommandBus.h"
+
+namespace {
+
+QString picturePath(const QString& name) {
+  const QString folder = QString(RAVAVIDIR_TEST_TMP) + "/window-pictures";
+  QDir().mkpath(folder);
+  return folder + "/" + name;
+}
+
+// The window with a dialog of its drawn over its middle: what the screen shows, also without a screen.
+QImage windowWith(QWidget* window, QWidget* dialog) {
+  QImage picture = window->grab().toImage();
+  if (!dialog) return picture;
+  const QPixmap front = dialog->grab();
+  QPainter painter(&picture);
+  painter.drawPixmap((picture.width() - front.width()) / 2, 60, front);
+  return picture;
+}
+
+void show(app::DocumentWindow* window) {
+  window->resize(1000, 700);
+  apptest::activate(window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTRY_VERIFY(window->hostWindow());
+  QTest::qWait(300);
+}
+
+TEST(ShellPictures, BannerAlertCoverGoToPageAndFind) {
+  testsupport::TempDir dir;
+  apptest::Application application;
+  std::vector<std::vector<std::string>> pages;
+  for (int i = 0; i < 4; ++i) pages.push_back({"Hello from page " + std::to_string(i + 1), "and hello again"});
+  app::DocumentWindow* window = apptest::openWindow(application, apptest::writeFile(dir, "Powitanie.pdf", apptest::linesPdf(pages)));
+  ASSERT_NE(window, nullptr);
+  show(window);
+
+  application.context.bus().post(QString::fromLatin1(document::inaccessibleFileMoveName),
+                                 QVariant::fromValue<QObject*>(window->hostWindow()),
+                                 document::inaccessibleFileMoveInfo(false, document::movedFileMessage("Powitanie.pdf"),
+                                                                    "Powitanie.pdf"));
+  ASSERT_TRUE(window->movedFileBanner()->isVisible());
+  QTest::qWait(100);
+  EXPECT_TRUE(window->grab().save(picturePath("shell-banner.png")));
+
+  window->showError("The file could not be saved.", "Powitanie.pdf");
+  QTest::qWait(100);
+  EXPECT_TRUE(windowWith(window, window->errorAlert()).save(picturePath("shell-alert.png")));
+  window->errorAlert()->accept();
+
+  window->setShowFind(true);
+  window->findBar()->setQuery("hello");
+  window->findBar()->search();
+  QTest::qWait(500);
+  EXPECT_TRUE(window->grab().save(picturePath("shell-find.png")));
+
+  apptest::activate(window);
+  application.context.bus().post("ravavidir.goToPage");
+  ASSERT_NE(window->goToPageSheet(), nullptr);
+  window->goToPageSheet()->field()->setText("9");
+  QTest::qWait(100);
+  EXPECT_TRUE(windowWith(window, window->goToPageSheet()).save(picturePath("shell-go-to-page.png")));
+  window->goToPageSheet()->reject();
+
+  const std::string locked = apptest::encrypted(apptest::pagesPdf(2), "tajne", "owner");
+  if (locked.empty()) return;
+  app::DocumentWindow* covered = apptest::openWindow(application, apptest::writeFile(dir, "Zamek.pdf", locked));
+  ASSERT_NE(covered, nullptr);
+  show(covered);
+  EXPECT_TRUE(covered->grab().save(picturePath("shell-password-cover.png")));
+}
+
+}  // namespace
