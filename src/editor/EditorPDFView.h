@@ -43,6 +43,8 @@
 
 
 
+class QKeyEvent;
+
 namespace pdf {
 class Annotation;
 class OverlayAnnotation;
@@ -97,6 +99,20 @@ class EditorPDFView final : public ui::PageView {
 
   // The page view's copy, only when a document is shown and allows copying; otherwise the system beep.
   void copy() override;
+
+  // --- page turning: the view shows one page at a time
+  // Page Up: -1, Page Down: +1, whatever the modifiers; other keys: none.
+  static std::optional<int> pageTurnDelta(const QKeyEvent& event);
+  // Ends inline editing (committing it, selection cleared), then goes `delta` pages on, or beeps when there is
+  // no such page.
+  void turnPage(int delta);
+  // The page-scrolling commands (and the page keys through them).
+  void turnPageFromCommand(int delta) { turnPage(delta); }
+  void goToPageAndReport(int index);
+  void scrollPageUp() override { turnPageFromCommand(-1); }
+  void scrollPageDown() override { turnPageFromCommand(+1); }
+  // Commits the inline editor, when one is open, and clears the selection.
+  void commitInlineEditing();
 
   // The zoom follows the view size.
   bool fitToWindow = true;
@@ -179,6 +195,7 @@ class EditorPDFView final : public ui::PageView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
