@@ -111,8 +111,24 @@ class EditorPDFView final : public ui::PageView {
   void goToPageAndReport(int index);
   void scrollPageUp() override { turnPageFromCommand(-1); }
   void scrollPageDown() override { turnPageFromCommand(+1); }
-  // Commits the inline editor, when one is open, and clears the selection.
+
+  // --- inline editing of text fields and text boxes
+  // The topmost text field or text box under a page point; value overlays, notes and other widgets are passed
+  // over.
+  static std::shared_ptr<pdf::Annotation> topEditableAnnotation(pdf::Page& page, gfx::Point point);
+  // Commits any open editor, then opens one over a text field or text box of a page; anything else: nothing.
+  // A field's value overlays that meet it are taken off the page while it is edited.
+  void beginInlineEditing(const std::shared_ptr<pdf::Annotation>& annotation);
+  // Writes the editor's text back and closes it; the text-box selection is cleared either way.
   void commitInlineEditing();
+  // Closes the editor without writing: a text box stays selected, a field shows its value overlays again.
+  void cancelInlineEditing();
+  // Places the editor over its annotation (after layout, scrolling and zooming).
+  void positionInlineEditor();
+  // The open editor (a line edit for a field, a text edit for a text box), or none.
+  QWidget* inlineEditor() const { return widgetEditor_; }
+  // Sets a text box's text with an "Edit Text" undo step (undo and redo alternate); the same text: nothing.
+  void setFreeTextContents(const std::shared_ptr<pdf::Annotation>& annotation, const std::string& text);
 
   // The zoom follows the view size.
   bool fitToWindow = true;
@@ -237,6 +253,18 @@ class EditorPDFView final : public ui::PageView {
   void removeWindowInputFilter();
   void cancelTimers();
 
+  // inline editing (EditorInlineEditing.cpp)
+  QWidget* makeInlineEditor(pdf::Annotation& annotation, const QString& text);
+  // The select tool's press on a text field or text box; false when the press is the page view's.
+  bool selectToolPress(QMouseEvent* event, bool doubleClick);
+  // The caret at a viewport point in the open editor, or the word there.
+  void placeInlineCaret(QPointF viewportPoint, bool selectWord);
+  QString inlineEditorText() const;
+  // Removes the editor without writing anything; the selection is kept as `keepBox` (or cleared).
+  void tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>& keepBox);
+  void takeValueOverlays(pdf::Page& page, const gfx::Rect& bounds);
+  void restoreValueOverlays();
+
   // draw state (EditorDrawState.cpp)
   std::vector<std::shared_ptr<pdf::Page>> drawStatePages() const;
   PageInfo pageInfo(pdf::Page& page, const core::Uuid& id, const std::optional<core::Uuid>& editingPage,
@@ -292,6 +320,11 @@ class EditorPDFView final : public ui::PageView {
 
   std::mutex standInLogLock_;  // guards standInLoggedAt_
   double standInLoggedAt_ = 0;
+
+  QPointer<QWidget> widgetEditor_;  // a child of the viewport while open
+  // A field's value overlays taken off its page while it is edited, for a cancel to put back.
+  std::weak_ptr<pdf::Page> takenOverlaysPage_;
+  std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;

@@ -1,5 +1,5 @@
-// Turning pages from the keyboard and the page-scrolling commands: one page at a time, an open inline edit
-// committed first, the system beep at either end.
+// The editor view's keys: Return opens the selected text box; the page keys and the page-scrolling commands
+// turn one page at a time, an open inline edit committed first, the system beep at either end.
 
 #include <QKeyEvent>
 
@@ -22,10 +22,6 @@ std::optional<int> EditorPDFView::pageTurnDelta(const QKeyEvent& event) {
   }
 }
 
-void EditorPDFView::commitInlineEditing() {
-  selectedFreeText.reset();
-}
-
 void EditorPDFView::turnPage(int delta) {
   commitInlineEditing();
   if (!document() || !currentPage()) return;
@@ -43,6 +39,13 @@ void EditorPDFView::goToPageAndReport(int index) {
 }
 
 void EditorPDFView::keyPressEvent(QKeyEvent* event) {
+  const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (const std::shared_ptr<pdf::Annotation> box = selectedFreeText.lock();
+      returnKey && !widgetEditor_ && box && box->page()) {
+    beginInlineEditing(box);
+    event->accept();
+    return;
+  }
   if (const std::optional<int> delta = pageTurnDelta(*event)) {
     turnPage(*delta);
     event->accept();

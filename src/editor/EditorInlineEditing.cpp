@@ -1,0 +1,266 @@
+// Inline editing: an editor laid over a text field or a text box, its text written back on commit, nothing
+// written on cancel. A field's value overlays are taken off while it is edited (the editor shows the value)
+// and put back on cancel, so that the field shows its value again.
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+#include "editor/AnnotationKinds.h"
+#include "editor/EditorFonts.h"
+#include "editor/EditorPDFView.h"
+#include "editor/EditorViewTools.h"
+#include "editor/FreeTextEditorMetrics.h"
+#include "editor/InlineEditorWidgets.h"
+#include "forms/OwnOverlays.h"
+#include "forms/WidgetAppearance.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/OverlayAnnotation.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/Widget.h"
+
+namespace editor {
+namespace {
+
+const pdf::Widget* textField(const pdf::Annotation& annotation) {
+  const auto* widget = dynamic_cast<const pdf::Widget*>(&annotation);
+  return widget && widget->fieldType() == pdf::Widget::FieldType::text ? widget : nullptr;
+}
+
+Qt::Alignment qtAlignment(pdf::TextAlignment alignment) {
+  switch (alignment) {
+    case pdf::TextAlignment::center: return Qt::AlignHCenter;
+    case pdf::TextAlignment::right: return Qt::AlignRight;
+    case pdf::TextAlignment::left: break;
+  }
+  return Qt::AlignLeft;
+}
+
+Qt::Alignment fieldAlignment(const pdf::Annotation& widget) {
+  if (const auto alignment = forms::DocumentFont::widgetAppearance(widget).alignment)
+    return qtAlignment(static_cast<pdf::TextAlignment>(static_cast<int>(*alignment)));
+  return qtAlignment(widget.alignment());
+}
+
+}  // namespace
+
+std::shared_ptr<pdf::Annotation> EditorPDFView::topEditableAnnotation(pdf::Page& page, gfx::Point point) {
+  const std::vector<std::shared_ptr<pdf::Annotation>> annotations = page.annotations().all();
+  for (auto it = annotations.rbegin(); it != annotations.rend(); ++it) {
+    const pdf::Annotation& annotation = **it;
+    if (!annotation.bounds().contains(point) || forms::isOwnOverlay(annotation)) continue;
+    // Check boxes, choices, buttons and signatures are passed over like notes: their values are not text.
+    if (isFreeText(annotation) || textField(annotation)) return *it;
+  }
+  return nullptr;
+}
+
+void EditorPDFView::beginInlineEditing(const std::shared_ptr<pdf::Annotation>& annotation) {
+  commitInlineEditing();
+  const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
+  if (!page || indexOf(*page) < 0) return;
+  const bool box = isFreeText(*annotation);
+  const pdf::Widget* field = textField(*annotation);
+  if (!box && !field) return;
+
+  if (field) takeValueOverlays(*page, annotation->bounds());
+  const std::optional<std::string> text = box ? annotation->contents() : field->stringValue();
+  editingWidget = annotation;
+  if (box) selectedFreeText = annotation;
+  widgetEditor_ = makeInlineEditor(*annotation, QString::fromStdString(text.value_or("")));
+  publishDrawState();
+  positionInlineEditor();
+  widgetEditor_->show();
+  widgetEditor_->raise();
+  widgetEditor_->setFocus(Qt::OtherFocusReason);
+  redisplayCurrentPage();
+}
+
+QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QString& text) {
+  InlineEditorActions actions{[this] { commitInlineEditing(); }, [this] { cancelInlineEditing(); },
+                              [this](int delta) { turnPage(delta); }};
+  if (isFreeText(annotation)) {
+    auto* editor = new InlineBoxEditor(std::move(actions), viewport());
+    const std::optional<pdf::AnnotationFont> own = annotation.font();
+    const double size = std::max(0.5, own && own->size > 0 ? double(own->size) : 12.0) * scaleFactor();
+    if (auto font = editorFont(own ? own->postScriptName : "Helvetica", size, *editor)) editor->setFont(*font);
+    const gfx::Rgba colour = annotation.fontColor().value_or(gfx::Rgba::black());
+    editor->setTextColor(QColor::fromRgbF(colour.r, colour.g, colour.b));
+    editor->setPlainText(text);
+    editor->selectAll();
+    editor->setAlignment(qtAlignment(annotation.alignment()));
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    return editor;
+  }
+  auto* editor = new InlineFieldEditor(std::move(actions), viewport());
+  editor->setFont(fieldEditorFont(annotation, *editor));
+  editor->setAlignment(fieldAlignment(annotation) | Qt::AlignVCenter);
+  editor->setText(text);
+  if (const auto* field = textField(annotation)) {
+    editor->setReadOnly(field->isReadOnly());
+    if (const auto maximum = field->maximumLength()) editor->setMaxLength(*maximum);
+  }
+  QPalette palette = editor->palette();
+  palette.setColor(QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
+  editor->setPalette(palette);
+  return editor;
+}
+
+bool EditorPDFView::selectToolPress(QMouseEvent* event, bool doubleClick) {
+  if (tool_ != EditorTool::select || event->button() != Qt::LeftButton) return false;
+  const QPointF at = event->position();
+  const std::shared_ptr<pdf::Page> page = pageAt(at);
+  const std::shared_ptr<pdf::Annotation> hit = page ? topEditableAnnotation(*page, viewToPage(at, *page)) : nullptr;
+  if (!hit) {
+    commitInlineEditing();  // a click elsewhere ends the edit and the selection
+    return false;
+  }
+  if (isFreeText(*hit) && !doubleClick) {
+    // One click selects a box; its editor opens on a double click or Return.
+    if (editingWidget.lock() == hit) return true;
+    commitInlineEditing();
+    selectedFreeText = hit;
+    redisplayCurrentPage();
+    return true;
+  }
+  beginInlineEditing(hit);
+  placeInlineCaret(at, doubleClick);
+  return true;
+}
+
+void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
+  if (auto* field = qobject_cast<QLineEdit*>(widgetEditor_.data())) {
+    field->setCursorPosition(field->cursorPositionAt(field->mapFrom(viewport(), viewportPoint.toPoint())));
+    if (selectWord) {
+      field->cursorWordBackward(false);
+      field->cursorWordForward(true);
+    }
+  } else if (auto* box = qobject_cast<QTextEdit*>(widgetEditor_.data())) {
+    QTextCursor cursor = box->cursorForPosition(box->viewport()->mapFrom(viewport(), viewportPoint.toPoint()));
+    if (selectWord) cursor.select(QTextCursor::WordUnderCursor);
+    box->setTextCursor(cursor);
+  }
+}
+
+QString EditorPDFView::inlineEditorText() const {
+  if (auto* field = qobject_cast<QLineEdit*>(widgetEditor_.data())) return field->text();
+  if (auto* box = qobject_cast<QTextEdit*>(widgetEditor_.data())) return box->toPlainText();
+  return {};
+}
+
+void EditorPDFView::positionInlineEditor() {
+  const std::shared_ptr<pdf::Annotation> annotation = editingWidget.lock();
+  const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
+  if (!widgetEditor_ || !page || indexOf(*page) < 0) return;
+  QRectF view = pageToView(annotation->bounds(), *page);
+  if (isFreeText(*annotation)) {
+    if (view.width() <= 1 || view.height() <= 1) return;
+    const gfx::Rect frame = FreeTextEditorMetrics::editorFrame(
+        page->rotation(), {view.x(), view.y(), view.width(), view.height()}).frame;
+    widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
+    return;
+  }
+  // At least 40 x 22, growing up and right from the bottom-left corner.
+  view.adjust(-1, -1, 1, 1);
+  if (view.width() < 40) view.setWidth(40);
+  if (view.height() < 22) view.setTop(view.bottom() - 22);
+  widgetEditor_->setGeometry(view.toAlignedRect());
+}
+
+void EditorPDFView::commitInlineEditing() {
+  if (!widgetEditor_) {
+    selectedFreeText.reset();
+    return;
+  }
+  const std::string text = inlineEditorText().toStdString();
+  const std::shared_ptr<pdf::Annotation> annotation = editingWidget.lock();
+  if (annotation && isFreeText(*annotation)) {
+    tearDownInlineEditor(nullptr);
+    setFreeTextContents(annotation, text);
+    return;
+  }
+  tearDownInlineEditor(nullptr);
+  takenOverlays_.clear();
+  takenOverlaysPage_.reset();
+  auto* field = annotation ? dynamic_cast<pdf::Widget*>(annotation.get()) : nullptr;
+  const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
+  if (field && page && field->stringValue().value_or("") != text && field->setStringValue(text)) {
+    forms::DocumentFont::invalidateWidgetAppearance(*field);
+    tools_->annotationsChanged(*page);
+    tools_->edited(*page);
+  } else if (page) {
+    tools_->annotationsChanged(*page);  // the editor's place shows the page again
+  }
+  if (onWidgetEditEnded) onWidgetEditEnded();
+}
+
+void EditorPDFView::cancelInlineEditing() {
+  if (!widgetEditor_) return;
+  const std::shared_ptr<pdf::Annotation> annotation = editingWidget.lock();
+  tearDownInlineEditor(annotation && isFreeText(*annotation) ? annotation : nullptr);
+  restoreValueOverlays();
+}
+
+void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>& keepBox) {
+  QWidget* editor = widgetEditor_;
+  widgetEditor_ = nullptr;
+  editingWidget.reset();
+  if (editor) {
+    // Detached first: hiding the editor moves the focus, which must not commit.
+    if (auto* field = qobject_cast<InlineFieldEditor*>(editor)) field->detach();
+    if (auto* box = qobject_cast<InlineBoxEditor*>(editor)) box->detach();
+    const bool hadFocus = editor->hasFocus();
+    editor->hide();
+    editor->deleteLater();
+    if (hadFocus) setFocus(Qt::OtherFocusReason);
+  }
+  publishDrawState();
+  resizeStartBounds.reset();
+  resizeStartPoint.reset();
+  moveStartBounds.reset();
+  moveStartPoint.reset();
+  freeTextRaiseAttempts = 0;
+  selectedFreeText = keepBox;
+  redisplayCurrentPage();
+}
+
+void EditorPDFView::setFreeTextContents(const std::shared_ptr<pdf::Annotation>& annotation, const std::string& text) {
+  if (!annotation) return;
+  const std::string previous = annotation->contents().value_or("");
+  if (previous == text) return;
+  annotation->setContents(text);
+  const std::shared_ptr<pdf::Page> page = annotation->page();
+  if (page) tools_->annotationsChanged(*page);
+  if (undoManager_) {
+    undoManager_->registerUndo(this, [this, annotation, previous] { setFreeTextContents(annotation, previous); });
+    undoManager_->setActionName(QCoreApplication::translate("editor", "Edit Text"));
+  }
+  if (page) tools_->edited(*page);
+}
+
+void EditorPDFView::takeValueOverlays(pdf::Page& page, const gfx::Rect& bounds) {
+  const std::vector<std::shared_ptr<pdf::OverlayAnnotation>> overlays = page.annotations().overlays();
+  for (const std::shared_ptr<pdf::OverlayAnnotation>& overlay : overlays) {
+    if (!forms::isOwnOverlay(QString::fromStdString(overlay->name())) || !overlay->bounds().intersects(bounds))
+      continue;
+    takenOverlays_.push_back(overlay);
+    page.annotations().removeOverlay(*overlay);
+  }
+  takenOverlaysPage_ = page.shared_from_this();
+}
+
+void EditorPDFView::restoreValueOverlays() {
+  const std::shared_ptr<pdf::Page> page = takenOverlaysPage_.lock();
+  takenOverlaysPage_.reset();
+  std::vector<std::shared_ptr<pdf::OverlayAnnotation>> taken = std::move(takenOverlays_);
+  takenOverlays_.clear();
+  if (!page || taken.empty()) return;
+  for (std::shared_ptr<pdf::OverlayAnnotation>& overlay : taken) page->annotations().addOverlay(std::move(overlay));
+  tools_->annotationsChanged(*page);
+}
+
+}  // namespace editor
