@@ -7,11 +7,13 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/AnnotationKinds.h"
 #include "editor/EditorFonts.h"
 #include "editor/EditorPDFView.h"
 #include "editor/EditorViewTools.h"
+#include "editor/FreeTextDefaultAppearance.h"
 #include "editor/FreeTextEditorMetrics.h"
 #include "editor/InlineEditorWidgets.h"
 #include "forms/OwnOverlays.h"
@@ -20,6 +22,7 @@
 #include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Widget.h"
+#include "platform/ui/FontPanel.h"
 
 namespace editor {
 namespace {
@@ -83,17 +86,11 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
                               [this](int delta) { turnPage(delta); }};
   if (isFreeText(annotation)) {
     auto* editor = new InlineBoxEditor(std::move(actions), viewport());
-    const std::optional<pdf::AnnotationFont> own = annotation.font();
-    const double size = std::max(0.5, own && own->size > 0 ? double(own->size) : 12.0) * scaleFactor();
-    if (auto font = editorFont(own ? own->postScriptName : "Helvetica", size, *editor)) editor->setFont(*font);
-    const gfx::Rgba colour = annotation.fontColor().value_or(gfx::Rgba::black());
-    editor->setTextColor(QColor::fromRgbF(colour.r, colour.g, colour.b));
     editor->setPlainText(text);
-    editor->selectAll();
-    editor->setAlignment(qtAlignment(annotation.alignment()));
-    QTextCursor end = editor->textCursor();
-    end.movePosition(QTextCursor::End);
-    editor->setTextCursor(end);
+    widgetEditor_ = editor;
+    styleBoxEditor(annotation);
+    ui::FontPanel::shared().setTarget(this);
+    ui::FontPanel::shared().setSelectedFont(editor->font());
     return editor;
   }
   auto* editor = new InlineFieldEditor(std::move(actions), viewport());
@@ -144,6 +141,21 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
     if (selectWord) cursor.select(QTextCursor::WordUnderCursor);
     box->setTextCursor(cursor);
   }
+}
+
+void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
+  auto* editor = qobject_cast<InlineBoxEditor*>(widgetEditor_.data());
+  if (!editor) return;
+  const std::optional<pdf::AnnotationFont> own = box.font();
+  const double size = std::max(0.5, own && own->size > 0 ? double(own->size) : 12.0) * scaleFactor();
+  if (auto font = editorFont(own ? own->postScriptName : "Helvetica", size, *editor)) editor->setFont(*font);
+  const gfx::Rgba colour = box.fontColor().value_or(gfx::Rgba::black());
+  const QTextCursor kept = editor->textCursor();
+  editor->selectAll();
+  editor->setCurrentFont(editor->font());
+  editor->setTextColor(QColor::fromRgbF(colour.r, colour.g, colour.b));
+  editor->setAlignment(qtAlignment(box.alignment()));
+  editor->setTextCursor(kept);
 }
 
 QString EditorPDFView::inlineEditorText() const {
@@ -224,6 +236,7 @@ void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>&
   moveStartBounds.reset();
   moveStartPoint.reset();
   freeTextRaiseAttempts = 0;
+  if (ui::FontPanel::shared().target() == this) ui::FontPanel::shared().setTarget(nullptr);
   selectedFreeText = keepBox;
   redisplayCurrentPage();
 }
@@ -238,6 +251,48 @@ void EditorPDFView::setFreeTextContents(const std::shared_ptr<pdf::Annotation>& 
   if (undoManager_) {
     undoManager_->registerUndo(this, [this, annotation, previous] { setFreeTextContents(annotation, previous); });
     undoManager_->setActionName(QCoreApplication::translate("editor", "Edit Text"));
+  }
+  if (page) tools_->edited(*page);
+}
+
+void EditorPDFView::applyEditorFont(const std::shared_ptr<pdf::Annotation>& box, const std::string& postScriptName,
+                                    double pointSize) {
+  if (!box || !isFreeText(*box)) return;
+  const std::optional<pdf::AnnotationFont> previous = box->font();
+  if (previous && previous->postScriptName == postScriptName && std::abs(previous->size - pointSize) < 0.01) return;
+  const std::optional<pdf::ObjectValue> previousAppearance = box->value("DA");
+  std::optional<std::string> previousText;
+  if (previousAppearance)
+    if (const auto* text = std::get_if<std::string>(&previousAppearance->value)) previousText = *text;
+  box->setFont({postScriptName, float(std::max(1.0, pointSize))});
+  box->setValue("DA", pdf::ObjectValue{defaultAppearanceString(postScriptName, pointSize, previousText)});
+  boxFontWritten(box, previous, previousAppearance);
+}
+
+void EditorPDFView::restoreBoxFont(const std::shared_ptr<pdf::Annotation>& box,
+                                   const std::optional<pdf::AnnotationFont>& font,
+                                   const std::optional<pdf::ObjectValue>& appearance) {
+  const std::optional<pdf::AnnotationFont> current = box->font();
+  const std::optional<pdf::ObjectValue> currentAppearance = box->value("DA");
+  if (font) box->setFont(*font);
+  box->setValue("DA", appearance);  // byte for byte, or none again
+  boxFontWritten(box, current, currentAppearance);
+}
+
+void EditorPDFView::boxFontWritten(const std::shared_ptr<pdf::Annotation>& box,
+                                   const std::optional<pdf::AnnotationFont>& previous,
+                                   const std::optional<pdf::ObjectValue>& previousAppearance) {
+  forms::DocumentFont::invalidateWidgetAppearance(*box);
+  if (editingWidget.lock() == box) styleBoxEditor(*box);
+  const std::shared_ptr<pdf::Page> page = box->page();
+  if (page) tools_->annotationsChanged(*page);
+  // Undo and redo both go through restoreBoxFont, which registers the way back: a box that had no font
+  // before gets its redo too.
+  if (undoManager_) {
+    undoManager_->registerUndo(this, [this, box, previous, previousAppearance] {
+      restoreBoxFont(box, previous, previousAppearance);
+    });
+    undoManager_->setActionName(QCoreApplication::translate("editor", "Font"));
   }
   if (page) tools_->edited(*page);
 }

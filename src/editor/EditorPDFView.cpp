@@ -13,6 +13,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/ui/FontPanel.h"
 #include "rastercache/MatchedRasterCache.h"
 
 namespace editor {
@@ -43,6 +44,11 @@ EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* pa
   });
   // The inline editor stays over its annotation while the view scrolls and zooms.
   connect(this, &ui::PageView::visibleRectChanged, this, [this] { positionInlineEditor(); });
+  // The font panel's choices while this view edits a text box.
+  connect(&ui::FontPanel::shared(), &ui::FontPanel::fontChosen, this, [this](const ui::FontPanel::Choice& choice) {
+    const std::shared_ptr<pdf::Annotation> box = editingWidget.lock();
+    if (ui::FontPanel::shared().target() == this && box) applyEditorFont(box, choice.postScriptName, choice.pointSize);
+  });
 }
 
 EditorPDFView::~EditorPDFView() {

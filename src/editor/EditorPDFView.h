@@ -31,6 +31,8 @@
 #include "editor/EditorTool.h"
 #include "forms/NameDrawOp.h"
 #include "forms/ReplayPlacements.h"
+#include "platform/pdf/AnnotationTypes.h"
+#include "platform/pdf/ObjectValue.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Uuid.h"
 #include "platform/gfx/Rect.h"
@@ -127,6 +129,11 @@ class EditorPDFView final : public ui::PageView {
   void positionInlineEditor();
   // The open editor (a line edit for a field, a text edit for a text box), or none.
   QWidget* inlineEditor() const { return widgetEditor_; }
+  // Gives a text box a font: its /DA becomes defaultAppearanceString exactly, in a "Font" undo step whose undo
+  // writes the old /DA back byte for byte and whose redo writes the new one again. The same face within 0.01
+  // point: nothing. While the box is edited, the font panel's choices come here.
+  void applyEditorFont(const std::shared_ptr<pdf::Annotation>& box, const std::string& postScriptName,
+                       double pointSize);
   // Sets a text box's text with an "Edit Text" undo step (undo and redo alternate); the same text: nothing.
   void setFreeTextContents(const std::shared_ptr<pdf::Annotation>& annotation, const std::string& text);
 
@@ -263,6 +270,12 @@ class EditorPDFView final : public ui::PageView {
   // Removes the editor without writing anything; the selection is kept as `keepBox` (or cleared).
   void tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>& keepBox);
   void takeValueOverlays(pdf::Page& page, const gfx::Rect& bounds);
+  // After a box's font was written: its look, the open editor, the page, a "Font" step back to `previous`.
+  void boxFontWritten(const std::shared_ptr<pdf::Annotation>& box, const std::optional<pdf::AnnotationFont>& previous,
+                      const std::optional<pdf::ObjectValue>& previousAppearance);
+  void restoreBoxFont(const std::shared_ptr<pdf::Annotation>& box, const std::optional<pdf::AnnotationFont>& font,
+                      const std::optional<pdf::ObjectValue>& appearance);
+  void styleBoxEditor(pdf::Annotation& box);
   void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)

@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "SavedFile.h"
 #include "ToolTestView.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/OverlayAnnotation.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Widget.h"
+#include "platform/text/FontService.h"
+#include "platform/ui/FontPanel.h"
 #include "platform/ui/SystemBeep.h"
 #include "platform/ui/UndoManager.h"
 #include "support/PdfFromObjects.h"
+#include "support/TestSupport.h"
 
 namespace editor::testing {
 namespace {
@@ -286,6 +290,118 @@ TEST_F(InlineEditingTest, FocusLeavingForAnotherWidgetCommitsButNotForAnotherWin
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(view->inlineEditor(), nullptr);
   EXPECT_EQ(fieldValue(kWideField), "Łódź");
+}
+
+std::optional<std::string> appearanceOf(const pdf::Annotation& box) {
+  const std::optional<pdf::ObjectValue> value = box.value("DA");
+  if (!value) return std::nullopt;
+  const auto* text = std::get_if<std::string>(&value->value);
+  return text ? std::optional<std::string>(*text) : std::optional<std::string>("<not a string>");
+}
+
+TEST_F(InlineEditingTest, AFontChangeWritesTheAppearanceAndUndoRestoresItExactly) {
+  const std::shared_ptr<pdf::Annotation> box = annotationAt(kBox);
+  struct Case {
+    const char* what;
+    std::optional<std::string> old;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a blue box", "/Helv  12 Tf   0 0 1 rg", "/NimbusSans-Bold 14 Tf 0 0 1 rg"},
+      {"no colour after Tf", "/Helv 12 Tf", "/NimbusSans-Bold 14 Tf 0 g"},
+      {"no /DA and no font", std::nullopt, "/NimbusSans-Bold 14 Tf 0 g"},
+  };
+  for (const Case& c : cases) {
+    box->setValue("DA", c.old ? std::optional<pdf::ObjectValue>(pdf::ObjectValue{*c.old}) : std::nullopt);
+    undo.removeAllActions();
+    view->applyEditorFont(box, "NimbusSans-Bold", 14);
+    EXPECT_EQ(appearanceOf(*box), c.written) << c.what;
+    ASSERT_TRUE(undo.canUndo()) << c.what;
+    EXPECT_EQ(undo.undoActionName(), "Font");
+    undo.undo();
+    EXPECT_EQ(appearanceOf(*box), c.old) << c.what << ": undone byte for byte";
+    ASSERT_TRUE(undo.canRedo()) << c.what;
+    undo.redo();
+    EXPECT_EQ(appearanceOf(*box), c.written) << c.what << ": redone";
+    undo.undo();
+    EXPECT_EQ(appearanceOf(*box), c.old) << c.what << ": undone again";
+  }
+  // The same face within 0.01 point changes nothing.
+  view->applyEditorFont(box, "NimbusSans-Bold", 14);
+  undo.removeAllActions();
+  view->applyEditorFont(box, "NimbusSans-Bold", 14.005);
+  EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(InlineEditingTest, TheFontPanelReachesTheEditedBoxWithoutEndingTheEdit) {
+  const std::shared_ptr<pdf::Annotation> box = annotationAt(kBox);
+  ui::FontPanel& panel = ui::FontPanel::shared();
+  ui::FontPanel::Choice choice{"NimbusSans-Bold", 14};
+  emit panel.fontChosen(choice);  // nothing is edited: nobody listens
+  EXPECT_EQ(appearanceOf(*box), "/Helv 12 Tf 0 0 1 rg");
+
+  doubleClick(kBox);
+  ASSERT_TRUE(boxEditor());
+  EXPECT_EQ(panel.target(), view);
+  panel.show();
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);  // the panel's window takes the focus
+  QApplication::sendEvent(boxEditor(), &away);
+  emit panel.fontChosen(choice);
+  ASSERT_TRUE(boxEditor()) << "choosing a font keeps the edit open";
+  EXPECT_EQ(appearanceOf(*box), "/NimbusSans-Bold 14 Tf 0 0 1 rg");
+  EXPECT_EQ(undo.undoActionName(), "Font");
+  key(boxEditor(), Qt::Key_Escape);
+  EXPECT_EQ(panel.target(), nullptr);
+  panel.dialog()->hide();
+}
+
+TEST_F(InlineEditingTest, TheFontPanelTurnsFamilyAndStyleIntoAPostScriptName) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleName(QStringLiteral("Bold"));
+  font.setPointSizeF(13.5);
+  const auto choice = ui::FontPanel::choiceFor(font);
+  if (!choice) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  EXPECT_EQ(choice->postScriptName, "DejaVuSans-Bold");
+  EXPECT_EQ(choice->pointSize, 13.5);
+  EXPECT_TRUE(text::FontService::fontNamed(choice->postScriptName, 12)) << "the name resolves";
+
+  QFont unknown(QStringLiteral("No Such Family"));
+  unknown.setStyleName(QStringLiteral("Bold"));
+  EXPECT_FALSE(ui::FontPanel::choiceFor(unknown));
+}
+
+TEST_F(InlineEditingTest, EditsAreInTheSavedFile) {
+  if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  doubleClick(kBox);
+  boxEditor()->selectAll();
+  type(boxEditor(), QStringLiteral("Żółta łódź"));
+  key(boxEditor(), Qt::Key_Return);
+  view->applyEditorFont(annotationAt(kBox), "NimbusSans-Bold", 14);
+  click(kWideField);
+  type(fieldEditor(), QStringLiteral("Αθήνα"));
+  key(fieldEditor(), Qt::Key_Tab);
+
+  testsupport::TempDir dir;
+  const editortest::SavedFile saved(dir, "edited.pdf", document->writeIncremental());
+  EXPECT_TRUE(saved.checks());
+  QJsonObject box, town;
+  for (const QJsonObject& a : saved.annotations(0)) {
+    if (a.value("/Subtype").toString() == "/FreeText") box = a;
+    if (a.value("/T").toString() == "u:Town") town = a;
+  }
+  EXPECT_EQ(box.value("/Contents").toString(), QStringLiteral("u:Żółta łódź"));
+  EXPECT_EQ(box.value("/DA").toString(), "u:/NimbusSans-Bold 14 Tf 0 0 1 rg");
+  EXPECT_EQ(town.value("/V").toString(), QStringLiteral("u:Αθήνα"));
+
+  for (const auto renderer : {editortest::SavedFile::Renderer::mupdf, editortest::SavedFile::Renderer::poppler}) {
+    const std::optional<QImage> image = saved.render(0, renderer);
+    if (!image) continue;
+    // Dark text pixels inside the box.
+    int dark = 0;
+    for (int y = int(400 - kBox.maxY()); y < int(400 - kBox.minY()); ++y)
+      for (int x = int(kBox.minX()); x < int(kBox.maxX()); ++x) dark += qGray(image->pixel(x, y)) < 160;
+    EXPECT_GT(dark, 20) << (renderer == editortest::SavedFile::Renderer::mupdf ? "mutool" : "pdftoppm");
+  }
 }
 
 }  // namespace
