@@ -29,6 +29,7 @@
 #include "platform/core/Settings.h"
 #include "platform/pdf/Document.h"
 #include "platform/ui/CommandBus.h"
+#include "platform/ui/FontPanel.h"
 #include "platform/ui/PageView.h"
 #include "platform/ui/UndoManager.h"
 
@@ -337,6 +338,11 @@ void DocumentWindow::commandPosted(const QString& name, const QVariant& object) 
   if (name == command::selectTool) {
     if (!isActiveWindow()) return;
     if (const auto tool = editor::editorToolFromRawValue(object.toString())) setTool(*tool);
+    return;
+  }
+  // One font panel for the process: any window may show it.
+  if (name == command::showFonts) {
+    ui::FontPanel::shared().show();
     return;
   }
   if (object.value<QObject*>() != document_) return;

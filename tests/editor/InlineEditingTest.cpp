@@ -370,6 +370,38 @@ TEST_F(InlineEditingTest, TheFontPanelTurnsFamilyAndStyleIntoAPostScriptName) {
   EXPECT_FALSE(ui::FontPanel::choiceFor(unknown));
 }
 
+// The open editors drawn over the page at zoom 1 and 2, saved for a look (test-tmp/inline-*.png): each
+// editor lies over its annotation.
+TEST_F(InlineEditingTest, EditorsLieOverTheirAnnotationsAtEachZoom) {
+  struct Case {
+    const char* name;
+    double zoom;
+    gfx::Rect on;
+    bool box;
+  };
+  const Case cases[] = {{"box-zoom1", 1, kBox, true},
+                        {"box-zoom2", 2, kBox, true},
+                        {"field-zoom1", 1, kWideField, false},
+                        {"field-zoom2", 2, kWideField, false}};
+  for (const Case& c : cases) {
+    view->setScaleFactor(c.zoom);
+    view->goToPage(0);
+    QCoreApplication::processEvents();
+    if (c.box)
+      doubleClick(c.on);
+    else
+      click(c.on);
+    ASSERT_TRUE(view->inlineEditor()) << c.name;
+    QCoreApplication::processEvents();
+    const QRectF shown = view->pageToView(c.on, *page);
+    const QRect frame = view->inlineEditor()->geometry();
+    EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(shown.toAlignedRect().adjusted(1, 1, -1, -1))) << c.name;
+    EXPECT_NEAR(frame.width(), shown.width() + (c.box ? 0 : 2), 1.5) << c.name;
+    window.grab().save(QString(RAVAVIDIR_TEST_TMP) + "/inline-" + c.name + ".png");
+    key(view->inlineEditor(), Qt::Key_Escape);
+  }
+}
+
 TEST_F(InlineEditingTest, EditsAreInTheSavedFile) {
   if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   doubleClick(kBox);
