@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +84,7 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
   InlineEditorActions actions{[this] { commitInlineEditing(); }, [this] { cancelInlineEditing(); },
                               [this](int delta) { turnPage(delta); }};
   if (isFreeText(annotation)) {
-    auto* editor = new InlineBoxEditor(std::move(actions), viewport());
+    auto* editor = makeInlineBoxEditor(std::move(actions), viewport());
     editor->setPlainText(text);
     widgetEditor_ = editor;
     styleBoxEditor(annotation);
@@ -93,7 +92,7 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
     ui::FontPanel::shared().setSelectedFont(editor->font());
     return editor;
   }
-  auto* editor = new InlineFieldEditor(std::move(actions), viewport());
+  auto* editor = makeInlineFieldEditor(std::move(actions), viewport());
   editor->setFont(fieldEditorFont(annotation, *editor));
   editor->setAlignment(fieldAlignment(annotation) | Qt::AlignVCenter);
   editor->setText(text);
@@ -101,9 +100,6 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
     editor->setReadOnly(field->isReadOnly());
     if (const auto maximum = field->maximumLength()) editor->setMaxLength(*maximum);
   }
-  QPalette palette = editor->palette();
-  palette.setColor(QPalette::Base, palette.color(QPalette::Active, QPalette::Base));
-  editor->setPalette(palette);
   return editor;
 }
 
@@ -144,7 +140,7 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
 }
 
 void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
-  auto* editor = qobject_cast<InlineBoxEditor*>(widgetEditor_.data());
+  auto* editor = dynamic_cast<InlineBoxEditor*>(widgetEditor_.data());
   if (!editor) return;
   const std::optional<pdf::AnnotationFont> own = box.font();
   const double size = std::max(0.5, own && own->size > 0 ? double(own->size) : 12.0) * scaleFactor();
@@ -223,8 +219,7 @@ void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>&
   editingWidget.reset();
   if (editor) {
     // Detached first: hiding the editor moves the focus, which must not commit.
-    if (auto* field = qobject_cast<InlineFieldEditor*>(editor)) field->detach();
-    if (auto* box = qobject_cast<InlineBoxEditor*>(editor)) box->detach();
+    if (auto* keys = dynamic_cast<InlineEditor*>(editor)) keys->detach();
     const bool hadFocus = editor->hasFocus();
     editor->hide();
     editor->deleteLater();

@@ -1,7 +1,6 @@
 #include "editor/InlineEditorWidgets.h"
 
-#include <QFocusEvent>
-#include <QKeyEvent>
+#include <QPalette>
 #include <QTextDocument>
 
 #include "editor/EditorPDFView.h"
@@ -40,77 +39,48 @@ bool focusLossCommits(Qt::FocusReason reason) {
   }
 }
 
-InlineFieldEditor::InlineFieldEditor(InlineEditorActions actions, QWidget* parent)
-    : QLineEdit(parent), actions_(std::move(actions)) {
-  setFrame(true);
-  setAutoFillBackground(true);
-  setAttribute(Qt::WA_MacShowFocusRect, true);
-}
-
-namespace {
-
-// Tab would move the focus before keyPressEvent sees it.
-bool tookTab(QEvent* event, const InlineEditorActions& actions) {
+// The handlers run on copies of the actions: one may end the editor.
+bool InlineEditor::tookTab(QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
-  const InlineEditorActions copy = actions;  // a handler may end the editor
-  handleInlineEditorKey(*key, copy);
+  return tookKey(key);
+}
+
+bool InlineEditor::tookKey(QKeyEvent* event) {
+  const InlineEditorActions actions = actions_;
+  if (!handleInlineEditorKey(*event, actions)) return false;
   event->accept();
   return true;
 }
 
-bool tookKey(QKeyEvent* event, const InlineEditorActions& actions) {
-  const InlineEditorActions copy = actions;
-  if (!handleInlineEditorKey(*event, copy)) return false;
-  event->accept();
-  return true;
-}
-
-void lostFocus(const QFocusEvent& event, const InlineEditorActions& actions) {
-  if (!focusLossCommits(event.reason()) || !actions.commit) return;
-  const auto commit = actions.commit;
+void InlineEditor::lostFocus(const QFocusEvent& event) {
+  if (!focusLossCommits(event.reason()) || !actions_.commit) return;
+  const auto commit = actions_.commit;
   commit();
 }
 
-}  // namespace
-
-bool InlineFieldEditor::event(QEvent* event) { return tookTab(event, actions_) || QLineEdit::event(event); }
-
-void InlineFieldEditor::keyPressEvent(QKeyEvent* event) {
-  if (!tookKey(event, actions_)) QLineEdit::keyPressEvent(event);
+InlineFieldEditor* makeInlineFieldEditor(InlineEditorActions actions, QWidget* parent) {
+  auto* editor = new InlineFieldEditor(std::move(actions), parent);
+  editor->setFrame(true);
+  editor->setAutoFillBackground(true);
+  return editor;
 }
 
-void InlineFieldEditor::focusOutEvent(QFocusEvent* event) {
-  QLineEdit::focusOutEvent(event);
-  lostFocus(*event, actions_);
-}
-
-InlineBoxEditor::InlineBoxEditor(InlineEditorActions actions, QWidget* parent)
-    : QTextEdit(parent), actions_(std::move(actions)) {
-  setFrameShape(QFrame::NoFrame);
-  setAcceptRichText(false);
-  setLineWrapMode(QTextEdit::WidgetWidth);
-  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  document()->setDocumentMargin(0);
-  setAttribute(Qt::WA_TranslucentBackground);
-  viewport()->setAutoFillBackground(false);
-  QPalette palette = this->palette();
+InlineBoxEditor* makeInlineBoxEditor(InlineEditorActions actions, QWidget* parent) {
+  auto* editor = new InlineBoxEditor(std::move(actions), parent);
+  editor->setFrameShape(QFrame::NoFrame);
+  editor->setAcceptRichText(false);
+  editor->setLineWrapMode(QTextEdit::WidgetWidth);
+  editor->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editor->document()->setDocumentMargin(0);
+  editor->viewport()->setAutoFillBackground(false);
+  QPalette palette = editor->palette();
   palette.setColor(QPalette::Base, Qt::transparent);
-  setPalette(palette);
-}
-
-bool InlineBoxEditor::event(QEvent* event) { return tookTab(event, actions_) || QTextEdit::event(event); }
-
-void InlineBoxEditor::keyPressEvent(QKeyEvent* event) {
-  if (!tookKey(event, actions_)) QTextEdit::keyPressEvent(event);
-}
-
-void InlineBoxEditor::focusOutEvent(QFocusEvent* event) {
-  QTextEdit::focusOutEvent(event);
-  lostFocus(*event, actions_);
+  editor->setPalette(palette);
+  return editor;
 }
 
 }  // namespace editor

@@ -1,12 +1,13 @@
 #pragma once
 // The inline editors laid over an annotation: a framed line edit for text fields, a bare word-wrapping text
-// edit for text boxes. Both keys and focus go
-// through InlineEditorActions, which the editor view fills in.
+// edit for text boxes. Both keys and focus go through InlineEditorActions, which the editor view fills in.
 //
 // Return, Enter and Tab commit (Tab is caught before focus traversal), Escape cancels, Page Up and Page Down
 // turn the page. Losing focus commits only for reasons inside the window (a click, Tab, a widget taking
 // focus); another window, a menu or a popup taking it leaves the edit open.
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextEdit>
 
@@ -24,36 +25,46 @@ struct InlineEditorActions {
 bool handleInlineEditorKey(const QKeyEvent& event, const InlineEditorActions& actions);
 bool focusLossCommits(Qt::FocusReason reason);
 
-class InlineFieldEditor final : public QLineEdit {
-  Q_OBJECT
+// Detached editors (being torn down) do nothing of their own: losing focus then commits nothing.
+class InlineEditor {
  public:
-  explicit InlineFieldEditor(InlineEditorActions actions, QWidget* parent = nullptr);
-  // Drops the actions: an editor being torn down commits nothing when it loses focus.
+  virtual ~InlineEditor() = default;
   void detach() { actions_ = {}; }
 
  protected:
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
+  explicit InlineEditor(InlineEditorActions actions) : actions_(std::move(actions)) {}
+  // Tab, which would move the focus before keyPressEvent sees it.
+  bool tookTab(QEvent* event);
+  bool tookKey(QKeyEvent* event);
+  void lostFocus(const QFocusEvent& event);
 
  private:
   InlineEditorActions actions_;
 };
 
-// No frame, no background, no scroll bars, no document margin: the box's own look shows through.
-class InlineBoxEditor final : public QTextEdit {
-  Q_OBJECT
+// An editing widget of class Base with the inline editors' keys and focus rule.
+template <class Base>
+class InlineEditorWidget final : public Base, public InlineEditor {
  public:
-  explicit InlineBoxEditor(InlineEditorActions actions, QWidget* parent = nullptr);
-  void detach() { actions_ = {}; }
+  InlineEditorWidget(InlineEditorActions actions, QWidget* parent) : Base(parent), InlineEditor(std::move(actions)) {}
 
  protected:
-  bool event(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-
- private:
-  InlineEditorActions actions_;
+  bool event(QEvent* event) override { return tookTab(event) || Base::event(event); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!tookKey(event)) Base::keyPressEvent(event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    Base::focusOutEvent(event);
+    lostFocus(*event);
+  }
 };
+
+using InlineFieldEditor = InlineEditorWidget<QLineEdit>;
+using InlineBoxEditor = InlineEditorWidget<QTextEdit>;
+
+// A field's editor: framed, on the base colour.
+InlineFieldEditor* makeInlineFieldEditor(InlineEditorActions actions, QWidget* parent);
+// A box's editor: no frame, no background, no scroll bars, no document margin, word wrap.
+InlineBoxEditor* makeInlineBoxEditor(InlineEditorActions actions, QWidget* parent);
 
 }  // namespace editor
