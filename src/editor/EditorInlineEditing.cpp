@@ -3,6 +3,7 @@
 // and put back on cancel, so that the field shows its value again.
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "editor/FreeTextDefaultAppearance.h"
 #include "editor/FreeTextEditorMetrics.h"
 #include "editor/InlineEditorWidgets.h"
+#include "forms/DefaultAppearance.h"
+#include "forms/FreeTextPaint.h"
 #include "forms/OwnOverlays.h"
 #include "forms/WidgetAppearance.h"
 #include "platform/pdf/Annotation.h"
@@ -140,18 +143,48 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
 }
 
 void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
+  FreeTextStyleSources sources;
+  sources.appearance = forms::DocumentFont::widgetAppearance(box);
+  sources.paint = forms::DocumentFont::freeTextPaint(box);
+  if (const std::optional<pdf::ObjectValue> da = box.value("DA"))
+    if (const auto* text = std::get_if<std::string>(&da->value))
+      sources.da = forms::DocumentFont::parseDefaultAppearance(QString::fromStdString(*text));
+  sources.font = box.font();
+  sources.alignment = box.alignment();
+  sources.fontColor = box.fontColor();
+  freeTextEditStyle_ = freeTextEditStyle(sources);
+  layoutBoxEditor();
+}
+
+void EditorPDFView::layoutBoxEditor() {
   auto* editor = dynamic_cast<InlineBoxEditor*>(widgetEditor_.data());
-  if (!editor) return;
-  const std::optional<pdf::AnnotationFont> own = box.font();
-  const double size = std::max(0.5, own && own->size > 0 ? double(own->size) : 12.0) * scaleFactor();
-  if (auto font = editorFont(own ? own->postScriptName : "Helvetica", size, *editor)) editor->setFont(*font);
-  const gfx::Rgba colour = box.fontColor().value_or(gfx::Rgba::black());
+  if (!editor || !freeTextEditStyle_) return;
+  const FreeTextEditStyle& style = *freeTextEditStyle_;
+  const double k = std::isfinite(scaleFactor()) ? std::max(0.05, scaleFactor()) : 1.0;
+  const double size = std::max(0.5, style.pointSize) * k;
+  QFont font = editorFont(style.faceName.toStdString(), size, *editor).value_or(editor->font());
+  editor->setFont(font);
   const QTextCursor kept = editor->textCursor();
   editor->selectAll();
-  editor->setCurrentFont(editor->font());
-  editor->setTextColor(QColor::fromRgbF(colour.r, colour.g, colour.b));
-  editor->setAlignment(qtAlignment(box.alignment()));
+  editor->setCurrentFont(font);
+  editor->setTextColor(QColor::fromRgbF(style.color.r, style.color.g, style.color.b));
+  editor->setAlignment(qtAlignment(style.alignment));
   editor->setTextCursor(kept);
+
+  // The first line's baseline where the page paints it, or the line centred.
+  const QFontMetricsF metrics(font);
+  const double height = std::max(1, editor->height());
+  const double ascent = metrics.ascent();
+  const double descent = metrics.descent();
+  const double baseline =
+      style.baselineFraction ? *style.baselineFraction * height : (height - (ascent + descent)) / 2 + descent;
+  const auto kind = style.alignment == pdf::TextAlignment::center  ? FreeTextEditorMetrics::AlignmentKind::centre
+                    : style.alignment == pdf::TextAlignment::right ? FreeTextEditorMetrics::AlignmentKind::right
+                                                                   : FreeTextEditorMetrics::AlignmentKind::left;
+  const gfx::Rect text = FreeTextEditorMetrics::textRect(kind, editor->width(), height, height - baseline - ascent,
+                                                         style.leadingInset * k);
+  editor->setTextMargins(QMargins(int(std::lround(text.x)), int(std::lround(text.y)),
+                                  int(std::lround(editor->width() - text.maxX())), 0));
 }
 
 QString EditorPDFView::inlineEditorText() const {
@@ -170,6 +203,7 @@ void EditorPDFView::positionInlineEditor() {
     const gfx::Rect frame = FreeTextEditorMetrics::editorFrame(
         page->rotation(), {view.x(), view.y(), view.width(), view.height()}).frame;
     widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
+    layoutBoxEditor();
     return;
   }
   // At least 40 x 22, growing up and right from the bottom-left corner.
@@ -231,6 +265,7 @@ void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>&
   moveStartBounds.reset();
   moveStartPoint.reset();
   freeTextRaiseAttempts = 0;
+  freeTextEditStyle_.reset();
   if (ui::FontPanel::shared().target() == this) ui::FontPanel::shared().setTarget(nullptr);
   selectedFreeText = keepBox;
   redisplayCurrentPage();

@@ -29,6 +29,7 @@
 
 #include "editor/AnnotationColors.h"
 #include "editor/EditorTool.h"
+#include "editor/FreeTextEditStyle.h"
 #include "forms/NameDrawOp.h"
 #include "forms/ReplayPlacements.h"
 #include "platform/pdf/AnnotationTypes.h"
@@ -275,7 +276,9 @@ class EditorPDFView final : public ui::PageView {
                       const std::optional<pdf::ObjectValue>& previousAppearance);
   void restoreBoxFont(const std::shared_ptr<pdf::Annotation>& box, const std::optional<pdf::AnnotationFont>& font,
                       const std::optional<pdf::ObjectValue>& appearance);
+  // The box editor's look from the box (its edit style), then its layout at the current zoom.
   void styleBoxEditor(pdf::Annotation& box);
+  void layoutBoxEditor();
   void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)
@@ -335,6 +338,7 @@ class EditorPDFView final : public ui::PageView {
   double standInLoggedAt_ = 0;
 
   QPointer<QWidget> widgetEditor_;  // a child of the viewport while open
+  std::optional<FreeTextEditStyle> freeTextEditStyle_;  // while a text box is edited
   // A field's value overlays taken off its page while it is edited, for a cancel to put back.
   std::weak_ptr<pdf::Page> takenOverlaysPage_;
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include <functional>
+#include <type_traits>
 
 namespace editor {
 
@@ -47,6 +48,13 @@ template <class Base>
 class InlineEditorWidget final : public Base, public InlineEditor {
  public:
   InlineEditorWidget(InlineEditorActions actions, QWidget* parent) : Base(parent), InlineEditor(std::move(actions)) {}
+  // Where the text goes inside the editor.
+  void setTextMargins(const QMargins& margins) {
+    if constexpr (std::is_base_of_v<QAbstractScrollArea, Base>)
+      Base::setViewportMargins(margins);
+    else
+      Base::setTextMargins(margins);
+  }
 
  protected:
   bool event(QEvent* event) override { return tookTab(event) || Base::event(event); }
