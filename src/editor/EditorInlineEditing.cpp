@@ -200,8 +200,12 @@ void EditorPDFView::positionInlineEditor() {
   QRectF view = pageToView(annotation->bounds(), *page);
   if (isFreeText(*annotation)) {
     if (view.width() <= 1 || view.height() <= 1) return;
-    const gfx::Rect frame = FreeTextEditorMetrics::editorFrame(
-        page->rotation(), {view.x(), view.y(), view.width(), view.height()}).frame;
+    const FreeTextEditorMetrics::Frame turned =
+        FreeTextEditorMetrics::editorFrame(page->rotation(), {view.x(), view.y(), view.width(), view.height()});
+    // The editor widget cannot turn: on a turned page it covers the box upright rather than in the turned
+    // frame, whose sides are swapped.
+    const gfx::Rect frame =
+        turned.rotation == 0 ? turned.frame : gfx::Rect{view.x(), view.y(), view.width(), view.height()};
     widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
     layoutBoxEditor();
     return;
