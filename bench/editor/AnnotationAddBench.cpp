@@ -19,48 +19,22 @@
 #include <memory>
 #include <vector>
 
+#include "RepaintTiming.h"
 #include "editor/EditorPDFView.h"
-#include "platform/ui/UndoManager.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/TextSelection.h"
 #include "platform/ui/PageView.h"
+#include "platform/ui/UndoManager.h"
 #include "support/GeneratedDocuments.h"
 
 namespace {
 
 constexpr int kPage = 999;
 
-class BareView : public ui::PageView {
- public:
-  ~BareView() override { stopDrawing(); }
-  std::atomic<int> drawn{0};
-  void drawPage(pdf::Page& page, gfx::Context& context, const ui::PageDrawing& drawing) override {
-    ++drawn;
-    ui::PageView::drawPage(page, context, drawing);
-  }
-};
-
-// Paints until the page's new image is on screen.
-void repaintUntilDrawn(ui::PageView& view) {
-  view.viewport()->repaint();
-  while (view.isDrawing()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  view.viewport()->repaint();
-}
-
-void showPage(ui::PageView& view, const std::shared_ptr<pdf::Document>& document) {
-  view.setDocument(document);
-  view.resize(800, 1000);
-  view.show();
-  (void)QTest::qWaitForWindowExposed(&view);
-  view.goToPage(kPage);
-  repaintUntilDrawn(view);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using repaintbench::BareView;
+using repaintbench::median;
+using repaintbench::repaintUntilDrawn;
 
 void BM_HighlightMouseUpToRepaint(benchmark::State& state) {
   const core::Bytes& bytes = testsupport::twoThousandPageFile();
@@ -73,8 +47,8 @@ void BM_HighlightMouseUpToRepaint(benchmark::State& state) {
   editor.setUndoManager(&undo);
   editor.setTool(editor::EditorTool::highlight);
   BareView plain;
-  showPage(editor, edited);
-  showPage(plain, bare);
+  repaintbench::showPage(editor, edited, kPage);
+  repaintbench::showPage(plain, bare, kPage);
   const auto page = edited->page(kPage);
   const QPointF spot = editor.pageToView(gfx::Point{72, 72}, *page);
 

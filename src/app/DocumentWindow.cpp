@@ -37,6 +37,7 @@
 #include "platform/core/Settings.h"
 #include "platform/pdf/Document.h"
 #include "platform/ui/CommandBus.h"
+#include "platform/ui/FontPanel.h"
 #include "platform/ui/PageView.h"
 #include "platform/ui/UndoManager.h"
 
@@ -388,6 +389,11 @@ void DocumentWindow::commandPosted(const QString& name, const QVariant& object, 
       setShowFind(true);  // opens only; the control bar's button toggles
     else
       openGoToPage();
+    return;
+  }
+  // One font panel for the process: any window may show it.
+  if (name == command::showFonts) {
+    ui::FontPanel::shared().show();
     return;
   }
   if (object.value<QObject*>() != document_) return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/AnnotationKinds.h"
 #include "editor/EditorPDFView.h"
 #include "platform/core/MainThread.h"
 #include "platform/pdf/Annotation.h"
@@ -29,16 +30,6 @@ bool nearlySame(const gfx::Rect& a, const gfx::Rect& b) {
 
 bool paintedByOps(const gfx::Rect& bounds, const std::vector<forms::NameDrawOp>& ops) {
   return std::any_of(ops.begin(), ops.end(), [&](const forms::NameDrawOp& op) { return nearlySame(op.bounds, bounds); });
-}
-
-bool isWidgetAnnotation(const pdf::Annotation& annotation) {
-  const std::string type = annotation.type();
-  return type == "Widget" || type == "/Widget";
-}
-
-bool isFreeText(const pdf::Annotation& annotation) {
-  const std::string type = annotation.type();
-  return type == "FreeText" || type == "/FreeText";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/ui/FontPanel.h"
 #include "rastercache/MatchedRasterCache.h"
 
 namespace editor {
@@ -41,6 +42,13 @@ EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* pa
     return document::AnnotationDrawFilter::skipsOnScreen(page, annotation) ||
            coveredByNameOps(const_cast<pdf::Page&>(page), annotation);
   });
+  // The inline editor stays over its annotation while the view scrolls and zooms.
+  connect(this, &ui::PageView::visibleRectChanged, this, [this] { positionInlineEditor(); });
+  // The font panel's choices while this view edits a text box.
+  connect(&ui::FontPanel::shared(), &ui::FontPanel::fontChosen, this, [this](const ui::FontPanel::Choice& choice) {
+    const std::shared_ptr<pdf::Annotation> box = editingWidget.lock();
+    if (ui::FontPanel::shared().target() == this && box) applyEditorFont(box, choice.postScriptName, choice.pointSize);
+  });
 }
 
 EditorPDFView::~EditorPDFView() {
@@ -66,6 +74,8 @@ void EditorPDFView::setDocument(std::shared_ptr<pdf::Document> document) {
 void EditorPDFView::didReplaceDocument(const std::shared_ptr<pdf::Document>& previous) {
   const std::shared_ptr<pdf::Document>& current = document();
   if (current == previous) return;
+  if (widgetEditor_) tearDownInlineEditor(nullptr);  // its annotation is the old document's
+  takenOverlays_.clear();
   if (previous) cache_.forgetDocument(previous);
   publishDrawState();
   if (!liveTextEnabled_) setPagesDisplayAnnotations(false);
@@ -88,6 +98,7 @@ void EditorPDFView::didLayout() {
   ++layoutDepth_;
   ui::PageView::didLayout();
   applyFitToWindow();
+  positionInlineEditor();
   // Nested passes (a fit changes the scale, which lays out again) publish once, when the outermost ends.
   if (layoutDepth_ == 1) {
     if (suppressingMatchedRaster_)

@@ -29,8 +29,11 @@
 
 #include "editor/AnnotationColors.h"
 #include "editor/EditorTool.h"
+#include "editor/FreeTextEditStyle.h"
 #include "forms/NameDrawOp.h"
 #include "forms/ReplayPlacements.h"
+#include "platform/pdf/AnnotationTypes.h"
+#include "platform/pdf/ObjectValue.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Uuid.h"
 #include "platform/gfx/Rect.h"
@@ -42,6 +45,8 @@
 #include "rastercache/MatchedRasterCache.h"
 
 
+
+class QKeyEvent;
 
 namespace pdf {
 class Annotation;
@@ -97,6 +102,41 @@ class EditorPDFView final : public ui::PageView {
 
   // The page view's copy, only when a document is shown and allows copying; otherwise the system beep.
   void copy() override;
+
+  // --- page turning: the view shows one page at a time
+  // Page Up: -1, Page Down: +1, whatever the modifiers; other keys: none.
+  static std::optional<int> pageTurnDelta(const QKeyEvent& event);
+  // Ends inline editing (committing it, selection cleared), then goes `delta` pages on, or beeps when there is
+  // no such page.
+  void turnPage(int delta);
+  // The page-scrolling commands (and the page keys through them).
+  void turnPageFromCommand(int delta) { turnPage(delta); }
+  void goToPageAndReport(int index);
+  void scrollPageUp() override { turnPageFromCommand(-1); }
+  void scrollPageDown() override { turnPageFromCommand(+1); }
+
+  // --- inline editing of text fields and text boxes
+  // The topmost text field or text box under a page point; value overlays, notes and other widgets are passed
+  // over.
+  static std::shared_ptr<pdf::Annotation> topEditableAnnotation(pdf::Page& page, gfx::Point point);
+  // Commits any open editor, then opens one over a text field or text box of a page; anything else: nothing.
+  // A field's value overlays that meet it are taken off the page while it is edited.
+  void beginInlineEditing(const std::shared_ptr<pdf::Annotation>& annotation);
+  // Writes the editor's text back and closes it; the text-box selection is cleared either way.
+  void commitInlineEditing();
+  // Closes the editor without writing: a text box stays selected, a field shows its value overlays again.
+  void cancelInlineEditing();
+  // Places the editor over its annotation (after layout, scrolling and zooming).
+  void positionInlineEditor();
+  // The open editor (a line edit for a field, a text edit for a text box), or none.
+  QWidget* inlineEditor() const { return widgetEditor_; }
+  // Gives a text box a font: its /DA becomes defaultAppearanceString exactly, in a "Font" undo step whose undo
+  // writes the old /DA back byte for byte and whose redo writes the new one again. The same face within 0.01
+  // point: nothing. While the box is edited, the font panel's choices come here.
+  void applyEditorFont(const std::shared_ptr<pdf::Annotation>& box, const std::string& postScriptName,
+                       double pointSize);
+  // Sets a text box's text with an "Edit Text" undo step (undo and redo alternate); the same text: nothing.
+  void setFreeTextContents(const std::shared_ptr<pdf::Annotation>& annotation, const std::string& text);
 
   // The zoom follows the view size.
   bool fitToWindow = true;
@@ -179,6 +219,7 @@ class EditorPDFView final : public ui::PageView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
@@ -219,6 +260,26 @@ class EditorPDFView final : public ui::PageView {
   void installWindowInputFilter();
   void removeWindowInputFilter();
   void cancelTimers();
+
+  // inline editing (EditorInlineEditing.cpp)
+  QWidget* makeInlineEditor(pdf::Annotation& annotation, const QString& text);
+  // The select tool's press on a text field or text box; false when the press is the page view's.
+  bool selectToolPress(QMouseEvent* event, bool doubleClick);
+  // The caret at a viewport point in the open editor, or the word there.
+  void placeInlineCaret(QPointF viewportPoint, bool selectWord);
+  QString inlineEditorText() const;
+  // Removes the editor without writing anything; the selection is kept as `keepBox` (or cleared).
+  void tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>& keepBox);
+  void takeValueOverlays(pdf::Page& page, const gfx::Rect& bounds);
+  // After a box's font was written: its look, the open editor, the page, a "Font" step back to `previous`.
+  void boxFontWritten(const std::shared_ptr<pdf::Annotation>& box, const std::optional<pdf::AnnotationFont>& previous,
+                      const std::optional<pdf::ObjectValue>& previousAppearance);
+  void restoreBoxFont(const std::shared_ptr<pdf::Annotation>& box, const std::optional<pdf::AnnotationFont>& font,
+                      const std::optional<pdf::ObjectValue>& appearance);
+  // The box editor's look from the box (its edit style), then its layout at the current zoom.
+  void styleBoxEditor(pdf::Annotation& box);
+  void layoutBoxEditor();
+  void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)
   std::vector<std::shared_ptr<pdf::Page>> drawStatePages() const;
@@ -275,6 +336,12 @@ class EditorPDFView final : public ui::PageView {
 
   std::mutex standInLogLock_;  // guards standInLoggedAt_
   double standInLoggedAt_ = 0;
+
+  QPointer<QWidget> widgetEditor_;  // a child of the viewport while open
+  std::optional<FreeTextEditStyle> freeTextEditStyle_;  // while a text box is edited
+  // A field's value overlays taken off its page while it is edited, for a cancel to put back.
+  std::weak_ptr<pdf::Page> takenOverlaysPage_;
+  std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;

@@ -46,7 +46,7 @@ void EditorPDFView::copy() {
 
 void EditorPDFView::mousePressEvent(QMouseEvent* event) {
   thumbnailStripFocused = false;
-  tools_->handler.mousePress(event);
+  if (!selectToolPress(event, false)) tools_->handler.mousePress(event);
 }
 
 void EditorPDFView::mouseMoveEvent(QMouseEvent* event) { tools_->handler.mouseMove(event); }
@@ -55,7 +55,7 @@ void EditorPDFView::mouseReleaseEvent(QMouseEvent* event) { tools_->handler.mous
 
 void EditorPDFView::mouseDoubleClickEvent(QMouseEvent* event) {
   thumbnailStripFocused = false;
-  tools_->handler.mouseDoubleClick(event);
+  if (!selectToolPress(event, true)) tools_->handler.mouseDoubleClick(event);
 }
 
 void EditorPDFView::wheelEvent(QWheelEvent* event) {

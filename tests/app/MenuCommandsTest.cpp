@@ -24,6 +24,7 @@
 #include "document/PDFFileDocument.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/ui/FontPanel.h"
 #include "platform/ui/PageView.h"
 #include "platform/ui/UndoManager.h"
 
@@ -226,6 +227,22 @@ TEST(MenuCommands, ACommandWithoutADocumentChangesNothing) {
   EXPECT_EQ(window->tool(), editor::EditorTool::select);
   EXPECT_TRUE(window->isWindowModified());
   EXPECT_EQ(application.finished, 0);
+}
+
+// The font panel is the process's: its key and the control bar's button (which names no document) show it.
+TEST(MenuCommands, ShowFontsShowsTheFontPanel) {
+  Application application;
+  ASSERT_TRUE(application.context.start({}));
+  app::DocumentWindow* window = application.context.windows().front();
+  apptest::activate(window);
+  ui::FontPanel& panel = ui::FontPanel::shared();
+  if (panel.dialog()) panel.dialog()->hide();
+  QTest::keySequence(window, QKeySequence("Ctrl+T"));
+  EXPECT_TRUE(panel.isVisible());
+  panel.dialog()->hide();
+  application.context.bus().post(app::command::showFonts);
+  EXPECT_TRUE(panel.isVisible());
+  panel.dialog()->hide();
 }
 
 TEST(MenuCommands, NoTwoItemsShareAKey) {

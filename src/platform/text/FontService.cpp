@@ -104,6 +104,12 @@ std::optional<Font> FontService::fontNamed(const std::string& name, double point
   return std::nullopt;
 }
 
+std::optional<std::string> FontService::postScriptNameOf(const std::string& family, const std::string& style) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);  // fontconfig calls are serialised
+  return installedPostScriptName(family, style);
+}
+
 Font FontService::systemFont(double pointSize) {
   State& s = state();
   std::lock_guard lock(s.mutex);

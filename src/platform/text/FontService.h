@@ -19,6 +19,8 @@ namespace text {
 class FontService {
  public:
   static std::optional<Font> fontNamed(const std::string& name, double pointSize);
+  // The PostScript name fontNamed resolves for an installed family and style; nothing when none has both.
+  static std::optional<std::string> postScriptNameOf(const std::string& family, const std::string& style);
   // A fixed sans face (DejaVu Sans), the same on every machine.
   static Font systemFont(double pointSize);
   // A font with a glyph for the character: the system font when it has one, else an installed face that

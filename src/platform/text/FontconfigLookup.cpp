@@ -77,6 +77,31 @@ Pattern bestMatch(FcPattern* request) {
 
 }  // namespace
 
+std::optional<std::string> installedPostScriptName(const std::string& family, const std::string& style) {
+  Pattern pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, asFc(family));
+  FcPatternAddString(pattern.get(), FC_STYLE, asFc(style));
+  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
+      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_FILE, FC_FONTFORMAT, nullptr));
+  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+  if (!fonts) return std::nullopt;
+  // As for names: sfnt files first, then by path, whatever order fontconfig lists them in.
+  std::vector<std::tuple<bool, std::string, std::string>> candidates;  // (not sfnt, path, PostScript name)
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcPattern* font = fonts->fonts[i];
+    FcChar8* postScript = nullptr;
+    if (!hasString(font, FC_FAMILY, family) || !hasString(font, FC_STYLE, style) ||
+        FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &postScript) != FcResultMatch)
+      continue;
+    const auto location = locationOf(font);
+    const bool sfnt = hasString(font, FC_FONTFORMAT, "TrueType") || hasString(font, FC_FONTFORMAT, "CFF");
+    candidates.emplace_back(!sfnt, location ? location->path : std::string(),
+                            reinterpret_cast<const char*>(postScript));
+  }
+  if (candidates.empty()) return std::nullopt;
+  return std::get<2>(*std::min_element(candidates.begin(), candidates.end()));
+}
+
 std::optional<FontFileLocation> installedFaceNamed(const std::string& name) {
   if (name.empty()) return std::nullopt;
   if (auto face = listedFace(FC_POSTSCRIPT_NAME, name)) return face;

@@ -1,0 +1,26 @@
+#pragma once
+// Qt fonts for the inline editors from the fonts PDF names resolve to. Sizes come in view units (logical
+// pixels) and become point sizes through the widget's logical DPI.
+
+#include <QFont>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace pdf {
+class Annotation;
+}
+
+namespace editor {
+
+// The first candidate font of a PDF font name at a size in view units, as a Qt font; none when the name
+// resolves to nothing.
+std::optional<QFont> editorFont(const std::string& pdfFontName, double viewUnits, const QWidget& widget);
+
+// A text field's editor font, not scaled by the zoom: its appearance's font at no less than 12, else the
+// annotation's own font, else the system font at 18.
+QFont fieldEditorFont(const pdf::Annotation& widget, const QWidget& editor);
+
+}  // namespace editor

@@ -1,0 +1,440 @@
+// Inline editing with the select tool: which clicks open an editor, where a field's editor sits, what Return,
+// Tab, Escape, the page keys and focus changes do, and the undo of a text box's text.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+#include "EditorFixture.h"
+#include "SavedFile.h"
+#include "ToolTestView.h"
+#include "platform/pdf/Annotation.h"
+#include "platform/pdf/Document.h"
+#include "platform/pdf/OverlayAnnotation.h"
+#include "platform/pdf/Page.h"
+#include "platform/pdf/Widget.h"
+#include "platform/text/FontService.h"
+#include "platform/ui/FontPanel.h"
+#include "platform/ui/SystemBeep.h"
+#include "platform/ui/UndoManager.h"
+#include "support/PdfFromObjects.h"
+#include "support/TestSupport.h"
+
+namespace editor::testing {
+namespace {
+
+constexpr gfx::Rect kBox{20, 330, 200, 40};
+constexpr gfx::Rect kSmallField{50, 280, 30, 10};
+constexpr gfx::Rect kWideField{50, 230, 200, 30};
+constexpr gfx::Rect kCheckBox{50, 100, 12, 12};
+constexpr gfx::Rect kChoice{100, 100, 60, 15};
+constexpr gfx::Rect kSignature{180, 100, 80, 30};
+
+std::string rectOf(const gfx::Rect& r) {
+  return "[" + std::to_string(r.minX()) + " " + std::to_string(r.minY()) + " " + std::to_string(r.maxX()) + " " +
+         std::to_string(r.maxY()) + "]";
+}
+
+// Two 300 x 400 pages; the first holds a text box, two text fields, a check box, a choice and a signature field.
+std::shared_ptr<pdf::Document> formDocument() {
+  const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) /Rect ";
+  const std::string bytes = testsupport::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] "
+      "/DR << /Font << /Helv 11 0 R >> >> >> >>",
+      "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
+      "<< /Type /Annot /Subtype /FreeText /F 4 /P 3 0 R /Rect " + rectOf(kBox) +
+          " /Contents (Old text) /DA (/Helv 12 Tf 0 0 1 rg) >>",
+      "<< " + widget + rectOf(kSmallField) + " /FT /Tx /T (Name) /V (Ada) >>",
+      "<< " + widget + rectOf(kWideField) + " /FT /Tx /T (Town) >>",
+      "<< " + widget + rectOf(kCheckBox) + " /FT /Btn /T (Agree) /V /Off /AS /Off >>",
+      "<< " + widget + rectOf(kChoice) + " /FT /Ch /Ff 131072 /T (Pick) /Opt [(One) (Two)] /V (One) >>",
+      "<< " + widget + rectOf(kSignature) + " /FT /Sig /T (Signed) >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  return pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+gfx::Point centreOf(const gfx::Rect& r) { return {r.midX(), r.midY()}; }
+
+class InlineEditingTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    ui::SystemBeep::setHandler([this] { ++beeps; });
+    document = formDocument();
+    ASSERT_TRUE(document);
+    page = document->page(0);
+    overlay = std::make_shared<pdf::OverlayAnnotation>("ravavidir.visible.Name@50x280", kSmallField,
+                                                        [](fz_device*, const gfx::Affine&) {});
+    page->annotations().addOverlay(overlay);
+    window.resize(700, 800);
+    view = new EditorPDFView(*cache, &window);
+    view->setGeometry(0, 0, 600, 800);
+    other = new QLineEdit(&window);
+    other->setGeometry(610, 0, 80, 24);
+    view->fitToWindow = false;
+    view->setDocument(document);
+    mouse.emplace(*view);
+    view->setUndoManager(&undo);
+    view->onWidgetEditEnded = [this] { ++editsEnded; };
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    view->setScaleFactor(1);
+    view->publishDrawState();
+    QApplication::setActiveWindow(&window);
+  }
+  void TearDown() override { ui::SystemBeep::setHandler({}); }
+
+  std::shared_ptr<pdf::Annotation> annotationAt(const gfx::Rect& bounds) {
+    for (const auto& annotation : page->annotations().all())
+      if (std::abs(annotation->bounds().x - bounds.x) < 0.5 && std::abs(annotation->bounds().y - bounds.y) < 0.5)
+        return annotation;
+    return nullptr;
+  }
+  std::string fieldValue(const gfx::Rect& bounds) {
+    auto* widget = dynamic_cast<pdf::Widget*>(annotationAt(bounds).get());
+    return widget ? widget->stringValue().value_or("") : "<none>";
+  }
+  std::string boxText() { return annotationAt(kBox)->contents().value_or(""); }
+  bool overlayShown() const {
+    const auto& overlays = page->annotations().overlays();
+    return std::find(overlays.begin(), overlays.end(), overlay) != overlays.end();
+  }
+  void click(const gfx::Rect& on) { mouse->click(mouse->at(*page, centreOf(on))); }
+  void doubleClick(const gfx::Rect& on) {
+    const QPointF at = mouse->at(*page, centreOf(on));
+    mouse->click(at);
+    mouse->doubleClick(at);
+    mouse->release(at);
+  }
+  QLineEdit* fieldEditor() const { return qobject_cast<QLineEdit*>(view->inlineEditor()); }
+  QTextEdit* boxEditor() const { return qobject_cast<QTextEdit*>(view->inlineEditor()); }
+  // Typed letter by letter as a keyboard layout sends them (QTest's key clicks know ASCII only).
+  static void type(QWidget* to, const QString& text) {
+    for (const QChar letter : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+      QApplication::sendEvent(to, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+      QApplication::sendEvent(to, &release);
+    }
+  }
+  static void key(QWidget* to, Qt::Key key) {
+    QTest::keyClick(to, key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  QWidget window;
+  EditorPDFView* view = nullptr;
+  QLineEdit* other = nullptr;
+  ui::UndoManager undo;
+  std::shared_ptr<pdf::Document> document;
+  std::shared_ptr<pdf::Page> page;
+  std::shared_ptr<pdf::OverlayAnnotation> overlay;
+  std::optional<editortest::Mouse> mouse;
+  int beeps = 0;
+  int editsEnded = 0;
+};
+
+TEST_F(InlineEditingTest, AFieldsEditorGrowsToAMinimumFromItsBottomLeftCorner) {
+  struct Case {
+    gfx::Rect field;
+    QSizeF size;
+  };
+  for (const Case& c : {Case{kSmallField, {40, 22}}, Case{kWideField, {202, 32}}}) {
+    click(c.field);
+    ASSERT_TRUE(fieldEditor()) << c.field.width;
+    const QRectF shown = view->pageToView(c.field, *page);
+    const QRect frame = fieldEditor()->geometry();
+    EXPECT_EQ(QSizeF(frame.size()), c.size) << c.field.width;
+    EXPECT_NEAR(frame.left(), shown.left() - 1, 1) << c.field.width;
+    EXPECT_NEAR(frame.top() + frame.height(), shown.bottom() + 1, 1) << c.field.width;
+    key(fieldEditor(), Qt::Key_Escape);
+  }
+}
+
+TEST_F(InlineEditingTest, OnlyTextFieldsAndTextBoxesOpenAnEditor) {
+  struct Case {
+    const char* what;
+    gfx::Rect on;
+    bool field;
+  };
+  const Case cases[] = {{"check box", kCheckBox, false}, {"choice", kChoice, false},
+                        {"signature", kSignature, false}, {"text field under its overlay", kSmallField, true}};
+  for (const Case& c : cases) {
+    click(c.on);
+    EXPECT_EQ(fieldEditor() != nullptr, c.field) << c.what;
+    EXPECT_EQ(boxEditor(), nullptr) << c.what;
+    if (view->inlineEditor()) key(view->inlineEditor(), Qt::Key_Escape);
+  }
+  EXPECT_EQ(fieldValue(kCheckBox), "Off");
+  EXPECT_EQ(fieldValue(kChoice), "One");
+}
+
+TEST_F(InlineEditingTest, AFieldCommitsOnReturnAndTabAndCancelsOnEscape) {
+  struct Case {
+    Qt::Key key;
+    std::string value;
+    bool overlayBack;
+  };
+  const Case cases[] = {{Qt::Key_Return, "Zażółć gęślą", false},
+                        {Qt::Key_Tab, "Ελληνικά", false},
+                        {Qt::Key_Enter, "Příliš žluťoučký", false},
+                        {Qt::Key_Escape, "Ada", true}};
+  for (const Case& c : cases) {
+    page->annotations().removeOverlay(*overlay);
+    page->annotations().addOverlay(overlay);
+    dynamic_cast<pdf::Widget&>(*annotationAt(kSmallField)).setStringValue("Ada");
+    click(kSmallField);
+    ASSERT_TRUE(fieldEditor()) << c.key;
+    EXPECT_EQ(fieldEditor()->text(), "Ada");
+    EXPECT_FALSE(overlayShown()) << "the editor shows the value";
+    fieldEditor()->selectAll();
+    type(fieldEditor(), QString::fromStdString(c.value == "Ada" ? "typed, then dropped" : c.value));
+    key(fieldEditor(), c.key);
+    EXPECT_EQ(view->inlineEditor(), nullptr) << c.key;
+    EXPECT_EQ(fieldValue(kSmallField), c.value) << c.key;
+    EXPECT_EQ(overlayShown(), c.overlayBack) << c.key;
+    EXPECT_TRUE(view->selectedFreeText.expired()) << c.key;
+  }
+  EXPECT_EQ(editsEnded, 3);
+  EXPECT_FALSE(undo.canUndo()) << "field values are the form's to undo";
+}
+
+TEST_F(InlineEditingTest, ABoxIsSelectedByAClickAndOpenedByADoubleClickOrReturn) {
+  const std::shared_ptr<pdf::Annotation> box = annotationAt(kBox);
+  click(kBox);
+  EXPECT_EQ(view->inlineEditor(), nullptr);
+  EXPECT_EQ(view->selectedFreeText.lock(), box);
+
+  view->setFocus();
+  key(view, Qt::Key_Return);
+  ASSERT_TRUE(boxEditor());
+  EXPECT_EQ(boxEditor()->toPlainText(), "Old text");
+  key(boxEditor(), Qt::Key_Escape);
+  EXPECT_EQ(view->inlineEditor(), nullptr);
+  EXPECT_EQ(view->selectedFreeText.lock(), box) << "Escape keeps the box selected";
+  EXPECT_EQ(boxText(), "Old text");
+
+  click(kSmallField);  // another annotation: the box is no longer selected
+  key(fieldEditor(), Qt::Key_Escape);
+  EXPECT_TRUE(view->selectedFreeText.expired());
+  doubleClick(kBox);
+  ASSERT_TRUE(boxEditor());
+  EXPECT_EQ(view->selectedFreeText.lock(), box);
+}
+
+TEST_F(InlineEditingTest, ReturnCommitsABoxWithoutALineBreakAndUndoAlternates) {
+  doubleClick(kBox);
+  ASSERT_TRUE(boxEditor());
+  boxEditor()->selectAll();
+  type(boxEditor(), QStringLiteral("Καλημέρα, świecie"));
+  key(boxEditor(), Qt::Key_Return);
+  EXPECT_EQ(view->inlineEditor(), nullptr);
+  EXPECT_EQ(boxText(), "Καλημέρα, świecie");
+  EXPECT_TRUE(view->selectedFreeText.expired()) << "a commit clears the selection";
+  ASSERT_TRUE(undo.canUndo());
+  EXPECT_EQ(undo.undoActionName(), "Edit Text");
+
+  undo.undo();
+  EXPECT_EQ(boxText(), "Old text");
+  ASSERT_TRUE(undo.canRedo());
+  undo.redo();
+  EXPECT_EQ(boxText(), "Καλημέρα, świecie");
+  undo.undo();
+  EXPECT_EQ(boxText(), "Old text");
+
+  // Unchanged text registers nothing.
+  undo.removeAllActions();
+  doubleClick(kBox);
+  key(boxEditor(), Qt::Key_Tab);
+  EXPECT_EQ(boxText(), "Old text");
+  EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(InlineEditingTest, PageKeysInTheEditorCommitAndTurnAndTheEndsBeep) {
+  click(kWideField);
+  type(fieldEditor(), QStringLiteral("Brno"));
+  key(fieldEditor(), Qt::Key_PageUp);
+  EXPECT_EQ(beeps, 1) << "no page before the first";
+  EXPECT_EQ(view->currentPageIndex(), 0);
+  EXPECT_EQ(view->inlineEditor(), nullptr);
+  EXPECT_EQ(fieldValue(kWideField), "Brno") << "the edit was committed first";
+
+  doubleClick(kBox);
+  EXPECT_EQ(boxEditor()->textCursor().selectedText(), "text") << "a double click selects the word it is on";
+  boxEditor()->moveCursor(QTextCursor::End);
+  type(boxEditor(), QStringLiteral(" more"));
+  key(boxEditor(), Qt::Key_PageDown);
+  EXPECT_EQ(view->currentPageIndex(), 1);
+  EXPECT_EQ(boxText(), "Old text more");
+  EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(InlineEditingTest, FocusLeavingForAnotherWidgetCommitsButNotForAnotherWindow) {
+  click(kWideField);
+  ASSERT_TRUE(fieldEditor());
+  type(fieldEditor(), QStringLiteral("Łódź"));
+  {
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(fieldEditor(), &away);
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(fieldEditor(), &popup);
+  }
+  ASSERT_TRUE(fieldEditor()) << "another window or a menu took the focus";
+  EXPECT_EQ(fieldValue(kWideField), "");
+
+  other->setFocus(Qt::MouseFocusReason);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(view->inlineEditor(), nullptr);
+  EXPECT_EQ(fieldValue(kWideField), "Łódź");
+}
+
+std::optional<std::string> appearanceOf(const pdf::Annotation& box) {
+  const std::optional<pdf::ObjectValue> value = box.value("DA");
+  if (!value) return std::nullopt;
+  const auto* text = std::get_if<std::string>(&value->value);
+  return text ? std::optional<std::string>(*text) : std::optional<std::string>("<not a string>");
+}
+
+TEST_F(InlineEditingTest, AFontChangeWritesTheAppearanceAndUndoRestoresItExactly) {
+  const std::shared_ptr<pdf::Annotation> box = annotationAt(kBox);
+  struct Case {
+    const char* what;
+    std::optional<std::string> old;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a blue box", "/Helv  12 Tf   0 0 1 rg", "/NimbusSans-Bold 14 Tf 0 0 1 rg"},
+      {"no colour after Tf", "/Helv 12 Tf", "/NimbusSans-Bold 14 Tf 0 g"},
+      {"no /DA and no font", std::nullopt, "/NimbusSans-Bold 14 Tf 0 g"},
+  };
+  for (const Case& c : cases) {
+    box->setValue("DA", c.old ? std::optional<pdf::ObjectValue>(pdf::ObjectValue{*c.old}) : std::nullopt);
+    undo.removeAllActions();
+    view->applyEditorFont(box, "NimbusSans-Bold", 14);
+    EXPECT_EQ(appearanceOf(*box), c.written) << c.what;
+    ASSERT_TRUE(undo.canUndo()) << c.what;
+    EXPECT_EQ(undo.undoActionName(), "Font");
+    undo.undo();
+    EXPECT_EQ(appearanceOf(*box), c.old) << c.what << ": undone byte for byte";
+    ASSERT_TRUE(undo.canRedo()) << c.what;
+    undo.redo();
+    EXPECT_EQ(appearanceOf(*box), c.written) << c.what << ": redone";
+    undo.undo();
+    EXPECT_EQ(appearanceOf(*box), c.old) << c.what << ": undone again";
+  }
+  // The same face within 0.01 point changes nothing.
+  view->applyEditorFont(box, "NimbusSans-Bold", 14);
+  undo.removeAllActions();
+  view->applyEditorFont(box, "NimbusSans-Bold", 14.005);
+  EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(InlineEditingTest, TheFontPanelReachesTheEditedBoxWithoutEndingTheEdit) {
+  const std::shared_ptr<pdf::Annotation> box = annotationAt(kBox);
+  ui::FontPanel& panel = ui::FontPanel::shared();
+  ui::FontPanel::Choice choice{"NimbusSans-Bold", 14};
+  emit panel.fontChosen(choice);  // nothing is edited: nobody listens
+  EXPECT_EQ(appearanceOf(*box), "/Helv 12 Tf 0 0 1 rg");
+
+  doubleClick(kBox);
+  ASSERT_TRUE(boxEditor());
+  EXPECT_EQ(panel.target(), view);
+  panel.show();
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);  // the panel's window takes the focus
+  QApplication::sendEvent(boxEditor(), &away);
+  emit panel.fontChosen(choice);
+  ASSERT_TRUE(boxEditor()) << "choosing a font keeps the edit open";
+  EXPECT_EQ(appearanceOf(*box), "/NimbusSans-Bold 14 Tf 0 0 1 rg");
+  EXPECT_EQ(undo.undoActionName(), "Font");
+  key(boxEditor(), Qt::Key_Escape);
+  EXPECT_EQ(panel.target(), nullptr);
+  panel.dialog()->hide();
+}
+
+TEST_F(InlineEditingTest, TheFontPanelTurnsFamilyAndStyleIntoAPostScriptName) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStyleName(QStringLiteral("Bold"));
+  font.setPointSizeF(13.5);
+  const auto choice = ui::FontPanel::choiceFor(font);
+  if (!choice) GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  EXPECT_EQ(choice->postScriptName, "DejaVuSans-Bold");
+  EXPECT_EQ(choice->pointSize, 13.5);
+  EXPECT_TRUE(text::FontService::fontNamed(choice->postScriptName, 12)) << "the name resolves";
+
+  QFont unknown(QStringLiteral("No Such Family"));
+  unknown.setStyleName(QStringLiteral("Bold"));
+  EXPECT_FALSE(ui::FontPanel::choiceFor(unknown));
+}
+
+// The open editors drawn over the page at zoom 1 and 2, saved for a look (test-tmp/inline-*.png): each
+// editor lies over its annotation.
+TEST_F(InlineEditingTest, EditorsLieOverTheirAnnotationsAtEachZoom) {
+  struct Case {
+    const char* name;
+    double zoom;
+    gfx::Rect on;
+    bool box;
+  };
+  const Case cases[] = {{"box-zoom1", 1, kBox, true},
+                        {"box-zoom2", 2, kBox, true},
+                        {"field-zoom1", 1, kWideField, false},
+                        {"field-zoom2", 2, kWideField, false}};
+  for (const Case& c : cases) {
+    view->setScaleFactor(c.zoom);
+    view->goToPage(0);
+    QCoreApplication::processEvents();
+    if (c.box)
+      doubleClick(c.on);
+    else
+      click(c.on);
+    ASSERT_TRUE(view->inlineEditor()) << c.name;
+    QCoreApplication::processEvents();
+    const QRectF shown = view->pageToView(c.on, *page);
+    const QRect frame = view->inlineEditor()->geometry();
+    EXPECT_TRUE(frame.adjusted(-1, -1, 1, 1).contains(shown.toAlignedRect().adjusted(1, 1, -1, -1))) << c.name;
+    EXPECT_NEAR(frame.width(), shown.width() + (c.box ? 0 : 2), 1.5) << c.name;
+    window.grab().save(QString(RAVAVIDIR_TEST_TMP) + "/inline-" + c.name + ".png");
+    key(view->inlineEditor(), Qt::Key_Escape);
+  }
+}
+
+TEST_F(InlineEditingTest, EditsAreInTheSavedFile) {
+  if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  doubleClick(kBox);
+  boxEditor()->selectAll();
+  type(boxEditor(), QStringLiteral("Żółta łódź"));
+  key(boxEditor(), Qt::Key_Return);
+  view->applyEditorFont(annotationAt(kBox), "NimbusSans-Bold", 14);
+  click(kWideField);
+  type(fieldEditor(), QStringLiteral("Αθήνα"));
+  key(fieldEditor(), Qt::Key_Tab);
+
+  testsupport::TempDir dir;
+  const editortest::SavedFile saved(dir, "edited.pdf", document->writeIncremental());
+  EXPECT_TRUE(saved.checks());
+  QJsonObject box, town;
+  for (const QJsonObject& a : saved.annotations(0)) {
+    if (a.value("/Subtype").toString() == "/FreeText") box = a;
+    if (a.value("/T").toString() == "u:Town") town = a;
+  }
+  EXPECT_EQ(box.value("/Contents").toString(), QStringLiteral("u:Żółta łódź"));
+  EXPECT_EQ(box.value("/DA").toString(), "u:/NimbusSans-Bold 14 Tf 0 0 1 rg");
+  EXPECT_EQ(town.value("/V").toString(), QStringLiteral("u:Αθήνα"));
+
+  for (const auto renderer : {editortest::SavedFile::Renderer::mupdf, editortest::SavedFile::Renderer::poppler}) {
+    const std::optional<QImage> image = saved.render(0, renderer);
+    if (!image) continue;
+    // Dark text pixels inside the box.
+    int dark = 0;
+    for (int y = int(400 - kBox.maxY()); y < int(400 - kBox.minY()); ++y)
+      for (int x = int(kBox.minX()); x < int(kBox.maxX()); ++x) dark += qGray(image->pixel(x, y)) < 160;
+    EXPECT_GT(dark, 20) << (renderer == editortest::SavedFile::Renderer::mupdf ? "mutool" : "pdftoppm");
+  }
+}
+
+}  // namespace
+}  // namespace editor::testing
