@@ -1,5 +1,7 @@
 #include "forms/FieldValueWriting.h"
 
+#include <algorithm>
+
 #include "forms/UnicodeFieldAppearance.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Widget.h"
@@ -18,9 +20,12 @@ void writeRadioGroup(const QString& value, const std::vector<std::shared_ptr<pdf
     return;
   }
   if (writable.empty()) return;
-  // Only the first writable widget goes on. Widgets of the name that are fields of their own (a group
-  // made by giving several fields one name) do not follow it, so they are turned off here.
-  pdf::Widget* first = writable.front();
+  // One widget goes on: the one already chosen ("on" says a button is chosen, not which one), else the first
+  // writable one. Widgets of the name that are fields of their own (a group made by giving several fields one
+  // name) do not follow it, so they are turned off here.
+  const auto chosen =
+      std::find_if(writable.begin(), writable.end(), [](const pdf::Widget* widget) { return widget->buttonState(); });
+  pdf::Widget* first = chosen != writable.end() ? *chosen : writable.front();
   first->setButtonState(true);
   const std::string on = first->onStateName();
   for (pdf::Widget* widget : writable)

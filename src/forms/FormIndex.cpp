@@ -131,7 +131,15 @@ FormIndex buildFormIndex(pdf::Document& document) {
   index.items.reserve(order.size());
   for (const std::size_t i : order) {
     const FirstWidget& first = firstWidgets[i];
-    index.items.push_back(itemFor(*first.widget, *first.name, first.pageIndex, first.kind));
+    FormFieldItem item = itemFor(*first.widget, *first.name, first.pageIndex, first.kind);
+    // A radio group is on when any of its buttons is, not only its first: the value is written back to the
+    // group when the document opens, and the first button's state would switch the chosen one off.
+    if (item.kind == FormFieldItem::Kind::radio) {
+      const auto& group = index.widgetsByName.at(*first.name);
+      if (std::any_of(group.begin(), group.end(), [](const auto& widget) { return widget->buttonState(); }))
+        item.value = QStringLiteral("1");
+    }
+    index.items.push_back(std::move(item));
   }
   return index;
 }

@@ -185,10 +185,22 @@ TEST(FieldValueWriting, RadioGroupTurnsOnItsFirstWritableWidgetOnly) {
     EXPECT_EQ(index.items[0].kind, FormFieldItem::Kind::radio);
     applyFieldValues({{"Choice", "1"}}, index.widgetsByName);
     EXPECT_EQ(states(index, "Choice"), (std::vector<bool>{!firstReadOnly, firstReadOnly, false}));
-    EXPECT_EQ(buildFormIndex(*document).items[0].value, firstReadOnly ? QStringLiteral("0") : QStringLiteral("1"));
+    EXPECT_EQ(buildFormIndex(*document).items[0].value, QStringLiteral("1")) << "a chosen button makes the group on";
     applyFieldValues({{"Choice", "0"}}, index.widgetsByName);
     EXPECT_EQ(states(index, "Choice"), (std::vector<bool>{false, false, false}));
   }
+}
+
+TEST(FieldValueWriting, ARadioGroupKeepsTheButtonChosenInTheFile) {
+  FixturePdf pdf;
+  auto document = radioForm(pdf, false);
+  FormIndex index = buildFormIndex(*document);
+  ASSERT_TRUE(index.widgetsByName.at("Choice")[2]->setButtonState(true));
+  // The group's value as the document reads it when it opens, written back as it is then.
+  const FormFieldItem item = buildFormIndex(*document).items.at(0);
+  EXPECT_EQ(item.value, QStringLiteral("1"));
+  applyFieldValues({{"Choice", item.value}}, index.widgetsByName);
+  EXPECT_EQ(states(index, "Choice"), (std::vector<bool>{false, false, true}));
 }
 
 TEST(FieldValueWriting, CheckBoxesTextAndSignatures) {
