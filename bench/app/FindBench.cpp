@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../ReusedHeapMain.h"
 #include "app/AppContext.h"
 #include "app/DocumentWindow.h"
 #include "app/FindBar.h"
@@ -147,9 +148,5 @@ BENCHMARK(BM_FindBarAgainstPdftotext)->Unit(benchmark::kMillisecond)->Iterations
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runRegisteredBenchmarks(argc, argv);
 }

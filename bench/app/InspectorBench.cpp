@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../ReusedHeapMain.h"
 #include "app/InspectorFieldList.h"
 #include "app/InspectorFieldRow.h"
 #include "app/InspectorSidebar.h"
@@ -161,9 +162,5 @@ BENCHMARK(BM_InspectorAgainstQpdf)->UseManualTime()->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runRegisteredBenchmarks(argc, argv);
 }

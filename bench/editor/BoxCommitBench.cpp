@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "../ReusedHeapMain.h"
 #include "editor/EditorPDFView.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
@@ -91,9 +92,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return runRegisteredBenchmarks(argc, argv);
 }
