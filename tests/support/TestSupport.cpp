@@ -145,7 +145,18 @@ bool qpdfAllows(const std::string& shown, const std::string& permission) {
   return at != std::string::npos && shown.compare(at + permission.size() + 2, 7, "allowed") == 0;
 }
 
-TempDir::TempDir() : TempDir(std::string(RAVAVIDIR_TEST_TMP)) {}
+namespace {
+
+// A test that reruns itself as an unprivileged user names a folder that user may write; the build folder may
+// sit where only its owner may go.
+std::string defaultTempBase() {
+  const char* unprivilegedFolder = std::getenv(kUnprivilegedFolderVariable);
+  return unprivilegedFolder ? std::string(unprivilegedFolder) : std::string(RAVAVIDIR_TEST_TMP);
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(defaultTempBase()) {}
 
 TempDir::TempDir(const std::string& baseFolder) {
   const fs::path base = baseFolder;

@@ -44,6 +44,9 @@ bool qpdfAllows(const std::string& shown, const std::string& permission);
 std::vector<std::uint8_t> qpdfTransformed(const std::vector<std::uint8_t>& bytes, const std::vector<std::string>& arguments);
 
 // A fresh folder under the build's test-tmp folder, removed when the object goes.
+// Set in a test's rerun as an unprivileged user to a folder that user may write.
+inline constexpr const char* kUnprivilegedFolderVariable = "RAVAVIDIR_UNPRIVILEGED_TEST_FOLDER";
+
 class TempDir {
  public:
   TempDir();

@@ -12,7 +12,7 @@ namespace documenttest {
 
 namespace {
 
-constexpr const char* kChildFolder = "RAVAVIDIR_UNPRIVILEGED_TEST_FOLDER";
+constexpr const char* kChildFolder = testsupport::kUnprivilegedFolderVariable;
 constexpr uid_t kNobody = 65534;
 
 }  // namespace
