@@ -27,6 +27,7 @@
 #include "app/MenuBuilder.h"
 #include "app/MovedFileBanner.h"
 #include "app/PasswordSheet.h"
+#include "app/SignaturePad.h"
 #include "app/ThemeIcon.h"
 #include "document/DocumentController.h"
 #include "document/MovedFileNotice.h"
@@ -167,6 +168,8 @@ editor::EditorPDFView* DocumentWindow::makeCanvas() {
   auto* view = new editor::EditorPDFView;
   view->setBackgroundColor(QColor::fromRgbF(0.92f, 0.92f, 0.92f));
   view->setUndoManager(undoManager_.get());
+  // The signature tool found no stored signature.
+  view->onAskForSignature = [this] { openSignaturePad(); };
   return view;
 }
 
@@ -428,6 +431,16 @@ void DocumentWindow::openGoToPage() {
 }
 
 GoToPageSheet* DocumentWindow::goToPageSheet() const { return goToPageSheet_; }
+
+void DocumentWindow::openSignaturePad() {
+  if (signaturePad_) return;
+  auto* pad = new SignaturePad([this] { setTool(editor::EditorTool::signature); }, this);
+  pad->setAttribute(Qt::WA_DeleteOnClose);
+  signaturePad_ = pad;
+  pad->open();
+}
+
+SignaturePad* DocumentWindow::signaturePad() const { return signaturePad_; }
 
 QMessageBox* DocumentWindow::errorAlert() const { return errorAlert_; }
 

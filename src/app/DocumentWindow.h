@@ -50,6 +50,7 @@ class GoToPageSheet;
 class LiveText;
 class MovedFileBanner;
 class PasswordSheet;
+class SignaturePad;
 
 class DocumentWindow : public QMainWindow {
   Q_OBJECT
@@ -93,6 +94,9 @@ class DocumentWindow : public QMainWindow {
   // The Go to Page sheet, while it shows.
   GoToPageSheet* goToPageSheet() const;
   bool showGoToPage() const { return goToPageSheet() != nullptr; }
+  // The signature pad, for a new stored signature; saving it picks the signature tool. One at a time.
+  void openSignaturePad();
+  SignaturePad* signaturePad() const;
 
   // A failure for the user: shown in the window's one alert, replacing the text of an alert still up; the
   // name of the file it concerns under it.
@@ -196,6 +200,7 @@ class DocumentWindow : public QMainWindow {
   std::optional<QString> errorMessage_;
   QPointer<QMessageBox> errorAlert_;
   QPointer<GoToPageSheet> goToPageSheet_;
+  QPointer<SignaturePad> signaturePad_;
   FindMatches findMatches_;
 
   MovedFileBanner* banner_;
