@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include "app/ThumbnailRowDelegate.h"
 #include "document/PDFFileDocument.h"
 #include "editor/EditorPDFView.h"
+#include "editor/FirstDescendantView.h"
 #include "platform/pdf/Document.h"
 #include "platform/ui/CommandBus.h"
 #include "platform/ui/FocusTracker.h"
@@ -26,6 +28,17 @@
 #include "rastercache/ThumbnailStore.h"
 
 namespace app {
+
+namespace {
+
+using editor::EditorPDFView;
+
+// The editor of the list's own window steps through the pages.
+void navigateWindowThumbnails(QWidget* list, EditorPDFView::ThumbnailStep step) {
+  if (EditorPDFView* view = editor::firstDescendantView<EditorPDFView>(list->window())) view->navigateThumbnails(step);
+}
+
+}  // namespace
 
 ThumbnailPageList::ThumbnailPageList(document::PDFFileDocument* document, ui::UndoManager* undoManager,
                                      ui::CommandBus* bus, ui::FocusTracker* focusTracker, QWidget* parent)
@@ -91,10 +104,22 @@ void ThumbnailPageList::selectionChanged(const QItemSelection& selected, const Q
   if (syncing_ || !document_) return;
   std::set<int> pages;
   for (const QModelIndex& index : selectionModel()->selectedIndexes()) pages.insert(index.row());
-  editor::EditorPDFView::thumbnailStripFocused = true;
+  EditorPDFView::thumbnailStripFocused = true;
   document_->applyThumbnailSelection(pages);
   // The document keeps its selection when it takes none: the rows show what it holds.
   if (document_ && document_->selectedPageIndices() != pages) syncSelectionFromDocument();
+}
+
+void ThumbnailPageList::keyPressEvent(QKeyEvent* event) {
+  const EditorPDFView::ThumbnailStep step = EditorPDFView::thumbnailKeyStep(*event);
+  if (step == EditorPDFView::thumbnailNone) {
+    QListView::keyPressEvent(event);
+    return;
+  }
+  EditorPDFView::thumbnailStripFocused = true;
+  navigateWindowThumbnails(this, step);
+  // Taken even without an editor: the list does not scroll on these keys itself.
+  event->accept();
 }
 
 void ThumbnailPageList::scheduleShownRowsUpdate() {
@@ -160,7 +185,16 @@ void ThumbnailPageList::scrollRequested() {
   if (!document_) return;
   const int row = document_->thumbnailScrollIndex();
   if (row < 0 || row >= model_->rowCount()) return;
+  const QPointer<QWidget> before = QApplication::focusWidget();
   scrollTo(model_->index(row), QAbstractItemView::PositionAtCenter);
+  // Scrolling the list never takes the keyboard from the editor.
+  QTimer::singleShot(0, this, [before] {
+    QWidget* now = QApplication::focusWidget();
+    if (!before || !now || now == before) return;
+    if (EditorPDFView::classifyFirstResponder(now) == EditorPDFView::ResponderClass::thumbnailStrip &&
+        EditorPDFView::classifyFirstResponder(before) == EditorPDFView::ResponderClass::editor)
+      before->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 int ThumbnailPageList::dropDestination(const QPoint& point) const {

@@ -3,7 +3,8 @@
 // pages in the document, which goes to the lowest of them; the document's own selection changes come back
 // without calling it again. Rows that come into view ask the thumbnail store for their page, rows that leave
 // let it go. Dragging rows moves their first page; each row's context menu turns, extracts or deletes its
-// page. When the document asks for the thumbnails to scroll, the list centres that row.
+// page. When the document asks for the thumbnails to scroll, the list centres that row, and keyboard focus
+// that moved from the editor into the list on the way goes back to the editor.
 
 #include <QListView>
 #include <QPointer>
@@ -47,6 +48,9 @@ class ThumbnailPageList : public QListView {
 
  protected:
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  // Arrow, page, Home and End keys step through the pages in the window's editor; with Shift, Ctrl or Alt
+  // only the page keys do, and the rest is the list's own.
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
-#include <QVBoxLayout>
+#include <QHBoxLayout>
 
+#include "app/DocumentEditorSetup.h"
 #include "app/ThumbnailListModel.h"
 #include "platform/ui/SystemBeep.h"
 #include "rastercache/ThumbnailStore.h"
@@ -15,15 +16,29 @@ RegisteredPageImageCaches::RegisteredPageImageCaches() { document::registerPageI
 
 RegisteredPageImageCaches::~RegisteredPageImageCaches() { document::registerPageImageCaches(nullptr); }
 
-ThumbnailListWindow::ThumbnailListWindow(const std::string& pdf, int height) {
+ThumbnailListWindow::ThumbnailListWindow(const std::string& pdf, int height, Editor editor) {
   document = document::PDFFileDocument::initWithData(
       core::ByteView(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()));
   ui::SystemBeep::setHandler([this] { ++beeps; });
   list = new app::ThumbnailPageList(document.get(), &undo, &bus);
-  auto* layout = new QVBoxLayout(&window);
+  auto* layout = new QHBoxLayout(&window);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(list);
-  window.resize(200, height);
+  if (editor == Editor::beside) {
+    list->setFixedWidth(200);
+    editor::EditorPDFView::thumbnailStrips().append(list);
+    editor::EditorPDFView::currentThumbnailStrip = list;
+    canvas = new editor::EditorPDFView;
+    layout->addWidget(canvas, 1);
+    app::setUpDocumentEditor(*canvas, document.get());
+    canvas->onThumbnailNavigate = [this](int page) { navigations.push_back(page); };
+    QObject::connect(canvas, &ui::PageView::currentPageChanged, document.get(),
+                     &document::PDFFileDocument::noteVisiblePage);
+    QObject::connect(document.get(), &document::PDFFileDocument::navigationGenerationChanged, canvas, [this] {
+      if (canvas->currentPageIndex() != document->currentPageIndex()) canvas->goToPage(document->currentPageIndex());
+    });
+  }
+  window.resize(editor == Editor::beside ? 800 : 200, height);
   window.show();
   (void)QTest::qWaitForWindowExposed(&window);
   for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
