@@ -261,11 +261,13 @@ QMenu* ThumbnailPageList::makeContextMenu(int page) {
 }
 
 void ThumbnailPageList::contextMenuEvent(QContextMenuEvent* event) {
-  const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+  // The mouse's menu comes through the viewport, in its coordinates; the keyboard's is for the current row.
+  const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+  const QModelIndex index = keyboard ? currentIndex() : indexAt(event->pos());
   if (!index.isValid()) return;
   QMenu* menu = makeContextMenu(index.row());
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  menu->popup(keyboard ? viewport()->mapToGlobal(visualRect(index).center()) : event->globalPos());
 }
 
 }  // namespace app
