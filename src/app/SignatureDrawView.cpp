@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "editor/Polylines.h"
+
 namespace app {
 
 void SignatureCanvas::beginStroke(QPointF point) { current_ = Stroke{point}; }
@@ -27,15 +29,10 @@ void SignatureCanvas::clear() {
 std::vector<gfx::Path> SignatureCanvas::storedPaths(double padHeight) const {
   std::vector<gfx::Path> paths;
   for (const Stroke& stroke : strokes_) {
-    gfx::Path path;
-    for (std::size_t i = 0; i < stroke.size(); ++i) {
-      const gfx::Point point{stroke[i].x(), padHeight - stroke[i].y()};
-      if (i == 0)
-        path.moveTo(point);
-      else
-        path.lineTo(point);
-    }
-    paths.push_back(std::move(path));
+    std::vector<gfx::Point> points;
+    points.reserve(stroke.size());
+    for (const QPointF& point : stroke) points.push_back({point.x(), padHeight - point.y()});
+    paths.push_back(editor::polylinePath(points));
   }
   return paths;
 }

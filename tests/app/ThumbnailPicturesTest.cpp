@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -20,16 +19,7 @@
 
 namespace {
 
-QString screenshotPath(const QString& name) {
-  const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP "/../screenshots");
-  QDir().mkpath(folder);
-  return QDir(folder).absoluteFilePath(name + "-" + QGuiApplication::platformName() + ".png");
-}
-
-void save(const QImage& image, const QString& name) {
-  ASSERT_FALSE(image.isNull());
-  EXPECT_TRUE(image.save(screenshotPath(name))) << screenshotPath(name).toStdString();
-}
+const auto save = &apptest::saveScreenshot;
 
 TEST(ThumbnailPictures, TheListItsPlaceholderSelectionAndMenu) {
   apptest::ThumbnailListWindow view(apptest::pagesPdf(12), 560, apptest::ThumbnailListWindow::Editor::beside);
