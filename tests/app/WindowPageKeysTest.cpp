@@ -11,24 +11,15 @@
 #include "AppFixtures.h"
 #include "app/DocumentWindow.h"
 #include "editor/EditorPDFView.h"
+#include "support/KeyPressCount.h"
 
 namespace {
 
 using apptest::Application;
 using apptest::openWindow;
 
-// Counts the presses a widget is given; not its child, so that it may outlive it.
-class KeyPressCount : public QObject {
- public:
-  explicit KeyPressCount(QWidget* widget) { widget->installEventFilter(this); }
-  int presses = 0;
+using testsupport::KeyPressCount;
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) ++presses;
-    return false;
-  }
-};
 
 TEST(DocumentWindow, PageKeysReachTheEditorWhileNoThumbnailStripIsRegistered) {
   testsupport::TempDir dir;

@@ -17,6 +17,7 @@
 
 #include "EditorDocuments.h"
 #include "ThumbnailStripStandIn.h"
+#include "support/KeyPressCount.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
@@ -24,28 +25,8 @@
 namespace editor::testing {
 namespace {
 
-// Counts the presses of other keys than modifiers a widget is given. Not the widget's child: the widget may go
-// first (an inline editor closing).
-class KeyPressCount : public QObject {
- public:
-  explicit KeyPressCount(QWidget* widget) { widget->installEventFilter(this); }
-  int presses = 0;
+using testsupport::KeyPressCount;
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    switch (static_cast<QKeyEvent*>(event)->key()) {
-      case Qt::Key_Shift:
-      case Qt::Key_Control:
-      case Qt::Key_Alt:
-      case Qt::Key_Meta:
-        break;
-      default:
-        ++presses;
-    }
-    return false;
-  }
-};
 
 class WindowMonitorTest : public StripWindowTest {
  protected:
