@@ -12,14 +12,11 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include "EditorFixture.h"
 #include "ThumbnailStripStandIn.h"
 #include "editor/FirstDescendantView.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
-#include "platform/ui/SystemBeep.h"
-#include "support/PdfFromObjects.h"
 
 namespace editor::testing {
 namespace {
@@ -105,27 +102,7 @@ TEST(ThumbnailStripRegistry, DestroyedStripsDropOutAndAncestorsAreFound) {
   EXPECT_FALSE(EditorPDFView::thumbnailStrips().contains(nullptr));
 }
 
-class ThumbnailKeysTest : public EditorTest {
- protected:
-  void SetUp() override { ui::SystemBeep::setHandler([this] { ++beeps; }); }
-  void TearDown() override { ui::SystemBeep::setHandler({}); }
-
-  // The stand-in window over a document of `pages` pages, shown.
-  std::unique_ptr<StripWindow> stripWindow(int pages, std::shared_ptr<pdf::Document> document = nullptr) {
-    if (!document) document = open(std::vector<PageSpec>(std::size_t(pages)));
-    auto made = std::make_unique<StripWindow>(std::make_unique<EditorPDFView>(*cache), document);
-    made->window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&made->window));
-    made->view->onThumbnailNavigate = [this, strip = made->strip](int index) {
-      navigated.push_back(index);
-      strip->setCurrentRow(index);
-    };
-    return made;
-  }
-
-  int beeps = 0;
-  std::vector<int> navigated;
-};
+using ThumbnailKeysTest = StripWindowTest;
 
 TEST_F(ThumbnailKeysTest, StepsCloserThanEightMillisecondsCountOnce) {
   auto w = stripWindow(5);
@@ -205,15 +182,7 @@ TEST_F(ThumbnailKeysTest, WithoutADocumentNothingHappens) {
 }
 
 TEST_F(ThumbnailKeysTest, AnOpenInlineEditIsCommittedBeforeTheStep) {
-  const std::string bytes = testsupport::pdfFromObjects({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [5 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
-      "<< /Type /Annot /Subtype /FreeText /F 4 /Rect [20 330 220 370] /Contents (Old) /DA (/Helv 12 Tf 0 g) >>",
-  });
-  auto w = stripWindow(0, pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                              bytes.size())));
+  auto w = stripWindow(textBoxDocument());
   EditorPDFView& view = *w->view;
   const std::shared_ptr<pdf::Annotation> box = view.document()->page(0)->annotations().all().front();
   view.beginInlineEditing(box);
@@ -283,7 +252,7 @@ TEST_F(ThumbnailKeysTest, ResponderClasses) {
   for (const Case& c : cases) EXPECT_EQ(EditorPDFView::classifyFirstResponder(c.responder), c.expected) << c.what;
 }
 
-TEST_F(ThumbnailKeysTest, OverlapCountsOnlyStripsOfTheSameShownWindow) {
+TEST_F(ThumbnailKeysTest, OverlapCountsOnlyShownStripsOfTheSameWindow) {
   auto w = stripWindow(2);
   QWidget elsewhere;
   elsewhere.resize(w->window.size());
@@ -295,7 +264,11 @@ TEST_F(ThumbnailKeysTest, OverlapCountsOnlyStripsOfTheSameShownWindow) {
   EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(sameSpot));  // another window's strip
   auto* here = new QWidget(&w->window);
   here->setGeometry(w->strip->geometry());
+  EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(here));  // not shown yet
+  here->show();
   EXPECT_TRUE(EditorPDFView::overlapsThumbnailStrip(here));
+  w->strip->hide();  // the sidebar collapsed
+  EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(here));
   EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(nullptr));
 }
 
