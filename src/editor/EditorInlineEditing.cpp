@@ -1,6 +1,7 @@
 // Inline editing: an editor laid over a text field or a text box, its text written back on commit, nothing
-// written on cancel. A field's value overlays are taken off while it is edited (the editor shows the value)
-// and put back on cancel, so that the field shows its value again.
+// written on cancel. A field's value overlays (the program's own and those a file holds under the overlay
+// names) are taken off while it is edited (the editor shows the value) and put back on cancel, so that the
+// field shows its value again. On a rotated page a box's editor is turned the way the page shows.
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -231,6 +232,7 @@ void EditorPDFView::commitInlineEditing() {
   }
   tearDownInlineEditor(nullptr);
   takenOverlays_.clear();
+  takenFileOverlays_.clear();
   takenOverlaysPage_.reset();
   auto* field = annotation ? dynamic_cast<pdf::Widget*>(annotation.get()) : nullptr;
   const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
@@ -339,6 +341,12 @@ void EditorPDFView::takeValueOverlays(pdf::Page& page, const gfx::Rect& bounds) 
     takenOverlays_.push_back(overlay);
     page.annotations().removeOverlay(*overlay);
   }
+  // Overlays an earlier save left in the file are annotations of the page, known by their names.
+  for (const std::shared_ptr<pdf::Annotation>& annotation : page.annotations().all()) {
+    if (!forms::isOwnOverlay(*annotation) || !annotation->bounds().intersects(bounds)) continue;
+    takenFileOverlays_.push_back(annotation);
+    page.annotations().remove(annotation);
+  }
   takenOverlaysPage_ = page.shared_from_this();
 }
 
@@ -346,9 +354,16 @@ void EditorPDFView::restoreValueOverlays() {
   const std::shared_ptr<pdf::Page> page = takenOverlaysPage_.lock();
   takenOverlaysPage_.reset();
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> taken = std::move(takenOverlays_);
+  std::vector<std::shared_ptr<pdf::Annotation>> takenFromFile = std::move(takenFileOverlays_);
   takenOverlays_.clear();
-  if (!page || taken.empty()) return;
+  takenFileOverlays_.clear();
+  if (!page || (taken.empty() && takenFromFile.empty())) return;
   for (std::shared_ptr<pdf::OverlayAnnotation>& overlay : taken) page->annotations().addOverlay(std::move(overlay));
+  // Back in the order they had (after the page's other annotations); a page that left its document keeps
+  // them off.
+  if (page->document())
+    for (const std::shared_ptr<pdf::Annotation>& annotation : takenFromFile)
+      if (!annotation->page()) page->annotations().add(annotation);
   tools_->annotationsChanged(*page);
 }
 

@@ -342,6 +342,7 @@ class EditorPDFView final : public ui::PageView {
   // A field's value overlays taken off its page while it is edited, for a cancel to put back.
   std::weak_ptr<pdf::Page> takenOverlaysPage_;
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
+  std::vector<std::shared_ptr<pdf::Annotation>> takenFileOverlays_;  // overlay annotations of the file
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;
