@@ -17,6 +17,7 @@
 #include "editor/FreeTextDefaultAppearance.h"
 #include "editor/FreeTextEditorMetrics.h"
 #include "editor/InlineEditorWidgets.h"
+#include "editor/TurnedEditorHost.h"
 #include "forms/DefaultAppearance.h"
 #include "forms/FreeTextPaint.h"
 #include "forms/OwnOverlays.h"
@@ -79,8 +80,14 @@ void EditorPDFView::beginInlineEditing(const std::shared_ptr<pdf::Annotation>& a
   publishDrawState();
   positionInlineEditor();
   widgetEditor_->show();
-  widgetEditor_->raise();
-  widgetEditor_->setFocus(Qt::OtherFocusReason);
+  if (turnedEditorHost_) {
+    turnedEditorHost_->show();
+    turnedEditorHost_->raise();
+    turnedEditorHost_->focusEditor(Qt::OtherFocusReason);
+  } else {
+    widgetEditor_->raise();
+    widgetEditor_->setFocus(Qt::OtherFocusReason);
+  }
   redisplayCurrentPage();
 }
 
@@ -88,7 +95,11 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
   InlineEditorActions actions{[this] { commitInlineEditing(); }, [this] { cancelInlineEditing(); },
                               [this](int delta) { turnPage(delta); }};
   if (isFreeText(annotation)) {
-    auto* editor = makeInlineBoxEditor(std::move(actions), viewport());
+    // A widget cannot turn: on a rotated page the same editor goes into a graphics view that turns it.
+    const std::shared_ptr<pdf::Page> page = annotation.page();
+    const bool turned = page && FreeTextEditorMetrics::editorFrame(page->rotation(), {}).rotation != 0;
+    auto* editor = makeInlineBoxEditor(std::move(actions), turned ? nullptr : viewport());
+    if (turned) turnedEditorHost_ = new TurnedEditorHost(editor, viewport());
     editor->setPlainText(text);
     widgetEditor_ = editor;
     styleBoxEditor(annotation);
@@ -137,7 +148,9 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
       field->cursorWordForward(true);
     }
   } else if (auto* box = qobject_cast<QTextEdit*>(widgetEditor_.data())) {
-    QTextCursor cursor = box->cursorForPosition(box->viewport()->mapFrom(viewport(), viewportPoint.toPoint()));
+    const QPointF inBox = turnedEditorHost_ ? turnedEditorHost_->editorPointAt(viewportPoint)
+                                            : QPointF(box->mapFrom(viewport(), viewportPoint.toPoint()));
+    QTextCursor cursor = box->cursorForPosition(box->viewport()->mapFrom(box, inBox.toPoint()));
     if (selectWord) cursor.select(QTextCursor::WordUnderCursor);
     box->setTextCursor(cursor);
   }
@@ -203,11 +216,16 @@ void EditorPDFView::positionInlineEditor() {
     if (view.width() <= 1 || view.height() <= 1) return;
     const FreeTextEditorMetrics::Frame turned =
         FreeTextEditorMetrics::editorFrame(page->rotation(), {view.x(), view.y(), view.width(), view.height()});
-    // The editor widget cannot turn: on a turned page it covers the box upright rather than in the turned
-    // frame, whose sides are swapped.
-    const gfx::Rect frame =
-        turned.rotation == 0 ? turned.frame : gfx::Rect{view.x(), view.y(), view.width(), view.height()};
-    widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
+    const gfx::Rect& frame = turned.frame;
+    if (turnedEditorHost_) {
+      // The frame's turn is counted anticlockwise (y up); on screen the page turns clockwise.
+      turnedEditorHost_->place(view, {frame.width, frame.height}, -turned.rotation);
+    } else if (std::abs(turned.rotation) < 0.5) {
+      widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
+    } else {
+      // The page was turned while its box was edited: the upright editor covers the box.
+      widgetEditor_->setGeometry(view.toAlignedRect());
+    }
     layoutBoxEditor();
     return;
   }
@@ -255,14 +273,17 @@ void EditorPDFView::cancelInlineEditing() {
 
 void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>& keepBox) {
   QWidget* editor = widgetEditor_;
+  QWidget* host = turnedEditorHost_;
   widgetEditor_ = nullptr;
+  turnedEditorHost_ = nullptr;
   editingWidget.reset();
   if (editor) {
     // Detached first: hiding the editor moves the focus, which must not commit.
     if (auto* keys = dynamic_cast<InlineEditor*>(editor)) keys->detach();
-    const bool hadFocus = editor->hasFocus();
-    editor->hide();
-    editor->deleteLater();
+    const bool hadFocus = editor->hasFocus() || (host && host->hasFocus());
+    QWidget* shown = host ? host : editor;  // the host owns the editor it turns
+    shown->hide();
+    shown->deleteLater();
     if (hadFocus) setFocus(Qt::OtherFocusReason);
   }
   publishDrawState();

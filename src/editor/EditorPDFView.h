@@ -59,6 +59,8 @@ class RasterImage;
 
 namespace editor {
 
+class TurnedEditorHost;
+
 class EditorPDFView final : public ui::PageView {
   Q_OBJECT
  public:
@@ -343,6 +345,7 @@ class EditorPDFView final : public ui::PageView {
   std::weak_ptr<pdf::Page> takenOverlaysPage_;
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
   std::vector<std::shared_ptr<pdf::Annotation>> takenFileOverlays_;  // overlay annotations of the file
+  QPointer<TurnedEditorHost> turnedEditorHost_;  // holds the box editor on a rotated page
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;
