@@ -166,17 +166,33 @@ void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
   sources.font = box.font();
   sources.alignment = box.alignment();
   sources.fontColor = box.fontColor();
-  freeTextEditStyle_ = freeTextEditStyle(sources);
+  FreeTextEditStyle style = freeTextEditStyle(sources);
+  style.font = boxEditorFont(style.faceName.toStdString(), sources.font ? sources.font->postScriptName : "",
+                             std::max(0.5, style.pointSize));
+  freeTextEditStyle_ = std::move(style);
   layoutBoxEditor();
+}
+
+double EditorPDFView::boxEditorScale() const {
+  const std::shared_ptr<pdf::Annotation> annotation = editingWidget.lock();
+  const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
+  double s = std::max(0.05, scaleFactor());
+  if (page) {
+    const gfx::Rect box = page->bounds(displayBox());
+    const QRectF shown = pageToView(box, *page);
+    if (shown.width() > 2 && shown.height() > 2)
+      s = FreeTextEditorMetrics::scale(page->rotation(), {box.width, box.height}, {shown.width(), shown.height()});
+  }
+  return std::isfinite(s) ? std::max(0.05, s) : 1.0;
 }
 
 void EditorPDFView::layoutBoxEditor() {
   auto* editor = dynamic_cast<InlineBoxEditor*>(widgetEditor_.data());
   if (!editor || !freeTextEditStyle_) return;
   const FreeTextEditStyle& style = *freeTextEditStyle_;
-  const double k = std::isfinite(scaleFactor()) ? std::max(0.05, scaleFactor()) : 1.0;
+  const double k = boxEditorScale();
   const double size = std::max(0.5, style.pointSize) * k;
-  QFont font = editorFont(style.faceName.toStdString(), size, *editor).value_or(editor->font());
+  const QFont font = style.font ? qtFontFor(*style.font, size, *editor) : editor->font();
   editor->setFont(font);
   const QTextCursor kept = editor->textCursor();
   editor->selectAll();
@@ -185,18 +201,21 @@ void EditorPDFView::layoutBoxEditor() {
   editor->setAlignment(qtAlignment(style.alignment));
   editor->setTextCursor(kept);
 
-  // The first line's baseline where the page paints it, or the line centred.
+  // The first line's baseline where the page paints it, or the line centred, by the PDF face's own ascender
+  // and descender (a Qt font of the same family may state others).
   const QFontMetricsF metrics(font);
   const double height = std::max(1, editor->height());
-  const double ascent = metrics.ascent();
-  const double descent = metrics.descent();
-  const double baseline =
-      style.baselineFraction ? *style.baselineFraction * height : (height - (ascent + descent)) / 2 + descent;
+  const double ascender = style.font ? style.font->ascender() * k : metrics.ascent();
+  const double descender = style.font ? style.font->descender() * k : -metrics.descent();
+  const double baseline = style.baselineFraction ? *style.baselineFraction * height
+                                                 : (height - (ascender - descender)) / 2 - descender;
+  // Qt puts the first baseline one ascent of its own font below the text's top.
+  const double top = height - baseline - metrics.ascent();
   const auto kind = style.alignment == pdf::TextAlignment::center  ? FreeTextEditorMetrics::AlignmentKind::centre
                     : style.alignment == pdf::TextAlignment::right ? FreeTextEditorMetrics::AlignmentKind::right
                                                                    : FreeTextEditorMetrics::AlignmentKind::left;
-  const gfx::Rect text = FreeTextEditorMetrics::textRect(kind, editor->width(), height, height - baseline - ascent,
-                                                         style.leadingInset * k);
+  const gfx::Rect text =
+      FreeTextEditorMetrics::textRect(kind, editor->width(), height, top, style.leadingInset * k);
   editor->setTextMargins(QMargins(int(std::lround(text.x)), int(std::lround(text.y)),
                                   int(std::lround(editor->width() - text.maxX())), 0));
 }

@@ -281,6 +281,8 @@ class EditorPDFView final : public ui::PageView {
   // The box editor's look from the box (its edit style), then its layout at the current zoom.
   void styleBoxEditor(pdf::Annotation& box);
   void layoutBoxEditor();
+  // View units per page point for the box editor's font, from the page's shown size.
+  double boxEditorScale() const;
   void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)

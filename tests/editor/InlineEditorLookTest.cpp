@@ -1,5 +1,6 @@
 // How a text box's editor looks against its page: turned the way a rotated page shows, its glyphs where the
-// page draws the box's own. Pictures of the editors are saved to test-tmp/inline-*.png for a look.
+// page draws the box's own, its first line placed by the PDF face's metrics. Pictures of the editors are
+// saved to test-tmp/inline-*.png for a look.
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QTextLayout>
 
 #include "InlineEditingFixture.h"
+#include "forms/DrawingFonts.h"
 
 namespace editor::testing {
 namespace {
@@ -166,6 +168,45 @@ TEST_F(InlineEditorLookTest, ADoubleClickOnATurnedBoxSelectsTheWordUnderIt) {
     mouse->release(at);
     ASSERT_TRUE(boxEditor()) << pageIndex;
     EXPECT_EQ(boxEditor()->textCursor().selectedText(), "text") << "rotation " << on->rotation();
+    key(boxEditor(), Qt::Key_Escape);
+  }
+}
+
+// A box with nothing painted has its first line centred by the PDF face's ascender and descender, not by
+// those of the Qt font standing in for it; the face's size follows the zoom.
+TEST_F(InlineEditorLookTest, ACentredFirstLineSitsByThePdfFacesMetrics) {
+  const std::shared_ptr<pdf::Page> on = document->page(1);
+  const std::vector<text::Font> faces = forms::DocumentFont::candidateFonts("Helvetica", 20);
+  ASSERT_FALSE(faces.empty());
+  for (const double zoom : {1.0, 2.0}) {
+    show(1, zoom);
+    openBox(*on, kCentredBox);
+    ASSERT_TRUE(boxEditor()) << zoom;
+    QTextEdit& editor = *boxEditor();
+    EXPECT_NEAR(editor.font().pointSizeF() * editor.logicalDpiY() / 72, 20 * zoom, 0.05) << zoom;
+
+    const double height = editor.height();
+    const double ascender = faces.front().ascender() * zoom;
+    const double descender = faces.front().descender() * zoom;
+    const double expected = height - ((height - (ascender - descender)) / 2 - descender);  // from the top
+    const QTextLayout* layout = editor.document()->firstBlock().layout();
+    ASSERT_TRUE(layout && layout->lineCount() > 0);
+    const QTextLine line = layout->lineAt(0);
+    const double drawn = editor.viewport()->y() + layout->position().y() + line.y() + line.ascent();
+    const QFontMetricsF qt(editor.font());
+    SCOPED_TRACE(::testing::Message() << "zoom " << zoom << ": face " << ascender << "/" << descender << ", Qt "
+                                      << qt.ascent() << "/" << -qt.descent());
+    EXPECT_NEAR(drawn, expected, 0.75);
+    // The glyphs the editor draws stand on that baseline.
+    const QImage shown = shot();
+    save(shown, zoom == 1 ? "box-centred-zoom1" : "box-centred-zoom2");
+    const QRectF frame = view->pageToView(kCentredBox, *on);
+    QRect ink;
+    for (int y = int(frame.top()); y < int(frame.bottom()); ++y)
+      for (int x = int(frame.left()); x < int(frame.right()); ++x)
+        if (qGray(shown.pixel(x, y)) < 100) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty()) << zoom;
+    EXPECT_NEAR(ink.bottom() + 1, frame.top() + expected, 1.5 * zoom) << "\"Centred\" has no descender";
     key(boxEditor(), Qt::Key_Escape);
   }
 }
