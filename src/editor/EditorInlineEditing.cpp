@@ -104,7 +104,10 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
     widgetEditor_ = editor;
     styleBoxEditor(annotation);
     ui::FontPanel::shared().setTarget(this);
-    ui::FontPanel::shared().setSelectedFont(editor->font());
+    // The panel shows the box's face at its size in page points, not at the zoomed size the editor draws.
+    QFont selected = editor->font();
+    if (freeTextEditStyle_) selected.setPointSizeF(std::max(1.0, freeTextEditStyle_->pointSize));
+    ui::FontPanel::shared().setSelectedFont(selected);
     return editor;
   }
   auto* editor = makeInlineFieldEditor(std::move(actions), viewport());

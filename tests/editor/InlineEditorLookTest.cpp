@@ -10,6 +10,7 @@
 
 #include "InlineEditingFixture.h"
 #include "forms/DrawingFonts.h"
+#include "platform/ui/FontPanel.h"
 
 namespace editor::testing {
 namespace {
@@ -209,6 +210,35 @@ TEST_F(InlineEditorLookTest, ACentredFirstLineSitsByThePdfFacesMetrics) {
     EXPECT_NEAR(ink.bottom() + 1, frame.top() + expected, 1.5 * zoom) << "\"Centred\" has no descender";
     key(boxEditor(), Qt::Key_Escape);
   }
+}
+
+// The font panel beside an edited box, saved for a look (test-tmp/inline-font-panel.png): it shows the box's
+// face at the box's size in points whatever the zoom, and showing it leaves the edit open.
+TEST_F(InlineEditorLookTest, TheFontPanelShowsTheEditedBoxsFontBesideIt) {
+  ui::FontPanel& panel = ui::FontPanel::shared();
+  boxOn(*page)->setContents("Zażółć gęślą jaźń");
+  show(0, 2);
+  openBox(*page);
+  ASSERT_TRUE(boxEditor());
+  panel.show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(boxEditor()) << "showing the panel keeps the edit";
+  EXPECT_EQ(panel.target(), view);
+  EXPECT_NEAR(panel.dialog()->currentFont().pointSizeF(), 12, 0.01) << "the box's /DA size, not the zoomed one";
+
+  const QImage left = window.grab().toImage();
+  const QImage right = panel.dialog()->grab().toImage();
+  QImage both(left.width() + right.width() + 8, std::max(left.height(), right.height()), QImage::Format_RGB32);
+  both.fill(Qt::darkGray);
+  {
+    QPainter painter(&both);
+    painter.drawImage(0, 0, left);
+    painter.drawImage(left.width() + 8, 0, right);
+  }
+  save(both, "font-panel");
+  panel.dialog()->hide();
+  key(boxEditor(), Qt::Key_Escape);
+  EXPECT_EQ(panel.target(), nullptr);
 }
 
 }  // namespace
