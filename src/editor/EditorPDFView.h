@@ -62,6 +62,8 @@ class RasterImage;
 
 namespace editor {
 
+class TurnedEditorHost;
+
 class EditorPDFView final : public ui::PageView {
   Q_OBJECT
  public:
@@ -335,6 +337,8 @@ class EditorPDFView final : public ui::PageView {
   // The box editor's look from the box (its edit style), then its layout at the current zoom.
   void styleBoxEditor(pdf::Annotation& box);
   void layoutBoxEditor();
+  // View units per page point for the box editor's font, from the page's shown size.
+  double boxEditorScale() const;
   void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)
@@ -398,6 +402,8 @@ class EditorPDFView final : public ui::PageView {
   // A field's value overlays taken off its page while it is edited, for a cancel to put back.
   std::weak_ptr<pdf::Page> takenOverlaysPage_;
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
+  std::vector<std::shared_ptr<pdf::Annotation>> takenFileOverlays_;  // overlay annotations of the file
+  QPointer<TurnedEditorHost> turnedEditorHost_;  // holds the box editor on a rotated page
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;
