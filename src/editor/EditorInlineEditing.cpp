@@ -80,6 +80,7 @@ void EditorPDFView::beginInlineEditing(const std::shared_ptr<pdf::Annotation>& a
   widgetEditor_->show();
   widgetEditor_->raise();
   widgetEditor_->setFocus(Qt::OtherFocusReason);
+  if (box) showFreeTextChrome();
   redisplayCurrentPage();
 }
 
@@ -120,7 +121,10 @@ bool EditorPDFView::selectToolPress(QMouseEvent* event, bool doubleClick) {
     if (editingWidget.lock() == hit) return true;
     commitInlineEditing();
     selectedFreeText = hit;
+    showFreeTextChrome();
+    setFocus(Qt::MouseFocusReason);
     redisplayCurrentPage();
+    trackFreeTextMove(event, viewport());  // a drag from here moves the box
     return true;
   }
   beginInlineEditing(hit);
@@ -143,16 +147,7 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
 }
 
 void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
-  FreeTextStyleSources sources;
-  sources.appearance = forms::DocumentFont::widgetAppearance(box);
-  sources.paint = forms::DocumentFont::freeTextPaint(box);
-  if (const std::optional<pdf::ObjectValue> da = box.value("DA"))
-    if (const auto* text = std::get_if<std::string>(&da->value))
-      sources.da = forms::DocumentFont::parseDefaultAppearance(QString::fromStdString(*text));
-  sources.font = box.font();
-  sources.alignment = box.alignment();
-  sources.fontColor = box.fontColor();
-  freeTextEditStyle_ = freeTextEditStyle(sources);
+  freeTextEditStyle_ = makeFreeTextEditStyle(box);
   layoutBoxEditor();
 }
 
@@ -219,7 +214,7 @@ void EditorPDFView::positionInlineEditor() {
 
 void EditorPDFView::commitInlineEditing() {
   if (!widgetEditor_) {
-    selectedFreeText.reset();
+    clearFreeTextSelection();
     return;
   }
   const std::string text = inlineEditorText().toStdString();
@@ -264,14 +259,15 @@ void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>&
     if (hadFocus) setFocus(Qt::OtherFocusReason);
   }
   publishDrawState();
-  resizeStartBounds.reset();
-  resizeStartPoint.reset();
-  moveStartBounds.reset();
-  moveStartPoint.reset();
+  abandonFreeTextDrag();
   freeTextRaiseAttempts = 0;
   freeTextEditStyle_.reset();
   if (ui::FontPanel::shared().target() == this) ui::FontPanel::shared().setTarget(nullptr);
   selectedFreeText = keepBox;
+  if (keepBox)
+    showFreeTextChrome();
+  else
+    clearFreeTextSelection();
   redisplayCurrentPage();
 }
 

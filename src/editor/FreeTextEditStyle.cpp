@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "forms/DefaultAppearance.h"
 #include "forms/FontNames.h"
+#include "forms/WidgetAppearance.h"
+#include "platform/pdf/Annotation.h"
 
 namespace editor {
 namespace {
@@ -70,6 +73,19 @@ FreeTextEditStyle freeTextEditStyle(const FreeTextStyleSources& sources) {
   else if (sources.fontColor)
     style.color = *sources.fontColor;
   return style;
+}
+
+FreeTextEditStyle makeFreeTextEditStyle(const pdf::Annotation& box) {
+  FreeTextStyleSources sources;
+  sources.appearance = forms::DocumentFont::widgetAppearance(box);
+  sources.paint = forms::DocumentFont::freeTextPaint(box);
+  if (const std::optional<pdf::ObjectValue> da = box.value("DA"))
+    if (const auto* text = std::get_if<std::string>(&da->value))
+      sources.da = forms::DocumentFont::parseDefaultAppearance(QString::fromStdString(*text));
+  sources.font = box.font();
+  sources.alignment = box.alignment();
+  sources.fontColor = box.fontColor();
+  return freeTextEditStyle(sources);
 }
 
 }  // namespace editor

@@ -12,6 +12,10 @@
 #include "platform/gfx/Rgba.h"
 #include "platform/pdf/AnnotationTypes.h"
 
+namespace pdf {
+class Annotation;
+}
+
 namespace editor {
 
 struct FreeTextEditStyle {
@@ -34,5 +38,7 @@ struct FreeTextStyleSources {
 };
 
 FreeTextEditStyle freeTextEditStyle(const FreeTextStyleSources& sources);
+// The same, read from the box.
+FreeTextEditStyle makeFreeTextEditStyle(const pdf::Annotation& box);
 
 }  // namespace editor
