@@ -50,6 +50,10 @@ std::shared_ptr<pdf::Annotation> EditorPDFView::activeFreeText() const {
 void EditorPDFView::showFreeTextChrome() {
   if (!freeTextChrome) freeTextChrome = new FreeTextSelectionChrome(*this);
   freeTextChrome->setPointerZone(FreeTextSelectionChrome::PointerZone::outside);
+  // A click on the chrome keeps the focus where typing goes: in the open editor (a focus change would commit
+  // it), else in the view, whose Return opens the selected box.
+  QWidget* focus = widgetEditor_ && widgetEditor_->parentWidget() == viewport() ? widgetEditor_.data() : this;
+  freeTextChrome->setFocusProxy(focus);
   positionFreeTextChrome();
   freeTextChrome->show();
   scheduleFreeTextChromeRaise();

@@ -25,6 +25,7 @@ QRect rounded(const QRectF& rect) {
 
 FreeTextSelectionChrome::FreeTextSelectionChrome(EditorPDFView& owner) : QWidget(owner.viewport()), owner_(&owner) {
   setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);  // handed on through the focus proxy the owner sets
   setAttribute(Qt::WA_NoSystemBackground);
   setAutoFillBackground(false);
 }
@@ -151,6 +152,11 @@ void FreeTextSelectionChrome::mouseMoveEvent(QMouseEvent* event) {
 void FreeTextSelectionChrome::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
   if (owner_) owner_->freeTextDragMouseEvent(event);
+}
+
+void FreeTextSelectionChrome::leaveEvent(QEvent*) {
+  // Out through the margin, which is not the chrome's: the pointer is outside the box again.
+  pointerZone_ = PointerZone::outside;
 }
 
 }  // namespace editor

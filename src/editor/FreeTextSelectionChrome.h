@@ -48,6 +48,7 @@ class FreeTextSelectionChrome final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   // The box's inside that places the caret while it is edited: 8 points in, 2 once the pointer is inside.
