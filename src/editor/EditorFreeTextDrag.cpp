@@ -185,6 +185,9 @@ void EditorPDFView::stepFreeTextMove(QMouseEvent* event) {
   const gfx::Rect proposed = moveStartBounds->offsetBy(at.x - moveStartPoint->x, at.y - moveStartPoint->y);
   const FreeTextEditorMetrics::SnapResult snapped =
       snapDraggedFrame(proposed, *page, event->modifiers(), std::nullopt);
+  // The box moves with the pointer the way the page does when scrolled: no matched rasters are asked for a
+  // picture the next step makes stale.
+  noteInteraction();
   if (!rectsNearlyEqual(snapped.rect, box->bounds())) applyFreeTextBounds(box, snapped.rect);
   showAlignmentGuides(snapped.guides, page);
 }
@@ -241,6 +244,7 @@ void EditorPDFView::trackFreeTextResize(QMouseEvent* event) {
     maxY = std::max(maxY, minY + kMinimumSide);
   const FreeTextEditorMetrics::SnapResult snapped =
       snapDraggedFrame(gfx::Rect::fromEdges(minX, minY, maxX, maxY), *page, event->modifiers(), *resizeEdge);
+  noteInteraction();
   setAnnotationBounds(box, false, resizeTextName(), snapped.rect);
   showAlignmentGuides(snapped.guides, page);
 }
