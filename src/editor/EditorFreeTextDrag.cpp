@@ -146,6 +146,21 @@ void EditorPDFView::abandonFreeTextDrag() {
   if (freeTextGrabWatch_) freeTextGrabWatch_->deleteLater();
   freeTextGrabWatch_ = nullptr;
   freeTextDrag_.reset();
+  endFreeTextSnapping();
+  moveStartBounds.reset();
+  moveStartPoint.reset();
+  resizeEdge.reset();
+  resizeStartBounds.reset();
+  resizeStartPoint.reset();
+}
+
+void EditorPDFView::prepareFreeTextSnapping(const std::shared_ptr<pdf::Annotation>& box,
+                                            const std::shared_ptr<pdf::Page>& page) {
+  dragSnapStyle = freeTextBaselineStyle(freeTextEditStyle_ ? *freeTextEditStyle_ : makeFreeTextEditStyle(*box));
+  alignmentSnapTargets(box, page);
+}
+
+void EditorPDFView::endFreeTextSnapping() {
   if (moveCursorPushed) {
     QGuiApplication::restoreOverrideCursor();
     moveCursorPushed = false;
@@ -153,11 +168,6 @@ void EditorPDFView::abandonFreeTextDrag() {
   hideAlignmentGuides();
   alignmentTargets.clear();
   dragSnapStyle.reset();
-  moveStartBounds.reset();
-  moveStartPoint.reset();
-  resizeEdge.reset();
-  resizeStartBounds.reset();
-  resizeStartPoint.reset();
 }
 
 // --- moving
@@ -168,8 +178,7 @@ void EditorPDFView::beginFreeTextMove(QMouseEvent* event) {
   if (box && page) {
     moveStartBounds = box->bounds();
     moveStartPoint = pagePointOf(*event, *page);
-    dragSnapStyle = freeTextBaselineStyle(freeTextEditStyle_ ? *freeTextEditStyle_ : makeFreeTextEditStyle(*box));
-    alignmentSnapTargets(box, page);
+    prepareFreeTextSnapping(box, page);
   }
   if (!moveCursorPushed) {
     QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
@@ -193,13 +202,7 @@ void EditorPDFView::stepFreeTextMove(QMouseEvent* event) {
 }
 
 void EditorPDFView::finishFreeTextMove() {
-  if (moveCursorPushed) {
-    QGuiApplication::restoreOverrideCursor();
-    moveCursorPushed = false;
-  }
-  hideAlignmentGuides();
-  alignmentTargets.clear();
-  dragSnapStyle.reset();
+  endFreeTextSnapping();
   const std::optional<gfx::Rect> start = std::exchange(moveStartBounds, std::nullopt);
   moveStartPoint.reset();
   finishFreeTextBoundsChange(moveTextName(), start);
@@ -214,8 +217,7 @@ void EditorPDFView::beginFreeTextResize(FreeTextEdge edge, QMouseEvent* event) {
   resizeEdge = edge;
   resizeStartBounds = box->bounds();
   resizeStartPoint = pagePointOf(*event, *page);
-  dragSnapStyle = freeTextBaselineStyle(freeTextEditStyle_ ? *freeTextEditStyle_ : makeFreeTextEditStyle(*box));
-  alignmentSnapTargets(box, page);
+  prepareFreeTextSnapping(box, page);
 }
 
 void EditorPDFView::trackFreeTextResize(QMouseEvent* event) {
@@ -250,9 +252,7 @@ void EditorPDFView::trackFreeTextResize(QMouseEvent* event) {
 }
 
 void EditorPDFView::finishFreeTextResize() {
-  hideAlignmentGuides();
-  alignmentTargets.clear();
-  dragSnapStyle.reset();
+  endFreeTextSnapping();  // no cursor was pushed for it
   const std::optional<gfx::Rect> start = std::exchange(resizeStartBounds, std::nullopt);
   resizeEdge.reset();
   resizeStartPoint.reset();

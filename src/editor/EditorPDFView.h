@@ -374,6 +374,9 @@ class EditorPDFView final : public ui::PageView {
   void finishFreeTextBoundsChange(const QString& actionName, const std::optional<gfx::Rect>& start);
   // The drag's fields, guides, targets and pushed cursor, dropped without an undo step (inline editor teardown).
   void abandonFreeTextDrag();
+  // What a drag begins and ends with: the box's baseline and its targets; the cursor popped, the guides gone.
+  void prepareFreeTextSnapping(const std::shared_ptr<pdf::Annotation>& box, const std::shared_ptr<pdf::Page>& page);
+  void endFreeTextSnapping();
   // The view scale snapping measures its reach in.
   double snapScale(const pdf::Page& page) const;
 

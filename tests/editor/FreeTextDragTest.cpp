@@ -379,5 +379,24 @@ TEST_F(FreeTextDragTest, AMoveSnapsToOtherBoxesAndTextLinesUnlessCtrlIsHeld) {
   }
 }
 
+TEST_F(FreeTextDragTest, GuidesAreOneAndAHalfOrTwoAndAHalfDevicePixelsWideWithAHalo) {
+  struct Case {
+    bool column;
+    double ratio;
+    double halo;
+    double line;
+  };
+  const Case cases[] = {{false, 1, 3.5, 1.5}, {true, 1, 4.5, 2.5}, {false, 2, 1.75, 0.75},
+                        {true, 2, 2.25, 1.25}, {true, 0.5, 4.5, 2.5}};
+  for (const Case& c : cases) {
+    const AlignmentGuideOverlay::Stroke stroke = AlignmentGuideOverlay::strokeWidths(c.column, c.ratio);
+    EXPECT_DOUBLE_EQ(stroke.halo, c.halo) << c.column << " at " << c.ratio;
+    EXPECT_DOUBLE_EQ(stroke.line, c.line) << c.column << " at " << c.ratio;
+  }
+  EditorPDFView unshown(*cache);
+  EXPECT_EQ(AlignmentGuideOverlay(unshown).guidePixelRatio(), 2) << "no window: drawn for 2";
+  EXPECT_EQ(AlignmentGuideOverlay(*view).guidePixelRatio(), window.windowHandle()->devicePixelRatio());
+}
+
 }  // namespace
 }  // namespace editor::testing
