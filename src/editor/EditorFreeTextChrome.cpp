@@ -10,6 +10,7 @@
 #include "editor/AnnotationKinds.h"
 #include "editor/EditorPDFView.h"
 #include "editor/FreeTextSelectionChrome.h"
+#include "editor/TurnedEditorHost.h"
 #include "platform/core/MainThread.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Page.h"
@@ -52,8 +53,8 @@ void EditorPDFView::showFreeTextChrome() {
   freeTextChrome->setPointerZone(FreeTextSelectionChrome::PointerZone::outside);
   // A click on the chrome keeps the focus where typing goes: in the open editor (a focus change would commit
   // it), else in the view, whose Return opens the selected box.
-  QWidget* focus = widgetEditor_ && widgetEditor_->parentWidget() == viewport() ? widgetEditor_.data() : this;
-  freeTextChrome->setFocusProxy(focus);
+  QWidget* editor = inlineEditorChild();
+  freeTextChrome->setFocusProxy(editor ? editor : this);
   positionFreeTextChrome();
   freeTextChrome->show();
   scheduleFreeTextChromeRaise();
@@ -80,10 +81,15 @@ void EditorPDFView::positionFreeTextChrome() {
   freeTextChrome->place(pageToView(bounds, *page), anchors, turn == 90 || turn == 270);
 }
 
+QWidget* EditorPDFView::inlineEditorChild() const {
+  QWidget* child = turnedEditorHost_ ? static_cast<QWidget*>(turnedEditorHost_.data()) : widgetEditor_.data();
+  return child && child->parentWidget() == viewport() ? child : nullptr;
+}
+
 bool EditorPDFView::freeTextChromeNeedsRaise() const {
   const QWidget* port = viewport();
   const std::vector<QWidget*> stacked = stackedChildren(port);
-  QWidget* editor = widgetEditor_ && widgetEditor_->parentWidget() == port ? widgetEditor_.data() : nullptr;
+  QWidget* editor = inlineEditorChild();
   if (freeTextChrome) {
     if (freeTextChrome->parentWidget() != port) return false;
     if (stacked.back() != freeTextChrome) return true;
@@ -109,7 +115,7 @@ void EditorPDFView::raiseFreeTextChrome() {
   }
   if (freeTextChromeNeedsRaise()) {
     ++freeTextRaiseAttempts;
-    if (widgetEditor_ && widgetEditor_->parentWidget() == viewport()) widgetEditor_->raise();
+    if (QWidget* editor = inlineEditorChild()) editor->raise();
     if (freeTextChrome && freeTextChrome->parentWidget() == viewport()) freeTextChrome->raise();
     // Something keeps covering it: three tries, then it is left until the inline editor's next teardown.
     if (freeTextChromeNeedsRaise()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Where a text box's first baseline sits, for snapping it: the fraction its painted text shows, else one line
-// of its face centred, with the face's ascender and descender at the box's size.
+// of its face centred, with the face's ascender and descender at the box's size (the system font's when the
+// face resolves to nothing).
 
 #include "editor/FreeTextEditStyle.h"
 #include "editor/FreeTextSnapping.h"

@@ -1,7 +1,9 @@
 #include "editor/FreeTextEditStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "editor/EditorFonts.h"
 #include "forms/DefaultAppearance.h"
 #include "forms/FontNames.h"
 #include "forms/WidgetAppearance.h"
@@ -85,7 +87,10 @@ FreeTextEditStyle makeFreeTextEditStyle(const pdf::Annotation& box) {
   sources.font = box.font();
   sources.alignment = box.alignment();
   sources.fontColor = box.fontColor();
-  return freeTextEditStyle(sources);
+  FreeTextEditStyle style = freeTextEditStyle(sources);
+  style.font = boxEditorFont(style.faceName.toStdString(), sources.font ? sources.font->postScriptName : "",
+                             std::max(0.5, style.pointSize));
+  return style;
 }
 
 }  // namespace editor
