@@ -196,6 +196,24 @@ TEST_F(FreeTextDragTest, WhileEditingTheInsidePlacesTheCaretAndTheBorderMoves) {
   EXPECT_LE(std::abs(editor->geometry().left() - shown.left()), 1) << "the editor follows the box";
 }
 
+TEST_F(FreeTextDragTest, OnATurnedPageTheChromeLiesOverTheTurnedEditor) {
+  const std::shared_ptr<pdf::Annotation> box = boxOn(kTurnedPage);
+  view->goToPage(kTurnedPage);
+  mouse->doubleClick(at(kTurnedPage, kBox.midX(), kBox.midY()));
+  ASSERT_TRUE(view->inlineEditor());
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();  // the queued raises
+  ASSERT_TRUE(chrome());
+  EXPECT_FALSE(view->freeTextChromeNeedsRaise());
+  EXPECT_EQ(view->viewport()->childAt(at(kTurnedPage, kBox.midX(), kBox.midY()).toPoint()), chrome());
+
+  mouse->click(at(kTurnedPage, kBox.midX() + 20, kBox.midY()));
+  EXPECT_TRUE(view->inlineEditor()) << "a click inside places the caret and keeps the edit";
+  mouse->move(at(kTurnedPage, kBox.minX() - 30, kBox.minY() + 10));  // out first: 3 points in is the border
+  mouse->drag(at(kTurnedPage, kBox.minX() + 3, kBox.minY() + 10), at(kTurnedPage, kBox.minX() + 43, kBox.minY() + 10));
+  expectRectNear(box->bounds(), kBox.offsetBy(40 - 8, 0), "the border moves it (from the first step past 4)");
+  EXPECT_TRUE(view->inlineEditor());
+}
+
 TEST_F(FreeTextDragTest, ALostGrabFinishesTheMoveAsAReleaseWould) {
   QWidget other(&window);
   other.setGeometry(605, 0, 10, 10);
