@@ -2,6 +2,9 @@
 // the step itself on a manual clock.
 
 #include <QComboBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -223,6 +226,10 @@ TEST_F(ThumbnailKeysTest, ResponderClasses) {
   auto* fixed = new QComboBox(&window);
   auto* inEditor = new QLabel(w->view->viewport());
   auto* lineInStrip = new QLineEdit(w->strip->viewport());
+  // A turned page's inline editor: a text edit in a graphics view over the page, the view holding the focus.
+  auto* turnedHost = new QGraphicsView(new QGraphicsScene(&window), w->view->viewport());
+  turnedHost->scene()->addWidget(new QTextEdit)->setFocus();
+  auto* emptyHost = new QGraphicsView(new QGraphicsScene(&window), w->view->viewport());
 
   struct Case {
     const char* what;
@@ -243,6 +250,8 @@ TEST_F(ThumbnailKeysTest, ResponderClasses) {
       {"1 x 1 over the strip", bare, Responder::other},
       {"the find field", w->find, Responder::textInput},
       {"a line edit in the strip", lineInStrip, Responder::textInput},
+      {"a turned inline editor", turnedHost, Responder::textInput},
+      {"a graphics view without an editor", emptyHost, Responder::editor},
       {"a plain text edit", new QPlainTextEdit(&window), Responder::textInput},
       {"an editable combo box", editable, Responder::textInput},
       {"a spin box", new QSpinBox(&window), Responder::textInput},
