@@ -416,5 +416,35 @@ TEST_F(FreeTextDragTest, GuidesAreOneAndAHalfOrTwoAndAHalfDevicePixelsWideWithAH
   EXPECT_EQ(AlignmentGuideOverlay(*view).guidePixelRatio(), window.windowHandle()->devicePixelRatio());
 }
 
+// Text boxes without an appearance of their own are drawn from one MuPDF makes aside from the file, and an edit
+// of the document throws those away: moving one box must neither hide the other nor write it into the update.
+TEST_F(FreeTextDragTest, MovingOneBoxKeepsAnotherWithoutAppearanceShownAndOutOfTheUpdate) {
+  view->goToPage(kLinedPage);
+  QTest::qWait(300);
+  const QRectF other(at(kLinedPage, kOther.minX(), kOther.maxY()), at(kLinedPage, kOther.maxX(), kOther.minY()));
+  auto bluePixels = [&] {
+    const QImage image = view->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = int(other.top()); y < int(other.bottom()); ++y)
+      for (int x = int(other.left()); x < int(other.right()); ++x)
+        if (const QColor c = image.pixelColor(x, y); c.blue() > 150 && c.red() < 100) ++count;
+    return count;
+  };
+  const int shownBefore = bluePixels();
+  ASSERT_GT(shownBefore, 0);
+
+  selectBox(kLinedPage);
+  mouse->drag(at(kLinedPage, kBox.minX() + 50, kBox.minY() + 20), at(kLinedPage, kBox.minX() + 80, kBox.minY() + 60),
+              5, Qt::ControlModifier);
+  QTest::qWait(300);
+  EXPECT_EQ(bluePixels(), shownBefore);
+
+  const core::Bytes bytes = document->writeIncremental();
+  const std::string file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string update = file.substr(file.rfind("%%EOF", file.size() - 8));
+  EXPECT_NE(update.find("(Lined box)"), std::string::npos);
+  EXPECT_EQ(update.find("(Other)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace editor::testing
