@@ -77,7 +77,8 @@ TEST(DocumentWindow, ZoomStepsShowTheirLabelAndFitRaisesTheEpochEachTime) {
   bar->zoomInButton()->click();
   EXPECT_EQ(bar->zoomLabel()->text(), "125%");
   EXPECT_FALSE(bar->zoomLabel()->isHidden());
-  EXPECT_DOUBLE_EQ(window->canvas()->scaleFactor(), 1.25);
+  // The canvas follows on the next turn.
+  QTRY_COMPARE(window->canvas()->scaleFactor(), 1.25);
   EXPECT_FALSE(window->canvas()->autoScales());
   bar->zoomOutButton()->click();
   bar->zoomOutButton()->click();
@@ -204,7 +205,7 @@ TEST(DocumentWindow, PermissionsDecideWhatIsEnabledAndUnlockingNeedsNoOtherActio
   EXPECT_TRUE(bar->fontsButton()->isEnabled());
   EXPECT_TRUE(bar->pagesButton()->isEnabled());
   EXPECT_TRUE(bar->printButton()->isEnabled());
-  EXPECT_EQ(window->canvas()->pageCount(), 2);
+  QTRY_COMPARE(window->canvas()->pageCount(), 2);
 }
 
 TEST(DocumentWindow, ThumbnailsKeyAndButtonToggleThisWindowOnly) {

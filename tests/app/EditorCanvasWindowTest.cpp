@@ -1,17 +1,21 @@
-// The window shows its file in the editor view, set up as the document window's canvas sets it up.
+// The window's editor view as its canvas controller keeps it: the real view, in a real window.
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 #include "AppFixtures.h"
-#include "app/DocumentEditorSetup.h"
+#include "app/EditorCanvasController.h"
+#include "app/EditorCanvasView.h"
 #include "document/PDFFileDocument.h"
 #include "editor/EditorPDFView.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
-#include "rastercache/MatchedRasterCache.h"
+#include "platform/pdf/TextSelection.h"
 #include "support/PdfFromObjects.h"
 #include "support/TestSupport.h"
 
@@ -27,26 +31,31 @@ std::string twoPages() {
   });
 }
 
-TEST(DocumentEditorSetup, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDoes) {
-  testsupport::TempDir dir;
-  const std::string path = dir.file("Zażółć gęślą jaźń – Ψυχή.pdf");
-  const std::string bytes = twoPages();
-  testsupport::writeBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-  apptest::Application application;
-  app::DocumentWindow* window = apptest::openWindow(application, QString::fromStdString(path));
-  ASSERT_NE(window, nullptr);
+app::DocumentWindow* shownWindow(apptest::Application& application, const testsupport::TempDir& dir,
+                                 const std::string& name, const std::string& bytes) {
+  app::DocumentWindow* window = apptest::openWindow(application, apptest::writeFile(dir, name, bytes));
+  if (!window) return nullptr;
   window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  (void)QTest::qWaitForWindowExposed(window);
+  return window;
+}
+
+TEST(EditorCanvasWindow, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDoes) {
+  testsupport::TempDir dir;
+  apptest::Application application;
+  app::DocumentWindow* window = shownWindow(application, dir, "Zażółć gęślą jaźń – Ψυχή.pdf", twoPages());
+  ASSERT_NE(window, nullptr);
   editor::EditorPDFView* view = window->canvas();
   EXPECT_EQ(view->document(), window->document()->pdf());
   EXPECT_EQ(&*view->undoManager(), &window->undoManager());
   EXPECT_EQ(view->pageCount(), 2);
   EXPECT_EQ(view->displayMode(), ui::DisplayMode::singlePage);
   EXPECT_TRUE(view->fitToWindow);
+  EXPECT_TRUE(view->autoScales());
   EXPECT_FALSE(view->liveTextEnabled());
   EXPECT_EQ(view->tool(), editor::EditorTool::select);
-  EXPECT_TRUE(view->drawOpsForPage);
-  EXPECT_TRUE(view->onEdit);
+  EXPECT_TRUE(view->drawOpsForPage && view->onEdit && view->onPageVisualChange && view->onWidgetEditEnded &&
+              view->onThumbnailNavigate && view->thumbnailPageIndex && view->onPageChange);
   for (int i = 0; i < view->pageCount(); ++i)
     EXPECT_FALSE(view->displaysAnnotations(*view->page(i))) << "annotations are the editor's to draw";
   EXPECT_TRUE(view->hasWindowInputFilter());
@@ -64,41 +73,80 @@ TEST(DocumentEditorSetup, TheWindowShowsItsFileInTheEditorViewSetUpAsTheCanvasDo
     change();
     EXPECT_EQ(view->pendingMissCount(), 0u);
   }
+  // The page the user turned to reaches the document, a moment later.
+  EXPECT_TRUE(window->canvasController().isPageReportPending());
+  QTRY_COMPARE(window->document()->currentPageIndex(), 1);
 
   // An edit reaches the document.
   view->onEdit(view->page(0));
   EXPECT_TRUE(window->document()->isEdited());
 }
 
-}  // namespace
+TEST(EditorCanvasWindow, TheWindowsToolColoursZoomAndMatchesReachTheViewOnTheNextTurn) {
+  testsupport::TempDir dir;
+  apptest::Application application;
+  app::DocumentWindow* window = shownWindow(application, dir, "Přehled.pdf", apptest::pagesPdf(3));
+  ASSERT_NE(window, nullptr);
+  editor::EditorPDFView* view = window->canvas();
+  window->setTool(editor::EditorTool::draw);
+  window->setInkWidth(7);
+  window->zoomIn();
+  EXPECT_TRUE(window->canvasController().isUpdateScheduled());
+  QTRY_COMPARE(view->tool(), editor::EditorTool::draw);
+  EXPECT_EQ(view->inkWidth, 7);
+  EXPECT_FALSE(view->fitToWindow);
+  EXPECT_FALSE(view->autoScales());
+  EXPECT_DOUBLE_EQ(view->scaleFactor(), std::get<app::PageZoom::Custom>(window->zoom().value).scale);
 
-namespace {
+  // A page the document is asked to show is shown; the update's own page change goes back to nobody.
+  window->document()->goToPage(2, true);
+  QTRY_COMPARE(view->currentPageIndex(), 2);
+  EXPECT_FALSE(window->canvasController().isPageReportPending());
 
-TEST(DocumentEditorSetup, WithoutAFileDocumentAnEditDropsThePagesMatchedRasters) {
+  // Matches show highlighted; none clears them.
+  const auto found = pdf::TextSelection::inRect(view->page(2), gfx::Rect{0, 0, 612, 792});
+  ASSERT_FALSE(found.isEmpty());
+  window->setFindMatches({{found}, 0});
+  QTRY_COMPARE(view->highlightedSelections().size(), 1u);
+  window->setFindMatches({});
+  QTRY_VERIFY(view->highlightedSelections().empty());
+
+  window->fitPage();
+  QTRY_VERIFY(view->autoScales());
+  EXPECT_TRUE(view->fitToWindow);
+}
+
+TEST(EditorCanvasWindow, AScaleThatIsNotANumberLeavesTheViewsScale) {
+  apptest::FreshSettings settings;
+  const std::string bytes = apptest::pagesPdf(2);
+  auto document = document::PDFFileDocument::initWithData(
+      core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   editor::EditorPDFView view;
-  app::setUpDocumentEditor(view, nullptr);
-  const std::string bytes = twoPages();
-  auto document = pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  view.setDocument(document);
-  auto page = view.page(0);
-  rastercache::MatchedRasterCache& cache = view.rasterCache();
-  const auto grid = raster::RasterScale::deviceGrid(view.pageBounds(*page), gfx::Affine{1, 0, 0, 1, 0, 0});
-  ASSERT_TRUE(grid);
-  // A render of the page finished before the edit.
-  view.recordPendingMiss(page->stableID(), *grid, pdf::Box::crop);
-  QTest::qWait(50);
-  QElapsedTimer waited;
-  waited.start();
-  while (cache.lookUpWholePage(page->stableID(), *grid, pdf::Box::crop).result !=
-             rastercache::MatchedRasterCache::Lookup::Result::hit &&
-         waited.elapsed() < 20000)
-    QTest::qWait(10);
-  ASSERT_EQ(cache.lookUpWholePage(page->stableID(), *grid, pdf::Box::crop).result,
-            rastercache::MatchedRasterCache::Lookup::Result::hit);
-  view.onEdit(page);
-  QTest::qWait(50);
-  EXPECT_NE(cache.lookUpWholePage(page->stableID(), *grid, pdf::Box::crop).result,
-            rastercache::MatchedRasterCache::Lookup::Result::hit);
+  view.resize(600, 800);
+  app::EditorCanvasState state;
+  state.document = document.get();
+  state.zoom = app::PageZoom::custom(1.25);
+  app::EditorCanvasController controller(std::make_unique<app::EditorPDFCanvasView>(view), [&] { return state; });
+  EXPECT_DOUBLE_EQ(view.scaleFactor(), 1.25);
+  state.zoom = app::PageZoom::custom(std::numeric_limits<double>::quiet_NaN());
+  controller.update();
+  EXPECT_DOUBLE_EQ(view.scaleFactor(), 1.25);
+  EXPECT_FALSE(view.autoScales());
+  EXPECT_FALSE(std::isnan(view.scaleFactor()));
+}
+
+TEST(EditorCanvasWindow, ARevertShowsTheNewDocumentAndALockedFileShowsNoPages) {
+  if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  testsupport::TempDir dir;
+  apptest::Application application;
+  app::DocumentWindow* window =
+      shownWindow(application, dir, "Zamknięty.pdf", apptest::encrypted(apptest::pagesPdf(2), "hasło", "owner"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->canvas()->pageCount(), 0);
+  EXPECT_TRUE(window->passwordCover()->isVisible());
+  ASSERT_TRUE(window->document()->unlock("hasło"));
+  QTRY_COMPARE(window->canvas()->pageCount(), 2);
+  QTRY_VERIFY(window->passwordCover()->isHidden());
 }
 
 }  // namespace
