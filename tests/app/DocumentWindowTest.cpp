@@ -119,7 +119,7 @@ TEST(DocumentWindow, PageButtonsFollowTheCurrentPage) {
     QTRY_COMPARE(bar->pageLabel()->text(), QString(c.label));
     EXPECT_EQ(bar->previousButton()->isEnabled(), c.previous);
     EXPECT_EQ(bar->nextButton()->isEnabled(), c.next);
-    EXPECT_EQ(window->canvas()->currentPageIndex(), c.current);
+    QTRY_COMPARE(window->canvas()->currentPageIndex(), c.current);  // the canvas follows on its next update
   }
 }
 
@@ -151,7 +151,7 @@ TEST(DocumentWindow, ALongDocumentOpensOnItsFirstPageAndGoesToItsLast) {
   EXPECT_EQ(bar->pageLabel()->text(), "Page 1 of 2000");
   window->document()->requestGoToPage(1999);
   QTRY_COMPARE(bar->pageLabel()->text(), QString("Page 2000 of 2000"));
-  EXPECT_EQ(window->canvas()->currentPageIndex(), 1999);
+  QTRY_COMPARE(window->canvas()->currentPageIndex(), 1999);
   EXPECT_FALSE(bar->nextButton()->isEnabled());
   EXPECT_TRUE(bar->previousButton()->isEnabled());
 }
