@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "AppFixtures.h"
+#include "DrivenEditor.h"
 #include "app/EditorCanvasController.h"
 #include "app/EditorCanvasView.h"
 #include "document/PDFFileDocument.h"
@@ -118,24 +119,17 @@ TEST(EditorCanvasWindow, TheWindowsToolColoursZoomAndMatchesReachTheViewOnTheNex
 
 TEST(EditorCanvasWindow, AScaleThatIsNotANumberLeavesTheViewsScale) {
   apptest::FreshSettings settings;
-  const std::string bytes = apptest::pagesPdf(2);
-  auto document = document::PDFFileDocument::initWithData(
-      core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  editor::EditorPDFView view;
-  view.resize(600, 800);
-  app::EditorCanvasState state;
-  state.document = document.get();
-  state.zoom = app::PageZoom::custom(1.25);
-  app::EditorCanvasController controller(std::make_unique<app::EditorPDFCanvasView>(view), [&] { return state; });
+  apptest::DrivenEditor editor(apptest::pagesPdf(2), app::PageZoom::custom(1.25), QSize(600, 800));
+  editor::EditorPDFView& view = editor.view;
   EXPECT_DOUBLE_EQ(view.scaleFactor(), 1.25);
-  state.zoom = app::PageZoom::custom(std::numeric_limits<double>::quiet_NaN());
-  controller.update();
+  editor.state.zoom = app::PageZoom::custom(std::numeric_limits<double>::quiet_NaN());
+  editor.controller->update();
   EXPECT_DOUBLE_EQ(view.scaleFactor(), 1.25);
   EXPECT_FALSE(view.autoScales());
   EXPECT_FALSE(std::isnan(view.scaleFactor()));
 }
 
-TEST(EditorCanvasWindow, ARevertShowsTheNewDocumentAndALockedFileShowsNoPages) {
+TEST(EditorCanvasWindow, ALockedFileShowsNoPagesUntilItIsUnlocked) {
   if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
   testsupport::TempDir dir;
   apptest::Application application;

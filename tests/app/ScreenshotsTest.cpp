@@ -14,13 +14,10 @@
 #include <QTest>
 
 #include "AppFixtures.h"
+#include "DrivenEditor.h"
 #include "app/AppSettings.h"
 #include "app/DocumentWindow.h"
-#include "app/EditorCanvasController.h"
-#include "app/EditorCanvasView.h"
 #include "app/ThumbnailSplit.h"
-#include "document/PDFFileDocument.h"
-#include "editor/EditorPDFView.h"
 
 namespace {
 
@@ -104,14 +101,9 @@ TEST(Screenshots, CorpusPageOnTheCanvasAtFitAndAtTwiceItsSize) {
   QFile file(corpusPage);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
-  auto document = document::PDFFileDocument::initWithData(
-      core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
-  editor::EditorPDFView view;
-  view.resize(900, 700);
-  app::EditorCanvasState state;
-  state.document = document.get();
-  state.zoom = app::PageZoom::custom(2.0);
-  app::EditorCanvasController controller(std::make_unique<app::EditorPDFCanvasView>(view), [&] { return state; });
+  apptest::DrivenEditor editor(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                               app::PageZoom::custom(2.0), QSize(900, 700));
+  editor::EditorPDFView& view = editor.view;
   view.show();
   (void)QTest::qWaitForWindowExposed(&view);
   QTest::qWait(300);
