@@ -49,6 +49,7 @@
 
 
 class QKeyEvent;
+class QMouseEvent;
 
 namespace pdf {
 class Annotation;
@@ -60,6 +61,8 @@ class RasterImage;
 }
 
 namespace editor {
+
+class TurnedEditorHost;
 
 class EditorPDFView final : public ui::PageView {
   Q_OBJECT
@@ -139,6 +142,21 @@ class EditorPDFView final : public ui::PageView {
   // beeps; Home and End where they already are, and any step that stays on the page, do nothing.
   void navigateThumbnails(ThumbnailStep step);
 
+  // --- the window's input monitor (EditorWindowMonitor.cpp): sees each key and mouse press once, before any
+  // widget of the window does. Events of another window than this view's pass on untouched.
+  // A left or right press: decides whether the strip now counts as focused. The press always passes on.
+  void handleMonitoredMouseDown(QWindow* window, const QMouseEvent& event);
+  // From a press at a point in window coordinates.
+  void noteClickForThumbnailFocus(QPointF windowPoint);
+  // Whether a shown strip over 8 x 8, grown by 2, holds the point (window coordinates).
+  static bool stripContainsWindowPoint(QWidget* strip, QPointF windowPoint);
+  // The deepest widget of the window at the point (window coordinates), or none.
+  static QWidget* hitTestWindow(QWidget* window, QPointF windowPoint);
+  // A key press: true when it was used up here (a page turn or a thumbnail step).
+  bool handleMonitoredKeyDown(QWindow* window, const QKeyEvent& event);
+  // The window's focus chain leads into this view: the view or a descendant, where a text input counts only
+  // when it is (or is inside) the open inline editor.
+  bool keyEventTargetsEditor(QWindow* window) const;
   // Puts the window input filter on the view's current window (again); the thumbnail column asks for it once
   // its strip is in the window.
   void installWindowInputFilter();
@@ -321,6 +339,8 @@ class EditorPDFView final : public ui::PageView {
   // The box editor's look from the box (its edit style), then its layout at the current zoom.
   void styleBoxEditor(pdf::Annotation& box);
   void layoutBoxEditor();
+  // View units per page point for the box editor's font, from the page's shown size.
+  double boxEditorScale() const;
   void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)
@@ -384,6 +404,8 @@ class EditorPDFView final : public ui::PageView {
   // A field's value overlays taken off its page while it is edited, for a cancel to put back.
   std::weak_ptr<pdf::Page> takenOverlaysPage_;
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
+  std::vector<std::shared_ptr<pdf::Annotation>> takenFileOverlays_;  // overlay annotations of the file
+  QPointer<TurnedEditorHost> turnedEditorHost_;  // holds the box editor on a rotated page
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;

@@ -2,10 +2,10 @@
 // step itself. The window monitor (EditorWindowMonitor.cpp) and the thumbnail list call in here.
 
 #include <QKeyEvent>
-#include <QRectF>
 
 #include "editor/EditorPDFView.h"
 #include "editor/TextInputWidgets.h"
+#include "editor/WindowRects.h"
 #include "platform/pdf/Document.h"
 #include "platform/ui/SystemBeep.h"
 
@@ -24,14 +24,6 @@ bool isRegisteredStrip(QWidget* widget) {
     if (strip == widget) return true;
   return false;
 }
-
-// A widget's rectangle in the coordinates of its top-level window.
-QRectF windowRect(QWidget* widget) {
-  return QRectF(QPointF(widget->mapTo(widget->window(), QPoint(0, 0))), QSizeF(widget->size()));
-}
-
-// In a window means on screen: a widget that was never shown has no window to be seen in.
-bool inWindow(QWidget* widget) { return widget->window() && widget->window()->windowHandle(); }
 
 }  // namespace
 
@@ -80,12 +72,12 @@ EditorPDFView::ResponderClass EditorPDFView::classifyFirstResponder(QWidget* res
 }
 
 bool EditorPDFView::overlapsThumbnailStrip(QWidget* view) {
-  if (!view || !inWindow(view) || view->width() <= 1 || view->height() <= 1) return false;
-  const QRectF bounds = windowRect(view);
+  if (!shownInWindow(view) || view->width() <= 1 || view->height() <= 1) return false;
+  const QRectF bounds = windowRect(*view);
   const QPointF centre = bounds.center();
   for (const QPointer<QWidget>& strip : thumbnailStrips()) {
-    if (strip->window() != view->window()) continue;
-    const QRectF stripBounds = windowRect(strip);
+    if (!shownInWindow(strip) || strip->window() != view->window()) continue;
+    const QRectF stripBounds = windowRect(*strip);
     if (stripBounds.width() >= bounds.width() - 8 && stripBounds.adjusted(-4, -4, 4, 4).contains(centre))
       return true;
   }

@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSplitterHandle>
-#include <QTest>
+
+#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "DrivenEditor.h"

@@ -2,6 +2,9 @@
 // the step itself on a manual clock.
 
 #include <QComboBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,14 +15,11 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
-#include "EditorFixture.h"
 #include "ThumbnailStripStandIn.h"
 #include "editor/FirstDescendantView.h"
 #include "platform/pdf/Annotation.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
-#include "platform/ui/SystemBeep.h"
-#include "support/PdfFromObjects.h"
 
 namespace editor::testing {
 namespace {
@@ -105,27 +105,7 @@ TEST(ThumbnailStripRegistry, DestroyedStripsDropOutAndAncestorsAreFound) {
   EXPECT_FALSE(EditorPDFView::thumbnailStrips().contains(nullptr));
 }
 
-class ThumbnailKeysTest : public EditorTest {
- protected:
-  void SetUp() override { ui::SystemBeep::setHandler([this] { ++beeps; }); }
-  void TearDown() override { ui::SystemBeep::setHandler({}); }
-
-  // The stand-in window over a document of `pages` pages, shown.
-  std::unique_ptr<StripWindow> stripWindow(int pages, std::shared_ptr<pdf::Document> document = nullptr) {
-    if (!document) document = open(std::vector<PageSpec>(std::size_t(pages)));
-    auto made = std::make_unique<StripWindow>(std::make_unique<EditorPDFView>(*cache), document);
-    made->window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&made->window));
-    made->view->onThumbnailNavigate = [this, strip = made->strip](int index) {
-      navigated.push_back(index);
-      strip->setCurrentRow(index);
-    };
-    return made;
-  }
-
-  int beeps = 0;
-  std::vector<int> navigated;
-};
+using ThumbnailKeysTest = StripWindowTest;
 
 TEST_F(ThumbnailKeysTest, StepsCloserThanEightMillisecondsCountOnce) {
   auto w = stripWindow(5);
@@ -205,15 +185,7 @@ TEST_F(ThumbnailKeysTest, WithoutADocumentNothingHappens) {
 }
 
 TEST_F(ThumbnailKeysTest, AnOpenInlineEditIsCommittedBeforeTheStep) {
-  const std::string bytes = testsupport::pdfFromObjects({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [5 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
-      "<< /Type /Annot /Subtype /FreeText /F 4 /Rect [20 330 220 370] /Contents (Old) /DA (/Helv 12 Tf 0 g) >>",
-  });
-  auto w = stripWindow(0, pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                                              bytes.size())));
+  auto w = stripWindow(textBoxDocument());
   EditorPDFView& view = *w->view;
   const std::shared_ptr<pdf::Annotation> box = view.document()->page(0)->annotations().all().front();
   view.beginInlineEditing(box);
@@ -254,6 +226,10 @@ TEST_F(ThumbnailKeysTest, ResponderClasses) {
   auto* fixed = new QComboBox(&window);
   auto* inEditor = new QLabel(w->view->viewport());
   auto* lineInStrip = new QLineEdit(w->strip->viewport());
+  // A turned page's inline editor: a text edit in a graphics view over the page, the view holding the focus.
+  auto* turnedHost = new QGraphicsView(new QGraphicsScene(&window), w->view->viewport());
+  turnedHost->scene()->addWidget(new QTextEdit)->setFocus();
+  auto* emptyHost = new QGraphicsView(new QGraphicsScene(&window), w->view->viewport());
 
   struct Case {
     const char* what;
@@ -274,6 +250,8 @@ TEST_F(ThumbnailKeysTest, ResponderClasses) {
       {"1 x 1 over the strip", bare, Responder::other},
       {"the find field", w->find, Responder::textInput},
       {"a line edit in the strip", lineInStrip, Responder::textInput},
+      {"a turned inline editor", turnedHost, Responder::textInput},
+      {"a graphics view without an editor", emptyHost, Responder::editor},
       {"a plain text edit", new QPlainTextEdit(&window), Responder::textInput},
       {"an editable combo box", editable, Responder::textInput},
       {"a spin box", new QSpinBox(&window), Responder::textInput},
@@ -283,7 +261,7 @@ TEST_F(ThumbnailKeysTest, ResponderClasses) {
   for (const Case& c : cases) EXPECT_EQ(EditorPDFView::classifyFirstResponder(c.responder), c.expected) << c.what;
 }
 
-TEST_F(ThumbnailKeysTest, OverlapCountsOnlyStripsOfTheSameShownWindow) {
+TEST_F(ThumbnailKeysTest, OverlapCountsOnlyShownStripsOfTheSameWindow) {
   auto w = stripWindow(2);
   QWidget elsewhere;
   elsewhere.resize(w->window.size());
@@ -295,7 +273,11 @@ TEST_F(ThumbnailKeysTest, OverlapCountsOnlyStripsOfTheSameShownWindow) {
   EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(sameSpot));  // another window's strip
   auto* here = new QWidget(&w->window);
   here->setGeometry(w->strip->geometry());
+  EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(here));  // not shown yet
+  here->show();
   EXPECT_TRUE(EditorPDFView::overlapsThumbnailStrip(here));
+  w->strip->hide();  // the sidebar collapsed
+  EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(here));
   EXPECT_FALSE(EditorPDFView::overlapsThumbnailStrip(nullptr));
 }
 

@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+#include "EditorFixture.h"
 #include "editor/EditorPDFView.h"
 #include "platform/pdf/Document.h"
 
@@ -45,6 +47,23 @@ struct StripWindow {
   ThumbnailStripStandIn* strip;
   QLineEdit* find;
   EditorPDFView* view;
+};
+
+// Two 300 x 400 pages; the first holds a text box reading "Old".
+std::shared_ptr<pdf::Document> textBoxDocument();
+
+// Stand-in windows on the fixture's cache, beeps counted, thumbnail steps recorded.
+class StripWindowTest : public EditorTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A shown, active stand-in window over `document`, or over a document of `pages` plain pages.
+  std::unique_ptr<StripWindow> stripWindow(std::shared_ptr<pdf::Document> document);
+  std::unique_ptr<StripWindow> stripWindow(int pages) { return stripWindow(open(std::vector<PageSpec>(std::size_t(pages)))); }
+
+  int beeps = 0;
+  std::vector<int> navigated;  // what onThumbnailNavigate was given
 };
 
 }  // namespace editor::testing
