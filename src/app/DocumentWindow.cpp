@@ -161,8 +161,8 @@ QWidget* DocumentWindow::makeEditorColumn() {
 editor::EditorPDFView* DocumentWindow::makeCanvas() {
   auto* view = new editor::EditorPDFView;
   view->setUndoManager(undoManager_.get());
-  canvasController_ =
-      std::make_unique<EditorCanvasController>(std::make_unique<EditorPDFCanvasView>(*view), [this] { return canvasState(); });
+  canvasController_ = std::make_unique<EditorCanvasController>(std::make_unique<EditorPDFCanvasView>(*view),
+                                                               [this] { return canvasState(); });
   return view;
 }
 

@@ -16,7 +16,9 @@ void EditorPDFCanvasView::prepare() {
 
 std::shared_ptr<pdf::Document> EditorPDFCanvasView::document() const { return view_.document(); }
 
-void EditorPDFCanvasView::setDocument(std::shared_ptr<pdf::Document> document) { view_.setDocument(std::move(document)); }
+void EditorPDFCanvasView::setDocument(std::shared_ptr<pdf::Document> document) {
+  view_.setDocument(std::move(document));
+}
 
 std::optional<int> EditorPDFCanvasView::currentDocumentPageIndex() const {
   const std::shared_ptr<pdf::Page> page = view_.currentPage();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include <cmath>
 #include <limits>
@@ -128,7 +128,8 @@ TEST(EditorCanvasController, MatchedRenderingFollowsTheEnvironmentThenTheSetting
     Canvas canvas;
     canvas.update();
     ScopedEnvironment environment(raster::matchedRasterEnvironmentKey, c.environment);
-    if (c.setting) core::Settings::shared().setValue(QString::fromLatin1(raster::acrobatMatchedRenderingKey), *c.setting);
+    if (c.setting)
+      core::Settings::shared().setValue(QString::fromLatin1(raster::acrobatMatchedRenderingKey), *c.setting);
     canvas.record->matched = c.viewWas;
     canvas.update();
     EXPECT_EQ(canvas.record->matched, c.expected);

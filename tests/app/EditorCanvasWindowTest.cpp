@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include <cmath>
 #include <limits>

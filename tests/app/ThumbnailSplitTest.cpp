@@ -5,7 +5,7 @@
 
 #include <QProcess>
 #include <QSplitterHandle>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include <cstdlib>
 #include <optional>
@@ -166,7 +166,8 @@ TEST(ThumbnailSplit, AWindowResizeKeepsTheWidthOnlyWhileTheColumnShows) {
 TEST(ThumbnailSplit, ANewWindowOpensAtTheLastDraggedWidth) {
   testsupport::TempDir dir;
   apptest::Application application;
-  app::DocumentWindow* first = apptest::openWindow(application, apptest::writeFile(dir, "Łódź.pdf", apptest::pagesPdf(2)));
+  app::DocumentWindow* first =
+      apptest::openWindow(application, apptest::writeFile(dir, "Łódź.pdf", apptest::pagesPdf(2)));
   ASSERT_NE(first, nullptr);
   first->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(first));

@@ -5,7 +5,7 @@
 
 #include <QKeyEvent>
 #include <QListView>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/ThumbnailSidebarPane.h"
@@ -102,6 +102,24 @@ TEST(ThumbnailStrip, PageKeysReachingThePaneStepThroughTheWindowsPagesOthersPass
     EXPECT_EQ(window->document()->currentPageIndex(), c.page);
     QTRY_COMPARE(window->canvas()->currentPageIndex(), c.page);
     QTest::qWait(20);  // steps closer than 8 ms count once
+  }
+}
+
+TEST(ThumbnailStrip, WithTheStripFocusedTheWindowsPageKeysStepThroughThePages) {
+  testsupport::TempDir dir;
+  apptest::Application application;
+  app::DocumentWindow* window = activeWindow(application, dir, 3);
+  ASSERT_NE(window, nullptr);
+  QAbstractScrollArea* strip = window->thumbnailColumn()->strip();
+  strip->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(EditorPDFView::classifyFirstResponder(QApplication::focusWidget()),
+            EditorPDFView::ResponderClass::thumbnailStrip);
+  const std::vector<std::pair<Qt::Key, int>> steps = {{Qt::Key_PageDown, 1}, {Qt::Key_End, 2}, {Qt::Key_Up, 1}};
+  for (const auto& [key, page] : steps) {
+    QTest::keyClick(window->windowHandle(), key);
+    EXPECT_EQ(window->document()->currentPageIndex(), page) << QKeySequence(key).toString().toStdString();
+    QTRY_COMPARE(window->canvas()->currentPageIndex(), page);
+    QTest::qWait(20);
   }
 }
 
