@@ -83,6 +83,8 @@ class EditorPDFView final : public ui::PageView {
   EditorTool tool() const { return tool_; }
   // Also sets the viewport's cursor and mouse tracking for the tool.
   void setTool(EditorTool tool);
+  // The tool's cursor and mouse tracking again, without ending a drag in progress.
+  void refreshToolCursor();
   gfx::Rgba markupColor = markupYellow;  // highlight, underline, strike-out
   gfx::Rgba inkColor = inkRed;          // freehand ink, new text boxes' text
   double inkWidth = 2.0;

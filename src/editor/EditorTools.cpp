@@ -36,6 +36,8 @@ void EditorPDFView::setTool(EditorTool tool) {
   tools_->handler.toolChanged();
 }
 
+void EditorPDFView::refreshToolCursor() { tools_->handler.refreshCursor(); }
+
 void EditorPDFView::setUndoManager(ui::UndoManager* undoManager) { undoManager_ = undoManager; }
 
 ui::UndoManager* EditorPDFView::undoManager() const { return undoManager_; }
