@@ -94,6 +94,14 @@ std::shared_ptr<const pdf::PageText> recognisedPageText(const RecognitionImage& 
   return pdf::PageText::fromWords(userLines, image.shownToUser.applyToVector({1, 0}));
 }
 
+bool addRecognisedWords(pdf::Page& page, const RecognitionImage& image, const std::vector<TextRecognition::Word>& words) {
+  std::vector<PlacedWord> placed;
+  for (const auto& line : placeRecognisedWords(image, words)) placed.insert(placed.end(), line.begin(), line.end());
+  if (placed.empty()) return false;
+  addInvisibleText(page, placed, image.shownToUser);
+  return true;
+}
+
 int addRecognisedTextLayers(pdf::Document& document) {
   int pagesWithWords = 0;
   for (int index = 0; index < document.pageCount(); ++index) {
@@ -101,12 +109,8 @@ int addRecognisedTextLayers(pdf::Document& document) {
     if (!page || !lacksTextLayer(*page)) continue;
     const auto image = renderForRecognition(*page);
     if (!image) continue;
-    const auto lines = placeRecognisedWords(*image, TextRecognition::recognise(image->image, image->dotsPerInch));
-    std::vector<PlacedWord> words;
-    for (const auto& line : lines) words.insert(words.end(), line.begin(), line.end());
-    if (words.empty()) continue;
-    addInvisibleText(*page, words, image->shownToUser);
-    ++pagesWithWords;
+    if (addRecognisedWords(*page, *image, TextRecognition::recognise(image->image, image->dotsPerInch)))
+      ++pagesWithWords;
   }
   return pagesWithWords;
 }

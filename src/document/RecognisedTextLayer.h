@@ -45,6 +45,10 @@ std::vector<std::vector<PlacedWord>> placeRecognisedWords(const RecognitionImage
 std::shared_ptr<const pdf::PageText> recognisedPageText(const RecognitionImage& image,
                                                         const std::vector<std::vector<PlacedWord>>& lines);
 
+// Writes the words read on the page's image into the page as an invisible layer; false when there were none.
+// Main thread.
+bool addRecognisedWords(pdf::Page& page, const RecognitionImage& image, const std::vector<TextRecognition::Word>& words);
+
 // Writes an invisible layer of recognised words into every page that lacks a text layer; returns how many
 // pages got words. Main thread, all three steps in turn.
 int addRecognisedTextLayers(pdf::Document& document);
