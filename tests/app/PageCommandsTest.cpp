@@ -61,7 +61,7 @@ TEST(PagesMenu, RotationTurnsOnlyTheSelectedPagesWithinAFullTurn) {
     ASSERT_FALSE(w.window->isWindowModified());
     apptest::chooseFromPagesMenu(w.window, c.entry);
     EXPECT_EQ(rotations(w.document()), c.after);
-    QTRY_VERIFY(w.window->isWindowModified());
+    WAIT_UNTIL(w.window->isWindowModified());
   }
 }
 
@@ -90,12 +90,12 @@ TEST(PagesMenu, DeletionKeepsTheLastPageAndResetsCurrentPageAndSelection) {
     EXPECT_EQ(w.document().currentPageIndex(), current);
     EXPECT_EQ(w.document().selectedPageIndices(), std::set<int>{current});
     // Reported also when nothing went.
-    QTRY_VERIFY(w.window->isWindowModified());
+    WAIT_UNTIL(w.window->isWindowModified());
     const QString saved = w.path("saved.pdf");
     w.application.prompts.savePaths.push_back(saved);
     bool done = false;
     w.application.context.controller().saveAs(&w.document(), [&](bool ok) { done = ok; });
-    QTRY_VERIFY(done);
+    WAIT_UNTIL(done);
     EXPECT_EQ(apptest::pdfText(saved).substr(0, c.firstText.size() + 40).find(c.firstText) != std::string::npos, true);
   }
 }
@@ -139,7 +139,7 @@ TEST(PagesMenu, AnImageBecomesThePageAfterTheCurrentOne) {
     const gfx::Rect box = w.document().pdf()->page(c.insertedAt)->bounds(pdf::Box::media);
     EXPECT_EQ(box.width, 200);  // one point per pixel
     EXPECT_EQ(box.height, 100);
-    QTRY_VERIFY(w.window->isWindowModified());
+    WAIT_UNTIL(w.window->isWindowModified());
   }
 }
 
@@ -169,7 +169,9 @@ TEST(PagesMenu, MergingAppendsEveryPageOrSaysWhyNot) {
     apptest::chooseFromPagesMenu(w.window, "Merge PDF…");
     EXPECT_EQ(w.document().pdf()->pageCount(), c.pages);
     EXPECT_EQ(w.window->errorMessage().value_or(QString()), c.message);
-    if (c.message.isEmpty()) QTRY_VERIFY(w.window->isWindowModified());
+    if (c.message.isEmpty()) {
+      WAIT_UNTIL(w.window->isWindowModified());
+    }
   }
 }
 

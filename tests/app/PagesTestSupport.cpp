@@ -38,8 +38,8 @@ void chooseFromPagesMenu(app::DocumentWindow* window, const QString& title) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
   });
   QTest::mouseClick(button, Qt::LeftButton);
-  QTRY_VERIFY(clicked);
-  QTRY_VERIFY(!menu->isVisible());
+  WAIT_UNTIL(clicked);
+  WAIT_UNTIL(!menu->isVisible());
 }
 
 std::string pdfText(const QString& path, const std::string& userPassword) {
