@@ -13,22 +13,21 @@ namespace app {
 
 namespace {
 
-// What a reader of the file keeps of a password (MuPDF reads no more).
+// What the writer and readers keep of a password, in UTF-8 bytes (MuPDF's buffers hold no more).
 constexpr int kMaxPasswordBytes = 127;
 
 bool isLatin1(const QString& text) {
   return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xff; });
 }
 
-std::string latin1Bytes(const QString& text) { return text.toLatin1().toStdString(); }
 
 }  // namespace
 
 std::optional<QString> passwordProblem(const QString& password) {
   if (!isLatin1(password))
     return QObject::tr("Passwords can hold only Latin letters, digits and signs of Western European languages.");
-  if (password.size() > kMaxPasswordBytes)
-    return QObject::tr("Passwords can be at most %1 characters long.").arg(kMaxPasswordBytes);
+  if (password.toUtf8().size() > kMaxPasswordBytes)
+    return QObject::tr("Passwords can be at most %1 bytes long; accented letters take two.").arg(kMaxPasswordBytes);
   return std::nullopt;
 }
 
@@ -38,8 +37,8 @@ document::PDFWriting::Options exportOptions(bool flatten, bool ocr, bool protect
   options.flattenAnnotations = flatten;
   options.performOCR = ocr;
   if (protect) {
-    options.userPassword = latin1Bytes(userPassword);
-    options.ownerPassword = latin1Bytes(ownerPassword.isEmpty() ? userPassword : ownerPassword);
+    options.userPassword = userPassword.toStdString();
+    options.ownerPassword = (ownerPassword.isEmpty() ? userPassword : ownerPassword).toStdString();
   }
   return options;
 }

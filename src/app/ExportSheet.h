@@ -18,12 +18,13 @@ class QPushButton;
 
 namespace app {
 
-// Why a typed password cannot protect a file, none when it can. The encryption takes Latin-1 bytes, and
-// readers keep only 127 of them: a longer one or another character would write a file nobody opens.
+// Why a typed password cannot protect a file, none when it can. The encryption (AES-128, revision 4) takes
+// Latin-1 bytes, which the writer makes from UTF-8 it keeps 127 bytes of: a longer password or another
+// character would write a file nobody opens.
 std::optional<QString> passwordProblem(const QString& password);
 
 // The options the choices stand for: without protection no password counts, whatever was typed; the owner
-// password falls back to the user password. Passwords become their Latin-1 bytes.
+// password falls back to the user password. Passwords are UTF-8, as the writer takes them.
 document::PDFWriting::Options exportOptions(bool flatten, bool ocr, bool protect, const QString& userPassword,
                                             const QString& ownerPassword);
 
