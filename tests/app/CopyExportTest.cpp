@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -275,14 +276,45 @@ TEST(CopyExport, ALongRecognitionKeepsTheWindowAnswering) {
   auto watcher = watchdog::Watcher::create(hooks, watchdog::Watcher::Timing{});
   watcher->installWatcher();
   w.application.prompts.savePaths.push_back(w.path("Dwadzieścia.pdf"));
-  ASSERT_TRUE(exportAndWait(w, Options{false, true, "", ""}, 300));
+  std::optional<bool> written;
+  app::exportDocument(*w.window, w.application.context.controller(), Options{false, true, "", ""},
+                      [&](bool ok) { written = ok; });
+  QProgressDialog* progress = nullptr;
+  WAIT_UNTIL((progress = w.window->findChild<QProgressDialog*>()) && progress->isVisible());
+  EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(progress->maximum(), 20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 300'000));
+  ASSERT_TRUE(*written);
   watcher.reset();
   EXPECT_EQ(reports, 0);
-  EXPECT_FALSE(std::filesystem::exists(state.file("RAVAvidir")) && !apptest::filesIn(state.file("RAVAvidir")).empty());
-  const auto written = pdf::Document::openFile(w.dir.file("Dwadzieścia.pdf"));
-  EXPECT_EQ(written->pageCount(), 20);
+  if (std::filesystem::exists(state.file("RAVAvidir"))) {
+    for (const std::string& report : apptest::filesIn(state.file("RAVAvidir"))) {
+      const auto text = testsupport::readBytes(state.file("RAVAvidir/" + report));
+      ADD_FAILURE() << "hang report " << report << ":\n" << std::string(text.begin(), text.end());
+    }
+  }
+  const auto copy = pdf::Document::openFile(w.dir.file("Dwadzieścia.pdf"));
+  EXPECT_EQ(copy->pageCount(), 20);
   const auto lastPage = testsupport::run({"pdftotext", "-f", "20", "-l", "20", w.dir.file("Dwadzieścia.pdf"), "-"});
   EXPECT_NE(lastPage.out.find("scanned"), std::string::npos) << lastPage.out;
+}
+
+TEST(CopyExport, CancelledRecognitionWritesNothing) {
+  PagesWindow w(scannedPdf(6, {"Six pages nobody waits for"}));
+  ASSERT_NE(w.window, nullptr);
+  w.application.prompts.savePaths.push_back(w.path("Anulowany.pdf"));
+  std::optional<bool> written;
+  app::exportDocument(*w.window, w.application.context.controller(), Options{false, true, "tajne", ""},
+                      [&](bool ok) { written = ok; });
+  QProgressDialog* progress = nullptr;
+  WAIT_UNTIL((progress = w.window->findChild<QProgressDialog*>()) && progress->isVisible());
+  QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+  WAIT_UNTIL(written.has_value());
+  EXPECT_FALSE(*written);
+  EXPECT_FALSE(w.window->errorMessage());
+  // The pages still being read finish on their workers and are dropped.
+  WAIT_UNTIL(!w.window->findChild<QProgressDialog*>());
+  EXPECT_EQ(apptest::filesIn(w.dir.path()), std::vector<std::string>{"Dokument.pdf"});
 }
 
 }  // namespace
