@@ -15,6 +15,7 @@
 #include "platform/core/SerialQueue.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/Reader.h"
 
 namespace app {
 
@@ -31,6 +32,9 @@ class RecognitionRun : public QObject {
       const auto page = copy_->page(index);
       if (page && document::lacksTextLayer(*page)) pending_.push_back(index);
     }
+    // The copy's pages as they were opened: the text layers go into the live copy only.
+    reader_ = copy_->openedReader();
+    if (!reader_) pending_.clear();
     const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxWorkers);
     for (unsigned i = 0; i < workers; ++i) workers_.push_back(std::make_unique<core::SerialQueue>("ExportOCR"));
     progress_ = new QProgressDialog(QObject::tr("Recognizing text…"), QObject::tr("Cancel"), 0,
@@ -56,28 +60,25 @@ class RecognitionRun : public QObject {
       finish(true);
       return;
     }
-    if (pending_.empty() || inFlight_ >= int(workers_.size())) return;
-    const int index = pending_.front();
-    pending_.pop_front();
-    const auto page = copy_->page(index);
-    auto image = page ? document::renderForRecognition(*page) : std::nullopt;
-    if (!image) {
-      pageDone();
-      return;
-    }
-    ++inFlight_;
-    auto shared = std::make_shared<const document::RecognitionImage>(std::move(*image));
-    workers_[next_++ % workers_.size()]->enqueue([this, shared, index] {
-      auto words = document::TextRecognition::recognise(shared->image, shared->dotsPerInch);
-      core::postToMain(this, [this, shared, index, words = std::move(words)] {
-        --inFlight_;
-        if (!finished_) {
-          if (const auto page = copy_->page(index)) document::addRecognisedWords(*page, *shared, words);
-        }
-        pageDone();
+    // The page is drawn and read on the worker from the copy's reader; only its words are placed here.
+    while (!pending_.empty() && inFlight_ < int(workers_.size())) {
+      const int index = pending_.front();
+      pending_.pop_front();
+      ++inFlight_;
+      workers_[next_++ % workers_.size()]->enqueue([this, reader = reader_, index] {
+        auto image = document::renderForRecognition(*reader, index);
+        auto words = image ? document::TextRecognition::recognise(image->image, image->dotsPerInch)
+                           : std::vector<document::TextRecognition::Word>();
+        auto shared = image ? std::make_shared<const document::RecognitionImage>(std::move(*image)) : nullptr;
+        core::postToMain(this, [this, shared, index, words = std::move(words)] {
+          --inFlight_;
+          if (!finished_ && shared) {
+            if (const auto page = copy_->page(index)) document::addRecognisedWords(*page, *shared, words);
+          }
+          pageDone();
+        });
       });
-    });
-    scheduleStep();
+    }
   }
 
   void scheduleStep() { QTimer::singleShot(0, this, [this] { step(); }); }
@@ -100,6 +101,7 @@ class RecognitionRun : public QObject {
   }
 
   std::shared_ptr<pdf::Document> copy_;
+  std::shared_ptr<pdf::Reader> reader_;
   std::function<void(bool)> done_;
   std::deque<int> pending_;
   std::vector<std::unique_ptr<core::SerialQueue>> workers_;

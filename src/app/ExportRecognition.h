@@ -1,7 +1,7 @@
 #pragma once
-// Text recognition for an export, without stalling the window: each page without a text layer is drawn on
-// the main thread, one per event-loop turn, read by Tesseract on worker threads, and its words are written
-// into the page on the main thread. A window-modal progress dialog shows meanwhile; its "Cancel" stops the
+// Text recognition for an export, without stalling the window: each page without a text layer is drawn from
+// a reader of the copy and read by Tesseract on worker threads; only its words are written into the page on
+// the main thread. A window-modal progress dialog shows meanwhile; its "Cancel" stops the
 // run. Main thread.
 
 #include <QWidget>

@@ -18,6 +18,7 @@ namespace pdf {
 class Document;
 class Page;
 class PageText;
+class Reader;
 }  // namespace pdf
 
 namespace document {
@@ -36,6 +37,9 @@ struct RecognitionImage {
 };
 // Main thread. None for an empty page or one that cannot be drawn (logged).
 std::optional<RecognitionImage> renderForRecognition(pdf::Page& page);
+// The same from a reader's copy of a document, on any thread: the page's contents without its annotations
+// (the copies that are recognised for export have their marks drawn into the contents).
+std::optional<RecognitionImage> renderForRecognition(const pdf::Reader& reader, int index);
 
 // The words in the upright page's space (points, y up), grouped into lines in reading order.
 std::vector<std::vector<PlacedWord>> placeRecognisedWords(const RecognitionImage& image,
