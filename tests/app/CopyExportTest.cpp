@@ -118,6 +118,16 @@ TEST(CopyExport, ExtractionWritesTheValidSelectedPagesOnce) {
   }
 }
 
+TEST(CopyExport, ExtractionFromThePagesMenu) {
+  PagesWindow w(apptest::pagesPdf(3));
+  ASSERT_NE(w.window, nullptr);
+  w.document().setSelectedPageIndices({0, 2});
+  w.application.prompts.savePaths.push_back(w.path("Dwie strony.pdf"));
+  apptest::chooseFromPagesMenu(w.window, "Extract Selected Pages…");
+  WAIT_UNTIL(QFileInfo::exists(w.path("Dwie strony.pdf")));
+  EXPECT_EQ(pdf::Document::openFile(w.dir.file("Dwie strony.pdf"))->pageCount(), 2);
+}
+
 TEST(CopyExport, ExtractionFromTheMenuNeedsNoAssemblyPermissionOnTheThumbnailRoad) {
   const std::string restricted = apptest::encrypted(apptest::pagesPdf(3), "", "owner", {"--assemble=n"});
   if (restricted.empty()) GTEST_SKIP() << "qpdf missing";
