@@ -8,6 +8,7 @@
 #include "forms/DrawingFonts.h"
 #include "forms/WidgetAppearance.h"
 #include "platform/pdf/Annotation.h"
+#include "platform/text/Font.h"
 
 namespace editor {
 namespace {
@@ -24,15 +25,29 @@ QFont sized(QFont font, double viewUnits, const QWidget& widget) {
 
 }  // namespace
 
+QFont qtFontFor(const text::Font& font, double viewUnits, const QWidget& widget) {
+  const text::FaceNames& names = font.face().names();
+  QFont qt(QString::fromStdString(names.familyName.empty() ? names.postScriptName : names.familyName));
+  const std::string& full = names.fullName;
+  qt.setBold(full.find("Bold") != std::string::npos);
+  qt.setItalic(full.find("Italic") != std::string::npos || full.find("Oblique") != std::string::npos);
+  return sized(qt, viewUnits, widget);
+}
+
 std::optional<QFont> editorFont(const std::string& pdfFontName, double viewUnits, const QWidget& widget) {
   const std::vector<text::Font> candidates = forms::DocumentFont::candidateFonts(pdfFontName, viewUnits);
   if (candidates.empty()) return std::nullopt;
-  const text::FaceNames& names = candidates.front().face().names();
-  QFont font(QString::fromStdString(names.familyName.empty() ? names.postScriptName : names.familyName));
-  const std::string& full = names.fullName;
-  font.setBold(full.find("Bold") != std::string::npos);
-  font.setItalic(full.find("Italic") != std::string::npos || full.find("Oblique") != std::string::npos);
-  return sized(font, viewUnits, widget);
+  return qtFontFor(candidates.front(), viewUnits, widget);
+}
+
+std::optional<text::Font> boxEditorFont(const std::string& faceName, const std::string& ownFontName,
+                                        double pointSize) {
+  for (const std::string& name : {faceName, ownFontName, std::string("Helvetica")}) {
+    if (name.empty()) continue;
+    std::vector<text::Font> candidates = forms::DocumentFont::candidateFonts(name, pointSize);
+    if (!candidates.empty()) return std::move(candidates.front());
+  }
+  return std::nullopt;
 }
 
 QFont fieldEditorFont(const pdf::Annotation& widget, const QWidget& editor) {

@@ -1,6 +1,7 @@
 // Inline editing: an editor laid over a text field or a text box, its text written back on commit, nothing
-// written on cancel. A field's value overlays are taken off while it is edited (the editor shows the value)
-// and put back on cancel, so that the field shows its value again.
+// written on cancel. A field's value overlays (the program's own and those a file holds under the overlay
+// names) are taken off while it is edited (the editor shows the value) and put back on cancel, so that the
+// field shows its value again. On a rotated page a box's editor is turned the way the page shows.
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -16,6 +17,7 @@
 #include "editor/FreeTextDefaultAppearance.h"
 #include "editor/FreeTextEditorMetrics.h"
 #include "editor/InlineEditorWidgets.h"
+#include "editor/TurnedEditorHost.h"
 #include "forms/DefaultAppearance.h"
 #include "forms/FreeTextPaint.h"
 #include "forms/OwnOverlays.h"
@@ -78,8 +80,14 @@ void EditorPDFView::beginInlineEditing(const std::shared_ptr<pdf::Annotation>& a
   publishDrawState();
   positionInlineEditor();
   widgetEditor_->show();
-  widgetEditor_->raise();
-  widgetEditor_->setFocus(Qt::OtherFocusReason);
+  if (turnedEditorHost_) {
+    turnedEditorHost_->show();
+    turnedEditorHost_->raise();
+    turnedEditorHost_->focusEditor(Qt::OtherFocusReason);
+  } else {
+    widgetEditor_->raise();
+    widgetEditor_->setFocus(Qt::OtherFocusReason);
+  }
   redisplayCurrentPage();
 }
 
@@ -87,12 +95,19 @@ QWidget* EditorPDFView::makeInlineEditor(pdf::Annotation& annotation, const QStr
   InlineEditorActions actions{[this] { commitInlineEditing(); }, [this] { cancelInlineEditing(); },
                               [this](int delta) { turnPage(delta); }};
   if (isFreeText(annotation)) {
-    auto* editor = makeInlineBoxEditor(std::move(actions), viewport());
+    // A widget cannot turn: on a rotated page the same editor goes into a graphics view that turns it.
+    const std::shared_ptr<pdf::Page> page = annotation.page();
+    const bool turned = page && FreeTextEditorMetrics::editorFrame(page->rotation(), {}).rotation != 0;
+    auto* editor = makeInlineBoxEditor(std::move(actions), turned ? nullptr : viewport());
+    if (turned) turnedEditorHost_ = new TurnedEditorHost(editor, viewport());
     editor->setPlainText(text);
     widgetEditor_ = editor;
     styleBoxEditor(annotation);
     ui::FontPanel::shared().setTarget(this);
-    ui::FontPanel::shared().setSelectedFont(editor->font());
+    // The panel shows the box's face at its size in page points, not at the zoomed size the editor draws.
+    QFont selected = editor->font();
+    if (freeTextEditStyle_) selected.setPointSizeF(std::max(1.0, freeTextEditStyle_->pointSize));
+    ui::FontPanel::shared().setSelectedFont(selected);
     return editor;
   }
   auto* editor = makeInlineFieldEditor(std::move(actions), viewport());
@@ -136,7 +151,9 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
       field->cursorWordForward(true);
     }
   } else if (auto* box = qobject_cast<QTextEdit*>(widgetEditor_.data())) {
-    QTextCursor cursor = box->cursorForPosition(box->viewport()->mapFrom(viewport(), viewportPoint.toPoint()));
+    const QPointF inBox = turnedEditorHost_ ? turnedEditorHost_->editorPointAt(viewportPoint)
+                                            : QPointF(box->mapFrom(viewport(), viewportPoint.toPoint()));
+    QTextCursor cursor = box->cursorForPosition(box->viewport()->mapFrom(box, inBox.toPoint()));
     if (selectWord) cursor.select(QTextCursor::WordUnderCursor);
     box->setTextCursor(cursor);
   }
@@ -152,17 +169,33 @@ void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
   sources.font = box.font();
   sources.alignment = box.alignment();
   sources.fontColor = box.fontColor();
-  freeTextEditStyle_ = freeTextEditStyle(sources);
+  FreeTextEditStyle style = freeTextEditStyle(sources);
+  style.font = boxEditorFont(style.faceName.toStdString(), sources.font ? sources.font->postScriptName : "",
+                             std::max(0.5, style.pointSize));
+  freeTextEditStyle_ = std::move(style);
   layoutBoxEditor();
+}
+
+double EditorPDFView::boxEditorScale() const {
+  const std::shared_ptr<pdf::Annotation> annotation = editingWidget.lock();
+  const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
+  double s = std::max(0.05, scaleFactor());
+  if (page) {
+    const gfx::Rect box = page->bounds(displayBox());
+    const QRectF shown = pageToView(box, *page);
+    if (shown.width() > 2 && shown.height() > 2)
+      s = FreeTextEditorMetrics::scale(page->rotation(), {box.width, box.height}, {shown.width(), shown.height()});
+  }
+  return std::isfinite(s) ? std::max(0.05, s) : 1.0;
 }
 
 void EditorPDFView::layoutBoxEditor() {
   auto* editor = dynamic_cast<InlineBoxEditor*>(widgetEditor_.data());
   if (!editor || !freeTextEditStyle_) return;
   const FreeTextEditStyle& style = *freeTextEditStyle_;
-  const double k = std::isfinite(scaleFactor()) ? std::max(0.05, scaleFactor()) : 1.0;
+  const double k = boxEditorScale();
   const double size = std::max(0.5, style.pointSize) * k;
-  QFont font = editorFont(style.faceName.toStdString(), size, *editor).value_or(editor->font());
+  const QFont font = style.font ? qtFontFor(*style.font, size, *editor) : editor->font();
   editor->setFont(font);
   const QTextCursor kept = editor->textCursor();
   editor->selectAll();
@@ -171,18 +204,21 @@ void EditorPDFView::layoutBoxEditor() {
   editor->setAlignment(qtAlignment(style.alignment));
   editor->setTextCursor(kept);
 
-  // The first line's baseline where the page paints it, or the line centred.
+  // The first line's baseline where the page paints it, or the line centred, by the PDF face's own ascender
+  // and descender (a Qt font of the same family may state others).
   const QFontMetricsF metrics(font);
   const double height = std::max(1, editor->height());
-  const double ascent = metrics.ascent();
-  const double descent = metrics.descent();
-  const double baseline =
-      style.baselineFraction ? *style.baselineFraction * height : (height - (ascent + descent)) / 2 + descent;
+  const double ascender = style.font ? style.font->ascender() * k : metrics.ascent();
+  const double descender = style.font ? style.font->descender() * k : -metrics.descent();
+  const double baseline = style.baselineFraction ? *style.baselineFraction * height
+                                                 : (height - (ascender - descender)) / 2 - descender;
+  // Qt puts the first baseline one ascent of its own font below the text's top.
+  const double top = height - baseline - metrics.ascent();
   const auto kind = style.alignment == pdf::TextAlignment::center  ? FreeTextEditorMetrics::AlignmentKind::centre
                     : style.alignment == pdf::TextAlignment::right ? FreeTextEditorMetrics::AlignmentKind::right
                                                                    : FreeTextEditorMetrics::AlignmentKind::left;
-  const gfx::Rect text = FreeTextEditorMetrics::textRect(kind, editor->width(), height, height - baseline - ascent,
-                                                         style.leadingInset * k);
+  const gfx::Rect text =
+      FreeTextEditorMetrics::textRect(kind, editor->width(), height, top, style.leadingInset * k);
   editor->setTextMargins(QMargins(int(std::lround(text.x)), int(std::lround(text.y)),
                                   int(std::lround(editor->width() - text.maxX())), 0));
 }
@@ -202,11 +238,16 @@ void EditorPDFView::positionInlineEditor() {
     if (view.width() <= 1 || view.height() <= 1) return;
     const FreeTextEditorMetrics::Frame turned =
         FreeTextEditorMetrics::editorFrame(page->rotation(), {view.x(), view.y(), view.width(), view.height()});
-    // The editor widget cannot turn: on a turned page it covers the box upright rather than in the turned
-    // frame, whose sides are swapped.
-    const gfx::Rect frame =
-        turned.rotation == 0 ? turned.frame : gfx::Rect{view.x(), view.y(), view.width(), view.height()};
-    widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
+    const gfx::Rect& frame = turned.frame;
+    if (turnedEditorHost_) {
+      // The frame's turn is counted anticlockwise (y up); on screen the page turns clockwise.
+      turnedEditorHost_->place(view, {frame.width, frame.height}, -turned.rotation);
+    } else if (std::abs(turned.rotation) < 0.5) {
+      widgetEditor_->setGeometry(QRectF(frame.x, frame.y, frame.width, frame.height).toAlignedRect());
+    } else {
+      // The page was turned while its box was edited: the upright editor covers the box.
+      widgetEditor_->setGeometry(view.toAlignedRect());
+    }
     layoutBoxEditor();
     return;
   }
@@ -231,6 +272,7 @@ void EditorPDFView::commitInlineEditing() {
   }
   tearDownInlineEditor(nullptr);
   takenOverlays_.clear();
+  takenFileOverlays_.clear();
   takenOverlaysPage_.reset();
   auto* field = annotation ? dynamic_cast<pdf::Widget*>(annotation.get()) : nullptr;
   const std::shared_ptr<pdf::Page> page = annotation ? annotation->page() : nullptr;
@@ -253,14 +295,17 @@ void EditorPDFView::cancelInlineEditing() {
 
 void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>& keepBox) {
   QWidget* editor = widgetEditor_;
+  QWidget* host = turnedEditorHost_;
   widgetEditor_ = nullptr;
+  turnedEditorHost_ = nullptr;
   editingWidget.reset();
   if (editor) {
     // Detached first: hiding the editor moves the focus, which must not commit.
     if (auto* keys = dynamic_cast<InlineEditor*>(editor)) keys->detach();
-    const bool hadFocus = editor->hasFocus();
-    editor->hide();
-    editor->deleteLater();
+    const bool hadFocus = editor->hasFocus() || (host && host->hasFocus());
+    QWidget* shown = host ? host : editor;  // the host owns the editor it turns
+    shown->hide();
+    shown->deleteLater();
     if (hadFocus) setFocus(Qt::OtherFocusReason);
   }
   publishDrawState();
@@ -339,6 +384,12 @@ void EditorPDFView::takeValueOverlays(pdf::Page& page, const gfx::Rect& bounds) 
     takenOverlays_.push_back(overlay);
     page.annotations().removeOverlay(*overlay);
   }
+  // Overlays an earlier save left in the file are annotations of the page, known by their names.
+  for (const std::shared_ptr<pdf::Annotation>& annotation : page.annotations().all()) {
+    if (!forms::isOwnOverlay(*annotation) || !annotation->bounds().intersects(bounds)) continue;
+    takenFileOverlays_.push_back(annotation);
+    page.annotations().remove(annotation);
+  }
   takenOverlaysPage_ = page.shared_from_this();
 }
 
@@ -346,9 +397,16 @@ void EditorPDFView::restoreValueOverlays() {
   const std::shared_ptr<pdf::Page> page = takenOverlaysPage_.lock();
   takenOverlaysPage_.reset();
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> taken = std::move(takenOverlays_);
+  std::vector<std::shared_ptr<pdf::Annotation>> takenFromFile = std::move(takenFileOverlays_);
   takenOverlays_.clear();
-  if (!page || taken.empty()) return;
+  takenFileOverlays_.clear();
+  if (!page || (taken.empty() && takenFromFile.empty())) return;
   for (std::shared_ptr<pdf::OverlayAnnotation>& overlay : taken) page->annotations().addOverlay(std::move(overlay));
+  // Back in the order they had (after the page's other annotations); a page that left its document keeps
+  // them off.
+  if (page->document())
+    for (const std::shared_ptr<pdf::Annotation>& annotation : takenFromFile)
+      if (!annotation->page()) page->annotations().add(annotation);
   tools_->annotationsChanged(*page);
 }
 

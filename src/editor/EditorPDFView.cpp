@@ -4,6 +4,8 @@
 #include "editor/EditorPDFView.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -18,14 +20,28 @@
 
 namespace editor {
 
-// Sees each key and mouse press of the top-level window once, before any widget does. It passes every event
-// on: the page keys and thumbnail clicks it will handle come with the keyboard navigation.
+// Sees each key and mouse press of the top-level window once, before any widget does (EditorWindowMonitor.cpp).
+// Presses always pass on; a key press is kept from the widgets when it turned the page or stepped the thumbnails.
 class EditorPDFView::WindowInputFilter : public QObject {
  public:
-  explicit WindowInputFilter(QObject* parent) : QObject(parent) {}
+  explicit WindowInputFilter(EditorPDFView& view) : QObject(&view), view_(view) {}
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override { return QObject::eventFilter(watched, event); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWindow*>(watched);
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        return view_.handleMonitoredKeyDown(window, *static_cast<QKeyEvent*>(event));
+      case QEvent::MouseButtonPress:
+        view_.handleMonitoredMouseDown(window, *static_cast<QMouseEvent*>(event));
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  EditorPDFView& view_;
 };
 
 EditorPDFView::EditorPDFView(QWidget* parent) : EditorPDFView(rastercache::MatchedRasterCache::shared(), parent) {}
@@ -34,7 +50,7 @@ EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* pa
     : ui::PageView(parent),
       cache_(cache),
       tools_(std::make_unique<Tools>(*this)),
-      inputFilter_(new WindowInputFilter(this)) {
+      inputFilter_(new WindowInputFilter(*this)) {
   tools_->handler.toolChanged();
   // Set once: a widget that replays its own appearance, and, while live text draws, a widget a name
   // operation paints, is left to the program's own drawing.

@@ -12,7 +12,9 @@
 // The other platform's annotation-effect layers, its run-loop observer and its field-editor class switch have
 // no counterpart here: our page drawing has no such layers, and the inline editor is an ordinary widget.
 
+#include <QList>
 #include <QPointer>
+#include <QString>
 #include <QWindow>
 
 #include <cstdint>
@@ -47,6 +49,7 @@
 
 
 class QKeyEvent;
+class QMouseEvent;
 
 namespace pdf {
 class Annotation;
@@ -58,6 +61,8 @@ class RasterImage;
 }
 
 namespace editor {
+
+class TurnedEditorHost;
 
 class EditorPDFView final : public ui::PageView {
   Q_OBJECT
@@ -99,6 +104,60 @@ class EditorPDFView final : public ui::PageView {
   // The thumbnail strip counts as focused for the page keys; a press or the wheel in an editor clears it.
   // One flag for the process, shared by every window.
   static inline bool thumbnailStripFocused = false;
+
+  // --- the thumbnail strip (EditorThumbnailKeys.cpp)
+  // The object name the thumbnail column gives its strip's scroll area.
+  static inline const QString thumbnailStripIdentifier = QStringLiteral("RAVAvidirThumbnailStrip");
+  // Every strip of the process, held weakly: a destroyed strip drops out. The thumbnail column adds its strip.
+  static QList<QPointer<QWidget>>& thumbnailStrips();
+  // The strip registered last.
+  static inline QPointer<QWidget> currentThumbnailStrip;
+
+  enum ThumbnailStep : int {
+    thumbnailBack = 0,
+    thumbnailForward = 1,
+    thumbnailFirst = 2,
+    thumbnailLast = 3,
+    thumbnailNone = 4,
+  };
+  // Up: -1, Down: +1, only with none of Shift, Ctrl, Alt and Meta held (the keypad's flag does not count).
+  static std::optional<int> arrowKeyDelta(const QKeyEvent& event);
+  // The page keys whatever the modifiers, then the arrows, then Home and End without modifiers.
+  static ThumbnailStep thumbnailKeyStep(const QKeyEvent& event);
+
+  // Who has keyboard focus, as the page keys see it: inside an editor view, the thumbnail strip, a text input
+  // (line edit, text edit, plain text edit; editable combo and spin boxes), anything else or nothing.
+  enum class ResponderClass { editor = 0, thumbnailStrip = 1, textInput = 2, other = 3 };
+  static ResponderClass classifyFirstResponder(QWidget* responder);
+  // A widget about as wide as a registered strip of its window (no more than 8 wider) whose centre lies in that
+  // strip grown by 4: a strip's own item view reached some other way.
+  static bool overlapsThumbnailStrip(QWidget* view);
+  // The widget itself or its nearest ancestor in the registry, else none.
+  static QWidget* thumbnailStripAncestor(QWidget* view);
+
+  // Steps through the thumbnails: goes to the page (an open inline edit committed first) and reports it through
+  // onThumbnailNavigate. Steps less than 8 ms apart on the view's clock count once; a step past either end
+  // beeps; Home and End where they already are, and any step that stays on the page, do nothing.
+  void navigateThumbnails(ThumbnailStep step);
+
+  // --- the window's input monitor (EditorWindowMonitor.cpp): sees each key and mouse press once, before any
+  // widget of the window does. Events of another window than this view's pass on untouched.
+  // A left or right press: decides whether the strip now counts as focused. The press always passes on.
+  void handleMonitoredMouseDown(QWindow* window, const QMouseEvent& event);
+  // From a press at a point in window coordinates.
+  void noteClickForThumbnailFocus(QPointF windowPoint);
+  // Whether a shown strip over 8 x 8, grown by 2, holds the point (window coordinates).
+  static bool stripContainsWindowPoint(QWidget* strip, QPointF windowPoint);
+  // The deepest widget of the window at the point (window coordinates), or none.
+  static QWidget* hitTestWindow(QWidget* window, QPointF windowPoint);
+  // A key press: true when it was used up here (a page turn or a thumbnail step).
+  bool handleMonitoredKeyDown(QWindow* window, const QKeyEvent& event);
+  // The window's focus chain leads into this view: the view or a descendant, where a text input counts only
+  // when it is (or is inside) the open inline editor.
+  bool keyEventTargetsEditor(QWindow* window) const;
+  // Puts the window input filter on the view's current window (again); the thumbnail column asks for it once
+  // its strip is in the window.
+  void installWindowInputFilter();
 
   // The page view's copy, only when a document is shown and allows copying; otherwise the system beep.
   void copy() override;
@@ -257,7 +316,6 @@ class EditorPDFView final : public ui::PageView {
   void didReplaceDocument(const std::shared_ptr<pdf::Document>& previous);
   void enteredWindow();
   void leftWindow();
-  void installWindowInputFilter();
   void removeWindowInputFilter();
   void cancelTimers();
 
@@ -279,6 +337,8 @@ class EditorPDFView final : public ui::PageView {
   // The box editor's look from the box (its edit style), then its layout at the current zoom.
   void styleBoxEditor(pdf::Annotation& box);
   void layoutBoxEditor();
+  // View units per page point for the box editor's font, from the page's shown size.
+  double boxEditorScale() const;
   void restoreValueOverlays();
 
   // draw state (EditorDrawState.cpp)
@@ -342,6 +402,8 @@ class EditorPDFView final : public ui::PageView {
   // A field's value overlays taken off its page while it is edited, for a cancel to put back.
   std::weak_ptr<pdf::Page> takenOverlaysPage_;
   std::vector<std::shared_ptr<pdf::OverlayAnnotation>> takenOverlays_;
+  std::vector<std::shared_ptr<pdf::Annotation>> takenFileOverlays_;  // overlay annotations of the file
+  QPointer<TurnedEditorHost> turnedEditorHost_;  // holds the box editor on a rotated page
 
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;

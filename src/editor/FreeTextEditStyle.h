@@ -11,6 +11,7 @@
 #include "forms/FreeTextPaint.h"
 #include "platform/gfx/Rgba.h"
 #include "platform/pdf/AnnotationTypes.h"
+#include "platform/text/Font.h"
 
 namespace editor {
 
@@ -21,6 +22,9 @@ struct FreeTextEditStyle {
   pdf::TextAlignment alignment = pdf::TextAlignment::left;
   std::optional<double> baselineFraction;  // none: the line is centred vertically
   double leadingInset = 0;                 // page points from the left edge, left alignment only
+  // The face `faceName` resolves to, at `pointSize`: its ascender and descender place the first baseline.
+  // None when no font resolves (the editor's own font stands in).
+  std::optional<text::Font> font;
 };
 
 // What is read of a box (each part may be missing).

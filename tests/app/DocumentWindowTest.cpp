@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTest>
+#include "support/QtTestChecks.h"
 #include <QToolButton>
 
 #include "AppFixtures.h"

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/AppSettings.h"

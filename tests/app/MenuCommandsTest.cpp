@@ -12,7 +12,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include <functional>
 #include <map>

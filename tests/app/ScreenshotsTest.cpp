@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/AppSettings.h"

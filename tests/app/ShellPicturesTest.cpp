@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QTest>
+#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/FindBar.h"

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
+#include "support/QtTestChecks.h"
 #include <QToolButton>
 #include <QWindow>
 
@@ -44,7 +44,7 @@ struct TwoWindows {
     a = apptest::openWindow(application, apptest::writeFile(dir, "Ala.pdf", apptest::pagesPdf(pagesA)));
     b = apptest::openWindow(application, apptest::writeFile(dir, "Błażej.pdf", apptest::pagesPdf(pagesB)));
     if (!a || !b) return;
-    QTRY_VERIFY(a->hostWindow() && b->hostWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a->hostWindow() && b->hostWindow(); }));
     apptest::activate(b);
   }
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "InlineEditingFixture.h"
 #include "SavedFile.h"
 #include "ToolTestView.h"
 #include "platform/pdf/Annotation.h"
@@ -25,118 +26,6 @@
 namespace editor::testing {
 namespace {
 
-constexpr gfx::Rect kBox{20, 330, 200, 40};
-constexpr gfx::Rect kSmallField{50, 280, 30, 10};
-constexpr gfx::Rect kWideField{50, 230, 200, 30};
-constexpr gfx::Rect kCheckBox{50, 100, 12, 12};
-constexpr gfx::Rect kChoice{100, 100, 60, 15};
-constexpr gfx::Rect kSignature{180, 100, 80, 30};
-
-std::string rectOf(const gfx::Rect& r) {
-  return "[" + std::to_string(r.minX()) + " " + std::to_string(r.minY()) + " " + std::to_string(r.maxX()) + " " +
-         std::to_string(r.maxY()) + "]";
-}
-
-// Two 300 x 400 pages; the first holds a text box, two text fields, a check box, a choice and a signature field.
-std::shared_ptr<pdf::Document> formDocument() {
-  const std::string widget = "/Type /Annot /Subtype /Widget /F 4 /P 3 0 R /DA (/Helv 12 Tf 0 g) /Rect ";
-  const std::string bytes = testsupport::pdfFromObjects({
-      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] "
-      "/DR << /Font << /Helv 11 0 R >> >> >> >>",
-      "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R] >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>",
-      "<< /Type /Annot /Subtype /FreeText /F 4 /P 3 0 R /Rect " + rectOf(kBox) +
-          " /Contents (Old text) /DA (/Helv 12 Tf 0 0 1 rg) >>",
-      "<< " + widget + rectOf(kSmallField) + " /FT /Tx /T (Name) /V (Ada) >>",
-      "<< " + widget + rectOf(kWideField) + " /FT /Tx /T (Town) >>",
-      "<< " + widget + rectOf(kCheckBox) + " /FT /Btn /T (Agree) /V /Off /AS /Off >>",
-      "<< " + widget + rectOf(kChoice) + " /FT /Ch /Ff 131072 /T (Pick) /Opt [(One) (Two)] /V (One) >>",
-      "<< " + widget + rectOf(kSignature) + " /FT /Sig /T (Signed) >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  });
-  return pdf::Document::open(core::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
-
-gfx::Point centreOf(const gfx::Rect& r) { return {r.midX(), r.midY()}; }
-
-class InlineEditingTest : public EditorTest {
- protected:
-  void SetUp() override {
-    ui::SystemBeep::setHandler([this] { ++beeps; });
-    document = formDocument();
-    ASSERT_TRUE(document);
-    page = document->page(0);
-    overlay = std::make_shared<pdf::OverlayAnnotation>("ravavidir.visible.Name@50x280", kSmallField,
-                                                        [](fz_device*, const gfx::Affine&) {});
-    page->annotations().addOverlay(overlay);
-    window.resize(700, 800);
-    view = new EditorPDFView(*cache, &window);
-    view->setGeometry(0, 0, 600, 800);
-    other = new QLineEdit(&window);
-    other->setGeometry(610, 0, 80, 24);
-    view->fitToWindow = false;
-    view->setDocument(document);
-    mouse.emplace(*view);
-    view->setUndoManager(&undo);
-    view->onWidgetEditEnded = [this] { ++editsEnded; };
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    view->setScaleFactor(1);
-    view->publishDrawState();
-    QApplication::setActiveWindow(&window);
-  }
-  void TearDown() override { ui::SystemBeep::setHandler({}); }
-
-  std::shared_ptr<pdf::Annotation> annotationAt(const gfx::Rect& bounds) {
-    for (const auto& annotation : page->annotations().all())
-      if (std::abs(annotation->bounds().x - bounds.x) < 0.5 && std::abs(annotation->bounds().y - bounds.y) < 0.5)
-        return annotation;
-    return nullptr;
-  }
-  std::string fieldValue(const gfx::Rect& bounds) {
-    auto* widget = dynamic_cast<pdf::Widget*>(annotationAt(bounds).get());
-    return widget ? widget->stringValue().value_or("") : "<none>";
-  }
-  std::string boxText() { return annotationAt(kBox)->contents().value_or(""); }
-  bool overlayShown() const {
-    const auto& overlays = page->annotations().overlays();
-    return std::find(overlays.begin(), overlays.end(), overlay) != overlays.end();
-  }
-  void click(const gfx::Rect& on) { mouse->click(mouse->at(*page, centreOf(on))); }
-  void doubleClick(const gfx::Rect& on) {
-    const QPointF at = mouse->at(*page, centreOf(on));
-    mouse->click(at);
-    mouse->doubleClick(at);
-    mouse->release(at);
-  }
-  QLineEdit* fieldEditor() const { return qobject_cast<QLineEdit*>(view->inlineEditor()); }
-  QTextEdit* boxEditor() const { return qobject_cast<QTextEdit*>(view->inlineEditor()); }
-  // Typed letter by letter as a keyboard layout sends them (QTest's key clicks know ASCII only).
-  static void type(QWidget* to, const QString& text) {
-    for (const QChar letter : text) {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
-      QApplication::sendEvent(to, &press);
-      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(letter));
-      QApplication::sendEvent(to, &release);
-    }
-  }
-  static void key(QWidget* to, Qt::Key key) {
-    QTest::keyClick(to, key);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  QWidget window;
-  EditorPDFView* view = nullptr;
-  QLineEdit* other = nullptr;
-  ui::UndoManager undo;
-  std::shared_ptr<pdf::Document> document;
-  std::shared_ptr<pdf::Page> page;
-  std::shared_ptr<pdf::OverlayAnnotation> overlay;
-  std::optional<editortest::Mouse> mouse;
-  int beeps = 0;
-  int editsEnded = 0;
-};
 
 TEST_F(InlineEditingTest, AFieldsEditorGrowsToAMinimumFromItsBottomLeftCorner) {
   struct Case {
@@ -201,6 +90,49 @@ TEST_F(InlineEditingTest, AFieldCommitsOnReturnAndTabAndCancelsOnEscape) {
   }
   EXPECT_EQ(editsEnded, 3);
   EXPECT_FALSE(undo.canUndo()) << "field values are the form's to undo";
+}
+
+// Both kinds of value overlay come off a field while it is edited: the program's own and those an earlier save
+// left in the file. Escape puts back exactly those; a commit leaves them off for the form's rewrite.
+TEST_F(InlineEditingTest, OpeningAFieldTakesOffTheOverlaysOverItAndEscapePutsThemBack) {
+  const auto ownOverTown = std::make_shared<pdf::OverlayAnnotation>("ravavidir.visible.Town@50x230", kWideField,
+                                                                     [](fz_device*, const gfx::Affine&) {});
+  struct Case {
+    Qt::Key key;
+    bool back;
+  };
+  for (const Case& c : {Case{Qt::Key_Escape, true}, Case{Qt::Key_Return, false}}) {
+    page->annotations().addOverlay(ownOverTown);
+    const auto ownShown = [&] {
+      const auto& overlays = page->annotations().overlays();
+      return std::find(overlays.begin(), overlays.end(), ownOverTown) != overlays.end();
+    };
+    ASSERT_TRUE(fileAnnotationNamed(kFileOverlayOverTown)) << c.key;
+    click(kWideField);  // on the file's overlay: the field below opens
+    ASSERT_TRUE(fieldEditor()) << c.key;
+    EXPECT_FALSE(ownShown()) << c.key;
+    EXPECT_FALSE(fileAnnotationNamed(kFileOverlayOverTown)) << c.key;
+    EXPECT_TRUE(overlayShown()) << "the other field's overlay does not meet this one";
+    EXPECT_TRUE(fileAnnotationNamed(kFileOverlayOverCheckBox)) << "nor does the check box's";
+    EXPECT_TRUE(fileAnnotationNamed("Town note")) << "a note is no value overlay";
+    key(fieldEditor(), c.key);
+    EXPECT_EQ(view->inlineEditor(), nullptr) << c.key;
+    EXPECT_EQ(ownShown(), c.back) << c.key;
+    EXPECT_EQ(fileAnnotationNamed(kFileOverlayOverTown), c.back) << c.key;
+    EXPECT_TRUE(fileAnnotationNamed(kFileOverlayOverCheckBox)) << c.key;
+    if (c.back) {
+      // Back as it was, and taken off again by the next edit.
+      for (const auto& annotation : page->annotations().all()) {
+        if (annotation->name() != kFileOverlayOverTown) continue;
+        EXPECT_EQ(annotation->contents(), "Kraków");
+      }
+      click(kWideField);
+      EXPECT_FALSE(fileAnnotationNamed(kFileOverlayOverTown));
+      key(fieldEditor(), Qt::Key_Escape);
+      EXPECT_TRUE(fileAnnotationNamed(kFileOverlayOverTown));
+    }
+    page->annotations().removeOverlay(*ownOverTown);
+  }
 }
 
 TEST_F(InlineEditingTest, ABoxIsSelectedByAClickAndOpenedByADoubleClickOrReturn) {
@@ -418,7 +350,7 @@ TEST_F(InlineEditingTest, EditsAreInTheSavedFile) {
   EXPECT_TRUE(saved.checks());
   QJsonObject box, town;
   for (const QJsonObject& a : saved.annotations(0)) {
-    if (a.value("/Subtype").toString() == "/FreeText") box = a;
+    if (a.value("/Subtype").toString() == "/FreeText" && !a.contains("/NM")) box = a;  // not an overlay
     if (a.value("/T").toString() == "u:Town") town = a;
   }
   EXPECT_EQ(box.value("/Contents").toString(), QStringLiteral("u:Żółta łódź"));
