@@ -9,7 +9,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <sstream>
 
 #include "PagesTestSupport.h"
+#include "support/QtTestChecks.h"
 #include "app/ControlBar.h"
 #include "app/CopyExport.h"
 #include "app/ExportSheet.h"
@@ -93,7 +93,7 @@ TEST(CopyExport, ExtractionWritesTheValidSelectedPagesOnce) {
     w.application.prompts.savePaths.push_back(target);
     std::optional<bool> written;
     app::extractSelectedPages(*w.window, w.application.context.controller(), [&](bool ok) { written = ok; });
-    WAIT_UNTIL(written.has_value());
+    QTRY_VERIFY(written.has_value());
     if (c.pageTexts.empty()) {
       EXPECT_FALSE(*written);
       EXPECT_EQ(w.window->errorMessage().value_or(QString()), "There are no pages to export.");
@@ -124,7 +124,7 @@ TEST(CopyExport, ExtractionFromThePagesMenu) {
   w.document().setSelectedPageIndices({0, 2});
   w.application.prompts.savePaths.push_back(w.path("Dwie strony.pdf"));
   apptest::chooseFromPagesMenu(w.window, "Extract Selected Pages…");
-  WAIT_UNTIL(QFileInfo::exists(w.path("Dwie strony.pdf")));
+  QTRY_VERIFY(QFileInfo::exists(w.path("Dwie strony.pdf")));
   EXPECT_EQ(pdf::Document::openFile(w.dir.file("Dwie strony.pdf"))->pageCount(), 2);
 }
 
@@ -136,7 +136,7 @@ TEST(CopyExport, ExtractionFromTheMenuNeedsNoAssemblyPermissionOnTheThumbnailRoa
   w.document().setSelectedPageIndices({2});
   w.application.prompts.savePaths.push_back(w.path("Strona.pdf"));
   w.window->bus().post(QStringLiteral("ravavidir.extractPages"), QVariant::fromValue<QObject*>(&w.document()));
-  WAIT_UNTIL(QFileInfo::exists(w.path("Strona.pdf")));
+  QTRY_VERIFY(QFileInfo::exists(w.path("Strona.pdf")));
   EXPECT_NE(apptest::pdfText(w.path("Strona.pdf")).find("Page 3"), std::string::npos);
 }
 
@@ -148,7 +148,7 @@ TEST(CopyExport, CancelledDialogsWriteNothingAndSayNothing) {
   app::extractSelectedPages(*w.window, w.application.context.controller(), [&](bool ok) { extracted = ok; });
   app::exportDocument(*w.window, w.application.context.controller(), Options{true, false, "a", "b"},
                       [&](bool ok) { exported = ok; });
-  WAIT_UNTIL(extracted.has_value() && exported.has_value());
+  QTRY_VERIFY(extracted.has_value() && exported.has_value());
   EXPECT_FALSE(*extracted || *exported);
   EXPECT_EQ(w.application.prompts.proposedPaths.size(), 2);
   EXPECT_FALSE(w.window->errorMessage());
@@ -239,9 +239,9 @@ TEST(CopyExport, TheSheetsExportGoesThroughTheSaveDialog) {
   ASSERT_NE(pages, nullptr);
   w.application.prompts.savePaths.push_back(w.path("Kopia"));  // ".pdf" is added
   w.window->controlBar()->exportButton()->click();
-  WAIT_UNTIL(pages->exportSheet());
+  QTRY_VERIFY(pages->exportSheet());
   QTest::mouseClick(pages->exportSheet()->exportButton(), Qt::LeftButton);
-  WAIT_UNTIL(QFileInfo::exists(w.path("Kopia.pdf")));
+  QTRY_VERIFY(QFileInfo::exists(w.path("Kopia.pdf")));
   EXPECT_NE(apptest::pdfText(w.path("Kopia.pdf")).find("Page 1"), std::string::npos);
 }
 
@@ -290,7 +290,7 @@ TEST(CopyExport, ALongRecognitionKeepsTheWindowAnswering) {
   app::exportDocument(*w.window, w.application.context.controller(), Options{false, true, "", ""},
                       [&](bool ok) { written = ok; });
   QProgressDialog* progress = nullptr;
-  WAIT_UNTIL((progress = w.window->findChild<QProgressDialog*>()) && progress->isVisible());
+  QTRY_VERIFY((progress = w.window->findChild<QProgressDialog*>()) && progress->isVisible());
   EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
   EXPECT_EQ(progress->maximum(), 20);
   ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, 300'000));
@@ -317,13 +317,13 @@ TEST(CopyExport, CancelledRecognitionWritesNothing) {
   app::exportDocument(*w.window, w.application.context.controller(), Options{false, true, "tajne", ""},
                       [&](bool ok) { written = ok; });
   QProgressDialog* progress = nullptr;
-  WAIT_UNTIL((progress = w.window->findChild<QProgressDialog*>()) && progress->isVisible());
+  QTRY_VERIFY((progress = w.window->findChild<QProgressDialog*>()) && progress->isVisible());
   QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-  WAIT_UNTIL(written.has_value());
+  QTRY_VERIFY(written.has_value());
   EXPECT_FALSE(*written);
   EXPECT_FALSE(w.window->errorMessage());
   // The pages still being read finish on their workers and are dropped.
-  WAIT_UNTIL(!w.window->findChild<QProgressDialog*>());
+  QTRY_VERIFY(!w.window->findChild<QProgressDialog*>());
   EXPECT_EQ(apptest::filesIn(w.dir.path()), std::vector<std::string>{"Dokument.pdf"});
 }
 

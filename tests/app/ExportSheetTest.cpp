@@ -6,11 +6,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 
 #include <optional>
 
 #include "PagesTestSupport.h"
+#include "support/QtTestChecks.h"
 #include "app/ExportSheet.h"
 #include "app/PagesMenu.h"
 
@@ -140,7 +140,7 @@ TEST(ExportSheet, CtrlShiftEOpensAFreshSheetOnTheWindow) {
   for (int showing = 0; showing < 2; ++showing) {
     apptest::activate(w.window);
     QTest::keySequence(w.window, QKeySequence("Ctrl+Shift+E"));
-    WAIT_UNTIL(pages->exportSheet() && pages->exportSheet()->isVisible());
+    QTRY_VERIFY(pages->exportSheet() && pages->exportSheet()->isVisible());
     app::ExportSheet* sheet = pages->exportSheet();
     EXPECT_EQ(sheet->parentWidget(), w.window);
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
@@ -150,7 +150,7 @@ TEST(ExportSheet, CtrlShiftEOpensAFreshSheetOnTheWindow) {
     QTest::mouseClick(sheet->protectBox(), Qt::LeftButton, {}, QPoint(6, 6));
     QTest::keyClicks(sheet->userPasswordField(), "x");
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    WAIT_UNTIL(!pages->exportSheet());
+    QTRY_VERIFY(!pages->exportSheet());
     EXPECT_FALSE(w.window->showExport());
   }
   EXPECT_TRUE(w.application.prompts.proposedPaths.isEmpty());

@@ -5,12 +5,12 @@
 
 #include <QImage>
 #include <QMenu>
-#include <QTest>
 #include <QToolButton>
 
 #include <set>
 
 #include "PagesTestSupport.h"
+#include "support/QtTestChecks.h"
 #include "app/ControlBar.h"
 #include "app/PageCommands.h"
 #include "document/PDFFileDocument.h"
@@ -61,7 +61,7 @@ TEST(PagesMenu, RotationTurnsOnlyTheSelectedPagesWithinAFullTurn) {
     ASSERT_FALSE(w.window->isWindowModified());
     apptest::chooseFromPagesMenu(w.window, c.entry);
     EXPECT_EQ(rotations(w.document()), c.after);
-    WAIT_UNTIL(w.window->isWindowModified());
+    QTRY_VERIFY(w.window->isWindowModified());
   }
 }
 
@@ -90,12 +90,12 @@ TEST(PagesMenu, DeletionKeepsTheLastPageAndResetsCurrentPageAndSelection) {
     EXPECT_EQ(w.document().currentPageIndex(), current);
     EXPECT_EQ(w.document().selectedPageIndices(), std::set<int>{current});
     // Reported also when nothing went.
-    WAIT_UNTIL(w.window->isWindowModified());
+    QTRY_VERIFY(w.window->isWindowModified());
     const QString saved = w.path("saved.pdf");
     w.application.prompts.savePaths.push_back(saved);
     bool done = false;
     w.application.context.controller().saveAs(&w.document(), [&](bool ok) { done = ok; });
-    WAIT_UNTIL(done);
+    QTRY_VERIFY(done);
     EXPECT_EQ(apptest::pdfText(saved).substr(0, c.firstText.size() + 40).find(c.firstText) != std::string::npos, true);
   }
 }
@@ -139,7 +139,7 @@ TEST(PagesMenu, AnImageBecomesThePageAfterTheCurrentOne) {
     const gfx::Rect box = w.document().pdf()->page(c.insertedAt)->bounds(pdf::Box::media);
     EXPECT_EQ(box.width, 200);  // one point per pixel
     EXPECT_EQ(box.height, 100);
-    WAIT_UNTIL(w.window->isWindowModified());
+    QTRY_VERIFY(w.window->isWindowModified());
   }
 }
 
@@ -170,7 +170,7 @@ TEST(PagesMenu, MergingAppendsEveryPageOrSaysWhyNot) {
     EXPECT_EQ(w.document().pdf()->pageCount(), c.pages);
     EXPECT_EQ(w.window->errorMessage().value_or(QString()), c.message);
     if (c.message.isEmpty()) {
-      WAIT_UNTIL(w.window->isWindowModified());
+      QTRY_VERIFY(w.window->isWindowModified());
     }
   }
 }

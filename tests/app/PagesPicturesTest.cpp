@@ -11,10 +11,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
-#include <QTest>
 #include <QToolButton>
 
 #include "PagesTestSupport.h"
+#include "support/QtTestChecks.h"
 #include "app/ControlBar.h"
 #include "app/ExportSheet.h"
 #include "app/PagesMenu.h"
@@ -51,7 +51,7 @@ TEST(PagesPictures, PagesMenuOpen) {
   QToolButton* button = w.window->controlBar()->pagesButton();
   QMenu* menu = button->menu();
   menu->popup(button->mapToGlobal(QPoint(0, button->height())));
-  WAIT_UNTIL(menu->isVisible());
+  QTRY_VERIFY(menu->isVisible());
   QTest::qWait(100);
   savePicture(windowWith(w.window, menu, w.window->mapFromGlobal(menu->pos())), "pages-menu");
   menu->close();
@@ -62,7 +62,7 @@ TEST(PagesPictures, ExportSheetWithProtectionOn) {
   ASSERT_NE(w.window, nullptr);
   auto* pages = w.window->findChild<app::PagesMenu*>();
   QTest::keySequence(w.window, QKeySequence("Ctrl+Shift+E"));
-  WAIT_UNTIL(pages->exportSheet() && pages->exportSheet()->isVisible());
+  QTRY_VERIFY(pages->exportSheet() && pages->exportSheet()->isVisible());
   app::ExportSheet* sheet = pages->exportSheet();
   QTest::mouseClick(sheet->flattenBox(), Qt::LeftButton, {}, QPoint(6, 6));
   QTest::mouseClick(sheet->protectBox(), Qt::LeftButton, {}, QPoint(6, 6));
@@ -76,10 +76,10 @@ TEST(PagesPictures, ExportSheetWithProtectionOn) {
 TEST(PagesPictures, PrintDialog) {
   ShownPages w;
   ASSERT_NE(w.window, nullptr);
-  WAIT_UNTIL(w.window->hostWindow());
+  QTRY_VERIFY(w.window->hostWindow());
   QTest::keySequence(w.window, QKeySequence("Ctrl+P"));
   QPrintDialog* dialog = nullptr;
-  WAIT_UNTIL((dialog = w.window->findChild<QPrintDialog*>()) && dialog->isVisible());
+  QTRY_VERIFY((dialog = w.window->findChild<QPrintDialog*>()) && dialog->isVisible());
   // With its options out: copies, range, collation, paper and orientation.
   for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
     if (button->text().contains(QStringLiteral("Options"))) button->click();

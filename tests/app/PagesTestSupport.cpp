@@ -1,11 +1,11 @@
 #include "PagesTestSupport.h"
+#include "support/QtTestChecks.h"
 
 #include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
-#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -38,8 +38,8 @@ void chooseFromPagesMenu(app::DocumentWindow* window, const QString& title) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
   });
   QTest::mouseClick(button, Qt::LeftButton);
-  WAIT_UNTIL(clicked);
-  WAIT_UNTIL(!menu->isVisible());
+  QTRY_VERIFY(clicked);
+  QTRY_VERIFY(!menu->isVisible());
 }
 
 std::string pdfText(const QString& path, const std::string& userPassword) {

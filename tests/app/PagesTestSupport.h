@@ -3,16 +3,11 @@
 // by mouse, and the text and page facts other readers find in a written file.
 
 #include <QString>
-#include <QTest>
 
 #include <string>
 #include <vector>
 
 #include "AppFixtures.h"
-
-// Waits up to 5 s for the condition as a gtest assertion: QTRY_* only return quietly outside QtTest's runner.
-#define WAIT_UNTIL(condition) \
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 5000)) << "waited for " #condition
 
 namespace apptest {
 

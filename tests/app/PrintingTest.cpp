@@ -6,7 +6,6 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTest>
 
 #include <optional>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <QFileInfo>
 
 #include "PagesTestSupport.h"
+#include "support/QtTestChecks.h"
 #include "app/DocumentPrinting.h"
 #include "document/PDFFileDocument.h"
 #include "platform/ui/PrintService.h"
@@ -106,7 +106,7 @@ TEST(Printing, ToAFileEachPageKeepsItsOwnSizeAndTurn) {
     QTest::keySequence(w.window, QKeySequence("Ctrl+P"));
     EXPECT_EQ(dialog.shown, 1);
     EXPECT_EQ(dialog.docName, "Mieszane.pdf");
-    WAIT_UNTIL(QFileInfo::exists(target));
+    QTRY_VERIFY(QFileInfo::exists(target));
     EXPECT_EQ(pageFacts(target), c.facts);
     EXPECT_NE(apptest::pdfText(target).find(c.range ? "Strona 2" : "Strona 1"), std::string::npos);
     EXPECT_FALSE(w.window->errorMessage());
@@ -146,7 +146,7 @@ TEST(Printing, TheServiceRefusesBytesItCannotPrintBeforeAnyDialog) {
     EXPECT_EQ(service.printPDF(bytes, "Zadanie", nullptr, [&](const PrintService::Result& r) { result = r; }), c.printable);
     EXPECT_EQ(dialog.shown, c.printable ? 1 : 0);
     if (!c.printable) continue;
-    WAIT_UNTIL(result.has_value());
+    QTRY_VERIFY(result.has_value());
     EXPECT_EQ(result->outcome, PrintService::Outcome::toFile);
     EXPECT_EQ(result->pages, (std::vector<int>{0, 1, 2}));
     app::writePrintedPages(bytes, result->pages, target);
@@ -184,10 +184,10 @@ TEST(Printing, CancelledOrForbiddenPrintsNothing) {
 TEST(Printing, CtrlPShowsThePrintDialogAsASheetAndClosingItPrintsNothing) {
   PagesWindow w(apptest::pagesPdf(2));
   ASSERT_NE(w.window, nullptr);
-  WAIT_UNTIL(w.window->hostWindow());
+  QTRY_VERIFY(w.window->hostWindow());
   QTest::keySequence(w.window, QKeySequence("Ctrl+P"));
   QPrintDialog* dialog = nullptr;
-  WAIT_UNTIL((dialog = w.window->findChild<QPrintDialog*>()) && dialog->isVisible());
+  QTRY_VERIFY((dialog = w.window->findChild<QPrintDialog*>()) && dialog->isVisible());
   EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
   EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
   EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintCollateCopies));
