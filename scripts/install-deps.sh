@@ -31,6 +31,8 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   # a German locale, so tests can check that numbers in PDF bytes ignore the user's locale
   locales
+  # printing: libcups for the print service; the scheduler, its tools and the cups-pdf queue for its test
+  libcups2-dev cups cups-client printer-driver-cups-pdf
 )
 
 SUDO=""

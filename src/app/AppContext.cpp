@@ -8,6 +8,7 @@
 
 #include "app/CommandNames.h"
 #include "app/DocumentWindow.h"
+#include "app/PagesMenu.h"
 #include "document/MovedFileNotice.h"
 #include "document/PDFFileDocument.h"
 #include "platform/ui/FilePicker.h"
@@ -91,6 +92,7 @@ void AppContext::postMovedFileNotice(document::PDFFileDocument* document, const 
 
 void AppContext::addWindow(document::PDFFileDocument* document) {
   auto* window = new DocumentWindow(document, controller_, bus_);
+  new PagesMenu(*window, controller_, picker_, print_);
   windows_.push_back(window);
   focus_.track(window, document, &window->undoManager());
   window->show();

@@ -14,6 +14,7 @@
 #include "platform/ui/CommandBus.h"
 #include "app/WindowPrompts.h"
 #include "platform/ui/FocusTracker.h"
+#include "platform/ui/PrintService.h"
 
 namespace document {
 class DocumentPrompts;
@@ -40,6 +41,7 @@ class AppContext : public QObject {
   document::DocumentController& controller() { return controller_; }
   ui::CommandBus& bus() { return bus_; }
   ui::FocusTracker& focusTracker() { return focus_; }
+  ui::PrintService& printService() { return print_; }
   const std::vector<DocumentWindow*>& windows() const { return windows_; }
   DocumentWindow* windowOf(const document::PDFFileDocument* document) const;
 
@@ -61,6 +63,7 @@ class AppContext : public QObject {
   ui::FilePicker& picker_;
   ui::CommandBus bus_;
   ui::FocusTracker focus_;
+  ui::PrintService print_;
   // Failures go to the key window's alert, every other question to the prompts given.
   WindowPrompts prompts_;
   // Before the windows: they show its documents.

@@ -10,7 +10,6 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -19,7 +18,8 @@
 #include "app/CommandNames.h"
 #include "app/CommandRouting.h"
 #include "app/ControlBar.h"
-#include "app/DocumentEditorSetup.h"
+#include "app/EditorCanvasController.h"
+#include "app/EditorCanvasView.h"
 #include "app/DocumentTitle.h"
 #include "app/GoToPageSheet.h"
 #include "app/InspectorSidebar.h"
@@ -28,7 +28,10 @@
 #include "app/MovedFileBanner.h"
 #include "app/PasswordSheet.h"
 #include "app/SignaturePad.h"
+#include "app/ThumbnailPageList.h"
 #include "app/ThemeIcon.h"
+#include "app/ThumbnailSidebarPane.h"
+#include "app/ThumbnailSplit.h"
 #include "document/DocumentController.h"
 #include "document/MovedFileNotice.h"
 #include "document/PDFFileDocument.h"
@@ -89,15 +92,8 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
     return name;
   };
   stack->addWidget(banner_);
-  split_ = new QSplitter(Qt::Horizontal);
-  split_->setChildrenCollapsible(false);
-  thumbnailColumn_ = new QWidget;
-  thumbnailColumn_->setObjectName(QStringLiteral("thumbnailColumn"));
-  thumbnailColumn_->setMinimumWidth(120);
-  split_->addWidget(thumbnailColumn_);
-  split_->addWidget(makeEditorColumn());
-  split_->setStretchFactor(1, 1);
-  split_->setSizes({180, 1020});
+  thumbnailColumn_ = new ThumbnailSidebarPane;
+  split_ = new ThumbnailSplit(thumbnailColumn_, makeEditorColumn());
   stack->addWidget(split_, 1);
   setCentralWidget(content);
 
@@ -166,42 +162,45 @@ QWidget* DocumentWindow::makeEditorColumn() {
 
 editor::EditorPDFView* DocumentWindow::makeCanvas() {
   auto* view = new editor::EditorPDFView;
-  view->setBackgroundColor(QColor::fromRgbF(0.92f, 0.92f, 0.92f));
   view->setUndoManager(undoManager_.get());
-  // The signature tool found no stored signature.
-  view->onAskForSignature = [this] { openSignaturePad(); };
+  canvasController_ = std::make_unique<EditorCanvasController>(std::make_unique<EditorPDFCanvasView>(*view),
+                                                               [this] { return canvasState(); });
   return view;
 }
 
+EditorCanvasState DocumentWindow::canvasState() const {
+  EditorCanvasState state;
+  state.document = document_;
+  state.tool = tool_;
+  state.markupColor = markupColor_;
+  state.inkColor = inkColor_;
+  state.inkWidth = inkWidth_;
+  state.findHighlights = findMatches_.matches;
+  state.liveTextEnabled = settings::value(settings::enableLiveText);
+  state.zoom = zoom_;
+  state.zoomEpoch = zoomEpoch_;
+  state.onAskForSignature = askForSignature_;
+  return state;
+}
+
 void DocumentWindow::attachDocument() {
+  thumbnailColumn_->setStrip(new ThumbnailPageList(document_, undoManager_.get(), &bus_));
   connect(document_, &document::PDFFileDocument::changed, this, &DocumentWindow::documentChanged);
   connect(document_, &document::PDFFileDocument::editedChanged, this, &DocumentWindow::retitle);
-  connect(document_, &document::PDFFileDocument::navigationGenerationChanged, this, [this] {
-    if (canvas_->currentPageIndex() != document_->currentPageIndex()) canvas_->goToPage(document_->currentPageIndex());
-  });
-  connect(canvas_, &ui::PageView::currentPageChanged, document_, &document::PDFFileDocument::noteVisiblePage,
-          Qt::UniqueConnection);
   showDocumentInCanvas();
   retitle();
 }
 
 void DocumentWindow::showDocumentInCanvas() {
   // A locked document shows no pages: the cover asks for its password.
-  if (isLocked())
-    canvas_->setDocument(nullptr);
-  else
-    setUpDocumentEditor(*canvas_, document_);
-  applyToolState();
+  canvasController_->update();
   liveText_->setDocument(isLocked() ? nullptr : document_);
-  if (!isLocked()) canvas_->goToPage(document_->currentPageIndex());
-  applyZoom(false);
   coverDocument(isLocked());
   controlBar_->refresh();
 }
 
 void DocumentWindow::replaceDocument(document::PDFFileDocument* document) {
   disconnect(document_, nullptr, this, nullptr);
-  disconnect(canvas_, nullptr, document_, nullptr);
   // The steps of the document before act on objects that are gone.
   undoManager_->removeAllActions();
   document_ = document;
@@ -226,7 +225,7 @@ void DocumentWindow::closeForGood() {
 }
 
 void DocumentWindow::documentChanged() {
-  const bool shownLocked = canvas_->document() == nullptr;
+  const bool shownLocked = !passwordCover_->isHidden();
   if (shownLocked != isLocked()) showDocumentInCanvas();  // unlocked: the pages come out from under the cover
   controlBar_->refresh();
 }
@@ -290,55 +289,23 @@ void DocumentWindow::setShowExport(bool on) {
 
 void DocumentWindow::zoomIn() {
   zoom_ = zoom_.zoomedIn();
-  applyZoom(false);
   stateChanged();
 }
 
 void DocumentWindow::zoomOut() {
   zoom_ = zoom_.zoomedOut();
-  applyZoom(false);
   stateChanged();
 }
 
 void DocumentWindow::fitPage() {
   zoom_ = PageZoom::fit();
   ++zoomEpoch_;
-  applyZoom(true);
   stateChanged();
 }
 
-void DocumentWindow::applyZoom(bool refit) {
-  // The editor keeps fitting the page to the window until the user picks a zoom of their own.
-  canvas_->fitToWindow = zoom_ == PageZoom::fit();
-  if (const auto* custom = std::get_if<PageZoom::Custom>(&zoom_.value)) {
-    canvas_->setAutoScales(false);
-    canvas_->setScaleFactor(custom->scale);
-  } else if (zoom_ == PageZoom::actual()) {
-    canvas_->setAutoScales(false);
-    canvas_->setScaleFactor(1.0);
-  } else if (!canvas_->autoScales() || refit) {
-    // On the next turn, once the layout the press may have started has settled.
-    QTimer::singleShot(0, canvas_, [view = canvas_] {
-      view->setAutoScales(false);
-      view->setAutoScales(true);
-    });
-    canvas_->setAutoScales(true);
-  }
-}
-
-void DocumentWindow::applyToolState() {
-  const auto rgba = [](const QColor& color) {
-    return gfx::Rgba{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
-  };
-  if (canvas_->tool() != tool_) canvas_->setTool(tool_);
-  canvas_->markupColor = rgba(markupColor_);
-  canvas_->inkColor = rgba(inkColor_);
-  canvas_->inkWidth = inkWidth_;
-}
-
 void DocumentWindow::stateChanged() {
-  applyToolState();
-  thumbnailColumn_->setVisible(showThumbnails_);
+  canvasController_->scheduleUpdate();
+  split_->setShowsSidebar(showThumbnails_);
   thumbnailsToggle_->setChecked(showThumbnails_);
   thumbnailsToggle_->setToolTip(showThumbnails_ ? tr("Hide thumbnails") : tr("Show thumbnails"));
   inspector_->setVisible(showInspector_);
@@ -462,7 +429,7 @@ void DocumentWindow::showError(const QString& message, const QString& displayNam
 
 void DocumentWindow::setFindMatches(FindMatches found) {
   findMatches_ = std::move(found);
-  canvas_->setHighlightedSelections(findMatches_.matches);
+  canvasController_->scheduleUpdate();
   findBar_->refresh();
 }
 

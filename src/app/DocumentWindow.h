@@ -16,17 +16,18 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/FindBar.h"
 #include "app/MovedFileNotices.h"
 #include "app/PageZoom.h"
+#include "app/ThumbnailSidebarPane.h"
 #include "editor/EditorTool.h"
 
 class QDockWidget;
 class QMessageBox;
-class QSplitter;
 
 
 namespace document {
@@ -46,11 +47,14 @@ class UndoManager;
 namespace app {
 
 class ControlBar;
+class EditorCanvasController;
+struct EditorCanvasState;
 class GoToPageSheet;
 class LiveText;
 class MovedFileBanner;
 class PasswordSheet;
 class SignaturePad;
+class ThumbnailSplit;
 
 class DocumentWindow : public QMainWindow {
   Q_OBJECT
@@ -133,7 +137,9 @@ class DocumentWindow : public QMainWindow {
   QAction* thumbnailsToggle() const { return thumbnailsToggle_; }
   QWidget* passwordCover() const { return passwordCover_; }
   PasswordSheet* passwordSheet() const { return passwordSheet_; }
-  QWidget* thumbnailColumn() const { return thumbnailColumn_; }
+  ThumbnailSidebarPane* thumbnailColumn() const { return thumbnailColumn_; }
+  ThumbnailSplit* thumbnailSplit() const { return split_; }
+  EditorCanvasController& canvasController() const { return *canvasController_; }
   QDockWidget* inspector() const { return inspector_; }
   LiveText& liveText() const { return *liveText_; }
   ui::CommandBus& bus() const { return bus_; }
@@ -158,14 +164,13 @@ class DocumentWindow : public QMainWindow {
  private:
   // The one place the page canvas is made.
   editor::EditorPDFView* makeCanvas();
+  // The window's state as the canvas shows it.
+  EditorCanvasState canvasState() const;
   // The inspector column of the document shown (made anew after a revert).
   void showInspectorOfDocument();
-  // The window's tool, colours and pen width to the canvas.
-  void applyToolState();
   QWidget* makeEditorColumn();
   void attachDocument();
   void showDocumentInCanvas();
-  void applyZoom(bool refit);
   void documentChanged();
   void settingChanged(const QString& key);
   void commandPosted(const QString& name, const QVariant& object, const QVariantMap& userInfo);
@@ -201,11 +206,13 @@ class DocumentWindow : public QMainWindow {
   QPointer<QMessageBox> errorAlert_;
   QPointer<GoToPageSheet> goToPageSheet_;
   QPointer<SignaturePad> signaturePad_;
+  // The signature tool found no stored signature.
+  std::function<void()> askForSignature_ = [this] { openSignaturePad(); };
   FindMatches findMatches_;
 
   MovedFileBanner* banner_;
-  QSplitter* split_;
-  QWidget* thumbnailColumn_;
+  ThumbnailSplit* split_;
+  ThumbnailSidebarPane* thumbnailColumn_;
   ControlBar* controlBar_;
   FindBar* findBar_;
   editor::EditorPDFView* canvas_;
@@ -214,6 +221,8 @@ class DocumentWindow : public QMainWindow {
   QWidget* passwordCover_;
   PasswordSheet* passwordSheet_;
   QAction* thumbnailsToggle_;
+  // A member, so it goes before the window's widgets and with them the canvas it drives.
+  std::unique_ptr<EditorCanvasController> canvasController_;
 };
 
 }  // namespace app

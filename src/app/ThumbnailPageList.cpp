@@ -15,12 +15,12 @@
 
 #include "app/InspectorStyle.h"
 #include "app/ThemeIcon.h"
+#include "app/ThumbnailSidebarPane.h"
 #include "app/ThumbnailListModel.h"
 #include "app/ThumbnailPageActions.h"
 #include "app/ThumbnailRowDelegate.h"
 #include "document/PDFFileDocument.h"
 #include "editor/EditorPDFView.h"
-#include "editor/FirstDescendantView.h"
 #include "platform/pdf/Document.h"
 #include "platform/ui/CommandBus.h"
 #include "platform/ui/FocusTracker.h"
@@ -29,16 +29,7 @@
 
 namespace app {
 
-namespace {
-
 using editor::EditorPDFView;
-
-// The editor of the list's own window steps through the pages.
-void navigateWindowThumbnails(QWidget* list, EditorPDFView::ThumbnailStep step) {
-  if (EditorPDFView* view = editor::firstDescendantView<EditorPDFView>(list->window())) view->navigateThumbnails(step);
-}
-
-}  // namespace
 
 ThumbnailPageList::ThumbnailPageList(document::PDFFileDocument* document, ui::UndoManager* undoManager,
                                      ui::CommandBus* bus, ui::FocusTracker* focusTracker, QWidget* parent)
@@ -117,7 +108,7 @@ void ThumbnailPageList::keyPressEvent(QKeyEvent* event) {
     return;
   }
   EditorPDFView::thumbnailStripFocused = true;
-  navigateWindowThumbnails(this, step);
+  navigateKeyWindowThumbnails(step);
   // Taken even without an editor: the list does not scroll on these keys itself.
   event->accept();
 }

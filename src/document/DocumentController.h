@@ -63,6 +63,11 @@ class DocumentController : public QObject {
   // Asks for a file (proposing `proposedName`) and writes the job's bytes there: exports and extracted pages.
   // No document changes its file.
   void saveCopy(const QString& proposedName, SaveJob job, Completion done = {});
+  // The same with a job made on the main thread once the path is chosen, so that nothing is computed for a
+  // cancelled dialog. The maker may take turns of the event loop (text recognition) and hands the job to
+  // `ready` once; an empty job writes nothing and completes with false (the maker told the user why).
+  using CopyJobMaker = std::function<void(std::function<void(SaveJob)> ready)>;
+  void saveCopy(const QString& proposedName, CopyJobMaker makeJob, Completion done = {});
   // After the user confirms, replaces the document by its file as saved; `done` gets false when nothing
   // changed.
   void revertToSaved(PDFFileDocument* document, Completion done = {});

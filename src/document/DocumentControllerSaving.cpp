@@ -45,18 +45,29 @@ void DocumentController::saveAs(PDFFileDocument* document, Completion done) {
 }
 
 void DocumentController::saveCopy(const QString& proposedName, SaveJob job, Completion done) {
+  saveCopy(proposedName, CopyJobMaker([job = std::move(job)](const std::function<void(SaveJob)>& ready) { ready(job); }),
+           std::move(done));
+}
+
+void DocumentController::saveCopy(const QString& proposedName, CopyJobMaker makeJob, Completion done) {
   QString folder = lastFolder_;
   const QString proposed = folder.isEmpty() ? proposedName : folder + QLatin1Char('/') + proposedName;
-  chooseSavePath(proposed, [this, job = std::move(job), done](const QString& path) {
+  chooseSavePath(proposed, [this, makeJob = std::move(makeJob), done](const QString& path) {
     if (path.isEmpty()) {
       if (done) done(false);
       return;
     }
     lastFolder_ = QFileInfo(path).absolutePath();
-    enqueueWrite(job, path, [this, path, done](const QString& failure) {
-      if (!failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), failure);
-      if (done) done(failure.isEmpty());
-    });
+    makeJob(onAnswer<SaveJob>([this, path, done](SaveJob job) {
+      if (!job) {
+        if (done) done(false);
+        return;
+      }
+      enqueueWrite(std::move(job), path, [this, path, done](const QString& failure) {
+        if (!failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), failure);
+        if (done) done(failure.isEmpty());
+      });
+    }));
   });
 }
 

@@ -22,19 +22,29 @@ std::string text(const WriteOptions& options, WriteOption option) {
                                                                                         : std::string();
 }
 
+pdf::WriteOptions passwords(const WriteOptions& options) {
+  return {text(options, WriteOption::userPassword), text(options, WriteOption::ownerPassword)};
+}
+
 }  // namespace
 
+std::shared_ptr<pdf::Document> writableCopy(pdf::Document& document, const WriteOptions& options) {
+  // The changes are made on a copy, never on the document the user has open.
+  const bool burnIn = flag(options, WriteOption::burnInAnnotations);
+  return pdf::Document::open(burnIn ? burnInAnnotations(document) : document.writeDecrypted());
+}
+
+core::Bytes writeWithPasswords(const pdf::Document& copy, const WriteOptions& options) {
+  return copy.write(passwords(options));
+}
+
 core::Bytes writeDocument(pdf::Document& document, const WriteOptions& options) {
-  const pdf::WriteOptions encryption{text(options, WriteOption::userPassword), text(options, WriteOption::ownerPassword)};
   const bool burnIn = flag(options, WriteOption::burnInAnnotations);
   const bool recognise = flag(options, WriteOption::saveTextFromOCR);
-  if (!burnIn && !recognise) return document.write(encryption);
-
-  // The changes are made on a copy, never on the document the user has open.
-  const core::Bytes base = burnIn ? burnInAnnotations(document) : document.writeDecrypted();
-  const std::shared_ptr<pdf::Document> copy = pdf::Document::open(base);
+  if (!burnIn && !recognise) return writeWithPasswords(document, options);
+  const std::shared_ptr<pdf::Document> copy = writableCopy(document, options);
   if (recognise) addRecognisedTextLayers(*copy);
-  return copy->write(encryption);
+  return writeWithPasswords(*copy, options);
 }
 
 core::Bytes exportDocument(pdf::Document& document, std::span<const forms::NameDrawOp> ops, const Options& options) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "document/InvisibleTextLayer.h"
@@ -13,6 +14,7 @@
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageDrawing.h"
 #include "platform/pdf/PageText.h"
+#include "platform/pdf/Reader.h"
 
 namespace document {
 
@@ -33,10 +35,13 @@ bool lacksTextLayer(pdf::Page& page) {
   return std::all_of(text->codes().begin(), text->codes().end(), isBlank);
 }
 
-std::optional<RecognitionImage> renderForRecognition(pdf::Page& page) {
-  // The page as it is shown (rotation applied), so that Tesseract sees its lines upright.
-  const gfx::Rect box = page.bounds(pdf::Box::crop).standardized();
-  const int rotation = page.rotation();
+namespace {
+
+// The page as it is shown (rotation applied), so that Tesseract sees its lines upright; `draw` draws it in
+// user space.
+std::optional<RecognitionImage> renderShown(const gfx::Rect& cropBox, int rotation,
+                                            const std::function<void(gfx::Context&)>& draw) {
+  const gfx::Rect box = cropBox.standardized();
   const bool sideways = rotation == 90 || rotation == 270;
   const double shownWidth = sideways ? box.height : box.width, shownHeight = sideways ? box.width : box.height;
   if (shownWidth <= 0 || shownHeight <= 0) return std::nullopt;
@@ -53,7 +58,7 @@ std::optional<RecognitionImage> renderForRecognition(pdf::Page& page) {
       gfx::Context context = gfx::Context::forPixmap(image);
       context.scale(double(width) / shownWidth, double(height) / shownHeight);
       context.concat(userToShown);
-      pdf::drawPage(context, page);
+      draw(context);
       context.finish();
     }
     return RecognitionImage{std::move(image), int(std::lround(scale * 72)), shownWidth, shownHeight, *shownToUser};
@@ -61,6 +66,25 @@ std::optional<RecognitionImage> renderForRecognition(pdf::Page& page) {
     qCWarning(lcDocument, "a page could not be drawn for text recognition: %s", error.what());
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<RecognitionImage> renderForRecognition(pdf::Page& page) {
+  return renderShown(page.bounds(pdf::Box::crop), page.rotation(),
+                     [&page](gfx::Context& context) { pdf::drawPage(context, page); });
+}
+
+std::optional<RecognitionImage> renderForRecognition(const pdf::Reader& reader, int index) {
+  const auto box = reader.pageBox(index, pdf::Box::crop);
+  const auto rotation = reader.pageRotation(index);
+  const mupdf::DisplayListRef contents = reader.recordContents(index);
+  if (!box || !rotation || !contents) return std::nullopt;
+  return renderShown(*box, *rotation, [&](gfx::Context& context) {
+    // Recorded contents are not clipped to the crop box.
+    context.clipToRect(box->standardized());
+    context.drawDisplayList(contents);
+  });
 }
 
 std::vector<std::vector<PlacedWord>> placeRecognisedWords(const RecognitionImage& image,
@@ -94,6 +118,14 @@ std::shared_ptr<const pdf::PageText> recognisedPageText(const RecognitionImage& 
   return pdf::PageText::fromWords(userLines, image.shownToUser.applyToVector({1, 0}));
 }
 
+bool addRecognisedWords(pdf::Page& page, const RecognitionImage& image, const std::vector<TextRecognition::Word>& words) {
+  std::vector<PlacedWord> placed;
+  for (const auto& line : placeRecognisedWords(image, words)) placed.insert(placed.end(), line.begin(), line.end());
+  if (placed.empty()) return false;
+  addInvisibleText(page, placed, image.shownToUser);
+  return true;
+}
+
 int addRecognisedTextLayers(pdf::Document& document) {
   int pagesWithWords = 0;
   for (int index = 0; index < document.pageCount(); ++index) {
@@ -101,12 +133,8 @@ int addRecognisedTextLayers(pdf::Document& document) {
     if (!page || !lacksTextLayer(*page)) continue;
     const auto image = renderForRecognition(*page);
     if (!image) continue;
-    const auto lines = placeRecognisedWords(*image, TextRecognition::recognise(image->image, image->dotsPerInch));
-    std::vector<PlacedWord> words;
-    for (const auto& line : lines) words.insert(words.end(), line.begin(), line.end());
-    if (words.empty()) continue;
-    addInvisibleText(*page, words, image->shownToUser);
-    ++pagesWithWords;
+    if (addRecognisedWords(*page, *image, TextRecognition::recognise(image->image, image->dotsPerInch)))
+      ++pagesWithWords;
   }
   return pagesWithWords;
 }

@@ -18,6 +18,7 @@ namespace pdf {
 class Document;
 class Page;
 class PageText;
+class Reader;
 }  // namespace pdf
 
 namespace document {
@@ -36,6 +37,9 @@ struct RecognitionImage {
 };
 // Main thread. None for an empty page or one that cannot be drawn (logged).
 std::optional<RecognitionImage> renderForRecognition(pdf::Page& page);
+// The same from a reader's copy of a document, on any thread: the page's contents without its annotations
+// (the copies that are recognised for export have their marks drawn into the contents).
+std::optional<RecognitionImage> renderForRecognition(const pdf::Reader& reader, int index);
 
 // The words in the upright page's space (points, y up), grouped into lines in reading order.
 std::vector<std::vector<PlacedWord>> placeRecognisedWords(const RecognitionImage& image,
@@ -44,6 +48,10 @@ std::vector<std::vector<PlacedWord>> placeRecognisedWords(const RecognitionImage
 // The placed words as a page text in user space, for pdf::Page::replaceText.
 std::shared_ptr<const pdf::PageText> recognisedPageText(const RecognitionImage& image,
                                                         const std::vector<std::vector<PlacedWord>>& lines);
+
+// Writes the words read on the page's image into the page as an invisible layer; false when there were none.
+// Main thread.
+bool addRecognisedWords(pdf::Page& page, const RecognitionImage& image, const std::vector<TextRecognition::Word>& words);
 
 // Writes an invisible layer of recognised words into every page that lacks a text layer; returns how many
 // pages got words. Main thread, all three steps in turn.

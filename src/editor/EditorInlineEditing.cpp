@@ -88,6 +88,7 @@ void EditorPDFView::beginInlineEditing(const std::shared_ptr<pdf::Annotation>& a
     widgetEditor_->raise();
     widgetEditor_->setFocus(Qt::OtherFocusReason);
   }
+  if (box) showFreeTextChrome();
   redisplayCurrentPage();
 }
 
@@ -135,7 +136,10 @@ bool EditorPDFView::selectToolPress(QMouseEvent* event, bool doubleClick) {
     if (editingWidget.lock() == hit) return true;
     commitInlineEditing();
     selectedFreeText = hit;
+    showFreeTextChrome();
+    setFocus(Qt::MouseFocusReason);
     redisplayCurrentPage();
+    trackFreeTextMove(event, viewport());  // a drag from here moves the box
     return true;
   }
   beginInlineEditing(hit);
@@ -160,19 +164,7 @@ void EditorPDFView::placeInlineCaret(QPointF viewportPoint, bool selectWord) {
 }
 
 void EditorPDFView::styleBoxEditor(pdf::Annotation& box) {
-  FreeTextStyleSources sources;
-  sources.appearance = forms::DocumentFont::widgetAppearance(box);
-  sources.paint = forms::DocumentFont::freeTextPaint(box);
-  if (const std::optional<pdf::ObjectValue> da = box.value("DA"))
-    if (const auto* text = std::get_if<std::string>(&da->value))
-      sources.da = forms::DocumentFont::parseDefaultAppearance(QString::fromStdString(*text));
-  sources.font = box.font();
-  sources.alignment = box.alignment();
-  sources.fontColor = box.fontColor();
-  FreeTextEditStyle style = freeTextEditStyle(sources);
-  style.font = boxEditorFont(style.faceName.toStdString(), sources.font ? sources.font->postScriptName : "",
-                             std::max(0.5, style.pointSize));
-  freeTextEditStyle_ = std::move(style);
+  freeTextEditStyle_ = makeFreeTextEditStyle(box);
   layoutBoxEditor();
 }
 
@@ -260,7 +252,7 @@ void EditorPDFView::positionInlineEditor() {
 
 void EditorPDFView::commitInlineEditing() {
   if (!widgetEditor_) {
-    selectedFreeText.reset();
+    clearFreeTextSelection();
     return;
   }
   const std::string text = inlineEditorText().toStdString();
@@ -309,14 +301,15 @@ void EditorPDFView::tearDownInlineEditor(const std::shared_ptr<pdf::Annotation>&
     if (hadFocus) setFocus(Qt::OtherFocusReason);
   }
   publishDrawState();
-  resizeStartBounds.reset();
-  resizeStartPoint.reset();
-  moveStartBounds.reset();
-  moveStartPoint.reset();
+  abandonFreeTextDrag();
   freeTextRaiseAttempts = 0;
   freeTextEditStyle_.reset();
   if (ui::FontPanel::shared().target() == this) ui::FontPanel::shared().setTarget(nullptr);
   selectedFreeText = keepBox;
+  if (keepBox)
+    showFreeTextChrome();
+  else
+    clearFreeTextSelection();
   redisplayCurrentPage();
 }
 

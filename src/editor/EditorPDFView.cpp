@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "document/AnnotationDrawFilter.h"
+#include "editor/AlignmentGuideOverlay.h"
 #include "editor/EditorViewTools.h"
 #include "platform/core/MainThread.h"
 #include "platform/pdf/Document.h"
@@ -59,7 +60,11 @@ EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* pa
            coveredByNameOps(const_cast<pdf::Page&>(page), annotation);
   });
   // The inline editor stays over its annotation while the view scrolls and zooms.
-  connect(this, &ui::PageView::visibleRectChanged, this, [this] { positionInlineEditor(); });
+  connect(this, &ui::PageView::visibleRectChanged, this, [this] {
+    positionInlineEditor();
+    positionFreeTextChrome();
+    if (alignmentGuideOverlay) alignmentGuideOverlay->update();
+  });
   // The font panel's choices while this view edits a text box.
   connect(&ui::FontPanel::shared(), &ui::FontPanel::fontChosen, this, [this](const ui::FontPanel::Choice& choice) {
     const std::shared_ptr<pdf::Annotation> box = editingWidget.lock();
@@ -70,6 +75,7 @@ EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* pa
 EditorPDFView::~EditorPDFView() {
   stopDrawing();  // the workers read the draw state and the miss table
   cancelTimers();
+  abandonFreeTextDrag();  // pops a pushed cursor
   if (document()) cache_.forgetDocument(document());
   removeWindowInputFilter();
 }
@@ -91,6 +97,9 @@ void EditorPDFView::didReplaceDocument(const std::shared_ptr<pdf::Document>& pre
   const std::shared_ptr<pdf::Document>& current = document();
   if (current == previous) return;
   if (widgetEditor_) tearDownInlineEditor(nullptr);  // its annotation is the old document's
+  abandonFreeTextDrag();
+  clearFreeTextSelection();
+  cachedTextLineSnaps.reset();
   takenOverlays_.clear();
   if (previous) cache_.forgetDocument(previous);
   publishDrawState();
@@ -115,6 +124,9 @@ void EditorPDFView::didLayout() {
   ui::PageView::didLayout();
   applyFitToWindow();
   positionInlineEditor();
+  positionFreeTextChrome();
+  scheduleFreeTextChromeRaise();
+  if (alignmentGuideOverlay) alignmentGuideOverlay->setGeometry(viewport()->rect());
   // Nested passes (a fit changes the scale, which lays out again) publish once, when the outermost ends.
   if (layoutDepth_ == 1) {
     if (suppressingMatchedRaster_)

@@ -32,6 +32,7 @@
 #include "editor/AnnotationColors.h"
 #include "editor/EditorTool.h"
 #include "editor/FreeTextEditStyle.h"
+#include "editor/FreeTextSnapping.h"
 #include "forms/NameDrawOp.h"
 #include "forms/ReplayPlacements.h"
 #include "platform/pdf/AnnotationTypes.h"
@@ -62,6 +63,8 @@ class RasterImage;
 
 namespace editor {
 
+class AlignmentGuideOverlay;
+class FreeTextSelectionChrome;
 class TurnedEditorHost;
 
 class EditorPDFView final : public ui::PageView {
@@ -80,6 +83,8 @@ class EditorPDFView final : public ui::PageView {
   EditorTool tool() const { return tool_; }
   // Also sets the viewport's cursor and mouse tracking for the tool.
   void setTool(EditorTool tool);
+  // The tool's cursor and mouse tracking again, without ending a drag in progress.
+  void refreshToolCursor();
   gfx::Rgba markupColor = markupYellow;  // highlight, underline, strike-out
   gfx::Rgba inkColor = inkRed;          // freehand ink, new text boxes' text
   double inkWidth = 2.0;
@@ -217,6 +222,74 @@ class EditorPDFView final : public ui::PageView {
   int freeTextReparentsDuringLayout = 0;
   double lastThumbnailKeyUptime = std::numeric_limits<double>::lowest();
 
+  // --- the selected text box: its chrome, moving and resizing it, snapping with guides
+  // The sides a resize handle moves, named in page space (y up).
+  enum class FreeTextEdge { minX, maxX, minY, maxY, minXminY, maxXminY, minXmaxY, maxXmaxY };
+  std::optional<FreeTextEdge> resizeEdge;
+  // The dragged box's baseline while a move or resize runs.
+  std::optional<FreeTextEditorMetrics::BaselineStyle> dragSnapStyle;
+  // What the dragged box snaps to, gathered when the drag begins.
+  std::vector<FreeTextEditorMetrics::SnapTarget> alignmentTargets;
+  // The text-line targets of one page, by the page's identity.
+  struct TextLineSnaps {
+    core::Uuid page;
+    std::vector<FreeTextEditorMetrics::SnapTarget> targets;
+  };
+  std::optional<TextLineSnaps> cachedTextLineSnaps;
+  QPointer<FreeTextSelectionChrome> freeTextChrome;
+  QPointer<AlignmentGuideOverlay> alignmentGuideOverlay;
+
+  // The text box edited inline, else the selected one.
+  std::shared_ptr<pdf::Annotation> activeFreeText() const;
+  void showFreeTextChrome();
+  // Drops the selection and its chrome.
+  void clearFreeTextSelection();
+  // Places the chrome and its handles over the active box (after layout, scrolling, zooming, bounds changes).
+  void positionFreeTextChrome();
+  // Keeps the chrome the viewport's topmost child with the inline editor right below it: queued, at most 3
+  // tries until the inline editor's next teardown.
+  void scheduleFreeTextChromeRaise();
+  bool freeTextChromeNeedsRaise() const;
+  void raiseFreeTextChrome();
+
+  // The drag is a press, move, release machine on the mouse grab of the widget pressed (the viewport or the
+  // chrome): pending until the pointer is 4 points from the press, then moving; a resize runs from its press.
+  // A grab lost to another widget, a hide or the window's deactivation finishes it as a release would.
+  void trackFreeTextMove(QMouseEvent* press, QWidget* grabber);
+  void trackFreeTextResizeFrom(FreeTextEdge edge, QMouseEvent* press, QWidget* grabber);
+  // A move or release while a drag runs (from the widget holding the grab); false when none runs.
+  bool freeTextDragMouseEvent(QMouseEvent* event);
+  bool freeTextDragActive() const { return freeTextDrag_.has_value(); }
+  // Finishes the drag under way as a release would.
+  void endFreeTextDrag();
+  void beginFreeTextMove(QMouseEvent* event);
+  void finishFreeTextMove();
+  void beginFreeTextResize(FreeTextEdge edge, QMouseEvent* event);
+  void trackFreeTextResize(QMouseEvent* event);
+  void finishFreeTextResize();
+  // Sets a box's bounds live; with registerUndo a step of that name whose undo swaps the rectangles back.
+  void setAnnotationBounds(const std::shared_ptr<pdf::Annotation>& annotation, bool registerUndo,
+                           const QString& actionName, const gfx::Rect& rect);
+  void restoreFreeTextBounds(const std::shared_ptr<pdf::Annotation>& annotation, const QString& actionName,
+                             const gfx::Rect& rect);
+  // Each of minX, minY, width and height within 0.05.
+  static bool rectsNearlyEqual(const gfx::Rect& a, const gfx::Rect& b);
+  static FreeTextEditorMetrics::MovingSides sidesMovedBy(FreeTextEdge edge);
+
+  // Fills alignmentTargets: the page's other shown annotations, then its text lines (cached for the page).
+  void alignmentSnapTargets(const std::shared_ptr<pdf::Annotation>& dragged, const std::shared_ptr<pdf::Page>& page);
+  // The page's text lines in its crop box, at most 500.
+  static std::vector<FreeTextEditorMetrics::SnapTarget> textLineSnapTargets(const std::shared_ptr<pdf::Page>& page);
+  // The dragged rectangle snapped: a move without an edge, a resize by that handle; Ctrl turns snapping off.
+  FreeTextEditorMetrics::SnapResult snapDraggedFrame(const gfx::Rect& rect, const pdf::Page& page,
+                                                     Qt::KeyboardModifiers modifiers,
+                                                     std::optional<FreeTextEdge> edge) const;
+  void showAlignmentGuides(const std::vector<FreeTextEditorMetrics::Guide>& guides,
+                           const std::shared_ptr<pdf::Page>& page);
+  void hideAlignmentGuides();
+  // The select tool's cursor at a viewport point: the closed hand while moving, the chrome's over it.
+  Qt::CursorShape cursorForViewportPoint(QPointF point) const;
+
   // --- document
   // Shows another document; replacing it (by identity) makes the cache forget the old one.
   void setDocument(std::shared_ptr<pdf::Document> document) override;
@@ -310,6 +383,8 @@ class EditorPDFView final : public ui::PageView {
   };
 
   class WindowInputFilter;
+  class FreeTextGrabWatch;  // ends a drag whose grab was lost
+  friend class FreeTextSelectionChrome;
   class Tools;  // the editing tools' host: hands them this view, its tool, colours and callbacks
 
   // life cycle (EditorPDFView.cpp)
@@ -340,6 +415,32 @@ class EditorPDFView final : public ui::PageView {
   // View units per page point for the box editor's font, from the page's shown size.
   double boxEditorScale() const;
   void restoreValueOverlays();
+
+  // text-box drag (EditorFreeTextDrag.cpp)
+  struct FreeTextDrag {
+    enum class Phase { pending, moving, resizing };
+    Phase phase = Phase::pending;
+    QPointF pressGlobal;
+    QPointer<QWidget> grabber;
+  };
+  // The box's new bounds on the page while a drag or an undo runs: drawn again, editor and chrome follow.
+  void applyFreeTextBounds(const std::shared_ptr<pdf::Annotation>& box, const gfx::Rect& rect);
+  // A page point under a mouse event, wherever the widget that got it lies.
+  gfx::Point pagePointOf(const QMouseEvent& event, const pdf::Page& page) const;
+  void startFreeTextDrag(FreeTextDrag::Phase phase, QMouseEvent* press, QWidget* grabber);
+  // One step of a move: the box follows the pointer, snapped.
+  void stepFreeTextMove(QMouseEvent* event);
+  // The end of a move or resize that changed the box: one undo step back to `start`, and the edit reported.
+  void finishFreeTextBoundsChange(const QString& actionName, const std::optional<gfx::Rect>& start);
+  // The drag's fields, guides, targets and pushed cursor, dropped without an undo step (inline editor teardown).
+  void abandonFreeTextDrag();
+  // What a drag begins and ends with: the box's baseline and its targets; the cursor popped, the guides gone.
+  void prepareFreeTextSnapping(const std::shared_ptr<pdf::Annotation>& box, const std::shared_ptr<pdf::Page>& page);
+  void endFreeTextSnapping();
+  // The view scale snapping measures its reach in.
+  double snapScale(const pdf::Page& page) const;
+  // The open inline editor as the viewport's child (its turning host on a rotated page); none when closed.
+  QWidget* inlineEditorChild() const;
 
   // draw state (EditorDrawState.cpp)
   std::vector<std::shared_ptr<pdf::Page>> drawStatePages() const;
@@ -405,6 +506,8 @@ class EditorPDFView final : public ui::PageView {
   std::vector<std::shared_ptr<pdf::Annotation>> takenFileOverlays_;  // overlay annotations of the file
   QPointer<TurnedEditorHost> turnedEditorHost_;  // holds the box editor on a rotated page
 
+  std::optional<FreeTextDrag> freeTextDrag_;
+  QPointer<QObject> freeTextGrabWatch_;
   WindowInputFilter* inputFilter_;  // a child of the view
   QPointer<QWindow> filteredWindow_;
 };

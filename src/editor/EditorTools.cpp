@@ -36,6 +36,8 @@ void EditorPDFView::setTool(EditorTool tool) {
   tools_->handler.toolChanged();
 }
 
+void EditorPDFView::refreshToolCursor() { tools_->handler.refreshCursor(); }
+
 void EditorPDFView::setUndoManager(ui::UndoManager* undoManager) { undoManager_ = undoManager; }
 
 ui::UndoManager* EditorPDFView::undoManager() const { return undoManager_; }
@@ -49,9 +51,15 @@ void EditorPDFView::mousePressEvent(QMouseEvent* event) {
   if (!selectToolPress(event, false)) tools_->handler.mousePress(event);
 }
 
-void EditorPDFView::mouseMoveEvent(QMouseEvent* event) { tools_->handler.mouseMove(event); }
+void EditorPDFView::mouseMoveEvent(QMouseEvent* event) {
+  if (!freeTextDragMouseEvent(event)) tools_->handler.mouseMove(event);
+}
 
-void EditorPDFView::mouseReleaseEvent(QMouseEvent* event) { tools_->handler.mouseRelease(event); }
+void EditorPDFView::mouseReleaseEvent(QMouseEvent* event) {
+  // The box drag's release still ends the tool's mouse up (the current page is reported).
+  freeTextDragMouseEvent(event);
+  tools_->handler.mouseRelease(event);
+}
 
 void EditorPDFView::mouseDoubleClickEvent(QMouseEvent* event) {
   thumbnailStripFocused = false;

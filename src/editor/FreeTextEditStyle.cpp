@@ -1,8 +1,13 @@
 #include "editor/FreeTextEditStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "editor/EditorFonts.h"
+#include "forms/DefaultAppearance.h"
 #include "forms/FontNames.h"
+#include "forms/WidgetAppearance.h"
+#include "platform/pdf/Annotation.h"
 
 namespace editor {
 namespace {
@@ -69,6 +74,22 @@ FreeTextEditStyle freeTextEditStyle(const FreeTextStyleSources& sources) {
     style.color = *paintedColour;
   else if (sources.fontColor)
     style.color = *sources.fontColor;
+  return style;
+}
+
+FreeTextEditStyle makeFreeTextEditStyle(const pdf::Annotation& box) {
+  FreeTextStyleSources sources;
+  sources.appearance = forms::DocumentFont::widgetAppearance(box);
+  sources.paint = forms::DocumentFont::freeTextPaint(box);
+  if (const std::optional<pdf::ObjectValue> da = box.value("DA"))
+    if (const auto* text = std::get_if<std::string>(&da->value))
+      sources.da = forms::DocumentFont::parseDefaultAppearance(QString::fromStdString(*text));
+  sources.font = box.font();
+  sources.alignment = box.alignment();
+  sources.fontColor = box.fontColor();
+  FreeTextEditStyle style = freeTextEditStyle(sources);
+  style.font = boxEditorFont(style.faceName.toStdString(), sources.font ? sources.font->postScriptName : "",
+                             std::max(0.5, style.pointSize));
   return style;
 }
 

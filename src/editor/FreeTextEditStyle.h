@@ -13,6 +13,10 @@
 #include "platform/pdf/AnnotationTypes.h"
 #include "platform/text/Font.h"
 
+namespace pdf {
+class Annotation;
+}
+
 namespace editor {
 
 struct FreeTextEditStyle {
@@ -38,5 +42,7 @@ struct FreeTextStyleSources {
 };
 
 FreeTextEditStyle freeTextEditStyle(const FreeTextStyleSources& sources);
+// The same, read from the box.
+FreeTextEditStyle makeFreeTextEditStyle(const pdf::Annotation& box);
 
 }  // namespace editor

@@ -56,14 +56,18 @@ bool ToolMouseHandler::takesPresses(EditorTool tool) {
 }
 
 void ToolMouseHandler::toolChanged() {
-  QWidget* viewport = host_.pageView().viewport();
-  viewport->setCursor(cursorShape(host_.tool()));
-  // The select tool follows the pointer (its cursor changes over the text box chrome).
-  viewport->setMouseTracking(host_.tool() == EditorTool::select);
+  refreshCursor();
   dragPage_.reset();
   inkPath_.reset();
   dragStart_.reset();
   rubberBand_.reset();
+}
+
+void ToolMouseHandler::refreshCursor() {
+  QWidget* viewport = host_.pageView().viewport();
+  viewport->setCursor(cursorShape(host_.tool()));
+  // The select tool follows the pointer (its cursor changes over the text box chrome).
+  viewport->setMouseTracking(host_.tool() == EditorTool::select);
 }
 
 bool ToolMouseHandler::mayCopy() const {

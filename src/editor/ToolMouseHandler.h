@@ -51,6 +51,8 @@ class ToolMouseHandler {
   // Sets the cursor and mouse tracking of the page view's viewport for the host's tool; call whenever the
   // tool changes.
   void toolChanged();
+  // Only the cursor and mouse tracking, leaving a drag in progress alone.
+  void refreshCursor();
   // Whether copying is allowed now: a document is shown and allows copying; otherwise it beeps.
   bool mayCopy() const;
 

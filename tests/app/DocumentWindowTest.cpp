@@ -77,7 +77,8 @@ TEST(DocumentWindow, ZoomStepsShowTheirLabelAndFitRaisesTheEpochEachTime) {
   bar->zoomInButton()->click();
   EXPECT_EQ(bar->zoomLabel()->text(), "125%");
   EXPECT_FALSE(bar->zoomLabel()->isHidden());
-  EXPECT_DOUBLE_EQ(window->canvas()->scaleFactor(), 1.25);
+  // The canvas follows on the next turn.
+  QTRY_COMPARE(window->canvas()->scaleFactor(), 1.25);
   EXPECT_FALSE(window->canvas()->autoScales());
   bar->zoomOutButton()->click();
   bar->zoomOutButton()->click();
@@ -118,7 +119,7 @@ TEST(DocumentWindow, PageButtonsFollowTheCurrentPage) {
     QTRY_COMPARE(bar->pageLabel()->text(), QString(c.label));
     EXPECT_EQ(bar->previousButton()->isEnabled(), c.previous);
     EXPECT_EQ(bar->nextButton()->isEnabled(), c.next);
-    EXPECT_EQ(window->canvas()->currentPageIndex(), c.current);
+    QTRY_COMPARE(window->canvas()->currentPageIndex(), c.current);  // the canvas follows on its next update
   }
 }
 
@@ -150,7 +151,7 @@ TEST(DocumentWindow, ALongDocumentOpensOnItsFirstPageAndGoesToItsLast) {
   EXPECT_EQ(bar->pageLabel()->text(), "Page 1 of 2000");
   window->document()->requestGoToPage(1999);
   QTRY_COMPARE(bar->pageLabel()->text(), QString("Page 2000 of 2000"));
-  EXPECT_EQ(window->canvas()->currentPageIndex(), 1999);
+  QTRY_COMPARE(window->canvas()->currentPageIndex(), 1999);
   EXPECT_FALSE(bar->nextButton()->isEnabled());
   EXPECT_TRUE(bar->previousButton()->isEnabled());
 }
@@ -204,7 +205,7 @@ TEST(DocumentWindow, PermissionsDecideWhatIsEnabledAndUnlockingNeedsNoOtherActio
   EXPECT_TRUE(bar->fontsButton()->isEnabled());
   EXPECT_TRUE(bar->pagesButton()->isEnabled());
   EXPECT_TRUE(bar->printButton()->isEnabled());
-  EXPECT_EQ(window->canvas()->pageCount(), 2);
+  QTRY_COMPARE(window->canvas()->pageCount(), 2);
 }
 
 TEST(DocumentWindow, ThumbnailsKeyAndButtonToggleThisWindowOnly) {

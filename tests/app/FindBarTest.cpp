@@ -39,6 +39,7 @@ struct FindWindow {
   void find(const QString& query) {
     bar->field()->setText(query);
     QTest::keyClick(bar->field(), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the canvas takes the matches on the next turn
   }
   QString counter() const { return bar->counter()->text(); }
   int page() const { return window->document()->currentPageIndex(); }

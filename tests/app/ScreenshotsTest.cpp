@@ -7,12 +7,18 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QFile>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSplitterHandle>
+
 #include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
+#include "DrivenEditor.h"
 #include "app/AppSettings.h"
 #include "app/DocumentWindow.h"
+#include "app/ThumbnailSplit.h"
 
 namespace {
 
@@ -71,6 +77,59 @@ TEST(Screenshots, LockedFileUnderItsCover) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->passwordCover()->isVisible());
   save(window->grab().toImage(), "locked");
+}
+
+const QString corpusPage = QStringLiteral(RAVAVIDIR_CORPUS_DIR "/files/gen-lo-comments.pdf");
+
+TEST(Screenshots, CorpusPageOnTheCanvasAtFitAndAtTwiceItsSize) {
+  if (!QFile::exists(corpusPage)) GTEST_SKIP() << "corpus missing";
+  apptest::Application application;
+  app::DocumentWindow* window = shownWindow(application, corpusPage);
+  ASSERT_NE(window, nullptr);
+  QTest::qWait(700);
+  save(window->grab().toImage(), "canvas-fit");
+
+  // The editor as the canvas controller drives it at 200 %.
+  QFile file(corpusPage);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  apptest::DrivenEditor editor(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                               app::PageZoom::custom(2.0), QSize(900, 700));
+  editor::EditorPDFView& view = editor.view;
+  view.show();
+  (void)QTest::qWaitForWindowExposed(&view);
+  QTest::qWait(300);
+  EXPECT_DOUBLE_EQ(view.scaleFactor(), 2.0);
+  // The zoom keeps the page's middle in view, which is blank; its top left shows the text.
+  view.horizontalScrollBar()->setValue(0);
+  view.verticalScrollBar()->setValue(0);
+  QTest::qWait(1000);
+  save(view.grab().toImage(), "canvas-200");
+}
+
+TEST(Screenshots, ThumbnailColumnDraggedHiddenAndShownAgain) {
+  apptest::Application application;
+  testsupport::TempDir dir;
+  app::DocumentWindow* window = shownWindow(application, apptest::writeFile(dir, "Kolumna.pdf", apptest::pagesPdf(4)));
+  ASSERT_NE(window, nullptr);
+  app::ThumbnailSplit* split = window->thumbnailSplit();
+  QTRY_VERIFY(split->didApplyInitialWidth());
+  QSplitterHandle* handle = split->handle(1);
+  const QPoint grab = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+  QTest::mouseMove(handle, grab + QPoint(60, 0));
+  QTest::mouseMove(handle, handle->mapFromGlobal(split->mapToGlobal(QPoint(380 + grab.x(), grab.y()))));
+  QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(split->mapToGlobal(QPoint(380 + grab.x(), grab.y()))));
+  EXPECT_EQ(split->sidebar()->width(), 380);
+  QTest::qWait(200);
+  save(window->grab().toImage(), "column-dragged");
+  window->setShowThumbnails(false);
+  QTest::qWait(200);
+  save(window->grab().toImage(), "column-hidden");
+  window->setShowThumbnails(true);
+  QTest::qWait(200);
+  EXPECT_EQ(split->sidebar()->width(), 380);
+  save(window->grab().toImage(), "column-shown-again");
 }
 
 }  // namespace

@@ -185,6 +185,8 @@ TEST(SignaturePad, AnLDrawnOnThePadIsPlacedUpright) {
   ASSERT_NE(signatureTool, nullptr);
   signatureTool->trigger();
   ASSERT_EQ(window->tool(), editor::EditorTool::signature);
+  // The canvas takes the window's tool on its next update.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->canvas()->tool() == editor::EditorTool::signature; }, 2000));
 
   // No signature stored: a click on the page asks for one and adds nothing.
   pdf::Page& page = *window->document()->pdf()->page(0);
@@ -204,6 +206,7 @@ TEST(SignaturePad, AnLDrawnOnThePadIsPlacedUpright) {
   QTest::qWait(10);
   EXPECT_EQ(window->signaturePad(), nullptr);
 
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->canvas()->tool() == editor::EditorTool::signature; }, 2000));
   mouse.wait(1000);
   mouse.click(mouse.at(page, {100, 300}));
   ASSERT_EQ(page.annotations().all().size(), 1u);

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QHBoxLayout>
 
-#include "app/DocumentEditorSetup.h"
+#include "app/EditorCanvasView.h"
 #include "app/ThumbnailListModel.h"
 #include "platform/ui/SystemBeep.h"
 #include "rastercache/ThumbnailStore.h"
@@ -30,13 +30,10 @@ ThumbnailListWindow::ThumbnailListWindow(const std::string& pdf, int height, Edi
     editor::EditorPDFView::currentThumbnailStrip = list;
     canvas = new editor::EditorPDFView;
     layout->addWidget(canvas, 1);
-    app::setUpDocumentEditor(*canvas, document.get());
-    canvas->onThumbnailNavigate = [this](int page) { navigations.push_back(page); };
-    QObject::connect(canvas, &ui::PageView::currentPageChanged, document.get(),
-                     &document::PDFFileDocument::noteVisiblePage);
-    QObject::connect(document.get(), &document::PDFFileDocument::navigationGenerationChanged, canvas, [this] {
-      if (canvas->currentPageIndex() != document->currentPageIndex()) canvas->goToPage(document->currentPageIndex());
-    });
+    canvasState.document = document.get();
+    controller = std::make_unique<app::EditorCanvasController>(std::make_unique<app::EditorPDFCanvasView>(*canvas),
+                                                               [this] { return canvasState; });
+    lastStep = canvas->lastThumbnailKeyUptime;
   }
   window.resize(editor == Editor::beside ? 800 : 200, height);
   window.show();
@@ -46,7 +43,13 @@ ThumbnailListWindow::ThumbnailListWindow(const std::string& pdf, int height, Edi
 
 ThumbnailListWindow::~ThumbnailListWindow() {
   menu.reset();
+  controller.reset();
   ui::SystemBeep::setHandler({});
+}
+
+bool ThumbnailListWindow::takeStep() {
+  const double last = std::exchange(lastStep, canvas->lastThumbnailKeyUptime);
+  return last != lastStep;
 }
 
 QPoint ThumbnailListWindow::rowCentre(int row) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AppFixtures.h"
+#include "app/EditorCanvasController.h"
 #include "app/ThumbnailPageList.h"
 #include "document/PDFFileDocument.h"
 #include "platform/ui/CommandBus.h"
@@ -50,7 +51,11 @@ struct ThumbnailListWindow {
   QWidget window;
   app::ThumbnailPageList* list = nullptr;
   editor::EditorPDFView* canvas = nullptr;
-  std::vector<int> navigations;  // the pages the editor's thumbnail steps went to
+  app::EditorCanvasState canvasState;
+  std::unique_ptr<app::EditorCanvasController> controller;  // destroyed before the window's view
+  // Whether the editor took a thumbnail step since the last call.
+  bool takeStep();
+  double lastStep = 0;
   std::unique_ptr<QMenu> menu;
 };
 

@@ -38,19 +38,22 @@ TEST(ThumbnailListKeys, ArrowPageHomeAndEndKeysStepThroughThePages) {
     for (const auto& [modifier, modifierName] : modifiers) {
       SCOPED_TRACE(std::string(c.name) + " " + modifierName);
       view.document->goToPage(5, true);
-      QTest::qWait(20);  // steps closer than 8 ms count once
-      ASSERT_EQ(view.canvas->currentPageIndex(), 5);
+      // Steps closer than 8 ms count once; the editor follows the document a turn later.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return view.canvas->currentPageIndex() == 5; }, 2000));
+      QTest::qWait(20);
       view.list->setFocus();
       editor::EditorPDFView::thumbnailStripFocused = false;
-      view.navigations.clear();
+      view.takeStep();
       QTest::keyClick(view.list, c.key, modifier);
       const std::optional<int> expected = modifier == Qt::NoModifier ? c.plain : c.modified;
       if (expected) {
-        EXPECT_EQ(view.navigations, std::vector<int>{*expected});
-        EXPECT_EQ(view.canvas->currentPageIndex(), *expected);
+        EXPECT_TRUE(view.takeStep());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.canvas->currentPageIndex() == *expected; }, 2000))
+            << view.canvas->currentPageIndex();
+        EXPECT_EQ(view.document->currentPageIndex(), *expected);
         EXPECT_TRUE(editor::EditorPDFView::thumbnailStripFocused);
       } else {
-        EXPECT_TRUE(view.navigations.empty()) << "left to the list";
+        EXPECT_FALSE(view.takeStep()) << "left to the list";
       }
     }
   }
@@ -58,6 +61,7 @@ TEST(ThumbnailListKeys, ArrowPageHomeAndEndKeysStepThroughThePages) {
 
   // Past the end the editor beeps, and the key is still the strip's.
   view.document->goToPage(9, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.canvas->currentPageIndex() == 9; }, 2000));
   QTest::qWait(20);
   view.list->setFocus();
   QTest::keyClick(view.list, Qt::Key_PageDown);
@@ -71,8 +75,9 @@ TEST(ThumbnailListKeys, ShiftDownExtendsTheSelectionInsteadOfStepping) {
   apptest::activate(&view.window);
   QTest::mouseClick(view.list->viewport(), Qt::LeftButton, {}, view.rowCentre(2));
   QTest::qWait(20);
+  view.takeStep();
   QTest::keyClick(view.list, Qt::Key_Down, Qt::ShiftModifier);
-  EXPECT_TRUE(view.navigations.empty());
+  EXPECT_FALSE(view.takeStep());
   EXPECT_EQ(view.document->selectedPageIndices(), (std::set<int>{2, 3}));
   EXPECT_EQ(view.document->currentPageIndex(), 2);
   editor::EditorPDFView::thumbnailStripFocused = false;

@@ -1,4 +1,4 @@
-// Page commands from the thumbnail list in a document window: each marks the window's title edited, and
+// Page commands from the thumbnail list in a document window's column: each marks the window's title edited, and
 // the file saved with Save As has the new page order and the turned page's /Rotate, as qpdf reads it.
 
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 
 #include "AppFixtures.h"
 #include "ThumbnailListFixture.h"
+#include "app/ThumbnailListModel.h"
 #include "app/ThumbnailPageActions.h"
+#include "app/ThumbnailSidebarPane.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
@@ -54,9 +56,10 @@ TEST(ThumbnailSave, TheSavedCopyHasTheNewOrderAndRotation) {
   ASSERT_NE(window, nullptr);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  auto* list = new app::ThumbnailPageList(window->document(), &window->undoManager(), &window->bus(), nullptr, window);
-  list->resize(200, 500);
-  list->show();
+  // The column's strip is the list.
+  auto* list = qobject_cast<app::ThumbnailPageList*>(window->thumbnailColumn()->strip());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->pageModel()->document(), window->document());
   QTest::qWait(20);
 
   const auto editedTitle = [&] {

@@ -295,7 +295,7 @@ void unlockThroughTheForm(app::DocumentWindow* window, const QString& wrong, con
   EXPECT_FALSE(form->failure()->isVisibleTo(form));
   EXPECT_TRUE(window->controlBar()->isEnabled());
   EXPECT_TRUE(window->inspector()->isEnabled());
-  EXPECT_GT(window->canvas()->pageCount(), 0);
+  QTRY_VERIFY(window->canvas()->pageCount() > 0);
   EXPECT_FALSE(window->document()->isEdited());
   EXPECT_EQ(window->tool(), editor::EditorTool::select);
   EXPECT_FALSE(window->showFind());

@@ -42,6 +42,7 @@ struct MarkupWindow {
     QAction* action = apptest::menuAction(window, title);
     ASSERT_NE(action, nullptr);
     action->trigger();
+    QCoreApplication::processEvents();  // the canvas takes the window's tool on the next turn
   }
 };
 

@@ -1,5 +1,6 @@
-// The page keys of a document window whose thumbnail column holds no strip yet: Home, End, the arrows and the
-// page keys reach its editor as they always did, though the editor's window monitor sees them first.
+// The page keys of a document window while its editor, not its thumbnail strip, has focus: Home, End, the
+// arrows and the page keys reach its editor as they always did, though the editor's window monitor sees them
+// first.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using apptest::openWindow;
 using testsupport::KeyPressCount;
 
 
-TEST(DocumentWindow, PageKeysReachTheEditorWhileNoThumbnailStripIsRegistered) {
+TEST(DocumentWindow, PageKeysReachTheEditorWhileTheStripHasNoFocus) {
   testsupport::TempDir dir;
   Application application;
   app::DocumentWindow* window =
@@ -33,7 +34,8 @@ TEST(DocumentWindow, PageKeysReachTheEditorWhileNoThumbnailStripIsRegistered) {
   canvas->setFocus(Qt::OtherFocusReason);
   ASSERT_EQ(window->focusWidget(), canvas);
   editor::EditorPDFView::thumbnailStripFocused = false;
-  ASSERT_TRUE(editor::EditorPDFView::thumbnailStrips().isEmpty());
+  // The window's thumbnail column is a registered strip; focus is elsewhere.
+  ASSERT_TRUE(editor::EditorPDFView::thumbnailStrips().contains(window->thumbnailColumn()));
   const KeyPressCount reached(canvas);
 
   struct Case {

@@ -138,6 +138,9 @@ mupdf::DisplayListRef Annotation::recordAppearance() const {
   const auto page = page_.lock();
   pdf_annot* live = liveAnnotation();
   if (!page || !live) return {};
+  // MuPDF draws an annotation without an appearance of its own from one it makes aside from the file, and
+  // throws those away at the next edit of the document: make it again, still aside from the file.
+  if (!hasAppearance()) mupdf::guarded([&](fz_context* ctx) { pdf_update_annot(ctx, live); });
   // MuPDF runs annotations in its own page space; the inverse of the page transform undoes that.
   return mupdf::recordPagePart(page->livePage(), live, gfx::toFz(page->pageToUser()),
                                gfx::toFz(page->bounds(Box::media)));
