@@ -92,7 +92,7 @@ TEST_F(EditorMissesTest, AReadyRasterRedrawsAndHandedOverMissesGoHalfASecondLate
   const core::Uuid first = view->page(0)->stableID();
   const core::Uuid second = view->page(1)->stableID();
   view->recordPendingMiss(first, grid(*view, 1), pdf::Box::crop);
-  settle();
+  settleDrawing(*view);
   ASSERT_TRUE(view->pendingMiss(first)->rendering);
 
   // During a pause a ready notice does nothing.
