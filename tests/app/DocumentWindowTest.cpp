@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSlider>
-#include "support/QtTestChecks.h"
 #include <QToolButton>
 
 #include "AppFixtures.h"
@@ -22,6 +21,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/ui/PageView.h"
 #include "support/GeneratedDocuments.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

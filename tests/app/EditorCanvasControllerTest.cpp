@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include "support/QtTestChecks.h"
 
 #include <cmath>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "platform/pdf/Page.h"
 #include "raster/MatchedRasterSwitch.h"
 #include "document/PageImageCaches.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include "support/QtTestChecks.h"
 
 #include <cmath>
 #include <limits>
@@ -18,6 +17,7 @@
 #include "platform/pdf/Page.h"
 #include "platform/pdf/TextSelection.h"
 #include "support/PdfFromObjects.h"
+#include "support/QtTestChecks.h"
 #include "support/TestSupport.h"
 
 namespace {

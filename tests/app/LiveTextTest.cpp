@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
-#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/AppSettings.h"
@@ -20,6 +19,7 @@
 #include "platform/pdf/Document.h"
 #include "platform/pdf/TextSearch.h"
 #include "platform/ui/PageView.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include "support/QtTestChecks.h"
 
 #include <functional>
 #include <map>
@@ -27,6 +26,7 @@
 #include "platform/ui/FontPanel.h"
 #include "platform/ui/PageView.h"
 #include "platform/ui/UndoManager.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/FindBar.h"
@@ -18,6 +17,7 @@
 #include "app/MovedFileBanner.h"
 #include "document/MovedFileNotice.h"
 #include "platform/ui/CommandBus.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 #include <QProcess>
 #include <QSplitterHandle>
-#include "support/QtTestChecks.h"
 
 #include <cstdlib>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "AppFixtures.h"
 #include "app/ThumbnailSplit.h"
 #include "platform/core/Settings.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <QKeyEvent>
 #include <QListView>
-#include "support/QtTestChecks.h"
 
 #include "AppFixtures.h"
 #include "app/ThumbnailSidebarPane.h"
 #include "app/ThumbnailSplit.h"
 #include "document/PDFFileDocument.h"
 #include "editor/EditorPDFView.h"
+#include "support/QtTestChecks.h"
 
 namespace {
 

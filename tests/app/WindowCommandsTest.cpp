@@ -10,13 +10,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include "support/QtTestChecks.h"
 #include <QToolButton>
 #include <QWindow>
 
 #include <filesystem>
 
 #include "AppFixtures.h"
+#include "support/QtTestChecks.h"
 #include "support/Unprivileged.h"
 #include "app/CommandNames.h"
 #include "app/ControlBar.h"
@@ -55,6 +55,9 @@ TEST(WindowCommands, ReachTheirDocumentsWindowOrTheKeyWindowOnly) {
   TwoWindows w;
   ASSERT_TRUE(w.a && w.b);
   ui::CommandBus& bus = w.application.context.bus();
+  // Only where the commands go counts here: the print dialog answers Cancel at once instead of taking focus.
+  w.application.context.printService().setDialogStep(
+      [](QPrinter&, int, QWidget*, const std::function<void(bool)>& answer) { answer(false); });
   QSignalSpy printsA(w.a, &app::DocumentWindow::printRequested);
   QSignalSpy printsB(w.b, &app::DocumentWindow::printRequested);
   QSignalSpy extractsA(w.a, &app::DocumentWindow::extractPagesRequested);

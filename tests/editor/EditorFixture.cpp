@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +126,12 @@ EditorTest::~EditorTest() {
 
 void EditorTest::settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void EditorTest::settleDrawing(const EditorPDFView& view) {
+  settle();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isDrawing(); }));
+  settle();
 }
 
 std::shared_ptr<pdf::Document> EditorTest::open(const std::vector<PageSpec>& pages) {

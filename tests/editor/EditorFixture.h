@@ -93,6 +93,8 @@ class EditorTest : public ::testing::Test {
   void storeWhole(const core::Uuid& page, const raster::RasterScale::DeviceGrid& grid, raster::RasterImage image);
   // Runs the main thread's posted work.
   static void settle();
+  // Waits for the view's drawing workers, whose misses reach the view from their threads, then settles.
+  static void settleDrawing(const EditorPDFView& view);
 
   core::ManualClock clock;
   FixedFigures figures;

@@ -92,7 +92,7 @@ TEST_F(EditorMissesTest, AReadyRasterRedrawsAndHandedOverMissesGoHalfASecondLate
   const core::Uuid first = view->page(0)->stableID();
   const core::Uuid second = view->page(1)->stableID();
   view->recordPendingMiss(first, grid(*view, 1), pdf::Box::crop);
-  settle();
+  settleDrawing(*view);
   ASSERT_TRUE(view->pendingMiss(first)->rendering);
 
   // During a pause a ready notice does nothing.
@@ -100,11 +100,12 @@ TEST_F(EditorMissesTest, AReadyRasterRedrawsAndHandedOverMissesGoHalfASecondLate
   view->recordPendingMiss(first, grid(*view, 1), pdf::Box::crop);
   emit cache->matchedRasterReady();
   clock.advance(0.25);  // the pause ends
-  settle();
+  settleDrawing(*view);
   ASSERT_TRUE(view->pendingMiss(first)->rendering);
 
-  view->recordPendingMiss(second, grid(*view, 1), pdf::Box::crop);  // not handed over yet
   emit cache->matchedRasterReady();
+  settleDrawing(*view);  // the redisplay's own misses are handed over too
+  view->recordPendingMiss(second, grid(*view, 1), pdf::Box::crop);  // not handed over yet
   clock.advance(0.49);
   EXPECT_TRUE(view->pendingMiss(first));
   clock.advance(0.02);
