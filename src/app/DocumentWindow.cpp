@@ -27,6 +27,8 @@
 #include "app/MenuBuilder.h"
 #include "app/MovedFileBanner.h"
 #include "app/PasswordSheet.h"
+#include "app/SignaturePad.h"
+#include "app/ThumbnailPageList.h"
 #include "app/ThemeIcon.h"
 #include "app/ThumbnailSidebarPane.h"
 #include "app/ThumbnailSplit.h"
@@ -177,10 +179,12 @@ EditorCanvasState DocumentWindow::canvasState() const {
   state.liveTextEnabled = settings::value(settings::enableLiveText);
   state.zoom = zoom_;
   state.zoomEpoch = zoomEpoch_;
+  state.onAskForSignature = askForSignature_;
   return state;
 }
 
 void DocumentWindow::attachDocument() {
+  thumbnailColumn_->setStrip(new ThumbnailPageList(document_, undoManager_.get(), &bus_));
   connect(document_, &document::PDFFileDocument::changed, this, &DocumentWindow::documentChanged);
   connect(document_, &document::PDFFileDocument::editedChanged, this, &DocumentWindow::retitle);
   showDocumentInCanvas();
@@ -394,6 +398,16 @@ void DocumentWindow::openGoToPage() {
 }
 
 GoToPageSheet* DocumentWindow::goToPageSheet() const { return goToPageSheet_; }
+
+void DocumentWindow::openSignaturePad() {
+  if (signaturePad_) return;
+  auto* pad = new SignaturePad([this] { setTool(editor::EditorTool::signature); }, this);
+  pad->setAttribute(Qt::WA_DeleteOnClose);
+  signaturePad_ = pad;
+  pad->open();
+}
+
+SignaturePad* DocumentWindow::signaturePad() const { return signaturePad_; }
 
 QMessageBox* DocumentWindow::errorAlert() const { return errorAlert_; }
 

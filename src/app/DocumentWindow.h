@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,7 @@ class GoToPageSheet;
 class LiveText;
 class MovedFileBanner;
 class PasswordSheet;
+class SignaturePad;
 class ThumbnailSplit;
 
 class DocumentWindow : public QMainWindow {
@@ -96,6 +98,9 @@ class DocumentWindow : public QMainWindow {
   // The Go to Page sheet, while it shows.
   GoToPageSheet* goToPageSheet() const;
   bool showGoToPage() const { return goToPageSheet() != nullptr; }
+  // The signature pad, for a new stored signature; saving it picks the signature tool. One at a time.
+  void openSignaturePad();
+  SignaturePad* signaturePad() const;
 
   // A failure for the user: shown in the window's one alert, replacing the text of an alert still up; the
   // name of the file it concerns under it.
@@ -200,6 +205,9 @@ class DocumentWindow : public QMainWindow {
   std::optional<QString> errorMessage_;
   QPointer<QMessageBox> errorAlert_;
   QPointer<GoToPageSheet> goToPageSheet_;
+  QPointer<SignaturePad> signaturePad_;
+  // The signature tool found no stored signature.
+  std::function<void()> askForSignature_ = [this] { openSignaturePad(); };
   FindMatches findMatches_;
 
   MovedFileBanner* banner_;

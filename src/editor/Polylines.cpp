@@ -33,4 +33,15 @@ std::vector<pdf::InkPath> polylines(const gfx::Path& path) {
   return lines;
 }
 
+gfx::Path polylinePath(const std::vector<gfx::Point>& points) {
+  gfx::Path path;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i == 0)
+      path.moveTo(points[i]);
+    else
+      path.lineTo(points[i]);
+  }
+  return path;
+}
+
 }  // namespace editor

@@ -70,15 +70,10 @@ std::vector<gfx::Path> loadSignaturePaths() {
   std::vector<gfx::Path> paths;
   paths.reserve(strokes->size());
   for (const SignatureStroke& stroke : *strokes) {
-    gfx::Path path;
-    for (std::size_t i = 0; i < stroke.points.size(); ++i) {
-      const gfx::Point p{stroke.points[i].x, stroke.points[i].y};
-      if (i == 0)
-        path.moveTo(p);
-      else
-        path.lineTo(p);
-    }
-    paths.push_back(std::move(path));
+    std::vector<gfx::Point> points;
+    points.reserve(stroke.points.size());
+    for (const SignaturePoint& p : stroke.points) points.push_back({p.x, p.y});
+    paths.push_back(polylinePath(points));
   }
   return paths;
 }

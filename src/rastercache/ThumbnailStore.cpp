@@ -68,8 +68,41 @@ QImage ThumbnailStore::image(int index) const {
 
 double ThumbnailStore::screenScale() const { return screenScale_().value_or(kScaleWithoutScreen); }
 
+qsizetype ThumbnailStore::imageBytes() const {
+  qsizetype bytes = 0;
+  for (const auto& [index, image] : images) bytes += image.sizeInBytes();
+  return bytes;
+}
+
+qsizetype ThumbnailStore::hiddenImageBytes() const {
+  qsizetype bytes = 0;
+  for (const auto& [index, image] : images)
+    if (!visible.contains(index)) bytes += image.sizeInBytes();
+  return bytes;
+}
+
+void ThumbnailStore::trimHiddenImages() {
+  qsizetype bytes = hiddenImageBytes();
+  if (bytes <= kHiddenImageBudget) return;
+  std::vector<std::pair<std::uint64_t, int>> hidden;  // last shown, index
+  for (const auto& [index, image] : images) {
+    if (visible.contains(index)) continue;
+    const auto shown = lastShown.find(index);
+    hidden.emplace_back(shown == lastShown.end() ? 0 : shown->second, index);
+  }
+  std::sort(hidden.begin(), hidden.end());
+  for (const auto& [shown, index] : hidden) {
+    if (bytes <= kHiddenImageBudget) break;
+    const auto found = images.find(index);
+    bytes -= found->second.sizeInBytes();
+    images.erase(found);
+    lastShown.erase(index);
+  }
+}
+
 void ThumbnailStore::pageAppeared(int index) {
   visible.insert(index);
+  lastShown[index] = ++shownClock;
   if (images.contains(index) && !stale.contains(index)) return;
   enqueue(index);
   if (running) return;
@@ -77,12 +110,13 @@ void ThumbnailStore::pageAppeared(int index) {
 }
 
 void ThumbnailStore::pageDisappeared(int index) {
-  visible.erase(index);
+  if (visible.erase(index)) lastShown[index] = ++shownClock;
   std::erase(pending, index);
   if (const auto found = renderFlags.find(index); found != renderFlags.end()) {
     found->second->cancel();
     renderFlags.erase(found);
   }
+  trimHiddenImages();
 }
 
 void ThumbnailStore::enqueue(int index) {
@@ -164,6 +198,7 @@ void ThumbnailStore::complete(int index, Epoch epoch, std::optional<QImage> imag
     stale.erase(index);
     images[index] = std::move(*image);
     resetBackOff(index);
+    trimHiddenImages();
     emit changed();
   } else if (visible.contains(index)) {
     // Too late for an edit, or cancelled: tried again at once. Failed: tried again after a back-off, so a page

@@ -8,6 +8,10 @@
 // Threading: everything runs on the main thread except the matched render job, which runs on the cache's
 // queue, touches only its captured values and the cancel flag, and hands its image back to the main thread,
 // where it is dropped once the store is gone.
+//
+// Memory: rows on screen keep their images; the images of rows that left are kept, least recently shown
+// dropped first, while they hold no more than kHiddenImageBudget, and a dropped one renders again when its
+// row returns.
 
 #include <QImage>
 #include <QObject>
@@ -46,6 +50,8 @@ class ThumbnailStore final : public QObject, public document::ThumbnailStore {
   // A page whose render fails is tried again after this delay, doubled on each failure up to the last.
   static constexpr double kFirstRetryDelay = 0.4;
   static constexpr double kLastRetryDelay = 8;
+  // Bytes of images kept for rows that are not on screen.
+  static constexpr qsizetype kHiddenImageBudget = qsizetype(32) * 1024 * 1024;
 
   // The page index's edit epoch when a render started; nothing for a page never invalidated.
   using Epoch = std::optional<std::uint64_t>;
@@ -71,6 +77,9 @@ class ThumbnailStore final : public QObject, public document::ThumbnailStore {
   void invalidate(const std::set<int>& pages, bool matchedRasters) override;
   std::set<int> imagePages() const override;
   std::set<int> visibleIndices() const override { return visible; }
+  // The bytes of the images held: all of them, and those of rows not on screen.
+  qsizetype imageBytes() const;
+  qsizetype hiddenImageBytes() const;
 
   // --- as the thumbnail rows see it
   // The page's thumbnail: pixels at the screen's scale, the device pixel ratio making it the fit size in
@@ -111,6 +120,9 @@ class ThumbnailStore final : public QObject, public document::ThumbnailStore {
   // Pages whose last render failed: the delay used last, and the timer that brings the page back.
   std::map<int, double> retryDelay;
   std::map<int, core::Clock::TimerId> retryTimers;
+  // When each page's row last came or went, on a counter: the smallest went out of sight the longest ago.
+  std::map<int, std::uint64_t> lastShown;
+  std::uint64_t shownClock = 0;
 
  private:
   void enqueue(int index);
@@ -129,6 +141,8 @@ class ThumbnailStore final : public QObject, public document::ThumbnailStore {
   Epoch epochOf(int index) const;
   void backOff(int index);
   void resetBackOff(int index);
+  // Drops the images of rows off screen, least recently shown first, until they fit the budget.
+  void trimHiddenImages();
 
   MatchedRasterCache& cache_;
   core::Clock& clock_;

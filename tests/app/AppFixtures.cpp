@@ -1,6 +1,10 @@
 #include "AppFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
@@ -66,6 +70,14 @@ QString shownError(const Application& application) {
     if (window->errorMessage()) return window->errorAlert()->informativeText() + ": " + *window->errorMessage();
   }
   return application.prompts.errors.isEmpty() ? QString() : application.prompts.errors.back();
+}
+
+void saveScreenshot(const QImage& image, const QString& name) {
+  ASSERT_FALSE(image.isNull());
+  const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP "/../screenshots");
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).absoluteFilePath(name + "-" + QGuiApplication::platformName() + ".png");
+  EXPECT_TRUE(image.save(path)) << path.toStdString();
 }
 
 void activate(QWidget* window) {

@@ -3,6 +3,7 @@
 // from a list, its settings in a fresh file, and small PDFs written for the test.
 
 #include <QAction>
+#include <QImage>
 #include <QStringList>
 
 #include <deque>
@@ -67,6 +68,10 @@ QString writeFile(const testsupport::TempDir& dir, const std::string& name, cons
 // The last failure the user was shown, "<display name>: <message>": a window's alert, else the prompts'
 // last error; empty when none.
 QString shownError(const Application& application);
+
+// Writes a picture for a person to look at into the build folder's "screenshots", as
+// "<name>-<platform>.png".
+void saveScreenshot(const QImage& image, const QString& name);
 
 // Makes `window` the active window, as a click on it would.
 void activate(QWidget* window);

@@ -22,16 +22,7 @@
 
 namespace {
 
-QString screenshotPath(const QString& name) {
-  const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP "/../screenshots");
-  QDir().mkpath(folder);
-  return QDir(folder).absoluteFilePath(name + "-" + QGuiApplication::platformName() + ".png");
-}
-
-void save(const QImage& image, const QString& name) {
-  ASSERT_FALSE(image.isNull());
-  EXPECT_TRUE(image.save(screenshotPath(name))) << screenshotPath(name).toStdString();
-}
+const auto save = &apptest::saveScreenshot;
 
 app::DocumentWindow* shownWindow(apptest::Application& application, const QString& path) {
   app::DocumentWindow* window = apptest::openWindow(application, path);

@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <cstdlib>
 
 #include "platform/pdf/Page.h"
@@ -273,6 +275,57 @@ TEST_F(ThumbnailTest, PagesTheDocumentLacksLoseTheirImages) {
   EXPECT_TRUE(store->image(9).isNull());
   EXPECT_TRUE(store->stale.empty());
   EXPECT_EQ(renders, 1);
+}
+
+// A window of rows scrolled down a long document and back: the images of rows that left stay within the
+// budget, those on screen are always kept, and a row whose image went renders again when it returns.
+TEST_F(ThumbnailTest, ImagesOffScreenStayWithinTheirBudget) {
+  constexpr int kPages = 300;
+  constexpr int kRows = 12;
+  open(barPagesPdf(std::vector<int>(kPages, 10)));
+  ASSERT_EQ(scale, 2.0);
+  const auto showRows = [&](int first) {
+    for (int index = first; index < first + kRows; ++index) store->pageAppeared(index);
+  };
+  const auto checkBudget = [&](int first) {
+    EXPECT_LE(store->hiddenImageBytes(), ThumbnailStore::kHiddenImageBudget) << "rows from " << first;
+    for (int index = first; index < first + kRows; ++index)
+      ASSERT_FALSE(store->image(index).isNull()) << "row " << index << " on screen from " << first;
+  };
+  showRows(0);
+  ASSERT_TRUE(settle());
+  checkBudget(0);
+  const qsizetype oneImage = store->image(0).sizeInBytes();
+  ASSERT_EQ(oneImage, 240 * 320 * 4);
+  for (int first = 1; first + kRows <= kPages; ++first) {
+    store->pageDisappeared(first - 1);
+    store->pageAppeared(first + kRows - 1);
+    if (first % 8 == 0 || first + kRows == kPages) {
+      ASSERT_TRUE(settle());
+      checkBudget(first);
+    }
+  }
+  ASSERT_TRUE(settle());
+  const int lastFirst = kPages - kRows;
+  EXPECT_GT(store->hiddenImageBytes(), ThumbnailStore::kHiddenImageBudget - oneImage) << "the budget is used";
+  EXPECT_EQ(store->imageBytes(), store->hiddenImageBytes() + kRows * oneImage);
+  // The rows that left last are the ones kept.
+  EXPECT_FALSE(store->image(lastFirst - 1).isNull());
+  EXPECT_TRUE(store->image(0).isNull());
+  EXPECT_EQ(store->imagePages().size(), static_cast<std::size_t>(store->imageBytes() / oneImage));
+
+  // Back to the top: the rows render again, and the ones just left are now the newest hidden images.
+  renderer->forgetCalls();
+  for (int index = lastFirst; index < kPages; ++index) store->pageDisappeared(index);
+  showRows(0);
+  ASSERT_TRUE(settle());
+  checkBudget(0);
+  std::vector<int> rendered = renderedPages();
+  std::sort(rendered.begin(), rendered.end());
+  std::vector<int> top(kRows);
+  std::iota(top.begin(), top.end(), 0);
+  EXPECT_EQ(rendered, top);
+  for (int index = lastFirst; index < kPages; ++index) EXPECT_FALSE(store->image(index).isNull()) << index;
 }
 
 }  // namespace

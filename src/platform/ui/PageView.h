@@ -173,8 +173,9 @@ class PageView : public QAbstractScrollArea {
   // next step); the next paint starts them again. Destructors of subclasses whose hooks use their members
   // call it first; the view's own does.
   void stopDrawing();
-  // The number of backings held, for memory tests.
+  // The number and bytes of the backings held, for memory tests and benchmarks.
   std::size_t backingCount() const { return backings_.count(); }
+  std::size_t backingBytes() const { return backings_.bytes(); }
 
   // --- text selection
   const pdf::TextSelection& currentSelection() const;
