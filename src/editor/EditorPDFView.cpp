@@ -47,12 +47,19 @@ class EditorPDFView::WindowInputFilter : public QObject {
 
 EditorPDFView::EditorPDFView(QWidget* parent) : EditorPDFView(rastercache::MatchedRasterCache::shared(), parent) {}
 
+namespace {
+constexpr std::size_t kHiddenPageBackingBudget = std::size_t(16) << 20;
+}  // namespace
+
 EditorPDFView::EditorPDFView(rastercache::MatchedRasterCache& cache, QWidget* parent)
     : ui::PageView(parent),
       cache_(cache),
       tools_(std::make_unique<Tools>(*this)),
       inputFilter_(new WindowInputFilter(*this)) {
   tools_->handler.toolChanged();
+  // One page shows at a time and the matched rasters keep what was seen: a few drawn pages beside the shown
+  // one are all that turning back needs, where a scrolling view keeps many.
+  setBackingBudget(kHiddenPageBackingBudget);
   // Set once: a widget that replays its own appearance, and, while live text draws, a widget a name
   // operation paints, is left to the program's own drawing.
   setAnnotationSkipPredicate([this](const pdf::Page& page, const pdf::Annotation& annotation) {

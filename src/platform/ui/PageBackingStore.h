@@ -49,6 +49,8 @@ class PageBackingStore {
 
   std::size_t bytes() const;
   std::size_t count() const { return entries_.size(); }
+  // Takes effect at the next trim.
+  void setBudget(std::size_t budgetBytes) { budget_ = budgetBytes; }
 
  private:
   struct Entry {

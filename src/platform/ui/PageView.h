@@ -176,6 +176,8 @@ class PageView : public QAbstractScrollArea {
   // The number and bytes of the backings held, for memory tests and benchmarks.
   std::size_t backingCount() const { return backings_.count(); }
   std::size_t backingBytes() const { return backings_.bytes(); }
+  // How much the drawn images of pages out of sight may hold before the oldest go (96 MiB unless set).
+  void setBackingBudget(std::size_t bytes) { backings_.setBudget(bytes); }
 
   // --- text selection
   const pdf::TextSelection& currentSelection() const;
