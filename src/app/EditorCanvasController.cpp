@@ -166,6 +166,8 @@ void EditorCanvasController::navigate() {
   if (document_->pdf()->isLocked() || !document_->pdf()->page(document_->currentPageIndex())) return;
   view_->goToPage(document_->currentPageIndex());
   lastNavigation_ = document_->navigationGeneration();
+  // A page the view reported before this is out of date: sent now, it would take the document back there.
+  pageRecordWork_.cancel();
 }
 
 void EditorCanvasController::applyZoom(const EditorCanvasState& state) {

@@ -294,6 +294,21 @@ TEST(EditorCanvasController, OnlyTheUsersPageChangesAreReportedTheLastOfABurst) 
   QTRY_COMPARE(document.currentPageIndex(), 0);
 }
 
+TEST(EditorCanvasController, TheDocumentGoingElsewhereDropsAPendingPageReport) {
+  Canvas canvas;
+  document::PDFFileDocument& document = *canvas.document;
+  canvas.update();
+  // The user scrolls to page 2, and within 0.2 s picks page 1 from the thumbnails.
+  canvas.record->currentIndex = 2;
+  canvas.record->pageChanged();
+  ASSERT_TRUE(canvas.controller->isPageReportPending());
+  document.goToPage(1, true);
+  canvas.update();
+  EXPECT_FALSE(canvas.controller->isPageReportPending());
+  QTest::qWait(400);
+  EXPECT_EQ(document.currentPageIndex(), 1) << "the scroll's report came back after the user's choice";
+}
+
 TEST(EditorCanvasController, APageReportPendingWhenTheCanvasGoesReportsNothing) {
   Canvas canvas;
   canvas.update();
