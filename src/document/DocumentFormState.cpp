@@ -194,7 +194,12 @@ void PDFFileDocument::reapplyFieldValues() {
   thumbnails_->invalidate(pages, true);
 }
 
-void PDFFileDocument::mergeFieldValues(const forms::FieldValues& values) {
+void PDFFileDocument::mergeFieldValues(const forms::FieldValues& given) {
+  // A value the document holds already is no change: nothing is written, drawn or marked for it.
+  forms::FieldValues values;
+  for (const auto& [name, value] : given)
+    if (!holdsFieldValue(name, value)) values.emplace(name, value);
+  if (values.empty()) return;
   ensurePageCachesCurrent();
   for (const auto& [name, value] : values) fieldValues_[name] = value;
   const forms::FormIndex& index = formIndex();
@@ -207,6 +212,12 @@ void PDFFileDocument::mergeFieldValues(const forms::FieldValues& values) {
   rewriteNearbyStalePages(true);
   thumbnails_->invalidate(pages, true);
   markEdited();
+}
+
+bool PDFFileDocument::holdsFieldValue(const QString& name, const QString& value) const {
+  // A field without a value holds the empty one: an empty field read back stays without /V.
+  const auto held = fieldValues_.find(name);
+  return held != fieldValues_.end() ? held->second == value : value.isEmpty();
 }
 
 void PDFFileDocument::collectWidgetValues() {
@@ -224,11 +235,8 @@ void PDFFileDocument::collectWidgetValues() {
     collected[name] = *value;
   }
   forms::FieldValues recorded;
-  for (auto& [name, value] : collected) {
-    const auto known = fieldValues_.find(name);
-    if (known != fieldValues_.end() && known->second == value) continue;
-    recorded[name] = value;
-  }
+  for (auto& [name, value] : collected)
+    if (!holdsFieldValue(name, value)) recorded[name] = value;
   if (recorded.empty()) return;
   std::set<QString> allNames;
   for (const auto& item : formIndex().items) allNames.insert(item.name);

@@ -53,6 +53,12 @@ void readRadioGroup(FormFieldItem& item, const std::vector<std::shared_ptr<pdf::
   }
 }
 
+// Push buttons hold no value: they are neither listed nor filled.
+bool isPushButton(const pdf::Widget& widget) {
+  return widget.fieldType() == pdf::Widget::FieldType::button &&
+         widget.controlType() == pdf::Widget::ControlType::pushButton;
+}
+
 }  // namespace
 
 FormFieldItem::Kind fieldKind(const pdf::Widget& widget) {
@@ -121,7 +127,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
     for (const auto& annotation : page->annotations().all()) {
       ++number;
       auto widget = std::dynamic_pointer_cast<pdf::Widget>(annotation);
-      if (!widget || !pdf::isWidget(*widget) || isOwnOverlay(*widget)) continue;
+      if (!widget || !pdf::isWidget(*widget) || isOwnOverlay(*widget) || isPushButton(*widget)) continue;
       const auto named = index.widgetsByName.try_emplace(indexedName(*widget, p, number)).first;
       const QString& name = named->first;
       auto& list = named->second;

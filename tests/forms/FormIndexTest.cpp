@@ -124,8 +124,8 @@ TEST(FormIndex, KindsValuesAndSlots) {
   const FormIndex index = buildFormIndex(*document);
   std::map<QString, FormFieldItem> items;
   for (const auto& item : index.items) items[item.name] = item;
-  EXPECT_EQ(items["Push"].kind, FormFieldItem::Kind::checkbox);
-  EXPECT_EQ(items["Push"].value, QStringLiteral("0"));
+  EXPECT_FALSE(items.contains("Push")) << "a push button holds no value";
+  EXPECT_FALSE(index.widgetsByName.contains("Push"));
   EXPECT_EQ(items["Check"].kind, FormFieldItem::Kind::checkbox);
   EXPECT_EQ(items["Check"].value, QStringLiteral("1"));
   EXPECT_EQ(items["Pick"].kind, FormFieldItem::Kind::choice);
