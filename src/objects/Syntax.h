@@ -45,7 +45,7 @@ std::optional<Bytes> stringBytes(ByteView value);
 Bytes unescapeLiteral(ByteView content);
 Bytes hexDecode(ByteView content);
 
-// FE FF starts UTF-16 big-endian; anything else is Latin-1.
+// FE FF starts UTF-16 big-endian, FF FE little-endian and EF BB BF UTF-8; anything else is PDFDocEncoding.
 QString textString(ByteView bytes);
 std::optional<QString> textStringValue(ByteView value);
 
