@@ -257,8 +257,13 @@ void subsetOne(pdf_document* doc, fz_font* font, const std::map<int, int>& shown
     putStream(ctx, doc, found.type0, PDF_NAME(ToUnicode), toUnicode);
     if (trueType) putStream(ctx, doc, found.descendant, PDF_NAME(CIDToGIDMap), gidMap);
 
-    // Widths of the codes shown only, runs of consecutive codes in one array each.
-    pdf_obj* widths = pdf_dict_put_array(ctx, found.descendant, PDF_NAME(W), 8);
+    // Widths of the codes shown only, runs of consecutive codes in one array each. An array object of its own
+    // (MuPDF writes the whole face's widths so) is written over, so that no object is left that nothing uses.
+    pdf_obj* current = pdf_dict_get(ctx, found.descendant, PDF_NAME(W));
+    pdf_obj* widths = pdf_is_indirect(ctx, current) && pdf_is_array(ctx, current)
+                          ? current
+                          : pdf_dict_put_array(ctx, found.descendant, PDF_NAME(W), 8);
+    while (pdf_array_len(ctx, widths) > 0) pdf_array_delete(ctx, widths, pdf_array_len(ctx, widths) - 1);
     pdf_obj* run = nullptr;
     int previous = -2;
     for (const auto& [gid, unicode] : glyphs) {
