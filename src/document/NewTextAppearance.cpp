@@ -1,5 +1,7 @@
 #include "document/NewTextAppearance.h"
 
+#include <algorithm>
+
 #include "document/AppearanceFontServices.h"
 #include "document/DictionaryEdits.h"
 #include "document/EmbeddedTextAppearance.h"
@@ -38,19 +40,8 @@ bool addStandardAppearance(objects::PDFGraph& graph, NewObjectTable& table, cons
   return true;
 }
 
-bool addEmbeddedAppearance(objects::PDFGraph& graph, NewObjectTable& table, const NewAppearanceRequest& request,
-                           std::int64_t font, std::int64_t stream, std::int64_t& next) {
-  bool fontTaken = false;
-  const auto numberFor = [&]() -> std::int64_t {
-    if (!fontTaken) {
-      fontTaken = true;
-      return font;
-    }
-    return next++;
-  };
-  const auto drawn = embeddedTextAppearance(request.text, request.style, request.frame, numberFor);
-  if (!drawn) return false;
-  for (const CarriedObject& object : drawn->objects) {
+void putCarriedObjects(objects::PDFGraph& graph, NewObjectTable& table, const std::vector<CarriedObject>& carried) {
+  for (const CarriedObject& object : carried) {
     const Bytes dictionary = graph.encryptStrings(object.dictionary, object.number, 0);
     if (!object.stream) {
       table[object.number] = serializeObject(object.number, 0, dictionary);
@@ -60,17 +51,53 @@ bool addEmbeddedAppearance(objects::PDFGraph& graph, NewObjectTable& table, cons
     const Bytes sized = settingDictionaryKey(dictionary, "Length", std::to_string(encrypted.size()));
     table[object.number] = serializeObject(object.number, 0, sized, ByteView(encrypted));
   }
-  addStream(graph, table, stream, drawn->content, drawn->resources, request.frame);
+}
+
+bool addEmbeddedAppearance(SaveState& state, const NewAppearanceRequest& request, std::int64_t font,
+                           std::int64_t stream) {
+  EmbeddedLine line{{request.text, request.style, request.frame}, stream, {}};
+  const auto numberFor = [&]() -> std::int64_t {
+    line.objects.push_back(line.objects.empty() ? font : state.next++);
+    return line.objects.back();
+  };
+  const auto drawn = embeddedTextAppearance(request.text, request.style, request.frame, numberFor);
+  if (!drawn) return false;
+  putCarriedObjects(state.graph, state.table, drawn->objects);
+  addStream(state.graph, state.table, stream, drawn->content, drawn->resources, request.frame);
+  state.embeddedLines.push_back(std::move(line));
   return true;
 }
 
 }  // namespace
 
-bool addTextAppearance(objects::PDFGraph& graph, NewObjectTable& table, const NewAppearanceRequest& request,
-                       std::int64_t font, std::int64_t stream, std::int64_t& next) {
+bool addTextAppearance(SaveState& state, const NewAppearanceRequest& request, std::int64_t font, std::int64_t stream) {
   if (const auto codes = encodeText(request.text, winAnsiEncoding()))
-    return addStandardAppearance(graph, table, request, *codes, font, stream);
-  return addEmbeddedAppearance(graph, table, request, font, stream, next);
+    return addStandardAppearance(state.graph, state.table, request, *codes, font, stream);
+  return addEmbeddedAppearance(state, request, font, stream);
+}
+
+void shareEmbeddedFonts(SaveState& state) {
+  if (state.embeddedLines.size() < 2) return;
+  // The numbers the appearances' own fonts took go to the shared objects first, so that the update keeps
+  // its numbers close together.
+  std::vector<std::int64_t> freed;
+  std::vector<LineToDraw> lines;
+  for (const EmbeddedLine& line : state.embeddedLines) {
+    freed.insert(freed.end(), line.objects.begin(), line.objects.end());
+    lines.push_back(line.line);
+  }
+  std::sort(freed.begin(), freed.end());
+  std::size_t reused = 0;
+  const auto numberFor = [&]() { return reused < freed.size() ? freed[reused++] : state.next++; };
+  const auto drawn = embeddedTextAppearances(std::move(lines), numberFor);
+  if (!drawn) return;  // each keeps fonts of its own
+  for (const std::int64_t number : freed) state.table.erase(number);
+  putCarriedObjects(state.graph, state.table, drawn->objects);
+  for (std::size_t k = 0; k < state.embeddedLines.size(); ++k) {
+    const EmbeddedLine& line = state.embeddedLines[k];
+    addStream(state.graph, state.table, line.stream, drawn->contents[k], drawn->resources[k], line.line.frame);
+  }
+  state.embeddedLines.clear();
 }
 
 }  // namespace document

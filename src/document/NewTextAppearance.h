@@ -10,7 +10,7 @@
 #include <string>
 
 #include "document/AppearanceStreams.h"
-#include "objects/PDFGraph.h"
+#include "document/SaveState.h"
 
 namespace document {
 
@@ -23,10 +23,14 @@ struct NewAppearanceRequest {
 };
 
 // The numbers `font` and `stream` are the caller's, taken in the order the update numbers its objects; an
-// embedded font that needs more objects takes them from `next`. The stream's bytes are encrypted for its
+// embedded font that needs more objects takes the save's next ones. The stream's bytes are encrypted for its
 // number in an encrypted file (throws OriginalFormSaveError::unsupportedEncryption when that fails).
 // False when no appearance could be made; nothing is then added.
-bool addTextAppearance(objects::PDFGraph& graph, NewObjectTable& table, const NewAppearanceRequest& request,
-                       std::int64_t font, std::int64_t stream, std::int64_t& next);
+bool addTextAppearance(SaveState& state, const NewAppearanceRequest& request, std::int64_t font, std::int64_t stream);
+
+// Once every appearance of the save is written: those in embedded fonts are drawn again together, so that
+// the update carries one subset of each face, shared by all of them, instead of one for each. When that
+// drawing fails, each keeps the fonts it was written with.
+void shareEmbeddedFonts(SaveState& state);
 
 }  // namespace document

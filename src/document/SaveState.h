@@ -3,11 +3,21 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
+#include "document/AppearanceFontServices.h"
 #include "document/UpdateFormat.h"
 #include "objects/PDFGraph.h"
 
 namespace document {
+
+// A new appearance drawn in an embedded font: what it shows, its stream's number and the numbers of the font
+// objects it carries.
+struct EmbeddedLine {
+  LineToDraw line;
+  std::int64_t stream = 0;
+  std::vector<std::int64_t> objects;
+};
 
 struct SaveState {
   explicit SaveState(objects::PDFGraph& g) : graph(g), next(g.maxID() + 1) {}
@@ -20,6 +30,8 @@ struct SaveState {
   // Dictionaries (or arrays) this save already rewrote, by object number, so that a second edit of the same
   // object builds on the first.
   std::map<std::int64_t, Bytes> rewritten;
+  // The new appearances in embedded fonts, in the order written, until their fonts are shared.
+  std::vector<EmbeddedLine> embeddedLines;
 
   std::int64_t take() { return next++; }
 
