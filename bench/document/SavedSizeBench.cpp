@@ -1,7 +1,8 @@
 // What a save adds to a file for the edits users make most, beside the same saved file rewritten by
 // `qpdf --object-streams=generate` in the same run (the peer: how compact that content can be written).
 // Goals (added_kB against limit_kB): one text box on a small page at most 60 KB; one field filled with letters
-// in four scripts at most 60 KB, ten such fields at most 80 KB; a 26 KB, 1275 x 1650 PNG inserted as a page
+// in four scripts at most 60 KB (also on a form another program made, with and without a turned page), ten
+// such fields at most 80 KB; a 26 KB, 1275 x 1650 PNG inserted as a page
 // at most 1.5 times its bytes plus 20 KB; a JPEG its own bytes plus at most 20 KB. Each saved file is also
 // checked with `qpdf --check` (qpdf_check 1 when it passes).
 //
@@ -33,8 +34,9 @@ namespace {
 
 using document::PDFFileDocument;
 
-enum Edit { textBox, oneFieldFourScripts, tenFieldsFourScripts, scannedPng, photoJpeg };
-constexpr const char* kNames[] = {"text-box", "one-field", "ten-fields", "scanned-png", "photo-jpeg"};
+enum Edit { textBox, oneFieldFourScripts, tenFieldsFourScripts, scannedPng, photoJpeg, realForm, realFormTurnedPage };
+constexpr const char* kNames[] = {"text-box",    "one-field",  "ten-fields",        "scanned-png",
+                                  "photo-jpeg", "real-form", "real-form-turned"};
 
 // Latin with diacritics, Greek, Cyrillic and Hebrew: none of them all in WinAnsi.
 constexpr char16_t kFourScripts[] = u"Zoë Łódź Καλημέρα Привет שלום";
@@ -110,6 +112,18 @@ Scenario edited(Edit edit) {
     made.limitKB = fields == 1 ? 60 : 80;
     return made;
   }
+  if (edit == realForm || edit == realFormTurnedPage) {
+    // A form another program made, with fonts of its own; after a turned page the live document's update
+    // carries the value's appearance and the form writer's follows it.
+    made.document = PDFFileDocument::initWithData(testsupport::readBytes(testsupport::corpusFile("gen-lo-form.pdf")));
+    made.document->mergeFieldValues({{"FullName", QString::fromUtf16(kFourScripts)}});
+    if (edit == realFormTurnedPage) {
+      made.document->pdf()->page(0)->setRotation(90);
+      made.document->documentDidChange(std::set<int>{0});
+    }
+    made.limitKB = 60;
+    return made;
+  }
   // A small page, as a one-page worksheet.
   made.document = PDFFileDocument::initWithData(pdf::Document::createBlank()->write());
   pdf::Document& pdf = *made.document->pdf();
@@ -138,6 +152,10 @@ std::size_t peerSize(const std::string& path, const std::string& out) {
 void BM_SavedSize(benchmark::State& state) {
   ensureApplication();
   const auto edit = static_cast<Edit>(state.range(0));
+  if ((edit == realForm || edit == realFormTurnedPage) && !testsupport::corpusDir()) {
+    state.SkipWithError("the corpus is not available");
+    return;
+  }
   Scenario scenario = edited(edit);
   const std::size_t original = scenario.document->templateData().size();
   core::Bytes saved;
@@ -167,7 +185,7 @@ void BM_SavedSize(benchmark::State& state) {
 
 BENCHMARK(BM_SavedSize)
     ->ArgName("edit")
-    ->DenseRange(textBox, photoJpeg)
+    ->DenseRange(textBox, realFormTurnedPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
