@@ -256,14 +256,16 @@ std::vector<std::size_t> embeddedFontPrograms(const core::Bytes& file) {
   std::vector<std::size_t> lengths;
   const int count = mupdf::guarded([&](fz_context* ctx) { return pdf_xref_len(ctx, doc); });
   for (int number = 1; number < count; ++number) {
+    // Numbers an update does not list (objects it left out) resolve to null, as references to them do.
     pdf_obj* program = mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
-      pdf_obj* object = pdf_load_object(ctx, doc, number);
+      pdf_obj* reference = pdf_new_indirect(ctx, doc, number, 0);
+      pdf_obj* object = pdf_resolve_indirect(ctx, reference);  // held by the document
+      pdf_drop_obj(ctx, reference);
       pdf_obj* file = nullptr;
       if (pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Type)), PDF_NAME(FontDescriptor))) {
         file = pdf_dict_get(ctx, object, PDF_NAME(FontFile2));
         if (!file) file = pdf_dict_get(ctx, object, PDF_NAME(FontFile3));
       }
-      pdf_drop_obj(ctx, object);
       return file;
     });
     if (!program) continue;
