@@ -1,6 +1,8 @@
 #include "document/NewTextAppearance.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "document/AppearanceFontServices.h"
 #include "document/DictionaryEdits.h"
@@ -53,18 +55,12 @@ void putCarriedObjects(objects::PDFGraph& graph, NewObjectTable& table, const st
   }
 }
 
+// Only whether the line can be drawn is known now: it is written with the save's other lines in embedded
+// fonts once all are met (writeEmbeddedAppearances).
 bool addEmbeddedAppearance(SaveState& state, const NewAppearanceRequest& request, std::int64_t font,
                            std::int64_t stream) {
-  EmbeddedLine line{{request.text, request.style, request.frame}, stream, {}};
-  const auto numberFor = [&]() -> std::int64_t {
-    line.objects.push_back(line.objects.empty() ? font : state.next++);
-    return line.objects.back();
-  };
-  const auto drawn = embeddedTextAppearance(request.text, request.style, request.frame, numberFor);
-  if (!drawn) return false;
-  putCarriedObjects(state.graph, state.table, drawn->objects);
-  addStream(state.graph, state.table, stream, drawn->content, drawn->resources, request.frame);
-  state.embeddedLines.push_back(std::move(line));
+  if (!embeddedTextAppearance(request.text, request.style, request.frame, [] { return std::int64_t{0}; })) return false;
+  state.embeddedLines.push_back({{request.text, request.style, request.frame}, font, stream});
   return true;
 }
 
@@ -76,27 +72,38 @@ bool addTextAppearance(SaveState& state, const NewAppearanceRequest& request, st
   return addEmbeddedAppearance(state, request, font, stream);
 }
 
-void shareEmbeddedFonts(SaveState& state) {
-  if (state.embeddedLines.size() < 2) return;
-  // The numbers the appearances' own fonts took go to the shared objects first, so that the update keeps
-  // its numbers close together.
-  std::vector<std::int64_t> freed;
+void writeEmbeddedAppearances(SaveState& state) {
+  if (state.embeddedLines.empty()) return;
+  // The numbers the callers took for the lines' fonts go to the shared objects first.
+  std::vector<std::int64_t> reserved;
   std::vector<LineToDraw> lines;
   for (const EmbeddedLine& line : state.embeddedLines) {
-    freed.insert(freed.end(), line.objects.begin(), line.objects.end());
+    reserved.push_back(line.font);
     lines.push_back(line.line);
   }
-  std::sort(freed.begin(), freed.end());
-  std::size_t reused = 0;
-  const auto numberFor = [&]() { return reused < freed.size() ? freed[reused++] : state.next++; };
-  const auto drawn = embeddedTextAppearances(std::move(lines), numberFor);
-  if (!drawn) return;  // each keeps fonts of its own
-  for (const std::int64_t number : freed) state.table.erase(number);
-  putCarriedObjects(state.graph, state.table, drawn->objects);
-  for (std::size_t k = 0; k < state.embeddedLines.size(); ++k) {
-    const EmbeddedLine& line = state.embeddedLines[k];
-    addStream(state.graph, state.table, line.stream, drawn->contents[k], drawn->resources[k], line.line.frame);
+  std::sort(reserved.begin(), reserved.end());
+  std::size_t used = 0;
+  const auto numberFor = [&]() { return used < reserved.size() ? reserved[used++] : state.next++; };
+  if (const auto drawn = embeddedTextAppearances(std::move(lines), numberFor)) {
+    putCarriedObjects(state.graph, state.table, drawn->objects);
+    for (std::size_t k = 0; k < state.embeddedLines.size(); ++k) {
+      const EmbeddedLine& line = state.embeddedLines[k];
+      addStream(state.graph, state.table, line.stream, drawn->contents[k], drawn->resources[k], line.line.frame);
+    }
+  } else {
+    // Each line with fonts of its own, as it was drawn when the save met it.
+    for (const EmbeddedLine& line : state.embeddedLines) {
+      bool first = true;
+      const auto own = [&]() { return std::exchange(first, false) ? line.font : state.next++; };
+      const auto drawn = embeddedTextAppearance(line.line.text, line.line.style, line.line.frame, own);
+      if (!drawn) throw std::runtime_error("a new appearance in an embedded font could not be drawn again");
+      putCarriedObjects(state.graph, state.table, drawn->objects);
+      addStream(state.graph, state.table, line.stream, drawn->content, drawn->resources, line.line.frame);
+    }
+    used = reserved.size();
   }
+  // Reserved numbers left over are written as null, so that every number up to the update's size is listed.
+  for (; used < reserved.size(); ++used) state.table[reserved[used]] = serializeObject(reserved[used], 0, core::bytesOf("null"));
   state.embeddedLines.clear();
 }
 

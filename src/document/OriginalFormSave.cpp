@@ -96,7 +96,7 @@ core::Bytes update(const core::Bytes& templateBytes, const std::map<QString, QSt
   if (!missing.empty()) throw OriginalFormSaveError::fieldsNotFound(std::move(missing));
 
   writeFreeTexts(state, freeTexts);
-  shareEmbeddedFonts(state);
+  writeEmbeddedAppearances(state);
   if (state.needsAppearances)
     setNeedAppearances(graph, state.table);
   else if (!state.table.empty() && formNeedsAppearances(graph) && everyValuedFieldShowsValue(state, tree))

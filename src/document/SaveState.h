@@ -11,12 +11,12 @@
 
 namespace document {
 
-// A new appearance drawn in an embedded font: what it shows, its stream's number and the numbers of the font
-// objects it carries.
+// A new appearance in an embedded font, to be written once the save has met them all: what it shows, and the
+// numbers its caller took for its font and its stream.
 struct EmbeddedLine {
   LineToDraw line;
+  std::int64_t font = 0;
   std::int64_t stream = 0;
-  std::vector<std::int64_t> objects;
 };
 
 struct SaveState {
@@ -30,7 +30,7 @@ struct SaveState {
   // Dictionaries (or arrays) this save already rewrote, by object number, so that a second edit of the same
   // object builds on the first.
   std::map<std::int64_t, Bytes> rewritten;
-  // The new appearances in embedded fonts, in the order written, until their fonts are shared.
+  // The new appearances in embedded fonts met so far, in order, until they are written.
   std::vector<EmbeddedLine> embeddedLines;
 
   std::int64_t take() { return next++; }
