@@ -15,6 +15,7 @@
 #include "platform/gfx/GfxLog.h"
 #include "platform/gfx/GlyphUsage.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/EncodedStream.h"
 
 namespace gfx {
 
@@ -186,19 +187,13 @@ core::Bytes deflated(const std::string& bytes) {
 
 // Call inside guarded.
 pdf_obj* addStream(fz_context* ctx, pdf_document* doc, const core::Bytes& deflatedBytes) {
-  fz_buffer* buf = fz_new_buffer_from_copied_data(ctx, deflatedBytes.data(), deflatedBytes.size());
-  pdf_obj* dict = nullptr;
+  pdf_obj* dict = pdf_new_dict(ctx, doc, 2);
   pdf_obj* ref = nullptr;
-  fz_var(dict);
   fz_try(ctx) {
-    dict = pdf_new_dict(ctx, doc, 2);
     pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-    ref = pdf_add_stream(ctx, doc, buf, dict, 1);
+    ref = mupdf::addEncodedStream(ctx, doc, dict, deflatedBytes);
   }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, dict);
-    fz_drop_buffer(ctx, buf);
-  }
+  fz_always(ctx) pdf_drop_obj(ctx, dict);
   fz_catch(ctx) fz_rethrow(ctx);
   return ref;
 }

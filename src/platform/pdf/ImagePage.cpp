@@ -7,6 +7,7 @@
 
 #include "platform/core/Numbers.h"
 #include "platform/mupdf/Guard.h"
+#include "platform/mupdf/EncodedStream.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/ImageXObject.h"
 #include "platform/pdf/Page.h"
@@ -73,9 +74,7 @@ QImage decoded(core::ByteView bytes) {
 
 pdf_obj* addImageXObject(fz_context* ctx, pdf_document* doc, const ImageXObject& image) {
   pdf_obj* dict = pdf_new_dict(ctx, doc, 10);
-  fz_buffer* data = nullptr;
   pdf_obj* added = nullptr;
-  fz_var(data);
   fz_try(ctx) {
     pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
     pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
@@ -101,13 +100,9 @@ pdf_obj* addImageXObject(fz_context* ctx, pdf_document* doc, const ImageXObject&
       pdf_dict_put_int(ctx, parms, PDF_NAME(Columns), image.width);
     }
     if (image.softMask) pdf_dict_put_drop(ctx, dict, PDF_NAME(SMask), addImageXObject(ctx, doc, *image.softMask));
-    data = fz_new_buffer_from_copied_data(ctx, image.data.data(), image.data.size());
-    added = pdf_add_stream(ctx, doc, data, dict, 1);
+    added = mupdf::addEncodedStream(ctx, doc, dict, image.data);
   }
-  fz_always(ctx) {
-    fz_drop_buffer(ctx, data);
-    pdf_drop_obj(ctx, dict);
-  }
+  fz_always(ctx) pdf_drop_obj(ctx, dict);
   fz_catch(ctx) fz_rethrow(ctx);
   return added;
 }
