@@ -225,6 +225,7 @@ TEST(ImagePageTest, EveryKindIsStoredCompressedAndDrawsAsItsSource) {
   const QImage grey = pattern(41, 19, QImage::Format_Grayscale8);
   const QImage alpha = pattern(29, 31, QImage::Format_ARGB32);
   const QImage palette = pattern(30, 20, QImage::Format_RGB888).convertToFormat(QImage::Format_Indexed8);
+  const QImage deepGrey = pattern(26, 18, QImage::Format_Grayscale16);
   const core::Bytes jpeg = encoded(pattern(48, 32, QImage::Format_RGB888), "JPG");
   QImage jpegPixels;
   jpegPixels.loadFromData(jpeg.data(), int(jpeg.size()));
@@ -233,6 +234,7 @@ TEST(ImagePageTest, EveryKindIsStoredCompressedAndDrawsAsItsSource) {
       {"PNG grey", encoded(grey, "PNG"), grey, "FlateDecode", "DeviceGray", false, 0},
       {"PNG palette", encoded(palette, "PNG"), palette, "FlateDecode", "Indexed", false, 0},
       {"PNG with alpha", encoded(alpha, "PNG"), alpha, "FlateDecode", "DeviceRGB", true, 1},
+      {"PNG grey, 16 bits", encoded(deepGrey, "PNG"), deepGrey, "FlateDecode", "DeviceGray", false, 0},
       {"JPEG", jpeg, jpegPixels, "DCTDecode", "DeviceRGB", false, 2},
       {"TIFF", tiffOf(rgb), rgb, "FlateDecode", "DeviceRGB", false, 0},
   };
