@@ -224,8 +224,16 @@ void subsetOne(pdf_document* doc, fz_font* font, const std::map<int, int>& shown
   mupdf::PdfObjRef type0 = mupdf::PdfObjRef::adopt(found.type0);
   if (!found.file || found.outlines == Outlines::other || !found.baseName) return;
   std::map<int, int> glyphs = glyphsCutBefore(found);
-  for (const auto& [gid, unicode] : shown)
-    if (auto& kept = glyphs[gid]; kept == 0) kept = unicode;
+  const bool cutBefore = !glyphs.empty();
+  bool grown = false;
+  for (const auto& [gid, unicode] : shown) {
+    const auto [kept, isNew] = glyphs.emplace(gid, unicode);
+    const bool named = kept->second == 0 && unicode > 0;  // a character for a glyph kept without one
+    if (named) kept->second = unicode;
+    grown = grown || isNew || named;
+  }
+  // A box moved or redrawn with letters its face's subset has already (the usual case) changes nothing.
+  if (cutBefore && !grown) return;
 
   const std::optional<CutFontProgram> subset = cutFont(font, found.outlines, glyphs);
   if (!subset) {
