@@ -64,9 +64,9 @@ class NearInkRow {
 };
 
 // The image's rows around the one being rewritten, as they were before the pass: a pixel never takes a level
-// darker than the darkest of them within one pixel when that one is dark. Dark fills, pictures and the text
-// on them so keep their tone, while black ink, whose darkest neighbour is black, and thin ink, that has none
-// dark, take their levels as they stand.
+// darker, in any channel, than the dark pixels within one pixel of it are. Dark fills, pictures and the text on
+// them so keep their tone, while black ink, whose neighbours are black, and thin ink, that has no dark pixel of
+// its own, take their levels as they stand.
 class OriginalRows {
  public:
   // The rows just outside a stretch of rows, which other threads may rewrite meanwhile, copied beforehand;
@@ -98,29 +98,34 @@ class OriginalRows {
     take(++y_ + 1, below_);
   }
 
-  // Each channel of `pixel` (a pixel of the current row at column x, being rewritten) raised to that of the
-  // darkest original pixel around it, itself included.
-  // Inside a dark area, its own tone is the floor.
+  // Each channel of `pixel` (a pixel of the current row at column x, being given its level) raised to the
+  // lowest that channel is among the dark original pixels around it, itself included; inside a dark area, to
+  // its own.
   void keepAtMostAsDark(std::uint8_t* pixel, std::int64_t x, bool insideDarkArea) const {
-    const std::uint8_t* darkest = row_.data() + x * 4;
-    int darkestWeight = weightOf(darkest);
-    const std::int64_t left = std::max<std::int64_t>(x - 1, 0), right = std::min(x + 1, width_ - 1);
-    for (const std::vector<std::uint8_t>* row : {&above_, &row_, &below_}) {
-      if (row->empty() || insideDarkArea) continue;
-      for (std::int64_t column = left; column <= right; ++column) {
-        const std::uint8_t* candidate = row->data() + column * 4;
-        const int weight = weightOf(candidate);
-        if (weight < darkestWeight) darkest = candidate, darkestWeight = weight;
+    const std::uint8_t* own = row_.data() + x * 4;
+    const bool ownDark = isDarkSample(own);
+    // A dark pixel already as dark as its level in every channel, as black ink is, has its floor below it.
+    if (ownDark && own[0] <= pixel[0] && own[1] <= pixel[1] && own[2] <= pixel[2]) return;
+    std::uint8_t lowest[3] = {own[0], own[1], own[2]};
+    bool anyDark = ownDark;
+    if (!insideDarkArea) {
+      const std::int64_t left = std::max<std::int64_t>(x - 1, 0), right = std::min(x + 1, width_ - 1);
+      if (!ownDark) lowest[0] = lowest[1] = lowest[2] = 255;
+      for (const std::vector<std::uint8_t>* row : {&above_, &row_, &below_}) {
+        if (row->empty()) continue;
+        for (std::int64_t column = left; column <= right; ++column) {
+          const std::uint8_t* candidate = row->data() + column * 4;
+          if (!isDarkSample(candidate)) continue;
+          anyDark = true;
+          for (int c = 0; c < 3; ++c) lowest[c] = std::min(lowest[c], candidate[c]);
+        }
       }
     }
-    // Only a dark tone is a floor: around thin ink no pixel of its own is dark, and its level stands.
-    if (!isDarkSample(darkest)) return;
-    for (int c = 0; c < 3; ++c) pixel[c] = std::max(pixel[c], darkest[c]);
+    if (!anyDark) return;
+    for (int c = 0; c < 3; ++c) pixel[c] = std::max(pixel[c], lowest[c]);
   }
 
  private:
-  static int weightOf(const std::uint8_t* pixel) { return 299 * pixel[0] + 587 * pixel[1] + 114 * pixel[2]; }
-
   // Row y as it stands before the pass: from the image while it is this stretch's own, else the copied edge.
   void take(std::int64_t y, std::vector<std::uint8_t>& into) const {
     if (y < end_) {
@@ -143,6 +148,7 @@ class OriginalRows {
 bool insideDarkArea(const AliasedCoverage& coverage, std::int64_t width, std::int64_t height, std::int64_t x,
                     std::int64_t y) {
   constexpr std::uint8_t kAllDark = AliasedCoverage::kStepBits;
+  if ((coverage.marks[y * width + x] & kAllDark) != kAllDark) return false;
   for (std::int64_t row = std::max<std::int64_t>(y - 1, 0); row <= std::min(y + 1, height - 1); ++row) {
     const std::uint8_t* marks = coverage.marks + row * width;
     for (std::int64_t column = std::max<std::int64_t>(x - 1, 0); column <= std::min(x + 1, width - 1); ++column)

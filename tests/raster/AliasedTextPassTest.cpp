@@ -298,18 +298,19 @@ struct CompositeCase {
     return std::move(*coverage);
   }
 
-  // `level` with each channel raised to the darkest pixel of the image around (x, y), itself included, when
-  // that one is dark: the pixel itself first, then the rows top to bottom, each left to right; the first of
-  // equal weights.
+  // `level` with each channel raised to the lowest that channel is among the dark pixels of the image around
+  // (x, y), itself included.
   template <class ColourAt>
   Rgba8 atMostAsDark(std::uint8_t level, const ColourAt& colourAt, int x, int y) const {
-    const auto weight = [](const Rgba8& p) { return 299 * p.r + 587 * p.g + 114 * p.b; };
-    Rgba8 darkest = colourAt(x, y);
-    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny)
-      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx)
-        if (weight(colourAt(nx, ny)) < weight(darkest)) darkest = colourAt(nx, ny);
-    if (weight(darkest) > 127999) return {level, level, level, 255};
-    return {std::max(level, darkest.r), std::max(level, darkest.g), std::max(level, darkest.b), 255};
+    Rgba8 lowest{255, 255, 255, 255};
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+        const Rgba8 p = colourAt(nx, ny);
+        if (299 * p.r + 587 * p.g + 114 * p.b > 127999) continue;
+        lowest = {std::min(lowest.r, p.r), std::min(lowest.g, p.g), std::min(lowest.b, p.b), 255};
+      }
+    }
+    return {std::max(level, lowest.r), std::max(level, lowest.g), std::max(level, lowest.b), 255};
   }
 
   // Whether the pixel or one of its eight neighbours has ink.
