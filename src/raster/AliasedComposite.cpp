@@ -102,19 +102,24 @@ class OriginalRows {
   // lowest that channel is among the dark original pixels around it, itself included; inside a dark area, to
   // its own.
   void keepAtMostAsDark(std::uint8_t* pixel, std::int64_t x, bool insideDarkArea) const {
+    // A dark pixel already as dark as the level in every channel, as black ink is, puts the floor below it:
+    // the level stands.
+    const auto belowLevel = [pixel](const std::uint8_t* p) {
+      return p[0] <= pixel[0] && p[1] <= pixel[1] && p[2] <= pixel[2] && isDarkSample(p);
+    };
     const std::uint8_t* own = row_.data() + x * 4;
+    if (belowLevel(own)) return;
     const bool ownDark = isDarkSample(own);
-    // A dark pixel already as dark as its level in every channel, as black ink is, has its floor below it.
-    if (ownDark && own[0] <= pixel[0] && own[1] <= pixel[1] && own[2] <= pixel[2]) return;
     std::uint8_t lowest[3] = {own[0], own[1], own[2]};
     bool anyDark = ownDark;
     if (!insideDarkArea) {
       const std::int64_t left = std::max<std::int64_t>(x - 1, 0), right = std::min(x + 1, width_ - 1);
       if (!ownDark) lowest[0] = lowest[1] = lowest[2] = 255;
-      for (const std::vector<std::uint8_t>* row : {&above_, &row_, &below_}) {
+      for (const std::vector<std::uint8_t>* row : {&row_, &above_, &below_}) {
         if (row->empty()) continue;
         for (std::int64_t column = left; column <= right; ++column) {
           const std::uint8_t* candidate = row->data() + column * 4;
+          if (belowLevel(candidate)) return;
           if (!isDarkSample(candidate)) continue;
           anyDark = true;
           for (int c = 0; c < 3; ++c) lowest[c] = std::min(lowest[c], candidate[c]);
