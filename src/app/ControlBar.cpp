@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QSlider>
+#include <QSpacerItem>
 #include <QToolButton>
 
 #include <cmath>
@@ -136,7 +137,8 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   pageLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   addControl(pageLabel_, [this](QMenu& menu) { addLabelEntry(menu, pageLabel_); });
   leadingCount_ = controls_.size();
-  layout->addSpacing(kLeadingGap);
+  gap_ = new QSpacerItem(kLeadingGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  layout->addSpacerItem(gap_);
   layout->addStretch(1);
 
   fit_ = addButton({}, tr("Fit"), tr("Fit page to window"));
@@ -206,14 +208,16 @@ void ControlBar::setWanted(QWidget* widget, bool wanted) {
 
 int ControlBar::widthOfShownControls(std::size_t count) const {
   const int spacing = layout()->spacing();
-  int width = kLeadingGap;
+  int width = 0;
   int shown = 0;
+  bool trailing = false;
   for (std::size_t index = 0; index < count && index < controls_.size(); ++index) {
     if (!controls_[index].wanted) continue;
     width += barWidth(controls_[index].widget);
     ++shown;
+    trailing = trailing || index >= leadingCount_;
   }
-  return width + spacing * std::max(0, shown - 1);
+  return width + spacing * std::max(0, shown - 1) + (trailing ? kLeadingGap : 0);
 }
 
 void ControlBar::fitControls() {
@@ -226,13 +230,20 @@ void ControlBar::fitControls() {
     while (fitting > 0 && widthOfShownControls(fitting) + overflowWidth > available) --fitting;
   }
   bool anyOverflowed = false;
+  bool trailingShown = false;
   for (std::size_t index = 0; index < controls_.size(); ++index) {
     Control& control = controls_[index];
     control.overflowed = control.wanted && index >= fitting;
     anyOverflowed = anyOverflowed || control.overflowed;
     control.widget->setVisible(control.wanted && !control.overflowed);
+    trailingShown = trailingShown || (index >= leadingCount_ && control.wanted && !control.overflowed);
   }
   overflow_->setVisible(anyOverflowed);
+  // The gap parts the page controls from the zoom controls; with none of those shown it would only take room.
+  if (gap_->sizeHint().width() != (trailingShown ? kLeadingGap : 0)) {
+    gap_->changeSize(trailingShown ? kLeadingGap : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
+  }
 }
 
 std::vector<QWidget*> ControlBar::overflowedControls() const {

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QSlider;
+class QSpacerItem;
 class QToolButton;
 
 namespace app {
@@ -83,6 +84,7 @@ class ControlBar : public QWidget {
   std::vector<Control> controls_;
   // The controls before it lead; a gap of at least 24 pixels and the stretch come after it.
   std::size_t leadingCount_ = 0;
+  QSpacerItem* gap_;
   QToolButton* thumbnails_;
   QComboBox* toolPicker_;
   QToolButton* fonts_;
