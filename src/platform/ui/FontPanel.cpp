@@ -62,6 +62,8 @@ bool FontPanel::eventFilter(QObject* watched, QEvent* event) {
 void FontPanel::show() {
   ensureDialog();
   dialog_->show();
+  // Already open behind the window it works on: brought up again, still without the focus.
+  dialog_->raise();
 }
 
 bool FontPanel::isVisible() const { return dialog_ && dialog_->isVisible(); }
