@@ -96,7 +96,8 @@ TEST(FirstSteps, TheControlBarNeverOverlapsAndOverflowsIntoItsMenu) {
     window->resize(c.size);
     QTRY_VERIFY(window->size().width() >= c.size.width() || window->size() == window->minimumSize() ||
                 window->size().width() == window->minimumSizeHint().width());
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
+    apptest::saveScreenshot(window->grab().toImage(), QString("first-steps-control-bar-") + c.name);
     expectNoOverlap(bar);
     const std::vector<QWidget*> overflowed = bar->overflowedControls();
     EXPECT_EQ(bar->overflowButton()->isVisibleTo(bar), !overflowed.empty());
@@ -189,6 +190,8 @@ TEST(FirstSteps, TheImageDialogOffersEveryImageTypeFirstAndChosen) {
     if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) dialog = found;
   }
   ASSERT_NE(dialog, nullptr);
+  QTest::qWait(200);
+  apptest::saveScreenshot(dialog->grab().toImage(), "first-steps-image-dialog");
   EXPECT_EQ(dialog->nameFilters(), filters);
   EXPECT_EQ(dialog->selectedNameFilter(), filters[0]);
   dialog->reject();
