@@ -256,6 +256,8 @@ std::vector<QWidget*> ControlBar::overflowedControls() const {
 
 void ControlBar::fillOverflowMenu() {
   overflowMenu_->clear();
+  // The submenus made for the last showing; the Pages menu is its button's and stays.
+  qDeleteAll(overflowMenu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
   for (const Control& control : controls_) {
     if (control.overflowed) control.addToMenu(*overflowMenu_);
   }
