@@ -263,6 +263,11 @@ TEST(FirstSteps, TheFontPanelOpenedOnASelectedBoxEditsItAndChangesItAtOnce) {
   const auto* text = std::get_if<std::string>(&value->value);
   const std::string appearance = text ? *text : std::string();
   EXPECT_NE(appearance.find("/" + choice->postScriptName + " 20 Tf"), std::string::npos) << appearance;
+  // Return in the panel goes back to typing in the box.
+  apptest::activate(panel.dialog());
+  QTest::keyClick(panel.dialog(), Qt::Key_Return);
+  QTRY_COMPARE(QApplication::activeWindow(), window);
+  ASSERT_NE(window->canvas()->inlineEditor(), nullptr);
   QTest::keyClick(window->canvas()->inlineEditor(), Qt::Key_Escape);
   panel.dialog()->hide();
 }
