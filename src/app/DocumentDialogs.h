@@ -2,8 +2,7 @@
 // The document system's questions as dialogs: a PDF save dialog, the close question, the overwrite and
 // revert confirmations and error alerts, each titled "RAV Avidir" and modal to the given window only. A
 // dialog is opened and left to the window's event loop; its answer comes when the user gives it, or as a
-// cancel when the window closes first. An error with no window to sit on (a file that failed to open before
-// any window was there) is the application's: modal to all of it, one such alert at a time.
+// cancel when the window closes first.
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +27,8 @@ class DocumentDialogs : public document::DocumentPrompts {
   void askSavePath(const QString& proposedPath, Answer<QString> answer) override;
   void confirmOverwrite(const QString& path, Answer<bool> answer) override;
   void confirmRevert(const QString& displayName, Answer<bool> answer) override;
+  // With no window to sit on (a file that failed to open before any window was there) the alert is the
+  // application's: modal to all of it, one such alert at a time.
   void showError(const QString& displayName, const QString& message) override;
 
   // Calls `done` on a later turn of the event loop once no application alert is up or waiting.
