@@ -162,6 +162,15 @@ inline void writeCellSums(std::uint64_t sum, std::uint8_t* pixel) {
 
 using EightLanes = std::uint16_t __attribute__((vector_size(16)));
 
+// The two sample rows of cell row `cellRow` (0 to 3) of the index blocks from `block`, as much of each as
+// `Rows` holds.
+template <class Rows>
+inline void loadCellRow(const std::uint8_t* block, std::size_t sampleStride, int cellRow, Rows& upper, Rows& lower) {
+  const std::uint8_t* row = block + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+  std::memcpy(&upper, row, sizeof upper);
+  std::memcpy(&lower, row + sampleStride, sizeof lower);
+}
+
 // The cell keys (as IndexedCells has them) of two neighbouring 8 x 8 index blocks from `block`: byte 16 r + 2 c
 // holds the key of cell c of cell row r of the first block, byte 16 r + 8 + 2 c that of the second. Each cell
 // row of both blocks is folded at once, as a word is for one block: the upper sample in bits 0-1 and the
@@ -170,10 +179,8 @@ inline std::array<std::uint8_t, 64> pairCellKeys(const std::uint8_t* block, std:
   std::array<std::uint8_t, 64> keys;
 #pragma GCC unroll 4
   for (int cellRow = 0; cellRow < 4; ++cellRow) {
-    const std::uint8_t* upper = block + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
     EightLanes lanes, lowerLanes;
-    std::memcpy(&lanes, upper, sizeof lanes);
-    std::memcpy(&lowerLanes, upper + sampleStride, sizeof lowerLanes);
+    loadCellRow(block, sampleStride, cellRow, lanes, lowerLanes);
     lanes = (lanes & 0x0303) | ((lowerLanes << 4) & 0x3030);
     lanes |= lanes >> 6;
     std::memcpy(keys.data() + 16 * cellRow, &lanes, sizeof lanes);
@@ -190,10 +197,8 @@ Rows inkedCells(const std::uint8_t* block, std::size_t sampleStride) {
   Rows counts{};
 #pragma GCC unroll 4
   for (int cellRow = 0; cellRow < 4; ++cellRow) {
-    const std::uint8_t* upper = block + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
     Rows above, below;
-    std::memcpy(&above, upper, sizeof above);
-    std::memcpy(&below, upper + sampleStride, sizeof below);
+    loadCellRow(block, sampleStride, cellRow, above, below);
     Rows both = above | below;
     both |= both >> 8;
     counts += both & 0x0001000100010001u;
