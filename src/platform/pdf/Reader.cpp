@@ -131,6 +131,7 @@ std::optional<gfx::Rect> Reader::pageBox(int index, Box box) const {
   try {
     std::lock_guard lock(mutex_);
     pdf_obj* page = pageIndex_.pageObject(pdf_, index);
+    if (!page) return std::nullopt;  // past the pages the tree reaches
     return gfx::fromFz(guardedRead([&](fz_context* ctx, pdf_document*) { return mupdf::readPageBox(ctx, page, box); }));
   } catch (const mupdf::Error&) {
     return std::nullopt;
@@ -142,6 +143,7 @@ std::optional<int> Reader::pageRotation(int index) const {
   try {
     std::lock_guard lock(mutex_);
     pdf_obj* page = pageIndex_.pageObject(pdf_, index);
+    if (!page) return std::nullopt;
     return guardedRead([&](fz_context* ctx, pdf_document*) { return mupdf::readPageRotation(ctx, page); });
   } catch (const mupdf::Error&) {
     return std::nullopt;
@@ -153,6 +155,7 @@ std::optional<core::Bytes> Reader::pageContents(int index) const {
   try {
     std::lock_guard lock(mutex_);
     pdf_obj* page = pageIndex_.pageObject(pdf_, index);
+    if (!page) return std::nullopt;
     const auto buffer = mupdf::loadPageContents(page);
     return core::Bytes(buffer.get()->data, buffer.get()->data + buffer.get()->len);
   } catch (const mupdf::Error& error) {

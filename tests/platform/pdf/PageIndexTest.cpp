@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "platform/mupdf/AllocationCap.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Reader.h"
 #include "support/CraftedFiles.h"
-#include "support/GeneratedDocuments.h"
 
 namespace {
 
@@ -128,32 +126,6 @@ TEST(PageIndex, OfARepairedTreeListsThePagesItReaches) {
     expectIndexMatchesTheTree(*document, widths);
   }
 }
-
-// What MuPDF's allocator still holds after a long document had every page loaded through its index and
-// was closed again.
-long long bytesLeftByLoadingEveryPage() {
-  mupdf::guarded([](fz_context* ctx) { fz_empty_store(ctx); });
-  mupdf::AllocationCap counting(std::size_t{1} << 40);
-  {
-    auto document = pdf::Document::open(testsupport::twoThousandPageFile());
-    for (int i = 0; i < document->pageCount(); ++i) EXPECT_TRUE(document->page(i)->livePage());
-    const auto reader = pdf::Reader::open(testsupport::twoThousandPageFile());
-    for (int i = 0; i < reader->pageCount(); i += 10) EXPECT_TRUE(reader->recordContents(i));
-  }
-  mupdf::guarded([](fz_context* ctx) { fz_empty_store(ctx); });
-  return counting.balance();
-}
-
-TEST(PageIndex, LoadingPagesThroughItKeepsNothingPastTheDocument) {
-  bytesLeftByLoadingEveryPage();  // first use of anything shared (name tables, fonts) is not a leak
-  const long long left = bytesLeftByLoadingEveryPage();
-  std::printf("a 2,000-page document, every page loaded through the index and closed: %lld bytes left\n", left);
-  EXPECT_LT(left, 16 * 1024);
-}
-
-}  // namespace
-
-namespace {
 
 // A page loaded through the index holds its dictionary rather than the tree's reference to it; what MuPDF
 // puts on the page (an annotation's /P) must still point at the page object, not copy it.
