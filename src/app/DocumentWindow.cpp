@@ -319,6 +319,12 @@ void DocumentWindow::settingChanged(const QString& key) {
 }
 
 void DocumentWindow::postCommand(const QString& name) const {
+  // Commands that write, print or close the document take the text still in the page's editor with them:
+  // Ctrl+S while typing into a box must save what the box shows.
+  if (name == command::save || name == command::saveAs || name == command::print ||
+      name == command::exportDocument || name == command::close || name == command::quit) {
+    if (canvas_->inlineEditor()) canvas_->commitInlineEditing();
+  }
   bus_.post(name, QVariant::fromValue<QObject*>(document_));
 }
 

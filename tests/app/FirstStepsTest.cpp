@@ -272,6 +272,34 @@ TEST(FirstSteps, TheFontPanelOpenedOnASelectedBoxEditsItAndChangesItAtOnce) {
   panel.dialog()->hide();
 }
 
+// Ctrl+S while typing into a box saves what the box shows, not what it held before the edit began.
+TEST(FirstSteps, SavingWhileABoxIsEditedSavesTheTypedText) {
+  if (!testsupport::haveTool("qpdf")) GTEST_SKIP() << "qpdf missing";
+  testsupport::TempDir dir;
+  Application application;
+  const QString path = apptest::writeFile(dir, "Notatka.pdf", apptest::pagesPdf(1));
+  app::DocumentWindow* window = apptest::openWindow(application, path);
+  ASSERT_NE(window, nullptr);
+  apptest::activate(window);
+  const std::shared_ptr<pdf::Annotation> box = selectedTextBox(*window);
+  ASSERT_NE(box, nullptr);
+  window->canvas()->beginInlineEditing(box);
+  QWidget* editor = window->canvas()->inlineEditor();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, "Hello box");
+
+  QAction* save = apptest::menuAction(window, "Save");
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(!application.context.controller().isSaving(window->document()) &&
+                               !window->document()->isEdited(),
+                           30'000);
+  EXPECT_EQ(window->canvas()->inlineEditor(), nullptr) << "the edit ends with the save";
+  const auto json = testsupport::run({"qpdf", "--json", "--json-key=qpdf", path.toStdString()});
+  EXPECT_NE(json.out.find("\"/Contents\": \"u:Hello box\""), std::string::npos) << "the saved box holds the typed text";
+}
+
 TEST(FirstSteps, GoToFirstNamePageLooksLikeALink) {
   app::InspectorFieldList list(nullptr, nullptr);
   QPushButton* link = nullptr;
