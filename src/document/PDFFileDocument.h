@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -211,7 +212,10 @@ class PDFFileDocument : public QObject {
   void publish(T& field, T value, void (PDFFileDocument::*fieldSignal)());
   void postDeferred(std::function<void(PDFFileDocument&)> step);
   void linkThumbnailStore();
-  // Reads the file's own text boxes the first time a save needs them; false while the file is locked.
+  // Begins reading the file's own text boxes on a worker, once the file is readable.
+  void startReadingOriginalFreeTexts();
+  // Takes the file's own text boxes the first time a save needs them, waiting for the worker's reading when
+  // it still runs; false while the file is locked.
   bool recordOriginalFreeTexts();
   // The text boxes that are not the file's own, for a save while the page tree is as it was opened.
   std::vector<OriginalFormSave::FreeText> freeTextsSinceOpening();
@@ -259,7 +263,9 @@ class PDFFileDocument : public QObject {
   std::shared_ptr<FormSaveMemo> formSaveMemo_;  // for templateData_; made anew when that changes
   std::set<QString> originalFreeTextIDs_;
   std::set<int> originalFreeTextPages_;         // the indices of the pages that hold them
-  bool freeTextsRecorded_ = false;              // read when a save first needs them: opening reads no page
+  bool freeTextsRecorded_ = false;              // taken when a save first needs them
+  // The worker's reading of them from the bytes as opened; nothing where those need the live document's way.
+  std::shared_future<std::optional<std::vector<OriginalFormSave::FreeText>>> openedFreeTexts_;
   bool hasLiveEdits_ = false;
   std::optional<FormPayload> pendingPayload_;
   bool holdsPayload_ = false;                   // locked at opening and not yet unlocked
