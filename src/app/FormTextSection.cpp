@@ -16,6 +16,7 @@
 
 #include "app/FormTextChoices.h"
 #include "app/InspectorStyle.h"
+#include "app/InspectorWheel.h"
 #include "document/PDFFileDocument.h"
 #include "document/PermissionSnapshot.h"
 
@@ -51,6 +52,7 @@ FormTextSection::FormTextSection(document::PDFFileDocument* document, QWidget* p
   QHBoxLayout* fontRow = rowLayout(layout);
   auto* fontLabel = new QLabel(QStringLiteral("Font"), this);
   font_ = new QComboBox(this);
+  inspector::scrollPastUnlessFocused(font_);
   for (const QString& name : offeredFontNames()) font_->addItem(name, name);
   fontLabel->setBuddy(font_);
   fontRow->addWidget(fontLabel);
@@ -58,6 +60,7 @@ FormTextSection::FormTextSection(document::PDFFileDocument* document, QWidget* p
 
   QHBoxLayout* sizeRow = rowLayout(layout);
   size_ = new QSlider(Qt::Horizontal, this);
+  inspector::scrollPastUnlessFocused(size_);
   size_->setRange(0, int(kMaximumFormTextSize) * kSliderStepsPerPoint);
   size_->setSingleStep(kSliderStepsPerPoint);
   size_->setPageStep(6 * kSliderStepsPerPoint);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/InspectorStyle.h"
+#include "app/InspectorWheel.h"
 
 namespace app {
 
@@ -32,8 +33,8 @@ InspectorFieldRow::InspectorFieldRow(QWidget* parent) : QWidget(parent) {
 InspectorFieldRow::EditorKind InspectorFieldRow::editorKind(forms::FormFieldItem::Kind kind) {
   switch (kind) {
     case forms::FormFieldItem::Kind::checkbox:
-    case forms::FormFieldItem::Kind::radio:
       return EditorKind::toggle;
+    case forms::FormFieldItem::Kind::radio:
     case forms::FormFieldItem::Kind::choice:
       return EditorKind::choice;
     case forms::FormFieldItem::Kind::text:
@@ -64,6 +65,7 @@ void InspectorFieldRow::makeEditor(EditorKind kind) {
       box->setContentsMargins(0, 0, 0, 0);
       auto* label = new QLabel(QStringLiteral("Value"), editorBox_);
       auto* picker = new QComboBox(editorBox_);
+      inspector::scrollPastUnlessFocused(picker);
       label->setBuddy(picker);
       box->addWidget(label);
       box->addWidget(picker, 1);
@@ -114,11 +116,14 @@ bool InspectorFieldRow::showItem(const forms::FormFieldItem& item, bool locked) 
     name_->setToolTip(item.name);
   }
   if (!hasItem_ || item.pageIndex != item_.pageIndex) page_->setText(QStringLiteral("Page %1").arg(item.pageIndex + 1));
-  if (kind == EditorKind::choice && (!hasItem_ || item.choices != item_.choices)) {
+  if (kind == EditorKind::choice &&
+      (!hasItem_ || item.choices != item_.choices || item.choiceLabels != item_.choiceLabels)) {
     auto* picker = static_cast<QComboBox*>(editor_);
     const QSignalBlocker blocker(picker);
     picker->clear();
-    for (const QString& choice : item.choices) picker->addItem(choice, choice);
+    // A radio group's states show their labels; a choice field's options are their own.
+    for (std::size_t i = 0; i < item.choices.size(); ++i)
+      picker->addItem(i < item.choiceLabels.size() ? item.choiceLabels[i] : item.choices[i], item.choices[i]);
   }
   showValue(item);
   const bool enabled = !locked && item.kind != forms::FormFieldItem::Kind::signature;

@@ -1,7 +1,7 @@
 #pragma once
-// One field of the inspector's field list: its name, its page and an editor for its kind. Check boxes and
-// radio buttons toggle "On"; a choice field picks from its options; every other kind types its value, which
-// is committed by Return or Tab and by nothing else. A locked field's editor is disabled; so is a
+// One field of the inspector's field list: its name, its page and an editor for its kind. Check boxes
+// toggle "On"; a choice field picks from its options and a radio group from its buttons' states; every
+// other kind types its value, which is committed by Return or Tab and by nothing else. A locked field's editor is disabled; so is a
 // signature's, since nothing writes or paints a signature field's text.
 //
 // The row only edits; the list it belongs to keeps the values and commits them.

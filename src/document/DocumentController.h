@@ -127,9 +127,15 @@ class DocumentController : public QObject {
 
   // Saving (DocumentControllerSaving.cpp).
   void writeDocument(Entry& entry, const QString& path, Completion done);
-  void finishDocumentSave(std::uint64_t number, const QString& path, bool wasEdited, const QString& failure,
+  // What became of one write: the failure's message (empty on success), and whether the bytes written were
+  // a fallback package.
+  struct WriteOutcome {
+    QString failure;
+    bool fellBack = false;
+  };
+  void finishDocumentSave(std::uint64_t number, const QString& path, bool wasEdited, const WriteOutcome& outcome,
                           const Completion& done);
-  void enqueueWrite(SaveJob job, const QString& path, std::function<void(const QString& failure)> finish);
+  void enqueueWrite(SaveJob job, const QString& path, std::function<void(const WriteOutcome&)> finish);
   // Runs `step` once the entry has no save in flight (at once when it has none or is closed).
   void afterSaves(std::uint64_t number, std::function<void()> step);
   void afterAllSaves(std::function<void()> step);

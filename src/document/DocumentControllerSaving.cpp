@@ -13,6 +13,17 @@
 #include "platform/core/SerialQueue.h"
 
 namespace document {
+namespace {
+
+QString fallbackSaveNotice(const QString& displayName) {
+  return QStringLiteral("\u201C%1\u201D was saved in RAV Avidir\u2019s own format because the changes could not be "
+                        "appended to the original PDF. RAV Avidir opens it with all its changes; other PDF readers "
+                        "show only its pages with the filled-in values drawn on them, without form fields, comments "
+                        "or other annotations.")
+      .arg(displayName);
+}
+
+}  // namespace
 
 void DocumentController::save(PDFFileDocument* document, Completion done) {
   Entry* entry = entryOf(document);
@@ -63,9 +74,9 @@ void DocumentController::saveCopy(const QString& proposedName, CopyJobMaker make
         if (done) done(false);
         return;
       }
-      enqueueWrite(std::move(job), path, [this, path, done](const QString& failure) {
-        if (!failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), failure);
-        if (done) done(failure.isEmpty());
+      enqueueWrite(std::move(job), path, [this, path, done](const WriteOutcome& outcome) {
+        if (!outcome.failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), outcome.failure);
+        if (done) done(outcome.failure.isEmpty());
       });
     }));
   });
@@ -86,25 +97,26 @@ void DocumentController::writeDocument(Entry& entry, const QString& path, Comple
   document.clearEdited();
   ++entry.savesInFlight;
   enqueueWrite(std::move(job), path,
-               [this, number = entry.number, path, wasEdited, done = std::move(done)](const QString& failure) {
-                 finishDocumentSave(number, path, wasEdited, failure, done);
+               [this, number = entry.number, path, wasEdited, done = std::move(done)](const WriteOutcome& outcome) {
+                 finishDocumentSave(number, path, wasEdited, outcome, done);
                });
 }
 
 void DocumentController::enqueueWrite(SaveJob job, const QString& path,
-                                      std::function<void(const QString& failure)> finish) {
+                                      std::function<void(const WriteOutcome&)> finish) {
   ++savesInFlight_;
   worker_->enqueue([this, job = std::move(job), path, finish = std::move(finish)]() mutable {
-    QString failure;
+    WriteOutcome outcome;
     try {
       const SavedBytes bytes = job();
       writeFileAtomically(path, bytes.parts());
+      outcome.fellBack = bytes.isFallbackPackage;
     } catch (const std::exception& error) {
-      failure = QString::fromUtf8(error.what());
-      if (failure.isEmpty()) failure = QStringLiteral("unknown error");
+      outcome.failure = QString::fromUtf8(error.what());
+      if (outcome.failure.isEmpty()) outcome.failure = QStringLiteral("unknown error");
     }
-    core::postToMain(this, [this, failure, finish = std::move(finish)] {
-      finish(failure);
+    core::postToMain(this, [this, outcome, finish = std::move(finish)] {
+      finish(outcome);
       if (--savesInFlight_ == 0) {
         std::vector<std::function<void()>> steps = std::move(idleSteps_);
         idleSteps_.clear();
@@ -115,7 +127,8 @@ void DocumentController::enqueueWrite(SaveJob job, const QString& path,
 }
 
 void DocumentController::finishDocumentSave(std::uint64_t number, const QString& path, bool wasEdited,
-                                            const QString& failure, const Completion& done) {
+                                            const WriteOutcome& outcome, const Completion& done) {
+  const QString& failure = outcome.failure;
   Entry* entry = entryWithNumber(number);
   if (!entry) {
     if (done) done(false);
@@ -131,6 +144,8 @@ void DocumentController::finishDocumentSave(std::uint64_t number, const QString&
       emit displayNameChanged(document);
       emit fileChanged(document);
     }
+    // Saved, but not as other readers expect: the user hears of it at once, each time.
+    if (outcome.fellBack) prompts_.showError(entry->displayName, fallbackSaveNotice(entry->displayName));
   } else {
     if (wasEdited) document->markEdited();
     reportFailure(entry->displayName, failure);

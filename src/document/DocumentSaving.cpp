@@ -337,7 +337,8 @@ SavedBytes PDFFileDocument::serializedData(const SaveSnapshot& snapshot) {
     }
   }
   try {
-    core::Bytes package = packageFallbackData(snapshot);
+    SavedBytes package(packageFallbackData(snapshot));
+    package.isFallbackPackage = true;
     qCCritical(lcSave, "Fell back to RAVAVIDIR2 package, %ld bytes", static_cast<long>(package.size()));
     return package;
   } catch (const std::exception& error) {

@@ -14,10 +14,13 @@ namespace {
 
 using core::limits::kMaxTreeDepth;
 
+// Trimmed as the form index trims the names it lists, and canonically decomposed.
 QString canonical(const QString& name) {
-  // Names in ASCII, by far the most common, are their own canonical form.
-  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) return name;
-  return name.normalized(QString::NormalizationForm_D);
+  // Names in ASCII without white space at either end, by far the most common, are their own canonical form.
+  const auto plain = [](QChar c) { return c.unicode() < 0x80; };
+  const bool trimmed = name.isEmpty() || (!name.front().isSpace() && !name.back().isSpace());
+  if (trimmed && std::all_of(name.begin(), name.end(), plain)) return name;
+  return name.trimmed().normalized(QString::NormalizationForm_D);
 }
 
 // The dictionary that holds the key: the object's own, else the nearest ancestor's along /Parent.

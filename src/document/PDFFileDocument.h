@@ -139,7 +139,10 @@ class PDFFileDocument : public QObject {
   // Redraws every valued field after a style change; far pages are rewritten when they are shown.
   void reapplyFieldValues();
   // Takes new values (empty ones kept as empty); the given names' widgets and nearby pages follow at once.
+  // Values the document holds already change nothing and mark nothing edited.
   void mergeFieldValues(const forms::FieldValues& values);
+  // Whether the document holds this value for the name (a name without a value holds the empty one).
+  bool holdsFieldValue(const QString& name, const QString& value) const;
   // Reads the current page's widget values back and merges those that differ.
   void collectWidgetValues();
   // What to paint over one page, cached per page.

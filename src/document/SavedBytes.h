@@ -21,6 +21,8 @@ struct SavedBytes {
 
   std::shared_ptr<const core::Bytes> original;  // none for a file made whole
   core::Bytes rest;
+  // A fallback package made because the changes could not be appended to the original: the user is told.
+  bool isFallbackPackage = false;
 
   std::size_t size() const { return (original ? original->size() : 0) + rest.size(); }
   // The runs in file order.

@@ -3,8 +3,9 @@
 // order, then each page's annotation order) and one slot per widget. Built in one pass over the pages; a
 // value, never updated in place: after a page or annotation edit the owner builds a new one. Main thread.
 //
-// Names are the widgets' partial names (the nearest /T) with white space trimmed; a widget without one is
-// "Field <page number>.<annotation number on that page>", counting every annotation of the page from 1.
+// Push buttons hold no value and are left out. Names are the widgets' partial names (the nearest /T) with
+// white space trimmed; a widget without one is "Field <page number>.<annotation number on that page>",
+// counting every annotation of the page from 1.
 
 #include <map>
 #include <memory>

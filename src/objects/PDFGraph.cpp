@@ -239,7 +239,8 @@ std::optional<QString> PDFGraph::decodedString(const PDFObject& object, ByteView
 }
 
 std::vector<std::int64_t> PDFGraph::fieldObjects(const QString& name) {
-  const QString wanted = name.normalized(QString::NormalizationForm_D);
+  // Trimmed, as the form's names are listed.
+  const QString wanted = name.trimmed().normalized(QString::NormalizationForm_D);
   std::vector<std::int64_t> matches;
   for (const auto& [id, entry] : entries()) {
     const PDFObject* object = fetch(id);
@@ -247,7 +248,7 @@ std::vector<std::int64_t> PDFGraph::fieldObjects(const QString& name) {
     const auto value = dictionaryValue("T", *object->dictionary);
     if (!value) continue;
     const auto text = decodedString(*object, *value);
-    if (text && text->normalized(QString::NormalizationForm_D) == wanted) matches.push_back(id);
+    if (text && text->trimmed().normalized(QString::NormalizationForm_D) == wanted) matches.push_back(id);
   }
   return matches;
 }

@@ -201,17 +201,41 @@ Bytes hexDecode(ByteView content) {
   return out;
 }
 
+namespace {
+
+// PDFDocEncoding where it is not Latin-1: 0x18-0x1F and 0x80-0xA0. Codes the encoding leaves undefined
+// read as their Latin-1 characters.
+char16_t pdfDocCharacter(std::uint8_t byte) {
+  static constexpr std::array<char16_t, 8> kAccents = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+  static constexpr std::array<char16_t, 33> kHigh = {
+      0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+      0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+      0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x009F, 0x20AC};
+  if (byte >= 0x18 && byte <= 0x1F) return kAccents[byte - 0x18];
+  if (byte >= 0x80 && byte <= 0xA0) return kHigh[byte - 0x80];
+  return byte;
+}
+
+QString utf16Text(ByteView units, bool bigEndian) {
+  std::u16string utf16;
+  utf16.reserve(units.size() / 2);
+  for (std::size_t k = 0; k + 1 < units.size(); k += 2)
+    utf16.push_back(static_cast<char16_t>(bigEndian ? (units[k] << 8) | units[k + 1] : (units[k + 1] << 8) | units[k]));
+  // Unpaired surrogates are kept as they are; the layer only compares and shows such texts.
+  return QString::fromStdU16String(utf16);
+}
+
+}  // namespace
+
 QString textString(ByteView bytes) {
-  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
-    const std::size_t units = (bytes.size() - 2) / 2;
-    std::u16string utf16;
-    utf16.reserve(units);
-    for (std::size_t k = 0; k < units; ++k)
-      utf16.push_back(static_cast<char16_t>((bytes[2 + 2 * k] << 8) | bytes[3 + 2 * k]));
-    // Unpaired surrogates are kept as they are; the layer only compares and shows such texts.
-    return QString::fromStdU16String(utf16);
-  }
-  return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return utf16Text(bytes.subspan(2), true);
+  if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return utf16Text(bytes.subspan(2), false);
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()) + 3, static_cast<qsizetype>(bytes.size() - 3));
+  std::u16string text;
+  text.reserve(bytes.size());
+  for (const std::uint8_t byte : bytes) text.push_back(pdfDocCharacter(byte));
+  return QString::fromStdU16String(text);
 }
 
 std::optional<QString> textStringValue(ByteView value) {
@@ -269,6 +293,28 @@ std::vector<std::string_view> arrayTokenPieces(std::string_view text) {
 
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text) {
   return splitOnAnyOf(text, " \n\r");
+}
+
+std::string decodedName(std::string_view raw) {
+  const auto hexDigit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string name;
+  name.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const int high = raw[i] == '#' && i + 2 < raw.size() ? hexDigit(raw[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigit(raw[i + 2]) : -1;
+    if (low < 0) {
+      name.push_back(raw[i]);
+      continue;
+    }
+    name.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return name;
 }
 
 std::string latin1Text(ByteView bytes) {

@@ -45,7 +45,7 @@ std::optional<Bytes> stringBytes(ByteView value);
 Bytes unescapeLiteral(ByteView content);
 Bytes hexDecode(ByteView content);
 
-// FE FF starts UTF-16 big-endian; anything else is Latin-1.
+// FE FF starts UTF-16 big-endian, FF FE little-endian and EF BB BF UTF-8; anything else is PDFDocEncoding.
 QString textString(ByteView bytes);
 std::optional<QString> textStringValue(ByteView value);
 
@@ -64,6 +64,10 @@ std::vector<std::string> splitArrayTokens(std::string_view text);
 // The same pieces as views into `text`, for a reader of many pieces that keeps none of them.
 std::vector<std::string_view> arrayTokenPieces(std::string_view text);
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text);
+
+// The bytes a name token stands for, given without its "/": each "#" and two hex digits is the byte they
+// spell; a "#" without two hex digits stays as it is.
+std::string decodedName(std::string_view raw);
 
 // Text made of bytes, and the number forms read from it.
 std::string latin1Text(ByteView bytes);

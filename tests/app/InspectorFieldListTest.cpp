@@ -6,8 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "InspectorForms.h"
 #include "InspectorTestSupport.h"
@@ -15,6 +19,7 @@
 #include "app/InspectorFieldRow.h"
 #include "app/InspectorSidebar.h"
 #include "document/PDFFileDocument.h"
+#include "platform/pdf/Widget.h"
 #include "platform/ui/UndoManager.h"
 
 namespace {
@@ -203,15 +208,76 @@ TEST_F(InspectorFieldListTest, CheckBoxWritesOneOrZeroAndShowsAnythingElseAsOff)
   QTest::mouseClick(agree, Qt::LeftButton);
   EXPECT_EQ(stored("Agree"), "0");
 
-  auto* size = editorOf<QCheckBox>(*list, "Size");
-  ASSERT_NE(size, nullptr);
-  QTest::mouseClick(size, Qt::LeftButton);
-  EXPECT_EQ(stored("Size"), "1");
-
   document->mergeFieldValues({{"Agree", "Yes"}});
   apptest::runPostedSteps();
   EXPECT_EQ(apptest::listedValue(*list, "Agree"), "Yes");
   EXPECT_FALSE(agree->isChecked());
+}
+
+// A radio group is a picker of its buttons' states: picking one chooses that button, and the group's value
+// is the state's name.
+TEST_F(InspectorFieldListTest, RadioGroupPicksOneOfItsButtons) {
+  openWithOthers();
+  document->goToPage(3, false);
+  apptest::runPostedSteps();
+  auto* size = editorOf<QComboBox>(*list, "Size");
+  ASSERT_NE(size, nullptr);
+  ASSERT_EQ(size->count(), 2);
+  EXPECT_EQ(size->itemText(0), "S");
+  EXPECT_EQ(size->itemText(1), "L");
+  EXPECT_EQ(size->currentIndex(), -1) << "no button is on";
+  EXPECT_FALSE(document->isEdited());
+
+  size->setCurrentIndex(1);
+  emit size->activated(1);
+  EXPECT_EQ(stored("Size"), "/L");
+  EXPECT_TRUE(document->isEdited());
+  const auto& group = document->formIndex().widgetsByName.at("Size");
+  ASSERT_EQ(group.size(), 2u);
+  EXPECT_FALSE(group[0]->buttonState());
+  EXPECT_TRUE(group[1]->buttonState());
+  apptest::runPostedSteps();
+  EXPECT_EQ(size->currentText(), "L");
+
+  size->setCurrentIndex(0);
+  emit size->activated(0);
+  EXPECT_EQ(stored("Size"), "/S");
+  EXPECT_TRUE(group[0]->buttonState());
+  EXPECT_FALSE(group[1]->buttonState());
+}
+
+// Turning the wheel over a picker that does not have the focus scrolls the inspector and changes no value.
+TEST_F(InspectorFieldListTest, TheWheelOverAnUnfocusedPickerScrollsInstead) {
+  openWithOthers();
+  sidebar->resize(340, 300);
+  document->goToPage(3, false);
+  apptest::runPostedSteps();
+  auto* grade = editorOf<QComboBox>(*list, "Grade");
+  ASSERT_NE(grade, nullptr);
+  sidebar->ensureWidgetVisible(grade, 0, 100);
+  QScrollBar* scroll = sidebar->verticalScrollBar();
+  ASSERT_LT(scroll->value(), scroll->maximum());
+  const int before = scroll->value();
+  // As the desktop delivers it (sendEvent would make it a program's own): only such a wheel event goes on to
+  // the widgets around its receiver.
+  const QPoint inside = grade->rect().center();
+  const auto turnWheel = [&] {
+    QWheelEvent wheel(inside, grade->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(grade, &wheel);
+  };
+  turnWheel();
+  EXPECT_EQ(grade->currentText(), "B");
+  EXPECT_EQ(stored("Grade"), "B");
+  EXPECT_GT(scroll->value(), before) << "the inspector scrolled";
+  EXPECT_FALSE(document->isEdited());
+  // With the focus the picker takes the wheel, as a focused control does.
+  QApplication::setActiveWindow(sidebar.get());
+  grade->setFocus();
+  ASSERT_TRUE(grade->hasFocus());
+  turnWheel();
+  EXPECT_EQ(grade->currentText(), "C");
 }
 
 TEST_F(InspectorFieldListTest, ChoicePicksFromItsOptionsAndCommitsAChangeARefreshBrings) {
@@ -232,13 +298,13 @@ TEST_F(InspectorFieldListTest, ChoicePicksFromItsOptionsAndCommitsAChangeARefres
   EXPECT_TRUE(document->isEdited());
   apptest::runPostedSteps();
 
-  // A value stored elsewhere reaches the row with the next revision, and the row commits it again: a
-  // second step.
+  // A value stored elsewhere reaches the row with the next revision; committed again, it is what the
+  // document holds already, so it marks nothing edited.
   document->mergeFieldValues({{"Grade", "A"}});
   document->clearEdited();
   apptest::runPostedSteps();
   EXPECT_EQ(grade->currentText(), "A");
-  EXPECT_TRUE(document->isEdited());
+  EXPECT_FALSE(document->isEdited());
   EXPECT_EQ(stored("Grade"), "A");
   for (int step = 0; step < 2; ++step) {
     EXPECT_EQ(undo.undoActionName(), "Fill Form");

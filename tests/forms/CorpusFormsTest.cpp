@@ -138,6 +138,8 @@ TEST(CorpusForms, IndexListsTheFieldsQpdfLists) {
     const auto qpdfFields = fieldsByWidget(form.json);
     std::set<std::string> expectedNames;
     for (const auto& [widget, field] : qpdfFields) {
+      // Push buttons hold no value and are not listed.
+      if (field.value("fieldtype").toString() == "/Btn" && (field.value("fieldflags").toInteger() & (1 << 16))) continue;
       const QString name = partialName(form.json, widget);
       if (!name.isEmpty()) expectedNames.insert(name.toStdString());
     }

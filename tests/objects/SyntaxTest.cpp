@@ -89,7 +89,10 @@ TEST(Syntax, TextStrings) {
   EXPECT_EQ(textString(Bytes{0xFE, 0xFF, 0x00, 0x41, 0x00}), QString("A"));
   EXPECT_EQ(textString(Bytes{0xFE, 0xFF}), QString());
   EXPECT_EQ(textString(Bytes{0xE9}), QString::fromUtf8("é"));
-  EXPECT_EQ(textString(Bytes{0xFF, 0xFE, 0x00, 0x41}).size(), 4);
+  // Byte-order marks of UTF-16 little-endian and UTF-8; PDFDocEncoding where it is not Latin-1.
+  EXPECT_EQ(textString(Bytes{0xFF, 0xFE, 0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), QString::fromUtf8("A😀"));
+  EXPECT_EQ(textString(Bytes{0xEF, 0xBB, 0xBF, 0xE2, 0x9A, 0xBD, 0xEF, 0xB8, 0x8F}), QString::fromUtf8("⚽️"));
+  EXPECT_EQ(textString(Bytes{0x80, 0x84, 0x92, 0xA0, 0x18}), QString::fromUtf8("•—™€˘"));
   EXPECT_EQ(textString(Bytes{0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}), QString::fromUtf8("😀"));
   EXPECT_EQ(textStringValue(b("(Caf\\351)")), QString::fromUtf8("Café"));
   EXPECT_EQ(textStringValue(b("/NotAString")), std::nullopt);

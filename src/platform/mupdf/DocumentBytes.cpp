@@ -1,12 +1,27 @@
 #include "platform/mupdf/DocumentBytes.h"
 
+#include "platform/core/SecretWipe.h"
 #include "platform/mupdf/BufferOutput.h"
+#include "platform/mupdf/EmptyNames.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/mupdf/Handles.h"
 
 namespace mupdf {
 
 core::Bytes writeDocumentBytes(pdf_document* doc, const pdf_write_options& options, core::ByteView start) {
+  if (!options.do_pretty && writesEmptyName(doc, options.do_incremental)) {
+    pdf_write_options spaced = options;
+    spaced.do_pretty = 1;
+    // The copy holds the passwords too: wiped however the write ends.
+    struct WipedPasswords {
+      pdf_write_options& options;
+      ~WipedPasswords() {
+        core::wipe(options.opwd_utf8, sizeof options.opwd_utf8);
+        core::wipe(options.upwd_utf8, sizeof options.upwd_utf8);
+      }
+    } wipe{spaced};
+    return writeDocumentBytes(doc, spaced, start);
+  }
   auto buffer = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {
     fz_buffer* b = fz_new_buffer(ctx, start.size() + 64 * 1024);
     fz_try(ctx) {
