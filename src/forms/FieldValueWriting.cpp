@@ -15,8 +15,17 @@ void writeRadioGroup(const QString& value, const std::vector<std::shared_ptr<pdf
   std::vector<pdf::Widget*> writable;
   for (const auto& widget : group)
     if (!widget->isReadOnly()) writable.push_back(widget.get());
+  // A button's on state names the button chosen: that one goes on, and the group's others off with it.
+  const std::string chosenState = value.toStdString();
+  const auto named = std::find_if(writable.begin(), writable.end(),
+                                  [&](const pdf::Widget* widget) { return widget->onStateName() == chosenState; });
+  if (!isOnValue(value) && named != writable.end()) {
+    if (!(*named)->buttonState()) (*named)->setButtonState(true);
+    return;
+  }
   if (!isOnValue(value)) {
-    for (pdf::Widget* widget : writable) widget->setButtonState(false);
+    for (pdf::Widget* widget : writable)
+      if (widget->buttonState()) widget->setButtonState(false);
     return;
   }
   if (writable.empty()) return;
@@ -48,7 +57,8 @@ void applyFieldValues(const FieldValues& values, const WidgetsByName& widgets) {
       if (widget->isReadOnly()) continue;
       switch (widget->fieldType()) {
         case pdf::Widget::FieldType::button:
-          widget->setButtonState(isOnValue(value));
+          // A check box already in that state is left as the file has it.
+          if (widget->buttonState() != isOnValue(value)) widget->setButtonState(isOnValue(value));
           break;
         case pdf::Widget::FieldType::signature:
           break;
