@@ -77,6 +77,9 @@ void writeButtonValue(SaveState& state, std::int64_t id, const QString& value, s
   if (!field || !field->dictionary || field->stream) return;
   const bool on = turnsButtonOn(value);
   const bool radio = isRadioFlags(flags);
+  // A radio group given the on state of one of its buttons (a choice made in the page) turns that one on.
+  const std::optional<std::string> chosen =
+      radio && !on && !value.isEmpty() && value != u"0" ? std::optional("/" + value.toStdString()) : std::nullopt;
 
   std::vector<Widget> widgets = widgetsOf(state.graph, *field);
   std::optional<std::string> fieldState;
@@ -86,7 +89,7 @@ void writeButtonValue(SaveState& state, std::int64_t id, const QString& value, s
     // A radio group turns on its first widget; a check box every widget whose on state is the value's, so
     // that /V and each /AS agree also when its widgets have different on states.
     const std::optional<std::string> state = widget.onState ? std::optional("/" + *widget.onState) : std::nullopt;
-    if (on && state && (!fieldState || (!radio && *state == *fieldState))) {
+    if (chosen ? state == chosen : on && state && (!fieldState || (!radio && *state == *fieldState))) {
       shown = *state;
       fieldState = shown;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Check boxes and radio groups are written as names: /V and each widget's /AS take the widget's own
 // on-state name or /Off; their appearance streams stay as they are. A value turns a button on when it is
-// "1" or, in any case, "on"; a radio group turns on its first widget that has an on state.
+// "1" or, in any case, "on"; a radio group turns on its first widget that has an on state, or the widgets whose
+// on state the value names.
 
 #include <QString>
 
