@@ -4,8 +4,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/AppContext.h"
+#include "app/DiagnosticLogging.h"
 #include "app/DocumentDialogs.h"
+#include "app/GraphicalDisplay.h"
 #include "document/PageImageCaches.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessHeap.h"
@@ -15,7 +19,14 @@
 
 int main(int argc, char** argv) {
   core::keepFreedHeapMemory();
+  app::quietDiagnosticLogging();
+  if (!app::displayNamedHere(argc, argv)) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(app::noDisplayMessage()));
+    return 1;
+  }
+  app::PlatformStartGuard platformStart;
   QApplication application(argc, argv);
+  platformStart.started();
   QApplication::setApplicationName("RAV Avidir");
   QApplication::setOrganizationName("RAVAvidir");
   QApplication::setDesktopFileName(core::applicationId());
@@ -37,7 +48,11 @@ int main(int argc, char** argv) {
   // document has, which the document system has settled already.
   QObject::connect(&context, &app::AppContext::finished, &application, [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
-  if (!context.start(QApplication::arguments().mid(1))) return 1;
+  if (!context.start(QApplication::arguments().mid(1))) {
+    // Nothing opened: the program ends, unsuccessfully, once the user has read why in each alert.
+    dialogs.whenAlertsDismissed([] { QCoreApplication::exit(1); });
+    return QApplication::exec();
+  }
   // Watches for stalls from the first turn of the event loop on.
   QTimer::singleShot(0, &application, [] { watchdog::MainThreadWatchdog::startWatchdog(); });
   return QApplication::exec();
