@@ -69,7 +69,7 @@ TEST_F(EditorTest, UntouchedCorpusFormsLookAsTheFileDrawsThem) {
       EXPECT_LE(std::abs(ours.height() - theirs.height()), 1);
       const double share = differingShare(ours, theirs);
       ++pages;
-      if (share > worst) {
+      if (worstPage.empty() || share > worst) {
         worst = share;
         worstPage = file + " page " + std::to_string(index + 1);
       }
@@ -78,7 +78,7 @@ TEST_F(EditorTest, UntouchedCorpusFormsLookAsTheFileDrawsThem) {
   }
   std::filesystem::remove(scratch);
   EXPECT_GT(pages, 10);
-  std::printf("worst page: %s, %.4f%% of pixels differ\n", worstPage.c_str(), worst * 100);
+  std::printf("%d pages; worst: %s, %.4f%% of pixels differ\n", pages, worstPage.c_str(), worst * 100);
 }
 
 }  // namespace
