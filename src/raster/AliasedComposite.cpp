@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -62,10 +63,110 @@ class NearInkRow {
   std::vector<std::uint8_t> near_;
 };
 
+// The image's rows around the one being rewritten, as they were before the pass: a pixel never takes a level
+// darker, in any channel, than the dark pixels within one pixel of it are. Dark fills, pictures and the text on
+// them so keep their tone, while black ink, whose neighbours are black, and thin ink, that has no dark pixel of
+// its own, take their levels as they stand.
+class OriginalRows {
+ public:
+  // The rows just outside a stretch of rows, which other threads may rewrite meanwhile, copied beforehand;
+  // empty at the image's top and bottom.
+  struct Edges {
+    std::vector<std::uint8_t> above, below;
+  };
+  static Edges edgesOf(const std::uint8_t* pixels, std::int64_t width, std::int64_t height, std::int64_t first,
+                       std::int64_t end) {
+    const auto copied = [&](std::int64_t y) {
+      const std::uint8_t* row = pixels + y * width * 4;
+      return std::vector<std::uint8_t>(row, row + width * 4);
+    };
+    return {first > 0 ? copied(first - 1) : std::vector<std::uint8_t>{},
+            end < height ? copied(end) : std::vector<std::uint8_t>{}};
+  }
+
+  // Rows [first, end) of `pixels`, starting at row first.
+  OriginalRows(const std::uint8_t* pixels, std::int64_t width, std::int64_t first, std::int64_t end, Edges edges)
+      : pixels_(pixels), width_(width), end_(end), edges_(std::move(edges)), y_(first), above_(edges_.above) {
+    take(first, row_);
+    take(first + 1, below_);
+  }
+
+  // Moves on to the next row, before it is rewritten.
+  void next() {
+    above_.swap(row_);
+    row_.swap(below_);
+    take(++y_ + 1, below_);
+  }
+
+  // Each channel of `pixel` (a pixel of the current row at column x, being given its level) raised to the
+  // lowest that channel is among the dark original pixels around it, itself included; inside a dark area, to
+  // its own.
+  void keepAtMostAsDark(std::uint8_t* pixel, std::int64_t x, bool insideDarkArea) const {
+    // A dark pixel already as dark as the level in every channel, as black ink is, puts the floor below it:
+    // the level stands.
+    const auto belowLevel = [pixel](const std::uint8_t* p) {
+      return p[0] <= pixel[0] && p[1] <= pixel[1] && p[2] <= pixel[2] && isDarkSample(p);
+    };
+    const std::uint8_t* own = row_.data() + x * 4;
+    if (belowLevel(own)) return;
+    const bool ownDark = isDarkSample(own);
+    std::uint8_t lowest[3] = {own[0], own[1], own[2]};
+    bool anyDark = ownDark;
+    if (!insideDarkArea) {
+      const std::int64_t left = std::max<std::int64_t>(x - 1, 0), right = std::min(x + 1, width_ - 1);
+      if (!ownDark) lowest[0] = lowest[1] = lowest[2] = 255;
+      for (const std::vector<std::uint8_t>* row : {&row_, &above_, &below_}) {
+        if (row->empty()) continue;
+        for (std::int64_t column = left; column <= right; ++column) {
+          const std::uint8_t* candidate = row->data() + column * 4;
+          if (belowLevel(candidate)) return;
+          if (!isDarkSample(candidate)) continue;
+          anyDark = true;
+          for (int c = 0; c < 3; ++c) lowest[c] = std::min(lowest[c], candidate[c]);
+        }
+      }
+    }
+    if (!anyDark) return;
+    for (int c = 0; c < 3; ++c) pixel[c] = std::max(pixel[c], lowest[c]);
+  }
+
+ private:
+  // Row y as it stands before the pass: from the image while it is this stretch's own, else the copied edge.
+  void take(std::int64_t y, std::vector<std::uint8_t>& into) const {
+    if (y < end_) {
+      const std::uint8_t* row = pixels_ + y * width_ * 4;
+      into.assign(row, row + width_ * 4);
+    } else {
+      into = edges_.below;
+    }
+  }
+
+  const std::uint8_t* pixels_;
+  std::int64_t width_, end_;
+  Edges edges_;
+  std::int64_t y_ = 0;
+  std::vector<std::uint8_t> above_, row_, below_;
+};
+
+// Whether every sample of the pixel and of each neighbour inside the image is dark: the pixel lies inside a dark
+// fill, picture or the text on them, not on the edge of thin ink, and its tone stands as it is.
+bool insideDarkArea(const AliasedCoverage& coverage, std::int64_t width, std::int64_t height, std::int64_t x,
+                    std::int64_t y) {
+  constexpr std::uint8_t kAllDark = AliasedCoverage::kStepBits;
+  if ((coverage.marks[y * width + x] & kAllDark) != kAllDark) return false;
+  for (std::int64_t row = std::max<std::int64_t>(y - 1, 0); row <= std::min(y + 1, height - 1); ++row) {
+    const std::uint8_t* marks = coverage.marks + row * width;
+    for (std::int64_t column = std::max<std::int64_t>(x - 1, 0); column <= std::min(x + 1, width - 1); ++column)
+      if ((marks[column] & kAllDark) != kAllDark) return false;
+  }
+  return true;
+}
+
 // Four pixels side by side, where no centre is tested: each near ink (`near`) whose coverage (`marks`) is plain
 // and whose colour is neutral takes its aliased level; the others keep their colour. The rule of the loop
-// below, without a branch per pixel: a pixel that already is its level is written unchanged.
-void compositeFour(std::uint8_t* pixels, const std::uint8_t* marks, const std::uint8_t* near) {
+// below, without a branch per pixel: a pixel that already is its level is written unchanged. Gives the lanes
+// that took a level darker than white, which must still be kept from growing darker than their surroundings.
+PixelLanes compositeFour(std::uint8_t* pixels, const std::uint8_t* marks, const std::uint8_t* near) {
   using FourBytes = std::uint8_t __attribute__((vector_size(4)));
   const auto lanesOf = [](const std::uint8_t* bytes) {
     FourBytes four;
@@ -80,6 +181,7 @@ void compositeFour(std::uint8_t* pixels, const std::uint8_t* marks, const std::u
   const PixelLanes colour = lanesAt(pixels);
   const PixelLanes result = (take & levelColour) | (~take & colour);
   std::memcpy(pixels, &result, sizeof result);
+  return take & (level != 255) & (levelColour != colour);
 }
 
 }  // namespace
@@ -106,9 +208,10 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
   const bool centreTests = pageMargins || !placements.empty();
   std::uint8_t* const pixels = copy->pixels();
   // Rows [first, end): each pixel is decided by the coverage alone, so stretches of rows go to several threads.
-  const auto compositeRows = [&](std::int64_t first, std::int64_t end) {
+  const auto compositeRows = [&](std::int64_t first, std::int64_t end, OriginalRows::Edges edges) {
     NearInkRow nearInk(width);
-    for (std::int64_t y = first; y < end; ++y) {
+    OriginalRows original(pixels, width, first, end, std::move(edges));
+    for (std::int64_t y = first; y < end; original.next(), ++y) {
       // A whole page keeps its pixels within the margin of its edges: those rows and columns are passed over.
       const bool marginRow = fullFrame && (y < m || y >= height - m);
       const std::int64_t left = fullFrame ? std::min(m, width) : 0;
@@ -125,7 +228,13 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
         if (!centreTests) {
           for (; x + 4 <= end; x += 4) {
             const std::size_t at = static_cast<std::size_t>(y * width + x);
-            compositeFour(pixels + at * 4, coverage.marks + at, near + x);
+            const PixelLanes darkened = compositeFour(pixels + at * 4, coverage.marks + at, near + x);
+            if (!anyLane(darkened)) continue;
+            for (int lane = 0; lane < 4; ++lane) {
+              if (!darkened[lane]) continue;
+              original.keepAtMostAsDark(pixels + (at + lane) * 4, x + lane,
+                                        insideDarkArea(coverage, width, height, x + lane, y));
+            }
           }
         }
         for (; x < end; ++x) {
@@ -148,15 +257,20 @@ std::optional<RasterImage> compositeAliasedCoverage(const AliasedCoverage& cover
           }
           pixel[0] = pixel[1] = pixel[2] = level;
           pixel[3] = 255;
+          if (level != 255) original.keepAtMostAsDark(pixel, x, insideDarkArea(coverage, width, height, x, y));
         }
       }
     }
   };
   // One part runs on this thread alone.
   const std::int64_t parts = std::clamp<std::int64_t>(workers, 1, std::max<std::int64_t>(height, 1));
+  const auto firstRowOf = [&](std::int64_t part) { return height * part / parts; };
+  std::vector<OriginalRows::Edges> edges;
+  for (std::int64_t part = 0; part < parts; ++part)
+    edges.push_back(OriginalRows::edgesOf(pixels, width, height, firstRowOf(part), firstRowOf(part + 1)));
   core::parallelFor(static_cast<std::size_t>(parts), [&](std::size_t part) {
     const auto index = static_cast<std::int64_t>(part);
-    compositeRows(height * index / parts, height * (index + 1) / parts);
+    compositeRows(firstRowOf(index), firstRowOf(index + 1), std::move(edges[part]));
   });
   return std::move(*copy).wrap();
 }

@@ -4,7 +4,8 @@
 // of antialiased edges. The page is drawn again at 4 x 4 samples per pixel in bands; each pixel gets one of
 // 16 grey levels from its dark samples, with marks for whether its samples held colour and whether it held
 // dark ink outside the page's placed XObjects. Grey pixels next to such ink then take their aliased level,
-// except near page edges and on placed pictures.
+// except near page edges and on placed pictures, never darker than the darkest dark pixel around them; a pixel
+// inside an area of dark samples (a dark fill, a picture, the text on them) keeps its own tone.
 
 #include <cstddef>
 #include <cstdint>

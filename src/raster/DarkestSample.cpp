@@ -162,6 +162,15 @@ inline void writeCellSums(std::uint64_t sum, std::uint8_t* pixel) {
 
 using EightLanes = std::uint16_t __attribute__((vector_size(16)));
 
+// The two sample rows of cell row `cellRow` (0 to 3) of the index blocks from `block`, as much of each as
+// `Rows` holds.
+template <class Rows>
+inline void loadCellRow(const std::uint8_t* block, std::size_t sampleStride, int cellRow, Rows& upper, Rows& lower) {
+  const std::uint8_t* row = block + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
+  std::memcpy(&upper, row, sizeof upper);
+  std::memcpy(&lower, row + sampleStride, sizeof lower);
+}
+
 // The cell keys (as IndexedCells has them) of two neighbouring 8 x 8 index blocks from `block`: byte 16 r + 2 c
 // holds the key of cell c of cell row r of the first block, byte 16 r + 8 + 2 c that of the second. Each cell
 // row of both blocks is folded at once, as a word is for one block: the upper sample in bits 0-1 and the
@@ -170,15 +179,52 @@ inline std::array<std::uint8_t, 64> pairCellKeys(const std::uint8_t* block, std:
   std::array<std::uint8_t, 64> keys;
 #pragma GCC unroll 4
   for (int cellRow = 0; cellRow < 4; ++cellRow) {
-    const std::uint8_t* upper = block + static_cast<std::size_t>(cellRow) * 2 * sampleStride;
     EightLanes lanes, lowerLanes;
-    std::memcpy(&lanes, upper, sizeof lanes);
-    std::memcpy(&lowerLanes, upper + sampleStride, sizeof lowerLanes);
+    loadCellRow(block, sampleStride, cellRow, lanes, lowerLanes);
     lanes = (lanes & 0x0303) | ((lowerLanes << 4) & 0x3030);
     lanes |= lanes >> 6;
     std::memcpy(keys.data() + 16 * cellRow, &lanes, sizeof lanes);
   }
   return keys;
+}
+
+// The counts of the cells of 8 x 8 index blocks of 0s and 1s that hold a 1: `Rows` holds a row of samples of
+// one block (8 bytes) or of two side by side (a lane each). Each cell row is folded so that byte 2c is 1 when
+// cell c holds a 1, and the cell rows are added up; the four 16-bit counts of a lane are then summed into its
+// top 16 bits by one multiplication.
+template <class Rows>
+Rows inkedCells(const std::uint8_t* block, std::size_t sampleStride) {
+  Rows counts{};
+#pragma GCC unroll 4
+  for (int cellRow = 0; cellRow < 4; ++cellRow) {
+    Rows above, below;
+    loadCellRow(block, sampleStride, cellRow, above, below);
+    Rows both = above | below;
+    both |= both >> 8;
+    counts += both & 0x0001000100010001u;
+  }
+  return counts * 0x0001000100010001u >> 48;
+}
+
+// reduceIndexedSamples for a palette of paper and ink (IndexedCells::inkAndPaper): each pixel by its count of
+// inked cells, two blocks at a time.
+void reduceInkAndPaper(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width, std::int64_t rows,
+                       const IndexedCells& cells, std::uint8_t* output, std::size_t outputStride) {
+  const std::array<std::uint32_t, 17>& pixels = cells.pixelsByInkedCells;
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const std::uint8_t* block = samples + static_cast<std::size_t>(r) * 8 * sampleStride;
+    std::uint8_t* out = output + static_cast<std::size_t>(r) * outputStride;
+    std::int64_t x = 0;
+    for (; x + 2 <= width; x += 2, block += 16, out += 8) {
+      const BlockPair inked = inkedCells<BlockPair>(block, sampleStride);
+      const std::uint32_t pair[2] = {pixels[inked[0]], pixels[inked[1]]};
+      std::memcpy(out, pair, sizeof pair);
+    }
+    if (x < width) {
+      const std::uint32_t pixel = pixels[inkedCells<std::uint64_t>(block, sampleStride)];
+      std::memcpy(out, &pixel, sizeof pixel);
+    }
+  }
 }
 
 }  // namespace
@@ -238,12 +284,29 @@ std::optional<IndexedCells> indexedCells(const std::uint8_t* palette, int colour
     addIndexedCell(palette, key & 3, (key >> 2) & 3, (key >> 4) & 3, (key >> 6) & 3, sum);
     cells.sums[key] = sum[0] | (std::uint64_t{sum[1]} << 16) | (std::uint64_t{sum[2]} << 32);
   }
+  // Indices 0 and 1 only, every cell holding a 1 as the cell of four 1s.
+  constexpr unsigned kInk = 0x55;  // the key of a cell of four 1s
+  cells.inkAndPaper = colours == 2;
+  for (unsigned key = 1; key < cells.sums.size(); ++key) {
+    if ((key & ~kInk) == 0 && cells.sums[key] != cells.sums[kInk]) cells.inkAndPaper = false;
+  }
+  if (cells.inkAndPaper) {
+    for (std::uint64_t inked = 0; inked <= 16; ++inked) {
+      std::uint8_t pixel[4];
+      writeCellSums(inked * cells.sums[kInk] + (16 - inked) * cells.sums[0], pixel);
+      std::memcpy(&cells.pixelsByInkedCells[inked], pixel, sizeof pixel);
+    }
+  }
   return cells;
 }
 
 void reduceIndexedSamples(const std::uint8_t* samples, std::size_t sampleStride, std::int64_t width,
                           std::int64_t rows, const IndexedCells& cells, std::uint8_t* output,
                           std::size_t outputStride) {
+  if (cells.inkAndPaper) {
+    reduceInkAndPaper(samples, sampleStride, width, rows, cells, output, outputStride);
+    return;
+  }
   constexpr std::uint64_t kIndexBits = 0x0303030303030303u;
   forEachIndexBlock(samples, sampleStride, width, rows, cells.palette, output, outputStride,
                     [sampleStride, &cells](const std::uint8_t* column, std::uint8_t* pixel) {

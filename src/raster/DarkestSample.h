@@ -30,6 +30,10 @@ struct IndexedCells {
   // Keyed by the cell's indices, upper left in the lowest two bits, then upper right, lower left, lower
   // right; red, green and blue in 16 bits each.
   std::array<std::uint64_t, 256> sums{};
+  // Paper and one ink whose every cell that holds it counts as ink, as black text on white: a block is then
+  // only its count of inked cells, and its pixel (RGBA) is looked up by that count.
+  bool inkAndPaper = false;
+  std::array<std::uint32_t, 17> pixelsByInkedCells{};
 };
 
 // The cells of `palette` (RGBA, `colours` indices); nothing when it has more than IndexedCells::kMaxColours.

@@ -298,6 +298,21 @@ struct CompositeCase {
     return std::move(*coverage);
   }
 
+  // `level` with each channel raised to the lowest that channel is among the dark pixels of the image around
+  // (x, y), itself included.
+  template <class ColourAt>
+  Rgba8 atMostAsDark(std::uint8_t level, const ColourAt& colourAt, int x, int y) const {
+    Rgba8 lowest{255, 255, 255, 255};
+    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny) {
+      for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx) {
+        const Rgba8 p = colourAt(nx, ny);
+        if (299 * p.r + 587 * p.g + 114 * p.b > 127999) continue;
+        lowest = {std::min(lowest.r, p.r), std::min(lowest.g, p.g), std::min(lowest.b, p.b), 255};
+      }
+    }
+    return {std::max(level, lowest.r), std::max(level, lowest.g), std::max(level, lowest.b), 255};
+  }
+
   // Whether the pixel or one of its eight neighbours has ink.
   bool inkedAround(int x, int y) const {
     for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny)
@@ -313,6 +328,7 @@ TEST(AliasedComposite, NeighbourRulePlainAndColour) {
   c.plain[100 * 200 + 99] = 0;  // left neighbour: samples held colour
   const raster::RasterImage image = rastertest::makeRaster(200, 200, [](int x, int y) {
     if (x == 101 && y == 100) return Rgba8{200, 100, 100, 255};  // coloured in the antialiased image
+    if (x == 100 && y == 100) return Rgba8{0, 0, 0, 255};        // the ink
     return Rgba8{128, 128, 128, 255};
   });
   const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, true, Rect{0, 0, 100, 100},
@@ -345,13 +361,13 @@ TEST(AliasedComposite, MarginsOnAWholePageAndOnATile) {
   for (const Case& k : cases) {
     CompositeCase c(100, 100);
     std::fill(c.inked.begin(), c.inked.end(), 1);
-    const raster::RasterImage image = rastertest::makeRaster(100, 100, [](int, int) { return Rgba8{128, 128, 128, 255}; });
+    const raster::RasterImage image = rastertest::makeRaster(100, 100, [](int, int) { return Rgba8{30, 30, 30, 255}; });
     const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, k.fullFrame, k.rect, bounds, 2);
     ASSERT_TRUE(out) << k.name;
     for (int y = 0; y < 100; ++y) {
       for (int x = 0; x < 100; ++x) {
         const bool inside = x >= k.firstX && x < k.endX && y >= k.firstY && y < k.endY;
-        ASSERT_EQ(out->bytes()[(y * 100 + x) * 4], inside ? 52 : 128) << k.name << " at " << x << "," << y;
+        ASSERT_EQ(out->bytes()[(y * 100 + x) * 4], inside ? 52 : 30) << k.name << " at " << x << "," << y;
       }
     }
   }
@@ -385,7 +401,8 @@ TEST(AliasedComposite, SameOnAnyNumberOfWorkers) {
 
 TEST(AliasedComposite, EachPixelFollowsTheNeighbourRule) {
   // Sparse ink, runs of paper and pixels of every kind, on a width that is no multiple of 16: a pixel takes its
-  // level exactly when it is plain, grey, not already its level and inked itself or next to an inked pixel.
+  // level exactly when it is plain, grey, not already its level and inked itself or next to an inked pixel,
+  // and then no darker than the darkest pixel around it.
   CompositeCase c(67, 41);
   for (int at = 0; at < c.width * c.height; ++at) {
     c.inked[at] = (at * 37) % 101 == 0 || (at > 1500 && at < 1520) ? 1 : 0;
@@ -416,8 +433,9 @@ TEST(AliasedComposite, EachPixelFollowsTheNeighbourRule) {
       const bool atLevel = in.r == level && in.g == level && in.b == level;
       const bool takes = c.plain[at] && grey && !atLevel && inkedAround;
       const std::uint8_t* pixel = out->bytes().data() + at * 4;
-      ASSERT_EQ(pixel[0], takes ? level : in.r) << x << "," << y;
-      ASSERT_EQ(pixel[2], takes ? level : in.b) << x << "," << y;
+      const Rgba8 taken = c.atMostAsDark(level, colourAt, x, y);
+      ASSERT_EQ(pixel[0], takes ? taken.r : in.r) << x << "," << y;
+      ASSERT_EQ(pixel[2], takes ? taken.b : in.b) << x << "," << y;
       changed += takes ? 1 : 0;
     }
   }
@@ -463,7 +481,8 @@ TEST(AliasedComposite, OnAWholePageEachPixelFollowsTheNeighbourRuleAtTheGreyLimi
       const bool atLevel = in.r == level && in.g == level && in.b == level && in.a == 255;
       const bool takes = inside && c.plain[at] && grey && !atLevel && inkedAround;
       const std::uint8_t* pixel = out->bytes().data() + at * 4;
-      const std::uint8_t expected[4] = {takes ? level : in.r, takes ? level : in.g, takes ? level : in.b,
+      const Rgba8 taken = c.atMostAsDark(level, colourAt, x, y);
+      const std::uint8_t expected[4] = {takes ? taken.r : in.r, takes ? taken.g : in.g, takes ? taken.b : in.b,
                                         takes ? std::uint8_t{255} : in.a};
       ASSERT_EQ(std::memcmp(pixel, expected, 4), 0) << x << "," << y;
       changed += takes ? 1 : 0;
@@ -472,17 +491,55 @@ TEST(AliasedComposite, OnAWholePageEachPixelFollowsTheNeighbourRuleAtTheGreyLimi
   EXPECT_GT(changed, 40);
 }
 
+TEST(AliasedComposite, DarkFillsKeepTheirToneAndBlackInkTakesItsLevel) {
+  // Three fills side by side over 20 columns each, every sample dark: black, 0.4 grey and a dark brown; then
+  // paper. Each fill's last column is half covered (8 dark samples, level 120) and half its colour. A letter
+  // in mid grey, dark too, sits on the grey fill.
+  const Rgba8 fills[] = {{0, 0, 0, 255}, {102, 102, 102, 255}, {99, 86, 84, 255}};
+  CompositeCase c(80, 20);
+  const auto colourAt = [&](int x, int y) {
+    if (x >= 60) return Rgba8{255, 255, 255, 255};
+    if (x == 25 && y == 10) return Rgba8{127, 127, 127, 255};
+    const Rgba8 fill = fills[x / 20];
+    if (x % 20 < 19) return fill;
+    const auto half = [](std::uint8_t v) { return static_cast<std::uint8_t>((v + 255) / 2); };
+    return Rgba8{half(fill.r), half(fill.g), half(fill.b), 255};
+  };
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const int at = y * c.width + x;
+      c.levels[at] = x >= 60 ? 255 : x % 20 == 19 ? 120 : 2;
+      c.inked[at] = x < 60;
+    }
+  }
+  const raster::RasterImage image = rastertest::makeRaster(c.width, c.height, colourAt);
+  const Rect rect{0, 0, 80, 20};
+  const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {}, false, rect, Rect{-200, -200, 500, 500}, 1);
+  ASSERT_TRUE(out);
+  const auto at = [&](int x) {
+    const std::uint8_t* p = out->bytes().data() + (10 * c.width + x) * 4;
+    return Rgba8{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(at(10), (Rgba8{2, 2, 2, 255})) << "black ink takes its level";
+  EXPECT_EQ(at(19), (Rgba8{120, 120, 120, 255})) << "its half-covered edge too";
+  EXPECT_EQ(at(30), (Rgba8{102, 102, 102, 255})) << "a grey fill keeps its grey";
+  EXPECT_EQ(at(25), (Rgba8{127, 127, 127, 255})) << "and the lighter letter on it its own";
+  EXPECT_EQ(at(39), (Rgba8{120, 120, 120, 255})) << "its edge steps between its grey and the paper";
+  EXPECT_EQ(at(50), (Rgba8{99, 86, 84, 255})) << "a dark brown keeps its colour";
+  EXPECT_EQ(at(60), (Rgba8{255, 255, 255, 255}));
+}
+
 TEST(AliasedComposite, PlacementsAreLeftAlone) {
   CompositeCase c(100, 100);
   std::fill(c.inked.begin(), c.inked.end(), 1);
-  const raster::RasterImage image = rastertest::makeRaster(100, 100, [](int, int) { return Rgba8{128, 128, 128, 255}; });
+  const raster::RasterImage image = rastertest::makeRaster(100, 100, [](int, int) { return Rgba8{30, 30, 30, 255}; });
   // Page 0...100 points at 1 pixel per point, the placement 40...50 across, grown by a point either side.
   const auto out = raster::compositeAliasedCoverage(c.coverage(), image, {{40, 0, 10, 100}}, false,
                                                     Rect{0, 0, 100, 100}, Rect{-100, -100, 300, 300}, 1);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->bytes()[(50 * 100 + 38) * 4], 52);
-  EXPECT_EQ(out->bytes()[(50 * 100 + 39) * 4], 128);
-  EXPECT_EQ(out->bytes()[(50 * 100 + 50) * 4], 128);
+  EXPECT_EQ(out->bytes()[(50 * 100 + 39) * 4], 30);
+  EXPECT_EQ(out->bytes()[(50 * 100 + 50) * 4], 30);
   EXPECT_EQ(out->bytes()[(50 * 100 + 51) * 4], 52);
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "platform/core/Bytes.h"
+#include "platform/gfx/Context.h"
+#include "platform/gfx/Pixmap.h"
 #include "platform/pdf/Reader.h"
 #include "raster/PageFixture.h"
 #include "raster/RasterWorkerGate.h"
@@ -119,6 +121,15 @@ std::string coveragePagePdf(CoveragePage page) {
   return {};
 }
 
+std::string darkBoxPdf(const std::string& boxContent, bool textOnIt, bool textBeside) {
+  std::string content = "q " + boxContent + " Q ";
+  if (textOnIt) {
+    content += "BT /F1 14 Tf 1 g 160 590 Td (White on the box) Tj 0 g 0 -30 Td (Black on the box) Tj ET ";
+  }
+  if (textBeside) content += "BT 0 g /F1 12 Tf 150 470 Td (A line of text beside the box) Tj ET";
+  return pageWith(content, "", true);
+}
+
 std::string textPagePdf(int glyphs) {
   const std::string line = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor in";
   std::string content = "BT /F1 9 Tf 11 TL 1 0 0 1 40 800 Tm ";
@@ -192,6 +203,21 @@ raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWo
   snapshot.pageNumber = 1;
   snapshot.bounds = document->pdf->pageBox(0, pdf::Box::crop).value_or(gfx::Rect{0, 0, 612, 792});
   return snapshot;
+}
+
+QImage plainRender(const raster::RasterPageSnapshot& snapshot, int width, int height) {
+  const pdf::Reader& reader = *snapshot.document->pdf;
+  mupdf::DisplayListRef list = reader.recordContents(0);
+  gfx::Pixmap pixmap = gfx::Pixmap::opaque(width, height, gfx::Rgba::white(), gfx::PixelOrder::rgba);
+  {
+    const double scale = width / snapshot.bounds.width;
+    gfx::Context context = gfx::Context::forPixmap(pixmap, scale);
+    context.translate(-snapshot.bounds.minX(), -snapshot.bounds.minY());
+    context.clipToRect(snapshot.bounds);
+    context.drawDisplayList(list);
+    context.finish();
+  }
+  return pixmap.image().convertToFormat(QImage::Format_RGBA8888);
 }
 
 }  // namespace rastertest

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <QImage>
+
 #include "raster/RasterSnapshots.h"
 
 namespace pdf {
@@ -46,7 +48,16 @@ std::string farInkPdf();
 // clipped fill; with `translucent`, one fill at half opacity as well.
 std::string manyColoursPdf(int colours, bool translucent = false);
 
+// A box 300 x 120 pt with its lower left corner at (150, 500), painted by `boxContent` (content that paints
+// it, such as "0.4 g 150 500 300 120 re f"), on a Letter page. With `textOnIt`, a line of white and a line of
+// black text on the box's left half; with `textBeside`, a line of black text below the box. DejaVu Sans.
+std::string darkBoxPdf(const std::string& boxContent, bool textOnIt, bool textBeside);
+inline constexpr double kDarkBoxLeft = 150, kDarkBoxBottom = 500, kDarkBoxWidth = 300, kDarkBoxHeight = 120;
+
 // A snapshot of page 1 over the bytes: bounds the crop box; a worker copy when asked.
 raster::RasterPageSnapshot pageSnapshot(const std::string& pdfBytes, bool withWorkerDocument = false);
+
+// A plain antialiased MuPDF render of the page's content at width x height pixels, clipped to the crop box.
+QImage plainRender(const raster::RasterPageSnapshot& snapshot, int width, int height);
 
 }  // namespace rastertest

@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/gfx/Context.h"
-#include "platform/gfx/Pixmap.h"
-#include "platform/pdf/Reader.h"
 #include "raster/ConcurrentRenders.h"
 #include "raster/CoverageFixtures.h"
 #include "raster/PageRasterizer.h"
@@ -22,6 +19,7 @@ namespace {
 
 using rastertest::CoveragePage;
 using rastertest::lineShapes;
+using rastertest::plainRender;
 
 constexpr double kTwoPerPoint = 144;
 // Band and worker invariance holds at any scale; a smaller image keeps these many-render tests quick.
@@ -45,22 +43,6 @@ std::uint8_t channel(const RasterImage& image, int x, int y, int c) {
   return image.bytes()[static_cast<std::size_t>((y * image.width() + x) * 4 + c)];
 }
 std::uint8_t grey(const RasterImage& image, int x, int y) { return channel(image, x, y, 0); }
-
-// A plain antialiased MuPDF render of the page's content at the same size, clipped to the crop box.
-QImage plainRender(const RasterPageSnapshot& snapshot, int width, int height) {
-  const pdf::Reader& reader = *snapshot.document->pdf;
-  mupdf::DisplayListRef list = reader.recordContents(0);
-  gfx::Pixmap pixmap = gfx::Pixmap::opaque(width, height, gfx::Rgba::white(), gfx::PixelOrder::rgba);
-  {
-    const double scale = width / snapshot.bounds.width;
-    gfx::Context context = gfx::Context::forPixmap(pixmap, scale);
-    context.translate(-snapshot.bounds.minX(), -snapshot.bounds.minY());
-    context.clipToRect(snapshot.bounds);
-    context.drawDisplayList(list);
-    context.finish();
-  }
-  return pixmap.image().convertToFormat(QImage::Format_RGBA8888);
-}
 
 QString outputFolder() {
   const QString folder = QStringLiteral(RAVAVIDIR_TEST_TMP "/coverage");

@@ -134,10 +134,13 @@ TEST(DarkestSampleTest, IndexedSamplesReduceAsTheColoursTheyStandFor) {
 }
 
 TEST(DarkestSampleTest, CellsLookedUpReduceAsCellsWorkedOut) {
-  // Palettes of two to four colours (paper and ink, a grey on either side of the grey spread, a colour),
+  // Palettes of two to four colours (paper and black, grey or coloured ink, a grey on either side of the grey
+  // spread, a colour),
   // every cell of indices occurring; the pixels must be those the cells give worked out one by one.
   std::mt19937 random(2222);
   const std::vector<std::vector<Sample>> palettes = {{{255, 255, 255}, {0, 0, 0}},
+                                                     {{255, 255, 255}, {90, 100, 95}},
+                                                     {{255, 255, 255}, {20, 40, 200}},
                                                      {{255, 255, 255}, {200, 20, 20}, {100, 118, 100}},
                                                      {{255, 255, 255}, {100, 119, 100}, {10, 10, 10}, {30, 60, 200}}};
   constexpr int kWidth = 9, kRows = 4;
