@@ -7,6 +7,7 @@
 
 #include "document/PDFFileDocument.h"
 #include "forms/AppearanceStreams.h"
+#include "forms/ButtonValues.h"
 #include "forms/EmbeddedFontCollection.h"
 #include "forms/FieldValueWriting.h"
 #include "forms/FontDocumentScope.h"
@@ -46,15 +47,23 @@ bool hiddenByReplay(const forms::NameDrawOp& op) {
   return op.text.size() >= 2 && font.contains(QLatin1String("KG"));
 }
 
-// A widget's value as the form keeps it: buttons as their on/off state, never as text; nothing for
-// signatures and push buttons, which hold no value to collect.
+// A widget's value as the form keeps it (ButtonValues.h): check boxes as on or off, a radio button that is
+// on as its group's choice, never as text; nothing for signatures, push buttons and radio buttons that are
+// off (the group's choice may be a button on another page).
 std::optional<QString> collectedValue(const pdf::Widget& widget) {
   switch (widget.fieldType()) {
     case pdf::Widget::FieldType::signature:
       return std::nullopt;
     case pdf::Widget::FieldType::button:
-      if (widget.controlType() == pdf::Widget::ControlType::pushButton) return std::nullopt;
-      return widget.buttonState() ? QStringLiteral("1") : QStringLiteral("0");
+      switch (widget.controlType()) {
+        case pdf::Widget::ControlType::radioButton:
+          if (!widget.buttonState()) return std::nullopt;
+          return forms::radioValue(widget.onStateName());
+        case pdf::Widget::ControlType::checkBox:
+          return widget.buttonState() ? QStringLiteral("1") : QStringLiteral("0");
+        default:
+          return std::nullopt;
+      }
     default: {
       const auto value = widget.stringValue();
       return value ? QString::fromStdString(*value) : QString();
@@ -226,9 +235,6 @@ void PDFFileDocument::collectWidgetValues() {
   const auto page = pdf_->page(currentPageIndex_);
   if (!page) return;
   forms::FieldValues collected;
-  // A radio group's "1" turns its first button on when applied. A group whose chosen button is another
-  // one is therefore not collected: its value would move the user's choice.
-  std::set<QString> radioGroups, otherButtonChosen;
   for (const auto& annotation : page->annotations().all()) {
     const auto widget = std::dynamic_pointer_cast<pdf::Widget>(annotation);
     if (!widget || !pdf::isWidget(*widget)) continue;
@@ -237,17 +243,10 @@ void PDFFileDocument::collectWidgetValues() {
     if (name.isEmpty()) continue;
     const auto value = collectedValue(*widget);
     if (!value) continue;
-    if (widget->controlType() == pdf::Widget::ControlType::radioButton) {
-      if (!radioGroups.insert(name).second) {
-        if (widget->buttonState()) otherButtonChosen.insert(name);
-        continue;
-      }
-    }
     collected[name] = *value;
   }
   forms::FieldValues recorded;
   for (auto& [name, value] : collected) {
-    if (otherButtonChosen.contains(name)) continue;
     const auto known = fieldValues_.find(name);
     if (known != fieldValues_.end() && known->second == value) continue;
     recorded[name] = value;

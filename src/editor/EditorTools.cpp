@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "editor/EditorViewTools.h"
+#include "forms/ButtonValues.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Widget.h"
 #include "platform/ui/UndoManager.h"
@@ -59,7 +60,10 @@ void EditorPDFView::fillFormField(const FieldFill& fill) {
     ui::PageView::fillFormField(fill);
     return;
   }
-  onFieldFill(QString::fromStdString(*name).trimmed(), QString::fromStdString(fill.value));
+  // The form state keeps a radio group's choice as the chosen button's state, written as a name.
+  const bool radio = fill.widget->controlType() == pdf::Widget::ControlType::radioButton;
+  onFieldFill(QString::fromStdString(*name).trimmed(),
+              radio ? forms::radioValue(fill.value) : QString::fromStdString(fill.value));
   if (undoManager_) {
     // As the inspector's fill: the step shows in the history and undoing it changes no value.
     undoManager_->registerUndo(this, [] {});

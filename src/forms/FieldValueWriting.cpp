@@ -1,7 +1,9 @@
 #include "forms/FieldValueWriting.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "forms/ButtonValues.h"
 #include "forms/UnicodeFieldAppearance.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/Widget.h"
@@ -9,36 +11,43 @@
 namespace forms {
 namespace {
 
-bool isOnValue(const QString& value) { return value == QStringLiteral("1") || value.toLower() == QStringLiteral("on"); }
+// The widget a radio value turns on, nothing when every button is to be off. A value that names no state
+// of the group leaves it as it is.
+std::optional<pdf::Widget*> radioTarget(const QString& value, const std::vector<pdf::Widget*>& writable) {
+  switch (radioIntent(value)) {
+    case RadioIntent::chooseState: {
+      const auto named = std::find_if(writable.begin(), writable.end(), [&value](const pdf::Widget* widget) {
+        return radioValue(widget->onStateName()) == value;
+      });
+      if (named == writable.end()) return std::nullopt;
+      return *named;
+    }
+    case RadioIntent::keepChosen: {
+      // "1" says a button is chosen, not which one: the one already chosen, else the first writable one.
+      if (writable.empty()) return std::nullopt;
+      const auto chosen = std::find_if(writable.begin(), writable.end(),
+                                       [](const pdf::Widget* widget) { return widget->buttonState(); });
+      return chosen != writable.end() ? *chosen : writable.front();
+    }
+    case RadioIntent::allOff:
+      return nullptr;
+  }
+  return std::nullopt;
+}
 
+// Only buttons whose state differs are written, so that a group already showing the value stays untouched.
+// Widgets of the name that are fields of their own (a group made by giving several fields one name) do not
+// follow the chosen one, so each is set here.
 void writeRadioGroup(const QString& value, const std::vector<std::shared_ptr<pdf::Widget>>& group) {
   std::vector<pdf::Widget*> writable;
   for (const auto& widget : group)
     if (!widget->isReadOnly()) writable.push_back(widget.get());
-  // A button's on state names the button chosen: that one goes on, and the group's others off with it.
-  const std::string chosenState = value.toStdString();
-  const auto named = std::find_if(writable.begin(), writable.end(),
-                                  [&](const pdf::Widget* widget) { return widget->onStateName() == chosenState; });
-  if (!isOnValue(value) && named != writable.end()) {
-    if (!(*named)->buttonState()) (*named)->setButtonState(true);
-    return;
-  }
-  if (!isOnValue(value)) {
-    for (pdf::Widget* widget : writable)
-      if (widget->buttonState()) widget->setButtonState(false);
-    return;
-  }
-  if (writable.empty()) return;
-  // One widget goes on: the one already chosen ("on" says a button is chosen, not which one), else the first
-  // writable one. Widgets of the name that are fields of their own (a group made by giving several fields one
-  // name) do not follow it, so they are turned off here.
-  const auto chosen =
-      std::find_if(writable.begin(), writable.end(), [](const pdf::Widget* widget) { return widget->buttonState(); });
-  pdf::Widget* first = chosen != writable.end() ? *chosen : writable.front();
-  first->setButtonState(true);
-  const std::string on = first->onStateName();
+  const std::optional<pdf::Widget*> target = radioTarget(value, writable);
+  if (!target) return;
+  const std::string on = *target ? (*target)->onStateName() : std::string();
   for (pdf::Widget* widget : writable)
-    if (widget != first && widget->onStateName() != on && widget->buttonState()) widget->setButtonState(false);
+    if (widget->buttonState() && (!*target || widget->onStateName() != on)) widget->setButtonState(false);
+  if (*target && !(*target)->buttonState()) (*target)->setButtonState(true);
 }
 
 }  // namespace
@@ -57,8 +66,7 @@ void applyFieldValues(const FieldValues& values, const WidgetsByName& widgets) {
       if (widget->isReadOnly()) continue;
       switch (widget->fieldType()) {
         case pdf::Widget::FieldType::button:
-          // A check box already in that state is left as the file has it.
-          if (widget->buttonState() != isOnValue(value)) widget->setButtonState(isOnValue(value));
+          if (widget->buttonState() != turnsButtonOn(value)) widget->setButtonState(turnsButtonOn(value));
           break;
         case pdf::Widget::FieldType::signature:
           break;

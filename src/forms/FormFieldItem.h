@@ -20,8 +20,11 @@ struct FormFieldItem {
   Kind kind = Kind::unknown;
   int pageIndex = 0;
   bool readOnly = false;
-  QString value;  // "1" or "0" for check boxes and radio buttons
+  QString value;  // "1" or "0" for check boxes; a radio group's chosen state (ButtonValues.h)
+  // A choice field's options; a radio group's states, one per on state in widget order.
   std::vector<QString> choices;
+  // What a radio group's states show, one per choice: the /Opt text where the file has one, else the name.
+  std::vector<QString> choiceLabels;
 
   friend bool operator==(const FormFieldItem&, const FormFieldItem&) = default;
 };

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 
+#include "forms/ButtonValues.h"
 #include "forms/FieldDictionaryAppearance.h"
 #include "forms/FieldOrder.h"
 #include "forms/OwnOverlays.h"
@@ -30,13 +31,26 @@ FormFieldItem itemFor(const pdf::Widget& widget, const QString& name, int pageIn
   item.kind = kind;
   item.pageIndex = pageIndex;
   item.readOnly = widget.isReadOnly();
-  if (item.kind == FormFieldItem::Kind::checkbox || item.kind == FormFieldItem::Kind::radio) {
+  if (item.kind == FormFieldItem::Kind::checkbox) {
     item.value = widget.buttonState() ? QStringLiteral("1") : QStringLiteral("0");
-  } else {
+  } else if (item.kind != FormFieldItem::Kind::radio) {
     item.value = QString::fromStdString(widget.stringValue().value_or(std::string()));
+    for (const std::string& choice : widget.choices()) item.choices.push_back(QString::fromStdString(choice));
   }
-  for (const std::string& choice : widget.choices()) item.choices.push_back(QString::fromStdString(choice));
   return item;
+}
+
+// A radio group's states, one per on state in widget order, and the one chosen: the state of the first
+// button that is on, whichever button that is.
+void readRadioGroup(FormFieldItem& item, const std::vector<std::shared_ptr<pdf::Widget>>& group) {
+  for (const auto& widget : group) {
+    const QString state = radioValue(widget->onStateName());
+    if (item.value.isEmpty() && widget->buttonState()) item.value = state;
+    if (std::find(item.choices.begin(), item.choices.end(), state) != item.choices.end()) continue;
+    item.choices.push_back(state);
+    const auto label = widget->optionLabel();
+    item.choiceLabels.push_back(label ? QString::fromStdString(*label) : radioStateLabel(state));
+  }
 }
 
 }  // namespace
@@ -132,13 +146,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
   for (const std::size_t i : order) {
     const FirstWidget& first = firstWidgets[i];
     FormFieldItem item = itemFor(*first.widget, *first.name, first.pageIndex, first.kind);
-    // A radio group is on when any of its buttons is, not only its first: the value is written back to the
-    // group when the document opens, and the first button's state would switch the chosen one off.
-    if (item.kind == FormFieldItem::Kind::radio) {
-      const auto& group = index.widgetsByName.at(*first.name);
-      if (std::any_of(group.begin(), group.end(), [](const auto& widget) { return widget->buttonState(); }))
-        item.value = QStringLiteral("1");
-    }
+    if (item.kind == FormFieldItem::Kind::radio) readRadioGroup(item, index.widgetsByName.at(*first.name));
     index.items.push_back(std::move(item));
   }
   return index;

@@ -271,6 +271,28 @@ std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text) {
   return splitOnAnyOf(text, " \n\r");
 }
 
+std::string decodedName(std::string_view raw) {
+  const auto hexDigit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string name;
+  name.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const int high = raw[i] == '#' && i + 2 < raw.size() ? hexDigit(raw[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigit(raw[i + 2]) : -1;
+    if (low < 0) {
+      name.push_back(raw[i]);
+      continue;
+    }
+    name.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return name;
+}
+
 std::string latin1Text(ByteView bytes) {
   return std::string(latin1View(bytes));
 }

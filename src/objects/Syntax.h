@@ -65,6 +65,10 @@ std::vector<std::string> splitArrayTokens(std::string_view text);
 std::vector<std::string_view> arrayTokenPieces(std::string_view text);
 std::vector<std::string> splitOnSpacesAndLineBreaks(std::string_view text);
 
+// The bytes a name token stands for, given without its "/": each "#" and two hex digits is the byte they
+// spell; a "#" without two hex digits stays as it is.
+std::string decodedName(std::string_view raw);
+
 // Text made of bytes, and the number forms read from it.
 std::string latin1Text(ByteView bytes);
 std::string_view latin1View(ByteView bytes);

@@ -48,10 +48,13 @@ TEST(CorpusDocumentFormsTest, FilledFormsReachEveryPageAsItIsVisited) {
     forms::FieldValues filled;
     for (const auto& item : items) {
       if (item.kind == FormFieldItem::Kind::checkbox || item.kind == FormFieldItem::Kind::radio) {
-        // Buttons hold their state, never a text.
+        // Buttons hold their state, never a text: on or off, or the radio group's chosen state.
         const auto value = document->fieldValues().find(item.name);
         if (value != document->fieldValues().end()) {
-          EXPECT_TRUE(value->second == "0" || value->second == "1") << item.name.toStdString();
+          const bool isState = item.kind == FormFieldItem::Kind::radio
+                                   ? std::find(item.choices.begin(), item.choices.end(), value->second) != item.choices.end()
+                                   : value->second == "0" || value->second == "1";
+          EXPECT_TRUE(isState) << item.name.toStdString() << " " << value->second.toStdString();
         }
       } else if (item.kind == FormFieldItem::Kind::text && !item.readOnly) {
         filled[item.name] = QStringLiteral("Łódź %1").arg(filled.size() + 1);

@@ -156,22 +156,23 @@ TEST_F(DocumentFormStateTest, ButtonsAndSignaturesKeepTheirState) {
   EXPECT_FALSE(document->fieldValues().contains("Signature"));
 }
 
-TEST_F(DocumentFormStateTest, ARadioGroupIsCollectedOnlyWhenItsValueKeepsTheChoice) {
+TEST_F(DocumentFormStateTest, ARadioGroupIsCollectedAsTheStateOfItsChosenButton) {
   const auto document = PDFFileDocument::initWithData(sixPageForm());
   pdf::Document& pdf = *document->pdf();
-  ASSERT_EQ(document->fieldValues().at("Size"), "0");
+  ASSERT_FALSE(document->fieldValues().contains("Size")) << "no button is on";
   const auto buttons = pdf.page(1)->annotations().all();
+  auto first = std::dynamic_pointer_cast<pdf::Widget>(buttons.at(1));
   auto second = std::dynamic_pointer_cast<pdf::Widget>(buttons.at(2));
   ASSERT_TRUE(second->setButtonState(true));
   document->goToPage(1, false);
   document->collectWidgetValues();
-  // "1" would move the choice to the first button: the group is left as the user set it.
-  EXPECT_EQ(document->fieldValues().at("Size"), "0");
-  EXPECT_TRUE(second->buttonState());
-  auto first = std::dynamic_pointer_cast<pdf::Widget>(buttons.at(1));
+  const QString secondState = QStringLiteral("/") + QString::fromStdString(second->onStateName());
+  EXPECT_EQ(document->fieldValues().at("Size"), secondState);
+  EXPECT_TRUE(second->buttonState()) << "the choice stays where the user put it";
+  EXPECT_FALSE(first->buttonState());
   ASSERT_TRUE(first->setButtonState(true));
   document->collectWidgetValues();
-  EXPECT_EQ(document->fieldValues().at("Size"), "1");
+  EXPECT_EQ(document->fieldValues().at("Size"), QStringLiteral("/") + QString::fromStdString(first->onStateName()));
   EXPECT_TRUE(first->buttonState());
   EXPECT_FALSE(second->buttonState());
 }

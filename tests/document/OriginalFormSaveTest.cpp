@@ -11,6 +11,7 @@
 #include "document/WriterFixtures.h"
 #include "forms/DrawingFonts.h"
 #include "forms/FontNames.h"
+#include "objects/Dictionary.h"
 #include "objects/PDFGraph.h"
 
 namespace document {
@@ -240,6 +241,59 @@ TEST(OriginalFormSave, ButtonsAreWrittenAsNames) {
   }
   // Off values that are already off write nothing.
   EXPECT_EQ(saveValues(form, {{"cb", "Yes"}, {"rg", "0"}}), form);
+}
+
+// A radio group's value names the state of its chosen button: exactly the buttons of that state go on.
+// "1" keeps the chosen one, "0" turns all off, a state nobody has writes nothing, and the empty name (as
+// office suites make it) is written so that it reads back as itself.
+TEST(OriginalFormSave, RadioGroupsAreWrittenAsTheStateTheirValueNames) {
+  // The second button's state is `second`; `chosen` is the state on, if any.
+  const auto form = [](const std::string& chosen, const std::string& second) {
+    const auto shown = [&](const std::string& state) { return chosen == state ? "/" + state + " " : "/Off "; };
+    return classicFile(formBodies(
+        {"<< /FT /Btn /Ff 49152 /T (rg) /Kids [6 0 R 7 0 R 8 0 R] " + (chosen == "none" ? "" : "/V /" + chosen + " ") + ">>",
+         "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [0 0 10 10] /AS " + shown("A") + "/AP << /N << /A 9 0 R /Off 9 0 R >> >> >>",
+         "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [20 0 30 10] /AS " + shown(second) + "/AP << /N << /Off 9 0 R /" +
+             second + " 9 0 R >> >> >>",
+         "<< /Type /Annot /Subtype /Widget /Parent 5 0 R /Rect [40 0 50 10] /AS /Off /AP << /N << /C 9 0 R /Off 9 0 R >> >> >>",
+         streamBody("/BBox [0 0 10 10]", "")}));
+  };
+  struct Case {
+    const char* name;
+    core::Bytes file;
+    QString value;
+    std::vector<std::string> shown;  // /V, then each widget's /AS; empty when nothing is written
+  };
+  const core::Bytes chosenB = form("B", "B");
+  const core::Bytes emptyName = form("", "");
+  const std::vector<Case> cases = {
+      {"1 keeps the chosen button", chosenB, "1", {}},
+      {"its own state writes nothing", chosenB, "/B", {}},
+      {"another state", chosenB, "/A", {"/A", "/A", "/Off", "/Off"}},
+      {"the third state", chosenB, "/C", {"/C", "/Off", "/Off", "/C"}},
+      {"0 turns all off", chosenB, "0", {"/Off", "/Off", "/Off", "/Off"}},
+      {"a state nobody has", chosenB, "/D", {}},
+      {"the empty name kept", emptyName, "/", {}},
+      {"away from the empty name", emptyName, "/A", {"/A", "/A", "/Off", "/Off"}},
+      {"onto the empty name", form("A", ""), "/", {"/", "/Off", "/", "/Off"}},
+      {"1 with none chosen takes the first", form("none", "B"), "1", {"/A", "/A", "/Off", "/Off"}},
+      {"off without /V gets none", form("none", "B"), "0", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const core::Bytes saved = saveValues(c.file, {{"rg", c.value}});
+    if (c.shown.empty()) {
+      EXPECT_EQ(saved, c.file);
+      continue;
+    }
+    objects::PDFGraph graph(saved);
+    const auto nameOf = [&](std::int64_t id, std::string_view key) {
+      const auto object = graph.object(id);
+      const auto value = object ? objects::dictionaryValue(key, *object->dictionary) : std::nullopt;
+      return value ? std::string(objects::trimmedText(objects::latin1View(*value))) : std::string("(none)");
+    };
+    EXPECT_EQ((std::vector<std::string>{nameOf(5, "V"), nameOf(6, "AS"), nameOf(7, "AS"), nameOf(8, "AS")}), c.shown);
+  }
 }
 
 TEST(OriginalFormSave, FieldsAreMatchedByTheirOwnPartialName) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -66,9 +67,13 @@ TEST(CorpusFill, SavedValuesShowInOtherReaders) {
           if (!hidden(*first)) expectedText[item.name] = value;
           break;
         }
-        case FormFieldItem::Kind::radio:
-          values[item.name] = "1";
+        case FormFieldItem::Kind::radio: {
+          // Another state than the one chosen, so that every button's /AS is written.
+          const auto other = std::find_if(item.choices.begin(), item.choices.end(),
+                                          [&](const QString& state) { return state != item.value; });
+          values[item.name] = other != item.choices.end() ? *other : QStringLiteral("1");
           break;
+        }
         case FormFieldItem::Kind::signature:
           values[item.name] = "forged";
           signatureValues[item.name] = first->stringValue().value_or("");

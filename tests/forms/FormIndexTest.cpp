@@ -149,21 +149,24 @@ TEST(FormIndex, KindsValuesAndSlots) {
   EXPECT_EQ(index.formSlots.front().rotation, 0);
 }
 
-// A radio group of three widgets; the first one read-only when asked.
-std::shared_ptr<pdf::Document> radioForm(FixturePdf& pdf, bool firstReadOnly) {
+// A radio group of one widget per state (raw name bytes as the file writes them); the first one read-only
+// when asked. /Opt gives the states' labels when given.
+std::shared_ptr<pdf::Document> radioForm(FixturePdf& pdf, bool firstReadOnly,
+                                         const std::vector<std::string>& states = {"S0", "S1", "S2"},
+                                         const std::string& options = "") {
   const int look = pdf.addStream("/Subtype /Form /BBox [0 0 10 10]", core::bytesOf("0 0 10 10 re f"));
   const int field = pdf.reserve();
-  std::vector<std::string> kids;
+  std::string kids;
   std::vector<int> numbers;
-  for (int i = 0; i < 3; ++i) {
-    const std::string state = "S" + std::to_string(i);
-    numbers.push_back(pdf.add("<< /Type /Annot /Subtype /Widget /Parent " + ref(field) + " /AS /Off /Rect [" +
-                              std::to_string(20 * i) + " 0 " + std::to_string(20 * i + 10) + " 10] /AP << /N << /" + state +
-                              " " + ref(look) + " /Off " + ref(look) + " >> >>" + (i == 0 && firstReadOnly ? " /Ff 49153" : "") +
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const std::string x = std::to_string(20 * i);
+    numbers.push_back(pdf.add("<< /Type /Annot /Subtype /Widget /Parent " + ref(field) + " /AS /Off /Rect [" + x +
+                              " 0 " + std::to_string(20 * i + 10) + " 10] /AP << /N << /Off " + ref(look) + " /" +
+                              states[i] + " " + ref(look) + " >> >>" + (i == 0 && firstReadOnly ? " /Ff 49153" : "") +
                               " >>"));
+    kids += ref(numbers.back()) + " ";
   }
-  pdf.set(field, "<< /FT /Btn /Ff 49152 /T (Choice) /V /Off /Kids [" + ref(numbers[0]) + " " + ref(numbers[1]) + " " +
-                     ref(numbers[2]) + "] >>");
+  pdf.set(field, "<< /FT /Btn /Ff 49152 /T (Choice) /V /Off " + options + " /Kids [" + kids + "] >>");
   auto document = formstest::openDocument(formstest::formDocument(pdf, {numbers}, "/Fields [" + ref(field) + "]"));
   if (!document) throw std::runtime_error("fixture does not open");
   return document;
@@ -175,32 +178,64 @@ std::vector<bool> states(const FormIndex& index, const QString& name) {
   return on;
 }
 
-TEST(FieldValueWriting, RadioGroupTurnsOnItsFirstWritableWidgetOnly) {
-  for (bool firstReadOnly : {false, true}) {
-    SCOPED_TRACE(firstReadOnly);
+// A radio group's value is its chosen state: the index reads it, and writing it turns on exactly that
+// button. "1" keeps the chosen one (the first writable one when none is), "0" turns all off, a state
+// nobody has changes nothing, and states named "1", "0" or with the empty name are states like any other.
+TEST(FieldValueWriting, RadioGroupsTakeTheStateTheirValueNames) {
+  struct Step {
+    const char* value;
+    std::vector<bool> on;
+    const char* indexed;  // the group's value as the index reads it afterwards
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> states;
+    bool firstReadOnly;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"named states", {"S0", "S1", "S2"}, false,
+       {{"1", {true, false, false}, "/S0"},
+        {"/S2", {false, false, true}, "/S2"},
+        {"1", {false, false, true}, "/S2"},
+        {"/Nobody", {false, false, true}, "/S2"},
+        {"0", {false, false, false}, ""},
+        {"/S1", {false, true, false}, "/S1"},
+        {"/Off", {false, false, false}, ""}}},
+      {"first read-only", {"S0", "S1", "S2"}, true, {{"1", {false, true, false}, "/S1"}, {"/S0", {false, true, false}, "/S1"}}},
+      {"states named 1 and 0", {"0", "1", "2"}, false,
+       {{"/1", {false, true, false}, "/1"}, {"1", {false, true, false}, "/1"}, {"/0", {true, false, false}, "/0"}}},
+      {"the empty name and escapes", {"", "Gr#C3#BCn", "A#20B"}, false,
+       {{"/", {true, false, false}, "/"}, {"/Gr\u00fcn", {false, true, false}, "/Gr\u00fcn"}, {"/A B", {false, false, true}, "/A B"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     FixturePdf pdf;
-    auto document = radioForm(pdf, firstReadOnly);
+    auto document = radioForm(pdf, c.firstReadOnly, c.states);
     FormIndex index = buildFormIndex(*document);
     ASSERT_EQ(index.items.size(), 1u);
     EXPECT_EQ(index.items[0].kind, FormFieldItem::Kind::radio);
-    applyFieldValues({{"Choice", "1"}}, index.widgetsByName);
-    EXPECT_EQ(states(index, "Choice"), (std::vector<bool>{!firstReadOnly, firstReadOnly, false}));
-    EXPECT_EQ(buildFormIndex(*document).items[0].value, QStringLiteral("1")) << "a chosen button makes the group on";
-    applyFieldValues({{"Choice", "0"}}, index.widgetsByName);
-    EXPECT_EQ(states(index, "Choice"), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(index.items[0].value, QString()) << "no button is on";
+    for (const Step& step : c.steps) {
+      const QString value = QString::fromUtf8(step.value);
+      SCOPED_TRACE(value.toStdString());
+      applyFieldValues({{"Choice", value}}, index.widgetsByName);
+      EXPECT_EQ(states(index, "Choice"), step.on);
+      EXPECT_EQ(buildFormIndex(*document).items[0].value, QString::fromUtf8(step.indexed));
+    }
   }
 }
 
-TEST(FieldValueWriting, ARadioGroupKeepsTheButtonChosenInTheFile) {
+TEST(FormIndexTest, ARadioGroupListsItsStatesWithTheirOptionLabels) {
   FixturePdf pdf;
-  auto document = radioForm(pdf, false);
-  FormIndex index = buildFormIndex(*document);
-  ASSERT_TRUE(index.widgetsByName.at("Choice")[2]->setButtonState(true));
-  // The group's value as the document reads it when it opens, written back as it is then.
-  const FormFieldItem item = buildFormIndex(*document).items.at(0);
-  EXPECT_EQ(item.value, QStringLiteral("1"));
-  applyFieldValues({{"Choice", item.value}}, index.widgetsByName);
-  EXPECT_EQ(states(index, "Choice"), (std::vector<bool>{false, false, true}));
+  auto labelled = radioForm(pdf, false, {"0", "1", "2"}, "/Opt [(Red) (Green) (Blue)]");
+  FormFieldItem item = buildFormIndex(*labelled).items.at(0);
+  EXPECT_EQ(item.choices, (std::vector<QString>{"/0", "/1", "/2"}));
+  EXPECT_EQ(item.choiceLabels, (std::vector<QString>{"Red", "Green", "Blue"}));
+  FixturePdf plain;
+  item = buildFormIndex(*radioForm(plain, false, {"Red", "Green", "Red"})).items.at(0);
+  EXPECT_EQ(item.choices, (std::vector<QString>{"/Red", "/Green"})) << "buttons in unison are one state";
+  EXPECT_EQ(item.choiceLabels, (std::vector<QString>{"Red", "Green"}));
 }
 
 TEST(FieldValueWriting, CheckBoxesTextAndSignatures) {

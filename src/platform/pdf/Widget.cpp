@@ -372,6 +372,28 @@ std::string Widget::onStateName() const {
   return mupdf::guarded([&](fz_context* ctx) { return onStateOf(ctx, dict); });
 }
 
+std::optional<std::string> Widget::optionLabel() const {
+  pdf_obj* self = object();
+  pdf_obj* field = fieldDictionary();
+  const char* text = mupdf::guarded([&](fz_context* ctx) -> const char* {
+    pdf_obj* options = inheritedEntry(ctx, PDF_NAME(Opt));
+    if (!pdf_is_array(ctx, options)) return nullptr;
+    int place = 0;
+    if (field != self) {
+      pdf_obj* kids = pdf_dict_get(ctx, field, PDF_NAME(Kids));
+      const int count = pdf_array_len(ctx, kids);
+      place = -1;
+      for (int i = 0; i < count && place < 0; ++i)
+        if (pdf_resolve_indirect(ctx, pdf_array_get(ctx, kids, i)) == self) place = i;
+    }
+    pdf_obj* option = pdf_array_get(ctx, options, place);
+    if (pdf_is_array(ctx, option)) option = pdf_array_get(ctx, option, 1);
+    return pdf_is_string(ctx, option) ? pdf_to_text_string(ctx, option) : nullptr;
+  });
+  if (!text) return std::nullopt;
+  return std::string(text);
+}
+
 bool Widget::buttonState() const {
   if (fieldType() != FieldType::button) return false;
   const std::string on = onStateName();

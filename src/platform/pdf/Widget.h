@@ -70,6 +70,9 @@ class Widget : public Annotation {
   bool buttonState() const;
   // The widget's own on state ("Yes", a radio button's export name...).
   std::string onStateName() const;
+  // What a button of a group shows for its state: the field's /Opt entry at the widget's place among the
+  // field's /Kids, when there is one.
+  std::optional<std::string> optionLabel() const;
   // Check boxes and radio buttons: sets /V and the /AS of every widget of the field (those with the same on
   // state follow this one, the others of a radio group go off). False for read-only fields and others.
   bool setButtonState(bool on);
