@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/AppearanceStreams.h"
 #include "document/SingleByteEncoding.h"
@@ -27,5 +28,15 @@ bool fontProgramShows(ByteView program, std::u16string_view characters);
 // A one-page PDF whose page, of the frame's size, shows the text in a font that has its characters, placed
 // as a new appearance places it, with the fonts cut down to the glyphs used. Nothing when drawing fails.
 std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame);
+
+struct LineToDraw {
+  QString text;
+  LineStyle style;
+  AppearanceFrame frame;
+};
+
+// drawnLinePage for several lines at once: a page for each, in order, all drawn with one font per face, cut
+// down to the glyphs of every line.
+std::optional<Bytes> drawnLinePages(const std::vector<LineToDraw>& lines);
 
 }  // namespace document

@@ -107,40 +107,24 @@ std::vector<std::int64_t> referencesIn(ByteView bytes) {
 
 namespace {
 
-// What a drawn page gives an appearance, before its objects are numbered into an update: the page's
-// content, its resources and every object they reach, in the order met, streams compressed.
-struct ReadPage {
-  Bytes content;
-  Bytes resources;
-  std::vector<std::int64_t> ids;         // the objects' numbers in the drawn page
-  std::vector<CarriedObject> objects;    // with the drawn page's numbers
+// What drawn pages give appearances, before their objects are numbered into an update: each page's content
+// and resources, and every object they reach, once, in the order met, streams compressed.
+struct ReadPages {
+  std::vector<Bytes> contents;
+  std::vector<Bytes> resources;
+  std::vector<std::int64_t> ids;         // the objects' numbers in the drawn file
+  std::vector<CarriedObject> objects;    // with the drawn file's numbers
 };
 
-std::optional<ReadPage> readDrawnPage(Bytes drawnBytes) {
+std::optional<ReadPages> readDrawnPages(Bytes drawnBytes) {
   objects::PDFGraph drawn(std::move(drawnBytes));
   const auto catalogue = drawn.object(drawn.root());
   if (!catalogue || !catalogue->dictionary) return std::nullopt;
   std::vector<std::int64_t> pages;
   if (const auto tree = objects::referenceValue("Pages", *catalogue->dictionary)) drawn.collectPageIDs(*tree, pages);
   if (pages.empty()) return std::nullopt;
-  const auto page = drawn.object(pages.front());
-  if (!page || !page->dictionary) return std::nullopt;
 
-  ReadPage result;
-  const auto contents = objects::dictionaryValue("Contents", *page->dictionary);
-  if (!contents) return std::nullopt;
-  for (std::int64_t id : referencesIn(*contents)) {
-    const auto part = drawn.object(id);
-    if (!part || !part->stream) return std::nullopt;
-    result.content.insert(result.content.end(), part->stream->begin(), part->stream->end());
-    result.content.push_back('\n');
-  }
-  const auto resourcesValue = objects::dictionaryValue("Resources", *page->dictionary);
-  const auto resources = resourcesValue ? resolvedDictionary(drawn, *resourcesValue) : std::nullopt;
-  if (!resources) return std::nullopt;
-  result.resources = *resources;
-
-  // Every object the resources reach, in the order they are met.
+  ReadPages result;
   std::deque<std::int64_t> queue;
   const auto meet = [&](ByteView bytes) {
     for (std::int64_t id : referencesIn(bytes)) {
@@ -149,9 +133,27 @@ std::optional<ReadPage> readDrawnPage(Bytes drawnBytes) {
       queue.push_back(id);
     }
   };
-  meet(*resources);
+  for (const std::int64_t pageID : pages) {
+    const auto page = drawn.object(pageID);
+    if (!page || !page->dictionary) return std::nullopt;
+    const auto contents = objects::dictionaryValue("Contents", *page->dictionary);
+    if (!contents) return std::nullopt;
+    Bytes& content = result.contents.emplace_back();
+    for (std::int64_t id : referencesIn(*contents)) {
+      const auto part = drawn.object(id);
+      if (!part || !part->stream) return std::nullopt;
+      content.insert(content.end(), part->stream->begin(), part->stream->end());
+      content.push_back('\n');
+    }
+    const auto resourcesValue = objects::dictionaryValue("Resources", *page->dictionary);
+    const auto resources = resourcesValue ? resolvedDictionary(drawn, *resourcesValue) : std::nullopt;
+    if (!resources) return std::nullopt;
+    result.resources.push_back(*resources);
+    // Every object the resources reach, in the order they are met.
+    meet(*resources);
+  }
   while (!queue.empty()) {
-    if (result.ids.size() > kMaxCarriedObjects) return std::nullopt;
+    if (result.ids.size() > kMaxCarriedObjects * pages.size()) return std::nullopt;
     auto object = drawn.object(queue.front());
     queue.pop_front();
     if (!object) return std::nullopt;
@@ -172,18 +174,34 @@ std::optional<ReadPage> readDrawnPage(Bytes drawnBytes) {
   return result;
 }
 
-// The pages read last, by their bytes. The same line drawn again gives the same page (the drawing keeps
-// its pages too), and reading one back, compressing its cut font again included, costs more than the rest
+// The pages read last, by their bytes. The same lines drawn again give the same pages (the drawing keeps
+// them too), and reading them back, compressing their cut fonts again included, costs more than the rest
 // of a save of a large form.
-std::shared_ptr<const ReadPage> readPage(Bytes drawnBytes) {
-  static RecentResults<Bytes, std::shared_ptr<const ReadPage>> pages(32);
+std::shared_ptr<const ReadPages> readPages(Bytes drawnBytes) {
+  static RecentResults<Bytes, std::shared_ptr<const ReadPages>> pages(32);
   if (auto known = pages.find(drawnBytes)) return *known;
   Bytes key = drawnBytes;
-  auto read = readDrawnPage(std::move(drawnBytes));
+  auto read = readDrawnPages(std::move(drawnBytes));
   if (!read) return nullptr;
-  auto page = std::make_shared<const ReadPage>(std::move(*read));
+  auto page = std::make_shared<const ReadPages>(std::move(*read));
   pages.add(std::move(key), page);
   return page;
+}
+
+// The drawn pages' appearances with their objects numbered: each object takes the number `numberFor` gives
+// next, in the order of `objects`.
+SharedEmbeddedAppearances numbered(const ReadPages& pages, const std::function<std::int64_t()>& numberFor) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> numbers;
+  for (std::int64_t id : pages.ids) numbers.emplace_back(id, numberFor());
+  SharedEmbeddedAppearances result;
+  result.contents = pages.contents;
+  for (const Bytes& resources : pages.resources)
+    result.resources.emplace_back(objects::latin1View(renumberedReferences(resources, numbers)));
+  for (std::size_t k = 0; k < pages.objects.size(); ++k) {
+    const CarriedObject& object = pages.objects[k];
+    result.objects.push_back({numbers[k].second, renumberedReferences(object.dictionary, numbers), object.stream});
+  }
+  return result;
 }
 
 }  // namespace
@@ -191,27 +209,34 @@ std::shared_ptr<const ReadPage> readPage(Bytes drawnBytes) {
 std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, const LineStyle& style,
                                                          const AppearanceFrame& frame,
                                                          const std::function<std::int64_t()>& numberFor) {
-  std::shared_ptr<const ReadPage> page;
+  std::shared_ptr<const ReadPages> pages;
   try {
     auto drawnBytes = drawnLinePage(oneLine(text), style, frame);
     if (!drawnBytes) return std::nullopt;
-    page = readPage(std::move(*drawnBytes));
+    pages = readPages(std::move(*drawnBytes));
   } catch (const objects::OriginalFormSaveError&) {
     // The drawn page could not be read back.
     return std::nullopt;
   }
-  if (!page) return std::nullopt;
+  if (!pages || pages->contents.size() != 1) return std::nullopt;
   // Numbered once all objects are known, so that a failure takes no numbers.
-  std::vector<std::pair<std::int64_t, std::int64_t>> numbers;
-  for (std::int64_t id : page->ids) numbers.emplace_back(id, numberFor());
-  EmbeddedAppearance result;
-  result.content = page->content;
-  result.resources = std::string(objects::latin1View(renumberedReferences(page->resources, numbers)));
-  for (std::size_t k = 0; k < page->objects.size(); ++k) {
-    const CarriedObject& object = page->objects[k];
-    result.objects.push_back({numbers[k].second, renumberedReferences(object.dictionary, numbers), object.stream});
+  SharedEmbeddedAppearances drawn = numbered(*pages, numberFor);
+  return EmbeddedAppearance{std::move(drawn.contents.front()), std::move(drawn.resources.front()), std::move(drawn.objects)};
+}
+
+std::optional<SharedEmbeddedAppearances> embeddedTextAppearances(std::vector<LineToDraw> lines,
+                                                                 const std::function<std::int64_t()>& numberFor) {
+  for (LineToDraw& line : lines) line.text = oneLine(line.text);
+  std::shared_ptr<const ReadPages> pages;
+  try {
+    auto drawnBytes = drawnLinePages(lines);
+    if (!drawnBytes) return std::nullopt;
+    pages = readPages(std::move(*drawnBytes));
+  } catch (const objects::OriginalFormSaveError&) {
+    return std::nullopt;
   }
-  return result;
+  if (!pages || pages->contents.size() != lines.size()) return std::nullopt;
+  return numbered(*pages, numberFor);
 }
 
 }  // namespace document

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/AppearanceFontServices.h"
 #include "document/AppearanceStreams.h"
 
 namespace document {
@@ -34,6 +35,17 @@ struct EmbeddedAppearance {
 std::optional<EmbeddedAppearance> embeddedTextAppearance(const QString& text, const LineStyle& style,
                                                          const AppearanceFrame& frame,
                                                          const std::function<std::int64_t()>& numberFor);
+
+// Appearances for several lines, drawn together so that each face is carried once, cut down to the glyphs
+// of all of them: contents and resources one a line, in order, and the objects they share. Numbered as
+// embeddedTextAppearance numbers; nothing when drawing or reading back fails.
+struct SharedEmbeddedAppearances {
+  std::vector<Bytes> contents;
+  std::vector<std::string> resources;
+  std::vector<CarriedObject> objects;
+};
+std::optional<SharedEmbeddedAppearances> embeddedTextAppearances(std::vector<LineToDraw> lines,
+                                                                 const std::function<std::int64_t()>& numberFor);
 
 // Every indirect reference "N G R" in the bytes whose N is in the map gets the mapped number and
 // generation 0; strings are left alone.

@@ -101,7 +101,7 @@ std::optional<std::int64_t> makeFieldAppearance(SaveState& state, ByteView dicti
 
   const std::int64_t font = state.take();
   const std::int64_t stream = state.take();
-  if (!addTextAppearance(state.graph, state.table, request, font, stream, state.next)) return std::nullopt;
+  if (!addTextAppearance(state, request, font, stream)) return std::nullopt;
   return stream;
 }
 

@@ -109,7 +109,7 @@ void writeFreeTexts(SaveState& state, const std::vector<OriginalFormSave::FreeTe
     request.baseFont = fontName;
     request.measureFont = standardBaseFont(box.fontName.toStdString());
     request.frame = appearanceFrame(box.width, box.height, 0);
-    const bool drawn = addTextAppearance(state.graph, state.table, request, font, appearance, state.next);
+    const bool drawn = addTextAppearance(state, request, font, appearance);
 
     const double minX = std::min(box.x, box.x + box.width);
     const double minY = std::min(box.y, box.y + box.height);

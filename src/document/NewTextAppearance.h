@@ -10,7 +10,7 @@
 #include <string>
 
 #include "document/AppearanceStreams.h"
-#include "objects/PDFGraph.h"
+#include "document/SaveState.h"
 
 namespace document {
 
@@ -22,11 +22,17 @@ struct NewAppearanceRequest {
   AppearanceFrame frame;
 };
 
-// The numbers `font` and `stream` are the caller's, taken in the order the update numbers its objects; an
-// embedded font that needs more objects takes them from `next`. The stream's bytes are encrypted for its
-// number in an encrypted file (throws OriginalFormSaveError::unsupportedEncryption when that fails).
-// False when no appearance could be made; nothing is then added.
-bool addTextAppearance(objects::PDFGraph& graph, NewObjectTable& table, const NewAppearanceRequest& request,
-                       std::int64_t font, std::int64_t stream, std::int64_t& next);
+// The numbers `font` and `stream` are the caller's, taken in the order the update numbers its objects. The
+// stream's bytes are encrypted for its number in an encrypted file (throws
+// OriginalFormSaveError::unsupportedEncryption when that fails). False when no appearance could be made;
+// nothing is then added. An appearance in an embedded font is only noted here: writeEmbeddedAppearances
+// writes it.
+bool addTextAppearance(SaveState& state, const NewAppearanceRequest& request, std::int64_t font, std::int64_t stream);
+
+// Once the save has met every new appearance: those in embedded fonts are drawn together and written, so that
+// the update carries one subset of each face, shared by all of them, instead of one for each. Their fonts
+// take the numbers the callers took first, then the save's next ones. Should drawing them together fail,
+// each is written with fonts of its own.
+void writeEmbeddedAppearances(SaveState& state);
 
 }  // namespace document

@@ -9,6 +9,7 @@
 #include "document/FormFieldTree.h"
 #include "document/FreeTextAnnotations.h"
 #include "document/NeedAppearances.h"
+#include "document/NewTextAppearance.h"
 #include "document/SavedBytes.h"
 #include "document/UpdateSections.h"
 #include "platform/core/Log.h"
@@ -95,6 +96,7 @@ core::Bytes update(const core::Bytes& templateBytes, const std::map<QString, QSt
   if (!missing.empty()) throw OriginalFormSaveError::fieldsNotFound(std::move(missing));
 
   writeFreeTexts(state, freeTexts);
+  writeEmbeddedAppearances(state);
   if (state.needsAppearances)
     setNeedAppearances(graph, state.table);
   else if (!state.table.empty() && formNeedsAppearances(graph) && everyValuedFieldShowsValue(state, tree))

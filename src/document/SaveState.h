@@ -3,11 +3,21 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
+#include "document/AppearanceFontServices.h"
 #include "document/UpdateFormat.h"
 #include "objects/PDFGraph.h"
 
 namespace document {
+
+// A new appearance in an embedded font, to be written once the save has met them all: what it shows, and the
+// numbers its caller took for its font and its stream.
+struct EmbeddedLine {
+  LineToDraw line;
+  std::int64_t font = 0;
+  std::int64_t stream = 0;
+};
 
 struct SaveState {
   explicit SaveState(objects::PDFGraph& g) : graph(g), next(g.maxID() + 1) {}
@@ -20,6 +30,8 @@ struct SaveState {
   // Dictionaries (or arrays) this save already rewrote, by object number, so that a second edit of the same
   // object builds on the first.
   std::map<std::int64_t, Bytes> rewritten;
+  // The new appearances in embedded fonts met so far, in order, until they are written.
+  std::vector<EmbeddedLine> embeddedLines;
 
   std::int64_t take() { return next++; }
 

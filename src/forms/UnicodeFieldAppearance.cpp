@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <mutex>
 
 #include "forms/DrawingFonts.h"
 #include "forms/GlyphCoverage.h"
@@ -34,15 +33,6 @@ constexpr std::array<const char*, 12> kLatinStandardFonts{
     "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
     "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
     "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
-
-struct GlyphRecord {
-  std::mutex lock;
-  std::map<core::Uuid, gfx::GlyphUsage> byDocument;
-};
-GlyphRecord& glyphRecord() {
-  static GlyphRecord* record = new GlyphRecord;
-  return *record;
-}
 
 bool isLineBreak(char32_t c) { return c == '\n' || c == '\r'; }
 
@@ -295,12 +285,6 @@ void useOwnTextAppearances() {
   });
 }
 
-void forgetUnicodeGlyphs(const core::Uuid& document) {
-  GlyphRecord& record = glyphRecord();
-  std::lock_guard guard(record.lock);
-  record.byDocument.erase(document);
-}
-
 void writeUnicodeAppearance(pdf::Widget& widget) {
   const auto placement = platform::placementOf(widget);
   if (!placement) return;
@@ -401,13 +385,8 @@ void writeUnicodeAppearance(pdf::Widget& widget) {
   updateLiveWidget(widget, false);
   pdf::setNormalAppearance(doc, widget.object(), form);
 
-  // Cut the face to every glyph this document's values have used so far.
-  GlyphRecord& record = glyphRecord();
-  std::lock_guard guard(record.lock);
-  gfx::GlyphUsage& used = record.byDocument[placement->document->stableID()];
-  for (const auto& [font, glyphs] : usage.fonts())
-    for (const auto& [gid, character] : glyphs.unicodeByGlyph) used.note(font, gid, character);
-  if (!used.incomplete()) gfx::subsetEmbeddedFonts(doc, used);
+  // The face's one subset in this document (shared with text boxes and other values) gets these glyphs too.
+  gfx::subsetEmbeddedFonts(doc, usage);
 }
 
 }  // namespace forms

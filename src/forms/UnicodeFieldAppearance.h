@@ -12,10 +12,6 @@ class Document;
 class Widget;
 }  // namespace pdf
 
-namespace core {
-struct Uuid;
-}
-
 namespace forms {
 
 // True when every character is a line break or has a WinAnsi code, which the standard fonts show.
@@ -37,9 +33,5 @@ void useOwnTextAppearances();
 // document gets a real appearance (ours where its value needs one, the platform's otherwise) and the flag
 // is cleared, so that every reader shows what is written. Nothing when the flag is not set.
 void settleNeedAppearances(pdf::Document& document);
-
-// The glyphs a document's Unicode faces must keep are remembered per document (the face is cut to all of
-// them each time a value is added); this drops that record when the document closes.
-void forgetUnicodeGlyphs(const core::Uuid& document);
 
 }  // namespace forms

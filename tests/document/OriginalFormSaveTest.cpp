@@ -4,15 +4,19 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
 #include "document/OriginalFormSave.h"
+#include "document/OracleReaders.h"
 #include "document/WriterFixtures.h"
 #include "forms/DrawingFonts.h"
 #include "forms/FontNames.h"
 #include "objects/Dictionary.h"
 #include "objects/PDFGraph.h"
+#include "support/TestSupport.h"
 
 namespace document {
 namespace {
@@ -367,6 +371,57 @@ TEST(OriginalFormSave, TextBoxes) {
   EXPECT_NE(objectText(graph, 9).find("/BaseFont /Times#20Roman"), std::string::npos);
   EXPECT_TRUE(textOf(*graph.object(10)->stream).starts_with("BT /Times#20Roman 1 Tf"));
   EXPECT_EQ(graph.object(12), std::nullopt);
+}
+
+// Page 1 as poppler draws it, in grey at 72 dpi; empty when poppler is missing or fails.
+std::string popplerGrey(const core::Bytes& file) {
+  if (!testsupport::haveTool("pdftoppm")) return {};
+  testsupport::TempDir dir;
+  testsupport::writeBytes(dir.file("in.pdf"), file);
+  const auto drawn = testsupport::run({"pdftoppm", "-gray", "-r", "72", "-f", "1", "-l", "1", dir.file("in.pdf")});
+  int width = 0, height = 0, maxValue = 0, consumed = 0;
+  if (std::sscanf(drawn.out.c_str(), "P5 %d %d %d%n", &width, &height, &maxValue, &consumed) != 3) return {};
+  return drawn.out.substr(std::size_t(consumed) + 1);
+}
+
+// Values and text boxes that no standard font shows, saved together: the update carries one subset of the
+// face for all of them, and each draws as it does saved alone.
+TEST(OriginalFormSave, NewAppearancesOfOneSaveShareOneSubsetOfTheirFace) {
+  const auto fieldAt = [](const std::string& name, int y) {
+    return "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + name + ") /Rect [100 " + std::to_string(y) + " 300 " +
+           std::to_string(y + 20) + "] /DA (/Helv 12 Tf 0 g) /F 4 /P 3 0 R >>";
+  };
+  std::vector<std::string> bodies = formBodies({fieldAt("a", 700), fieldAt("b", 650), fieldAt("c", 600)});
+  bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [5 0 R 6 0 R 7 0 R] >>";
+  const core::Bytes form = classicFile(bodies);
+  const std::map<QString, QString> values{{"a", QString::fromUtf16(u"Καλημέρα")},
+                                          {"b", QString::fromUtf16(u"Привет")},
+                                          {"c", QString::fromUtf16(u"Łódź")}};
+  const FreeText text = box(0, QString::fromUtf16(u"Ωμέγα ЖЖ"));
+  const core::Bytes saved = saveValues(form, values, {text});
+  const std::string update = updateOf(saved, form);
+  std::size_t programs = 0;
+  for (std::size_t at = update.find("/FontFile"); at != std::string::npos; at = update.find("/FontFile", at + 1)) ++programs;
+  EXPECT_EQ(programs, 1u);
+  if (testsupport::haveTool("qpdf")) {
+    testsupport::TempDir dir;
+    testsupport::writeBytes(dir.file("saved.pdf"), saved);
+    EXPECT_EQ(testing::qpdfCheck(dir.file("saved.pdf")), 0);
+  }
+
+  const std::string together = popplerGrey(saved);
+  if (together.empty()) GTEST_SKIP() << "pdftoppm not available";
+  // Each alone, laid over one another: the darker pixel of each wins.
+  std::string alone(together.size(), char(255));
+  const auto layOver = [&](const std::string& one) {
+    ASSERT_EQ(one.size(), alone.size());
+    for (std::size_t i = 0; i < one.size(); ++i)
+      if (std::uint8_t(one[i]) < std::uint8_t(alone[i])) alone[i] = one[i];
+  };
+  for (const auto& [name, value] : values) layOver(popplerGrey(saveValues(form, {{name, value}})));
+  layOver(popplerGrey(saveValues(form, {}, {text})));
+  EXPECT_EQ(together, alone);
+  EXPECT_NE(together, std::string(together.size(), char(255)));
 }
 
 TEST(OriginalFormSave, IndirectAnnotsArrayKeepsEveryAnnotation) {

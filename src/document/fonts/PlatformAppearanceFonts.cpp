@@ -47,19 +47,52 @@ bool fontProgramShows(ByteView program, std::u16string_view characters) {
 
 namespace {
 
-// The line's layouts with the system face swapped for a copy cut down to the glyphs they show: the PDF
-// writer then measures and embeds a few glyphs instead of the thousands of the whole face. The layouts
-// stay as they are when it cannot be cut.
-void cutSystemFace(std::vector<text::Layout>& layouts, const text::Font& system) {
+// One line laid out as a new appearance places it: one layout per comb cell, else one for the line, each
+// with the x where it starts.
+struct PlacedLine {
+  std::vector<text::Layout> layouts;
+  std::vector<double> starts;
+  double baseline = 0;
+  gfx::Rgba colour;
+  gfx::Rect page;
+};
+
+PlacedLine placedLine(const LineToDraw& line, const text::Font& font) {
+  const LineStyle& style = line.style;
+  PlacedLine placed;
+  placed.page = gfx::Rect{0, 0, line.frame.width, line.frame.height};
+  placed.colour = gfx::Rgba{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
+                            static_cast<float>(style.colour[2]), 1};
+  placed.baseline = lineBaselineY(style, line.frame.height);
+  if (style.combCells > 0) {
+    const double cell = line.frame.width / style.combCells;
+    for (QChar c : line.text) {
+      if (static_cast<int>(placed.layouts.size()) >= style.combCells) break;
+      const text::Layout& layout = placed.layouts.emplace_back(QString(c), font, text::Layout::Kerning::off);
+      placed.starts.push_back(cell * static_cast<double>(placed.starts.size()) + (cell - layout.typographicWidth()) / 2);
+    }
+  } else {
+    const text::Layout& layout = placed.layouts.emplace_back(line.text, font, text::Layout::Kerning::off);
+    placed.starts.push_back(lineStartX(style, line.frame.width, layout.typographicWidth()));
+  }
+  return placed;
+}
+
+// The lines' layouts with the system face swapped for one copy cut down to the glyphs they all show: the PDF
+// writer then measures and embeds a few glyphs instead of the thousands of the whole face, once for all the
+// lines. The layouts stay as they are when it cannot be cut.
+void cutSystemFace(std::vector<PlacedLine>& lines, const text::Font& system) {
   std::vector<text::GlyphId> glyphs;
-  for (const text::Layout& layout : layouts)
-    for (const text::Layout::Run& run : layout.runs())
-      if (&run.font.face() == &system.face())
-        for (const gfx::Glyph& glyph : run.glyphs) glyphs.push_back(static_cast<text::GlyphId>(glyph.gid));
+  for (const PlacedLine& line : lines)
+    for (const text::Layout& layout : line.layouts)
+      for (const text::Layout::Run& run : layout.runs())
+        if (&run.font.face() == &system.face())
+          for (const gfx::Glyph& glyph : run.glyphs) glyphs.push_back(static_cast<text::GlyphId>(glyph.gid));
   if (glyphs.empty()) return;
   const std::shared_ptr<const text::FontFace> cut = system.face().cutDownTo(glyphs);
   if (!cut) return;
-  for (text::Layout& layout : layouts) layout = layout.withFace(system.face(), cut);
+  for (PlacedLine& line : lines)
+    for (text::Layout& layout : line.layouts) layout = layout.withFace(system.face(), cut);
 }
 
 // What decides a drawn line: the same line drawn again gives the same page.
@@ -79,31 +112,18 @@ struct DrawnLine {
   }
 };
 
-std::optional<Bytes> drawLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame,
-                                  const text::Font& font) {
+std::optional<Bytes> drawPages(const std::vector<LineToDraw>& lines) {
   try {
+    std::vector<PlacedLine> placed;
+    for (const LineToDraw& line : lines) placed.push_back(placedLine(line, text::FontService::systemFont(line.style.size)));
+    if (!lines.empty()) cutSystemFace(placed, text::FontService::systemFont(lines.front().style.size));
     gfx::PdfBuilder builder;
-    gfx::Context& context = builder.beginPage(gfx::Rect{0, 0, frame.width, frame.height});
-    const gfx::Rgba colour{static_cast<float>(style.colour[0]), static_cast<float>(style.colour[1]),
-                           static_cast<float>(style.colour[2]), 1};
-    const double y = lineBaselineY(style, frame.height);
-    // One layout per comb cell, else one for the line, each with the x where it starts.
-    std::vector<text::Layout> layouts;
-    std::vector<double> starts;
-    if (style.combCells > 0) {
-      const double cell = frame.width / style.combCells;
-      for (QChar c : text) {
-        if (static_cast<int>(layouts.size()) >= style.combCells) break;
-        const text::Layout& layout = layouts.emplace_back(QString(c), font, text::Layout::Kerning::off);
-        starts.push_back(cell * static_cast<double>(starts.size()) + (cell - layout.typographicWidth()) / 2);
-      }
-    } else {
-      const text::Layout& layout = layouts.emplace_back(text, font, text::Layout::Kerning::off);
-      starts.push_back(lineStartX(style, frame.width, layout.typographicWidth()));
+    for (const PlacedLine& line : placed) {
+      gfx::Context& context = builder.beginPage(line.page);
+      for (std::size_t k = 0; k < line.layouts.size(); ++k)
+        line.layouts[k].draw(context, {line.starts[k], line.baseline}, line.colour);
+      builder.endPage();
     }
-    cutSystemFace(layouts, font);
-    for (std::size_t k = 0; k < layouts.size(); ++k) layouts[k].draw(context, {starts[k], y}, colour);
-    builder.endPage();
     return builder.finish();
   } catch (const std::exception& error) {
     qCWarning(lcSave) << "Could not draw a new appearance in an embedded font:" << error.what();
@@ -114,17 +134,24 @@ std::optional<Bytes> drawLinePage(const QString& text, const LineStyle& style, c
 }  // namespace
 
 std::optional<Bytes> drawnLinePage(const QString& text, const LineStyle& style, const AppearanceFrame& frame) {
-  const text::Font font = text::FontService::systemFont(style.size);
-  DrawnLine line{font.sharedFace(), text,        style.size,  style.colour,
-                 style.alignment,   style.combCells, frame.width, frame.height};
-  // Every save of a document writes the appearances of all its new values again, and drawing one (shaping,
-  // cutting the face, writing the page) costs more than the rest of the save of a large form: a value
-  // saved again reuses its page.
-  static RecentResults<DrawnLine, Bytes> pages(32);
-  if (std::optional<Bytes> known = pages.find(line)) return known;
-  std::optional<Bytes> page = drawLinePage(text, style, frame, font);
-  if (page) pages.add(std::move(line), *page);
-  return page;
+  return drawnLinePages({LineToDraw{text, style, frame}});
+}
+
+std::optional<Bytes> drawnLinePages(const std::vector<LineToDraw>& lines) {
+  std::vector<DrawnLine> key;
+  for (const LineToDraw& line : lines) {
+    const LineStyle& style = line.style;
+    key.push_back({text::FontService::systemFont(style.size).sharedFace(), line.text, style.size, style.colour,
+                   style.alignment, style.combCells, line.frame.width, line.frame.height});
+  }
+  // Every save of a document writes the appearances of all its new values again, and drawing them (shaping,
+  // cutting the face, writing the pages) costs more than the rest of the save of a large form: values saved
+  // again reuse their pages.
+  static RecentResults<std::vector<DrawnLine>, Bytes> drawings(32);
+  if (std::optional<Bytes> known = drawings.find(key)) return known;
+  std::optional<Bytes> drawn = drawPages(lines);
+  if (drawn) drawings.add(std::move(key), *drawn);
+  return drawn;
 }
 
 }  // namespace document

@@ -59,6 +59,9 @@ inline constexpr std::int64_t kMaxRasterSide = 29'999;
 // One render of a large page covers at most this many pixels (24 MB of pixels), so a page of any size is
 // drawn in strips that each fit the render budget.
 inline constexpr std::int64_t kMaxStripPixels = 6'000'000;
+// An image file put on a page of its own is read into memory whole once; the header's size may claim
+// anything, and Qt's image reader refuses more than this too.
+inline constexpr std::int64_t kMaxImageSampleBytes = std::int64_t{256} << 20;
 
 // --- Page content read by the glyph pass
 

@@ -5,7 +5,9 @@
 
 #include "platform/core/Bytes.h"
 #include "platform/core/Numbers.h"
+#include "platform/gfx/FontSubsetter.h"
 #include "platform/gfx/FzGeometry.h"
+#include "platform/gfx/GlyphUsage.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/AppearanceBuilders.h"
 #include "platform/pdf/AppearanceFonts.h"
@@ -214,6 +216,13 @@ AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& lo
                             return simple ? pdf_add_simple_font(ctx, document, font, PDF_SIMPLE_ENCODING_LATIN)
                                           : pdf_add_cid_font(ctx, document, font);
                           })));
+  if (!simple) {
+    // The face's one subset in this document gets this box's glyphs too.
+    gfx::GlyphUsage shown;
+    for (std::size_t k = 0; k < text.size(); ++k)
+      if (!isLineBreak(text[k])) shown.note(font, metrics.glyphs[k], text[k]);
+    gfx::subsetEmbeddedFonts(document, shown);
+  }
   return form;
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/InputLimits.h"
 #include "platform/core/Log.h"
 #include "platform/mupdf/DocumentBytes.h"
 #include "platform/mupdf/Guard.h"
@@ -64,6 +65,84 @@ std::map<int, std::vector<int>> objectStreamMembers(pdf_document* original) {
     if (streamOf[number] > 0) members[streamOf[number]].push_back(number);
   return members;
 }
+
+// Which of the objects made since opening the update still needs: those that an object it writes anyway (an
+// edited one of the original) or the trailer leads to. The others were replaced on the way (the appearance
+// of a text box before it was moved or typed into again, a font's parts before it was cut) and would only
+// make the file larger. Objects of the original cannot lead to new ones unless they were edited.
+class NewObjectsInUse {
+ public:
+  NewObjectsInUse(pdf_document* live, int originalLength)
+      : live_(live), originalLength_(originalLength),
+        used_(static_cast<std::size_t>(std::max(0, mupdf::guarded([&](fz_context* ctx) { return pdf_xref_len(ctx, live); }))), false) {}
+
+  void walkFrom(const std::vector<int>& edited) {
+    for (const int number : edited)
+      if (number < originalLength_) walkObject(number);
+    for (pdf_obj* key : {PDF_NAME(Info), PDF_NAME(Root)})
+      reach(mupdf::guarded([&](fz_context* ctx) { return pdf_dict_get(ctx, pdf_trailer(ctx, live_), key); }), 0);
+    while (!pending_.empty()) {
+      const int number = pending_.back();
+      pending_.pop_back();
+      walkObject(number);
+    }
+  }
+
+  bool needed(int number) const {
+    return number < originalLength_ || (static_cast<std::size_t>(number) < used_.size() && used_[number]);
+  }
+
+ private:
+  void walkObject(int number) {
+    pdf_obj* object = nullptr;
+    try {
+      object = mupdf::guarded([&](fz_context* ctx) { return pdf_load_object(ctx, live_, number); });
+    } catch (const mupdf::Error&) {
+      return;  // written as the copier finds it
+    }
+    const auto held = mupdf::PdfObjRef::adopt(object);
+    walkValue(object, 0);
+  }
+
+  // A new object met through a reference is walked in turn; dictionaries and arrays are walked inside.
+  void reach(pdf_obj* value, int depth) {
+    if (!value || depth > core::limits::kMaxDirectObjectDepth) return;
+    struct Kind {
+      int number;
+      bool container;
+    };
+    const Kind kind = mupdf::guarded([&](fz_context* ctx) {
+      if (pdf_is_indirect(ctx, value)) return Kind{pdf_to_num(ctx, value), false};
+      return Kind{0, pdf_is_dict(ctx, value) || pdf_is_array(ctx, value)};
+    });
+    if (kind.number > 0) {
+      if (kind.number < originalLength_ || static_cast<std::size_t>(kind.number) >= used_.size()) return;
+      if (!used_[kind.number]) {
+        used_[kind.number] = true;
+        pending_.push_back(kind.number);
+      }
+      return;
+    }
+    if (kind.container) walkValue(value, depth + 1);
+  }
+
+  void walkValue(pdf_obj* value, int depth) {
+    const int count = mupdf::guarded([&](fz_context* ctx) {
+      return pdf_is_dict(ctx, value) ? pdf_dict_len(ctx, value) : pdf_array_len(ctx, value);
+    });
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* child = mupdf::guarded([&](fz_context* ctx) {
+        return pdf_is_dict(ctx, value) ? pdf_dict_get_val(ctx, value, i) : pdf_array_get(ctx, value, i);
+      });
+      reach(child, depth);
+    }
+  }
+
+  pdf_document* live_;
+  int originalLength_;
+  std::vector<bool> used_;
+  std::vector<int> pending_;
+};
 
 // Puts an object of the original into the update unchanged; one that cannot be read goes in as null.
 void rewriteAsItIs(pdf_document* doc, int number) {
@@ -136,6 +215,8 @@ core::Bytes writeIncrementalUpdate(pdf_document* live, core::ByteView original, 
   pdf_document* fresh = pdfOf(freshDocument);
   const std::vector<int> edited = editedObjects(live);
   if (edited.empty()) return core::Bytes(original.begin(), original.end());
+  NewObjectsInUse inUse(live, mupdf::guarded([&](fz_context* ctx) { return pdf_xref_len(ctx, fresh); }));
+  inUse.walkFrom(edited);
 
   // MuPDF writes an object stream of the update as a free entry, so an edit that replaces or frees one of
   // the original's object streams would leave the objects still stored in it pointing at nothing: those
@@ -148,13 +229,18 @@ core::Bytes writeIncrementalUpdate(pdf_document* live, core::ByteView original, 
       if (!std::binary_search(edited.begin(), edited.end(), member)) rewriteAsItIs(fresh, member);
   }
 
+  // Numbered as the live document numbers them, up to the last object the update writes.
+  int last = 0;
+  for (const int number : edited)
+    if (inUse.needed(number)) last = number;
   mupdf::guarded([&](fz_context* ctx) {
-    const int n = pdf_xref_len(ctx, live);
-    while (pdf_xref_len(ctx, fresh) < n) pdf_create_object(ctx, fresh);
+    while (pdf_xref_len(ctx, fresh) <= last) pdf_create_object(ctx, fresh);
   });
   ObjectCopier copier(live, fresh, ObjectCopier::Numbering::mirror);
   for (const int number : edited) {
-    if (mupdf::guarded([&](fz_context* ctx) { return isFree(ctx, live, number); }))
+    if (number > last) break;
+    // An object nothing uses goes the way of a deleted one: the update does not list it.
+    if (!inUse.needed(number) || mupdf::guarded([&](fz_context* ctx) { return isFree(ctx, live, number); }))
       mupdf::guarded([&](fz_context* ctx) { pdf_delete_object(ctx, fresh, number); });
     else
       copier.copyObject(number, number);

@@ -249,4 +249,75 @@ TEST(AnnotationTest, TextBoxInAnotherFontEmbedsItInTheAppearance) {
   EXPECT_LE(ink->y1, 792 - 600);
 }
 
+// The font programs a file embeds: the decoded length of each FontFile2 and FontFile3.
+std::vector<std::size_t> embeddedFontPrograms(const core::Bytes& file) {
+  auto document = annotest::open(file);
+  pdf_document* doc = document->pdfDocument();
+  std::vector<std::size_t> lengths;
+  const int count = mupdf::guarded([&](fz_context* ctx) { return pdf_xref_len(ctx, doc); });
+  for (int number = 1; number < count; ++number) {
+    // Numbers an update does not list (objects it left out) resolve to null, as references to them do.
+    pdf_obj* program = mupdf::guarded([&](fz_context* ctx) -> pdf_obj* {
+      pdf_obj* reference = pdf_new_indirect(ctx, doc, number, 0);
+      pdf_obj* object = pdf_resolve_indirect(ctx, reference);  // held by the document
+      pdf_drop_obj(ctx, reference);
+      pdf_obj* file = nullptr;
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, object, PDF_NAME(Type)), PDF_NAME(FontDescriptor))) {
+        file = pdf_dict_get(ctx, object, PDF_NAME(FontFile2));
+        if (!file) file = pdf_dict_get(ctx, object, PDF_NAME(FontFile3));
+      }
+      return file;
+    });
+    if (!program) continue;
+    auto data = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) { return pdf_load_stream(ctx, program); }));
+    lengths.push_back(data.get()->len);
+  }
+  return lengths;
+}
+
+// Text boxes in one face share one subset of it: each box added or changed adds its letters, none loses
+// any, and what is saved is far smaller than the face's file.
+TEST(AnnotationTest, TextBoxesInOneFaceShareOneSubsetOfIt) {
+  const std::string path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "DejaVu Sans not installed";
+  ASSERT_TRUE(text::FontService::registerFontFile(path));
+  const std::vector<std::pair<gfx::Rect, std::string>> boxes{
+      {gfx::Rect::fromEdges(72, 600, 400, 640), "Кошка Ψ"},
+      {gfx::Rect::fromEdges(72, 500, 400, 540), "Ωmega ĳ 12"},
+  };
+  const auto withBoxes = [&](const std::vector<std::size_t>& which) {
+    auto document = annotest::blankDocument();
+    for (const std::size_t k : which) {
+      auto box = Annotation::create("FreeText", boxes[k].first);
+      box->setFont({"DejaVuSans", 16});
+      box->setContents("x");
+      document->page(0)->annotations().add(box);
+      annotest::drawnHere(*document->page(0), 72);  // drawn with the subset as it stood
+      box->setContents(boxes[k].second);
+    }
+    return document->writeIncremental();
+  };
+  const core::Bytes both = withBoxes({0, 1});
+  EXPECT_TRUE(pdftest::qpdfCheck(both).passed);
+  const std::vector<std::size_t> programs = embeddedFontPrograms(both);
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_LT(programs[0], std::filesystem::file_size(path) / 10);
+  const std::string text = pdftest::popplerText(both);
+  for (const auto& [rect, contents] : boxes) EXPECT_NE(text.find(contents), std::string::npos) << text;
+
+  // Each box draws as it does alone, in MuPDF and in poppler.
+  const core::Bytes first = withBoxes({0}), second = withBoxes({1});
+  using Draw = std::optional<annotest::Picture> (*)(const core::Bytes&, float);
+  for (const Draw draw : {Draw(annotest::drawnByMutool), Draw(annotest::drawnByPoppler)}) {
+    const auto a = draw(both, 72), b = draw(first, 72), c = draw(second, 72);
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(a->pixels.size(), b->pixels.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a->pixels.size(); ++i)
+      differing += a->pixels[i] != std::min(b->pixels[i], c->pixels[i]);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(b->inkBounds() && c->inkBounds());
+  }
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <regex>
 
 #include "Fixtures.h"
+#include "platform/pdf/Annotation.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/PageAnnotations.h"
 
 using pdftest::qpdfCheck;
 
@@ -61,6 +63,32 @@ TEST(IncrementalWriteTest, TwoSavesInARowAreBothValidAndCumulative) {
   EXPECT_TRUE(pdftest::startsWith(third, second));
   EXPECT_TRUE(qpdfCheck(third).passed);
   EXPECT_EQ(pdf::Document::open(third)->page(0)->rotation(), 180);
+}
+
+// The objects an update of `saved` after `before` holds.
+int objectsInUpdate(const core::Bytes& saved, const core::Bytes& before) {
+  const std::string update(saved.begin() + static_cast<std::ptrdiff_t>(before.size()), saved.end());
+  const std::regex header("\n[0-9]+ [0-9]+ obj");
+  return static_cast<int>(std::distance(std::sregex_iterator(update.begin(), update.end(), header), std::sregex_iterator()));
+}
+
+// A text box moved about and typed into gets a new appearance each time; the update carries the one it
+// shows, not every one it had on the way.
+TEST(IncrementalWriteTest, AppearancesReplacedOnTheWayAreNotWritten) {
+  const auto boxSaved = [](int edits) {
+    auto document = pdftest::documentWithPageSizes({{400, 500}});
+    auto box = pdf::Annotation::create("FreeText", gfx::Rect::fromEdges(50, 50, 250, 80));
+    box->setContents("Draft");
+    document->page(0)->annotations().add(box);
+    for (int k = 0; k < edits; ++k) {
+      box->setBounds(gfx::Rect::fromEdges(50 + k, 50, 250 + k, 80));
+      box->setContents("Draft " + std::to_string(k));
+    }
+    const core::Bytes saved = document->writeIncremental();
+    EXPECT_TRUE(qpdfCheck(saved).passed);
+    return objectsInUpdate(saved, original(*document));
+  };
+  EXPECT_EQ(boxSaved(20), boxSaved(0));
 }
 
 TEST(WholeWriteTest, NewBlankDocumentIsAValidOnePageLetterFile) {
@@ -180,7 +208,8 @@ TEST(WholeWriteTest, LeavesTheLiveDocumentAsItWas) {
   EXPECT_EQ(document->pdfDocument()->version, version);
 
   const core::Bytes saved = document->writeIncremental();
-  EXPECT_TRUE(qpdfCheck(saved).passed);
+  const auto check = qpdfCheck(saved);
+  EXPECT_TRUE(check.passed) << check.output;
   auto reopened = pdf::Document::open(saved);
   EXPECT_FALSE(reopened->isEncrypted());
   EXPECT_EQ(pdftest::sizeOf(reopened->page(0)->bounds(pdf::Box::media)), std::make_pair(400.f, 500.f));
