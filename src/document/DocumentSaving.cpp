@@ -376,10 +376,11 @@ core::Bytes PDFFileDocument::packageFallbackData(const SaveSnapshot& snapshot) {
 core::Bytes PDFFileDocument::printableData() {
   forms::DocumentFont::FontDocumentScope scope(pdf_->stableID());
   const forms::FormIndex& index = formIndex();
-  forms::applyFieldValues(fieldValues_, index.widgetsByName);
+  const forms::FieldValues filled = filledValues();
+  forms::applyFieldValues(filled, index.widgetsByName);
   const std::vector<forms::NameDrawOp> ops =
       cachedDrawOps_->empty()
-          ? forms::makeNameDrawOps(fieldValues_, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
+          ? forms::makeNameDrawOps(filled, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
           : *cachedDrawOps_;
   PDFWriting::setProducer(*pdf_);
   return PDFWriting::renderWithNameOps(*pdf_, ops);

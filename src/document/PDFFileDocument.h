@@ -119,6 +119,10 @@ class PDFFileDocument : public QObject {
   void setUnsupportedFeatures(std::vector<UnsupportedPDFFeature> value);
 
   const forms::FieldValues& fieldValues() const { return fieldValues_; }
+  // The values that differ from what the file's own widgets held when it was read, or were changed since:
+  // only these are written into widgets and painted. Every other field shows the file's own appearance.
+  forms::FieldValues filledValues() const;
+  bool isFilled(const QString& name) const { return filledNames_.contains(name); }
   const std::vector<forms::FormSlot>& cachedSlots() const { return *cachedSlots_; }
   const std::vector<forms::NameDrawOp>& cachedDrawOps() const { return *cachedDrawOps_; }
   const std::set<int>& stalePages() const { return stalePages_; }
@@ -251,6 +255,7 @@ class PDFFileDocument : public QObject {
   std::unique_ptr<ThumbnailStore> thumbnails_;
   std::optional<forms::FormIndex> cachedFormIndex_;
   forms::FieldValues fieldValues_;
+  std::set<QString> filledNames_;  // the names of filledValues()
   // Replaced whole, never changed in place, so that save snapshots share them instead of copying thousands
   // of entries on the main thread.
   std::shared_ptr<const std::vector<forms::FormSlot>> cachedSlots_ =
