@@ -1,12 +1,13 @@
-// Start-up of the viewer against two others: the time from exec to the first window of the file being mapped
-// on the X display, for `ravavidir`, zathura and MuPDF's viewer, on a small form and on a 2,000-page file.
-// Run on one X server, for example:
+// Start-up of the viewer against two others: for `ravavidir`, the time from exec to its first page painted
+// (the line the program logs then); for zathura and MuPDF's viewer, from exec to the first window of the file
+// being mapped on the X display (both paint with their window). Files: a small form and generated files of
+// 100, 1,000 and 10,000 pages. Run on one X server, best on pinned cores, for example:
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/test/bench/app/app_start_bench
+//   xvfb-run -a -s "-screen 0 1600x1000x24" taskset -c 6,7 build/test/bench/app/app_start_bench
 //
-// Each case starts its viewer 10 times and reports the median. A window counts as mapped once xdotool finds
-// a visible window whose name holds the file's name. Ours is also timed to its first page painted (the line
-// the program logs then). At the end a line gives ours over zathura's per file.
+// Each case starts the three viewers in turn, 7 times over, so that a change of the machine's load falls on
+// all alike, and reports the medians as counters with ours over each peer's. A window counts as mapped once
+// xdotool finds a visible window whose name holds the file's name.
 
 #include <benchmark/benchmark.h>
 
@@ -39,9 +40,9 @@ struct Viewer {
   std::vector<std::string> command;  // the file's path follows
 };
 
+// The peers; ours is started by timeToFirstPaint.
 const std::vector<Viewer>& viewers() {
   static const std::vector<Viewer> list = {
-      {"ravavidir", {RAVAVIDIR_EXECUTABLE}},
       {"zathura", {"zathura"}},
       {"mupdf", {"mupdf"}},
   };
@@ -136,36 +137,51 @@ std::optional<double> timeToFirstPaint(const std::string& path) {
   return seconds;
 }
 
-// Times each iteration with `once` and keeps the median under `key`; `failure` when a start gave no time.
-template <class Once>
-void measure(benchmark::State& state, const std::string& key, const char* failure, Once once) {
-  std::vector<double> times;
-  for (auto _ : state) {
-    const std::optional<double> seconds = once();
-    if (!seconds) {
-      state.SkipWithError(failure);
-      return;
-    }
-    times.push_back(*seconds);
-    state.SetIterationTime(*seconds);
-  }
-  std::sort(times.begin(), times.end());
-  if (!times.empty()) medians()[key] = times[times.size() / 2];
-}
-
-void firstPaint(benchmark::State& state, const std::string& file) {
-  measure(state, "ravavidir first paint/" + file, "no first page painted",
-          [&] { return timeToFirstPaint(files().at(file)); });
-}
-
-void startUp(benchmark::State& state, const Viewer& viewer, const std::string& file) {
-  const std::string& path = files().at(file);
-  const std::string title = std::filesystem::path(path).filename().string();
-  measure(state, viewer.name + "/" + file, "no window", [&] { return timeToWindow(viewer, path, title); });
-}
-
 bool have(const std::string& program) {
   return testsupport::run({"sh", "-c", "command -v " + program}).exitCode == 0;
+}
+
+bool installed(const Viewer& viewer) {
+  static std::map<std::string, bool> known;
+  const auto found = known.find(viewer.name);
+  if (found != known.end()) return found->second;
+  return known[viewer.name] = have(viewer.command.front());
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0 : times[times.size() / 2];
+}
+
+// One round per iteration: ours to its first page painted, then each peer to its window. The iteration's time
+// is ours; the counters give every viewer's median in milliseconds and ours over each peer's.
+void openFile(benchmark::State& state, const std::string& file) {
+  const std::string& path = files().at(file);
+  const std::string title = std::filesystem::path(path).filename().string();
+  std::map<std::string, std::vector<double>> times;
+  for (auto _ : state) {
+    const std::optional<double> ours = timeToFirstPaint(path);
+    if (!ours) {
+      state.SkipWithError("no first page painted");
+      return;
+    }
+    times["ravavidir"].push_back(*ours);
+    state.SetIterationTime(*ours);
+    for (const Viewer& viewer : viewers()) {
+      if (!installed(viewer)) continue;
+      if (const auto seconds = timeToWindow(viewer, path, title)) times[viewer.name].push_back(*seconds);
+    }
+  }
+  const double ours = median(times["ravavidir"]);
+  state.counters["ravavidir_ms"] = ours * 1000;
+  medians()["ravavidir/" + file] = ours;
+  for (const auto& [name, list] : times) {
+    if (name == "ravavidir" || list.empty()) continue;
+    const double theirs = median(list);
+    medians()[name + "/" + file] = theirs;
+    state.counters[name + "_ms"] = theirs * 1000;
+    state.counters["over_" + name] = ours / theirs;
+  }
 }
 
 }  // namespace
@@ -188,42 +204,36 @@ int main(int argc, char** argv) {
     files()["form"] = home.file("startbench-form.pdf");
     std::filesystem::copy_file(form, files()["form"]);
   }
-  files()["2000 pages"] = home.file("startbench-2000.pdf");
-  {
-    const auto& bytes = testsupport::twoThousandPageFile();
-    std::ofstream(files()["2000 pages"], std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                  std::streamsize(bytes.size()));
+  for (const int pages : {100, 1000, 10000}) {
+    const std::string file = std::to_string(pages) + " pages";
+    files()[file] = home.file("startbench-" + std::to_string(pages) + ".pdf");
+    const core::Bytes bytes = testsupport::generatedPageFile(pages);
+    std::ofstream(files()[file], std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         std::streamsize(bytes.size()));
   }
   for (const auto& [file, path] : files()) {
-    benchmark::RegisterBenchmark(("first paint/ravavidir/" + file).c_str(),
-                                 [file = file](benchmark::State& state) { firstPaint(state, file); })
-        ->Iterations(10)
+    benchmark::RegisterBenchmark(("open/" + file).c_str(), [file = file](benchmark::State& state) { openFile(state, file); })
+        ->Iterations(7)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    for (const Viewer& viewer : viewers()) {
-      if (!have(viewer.command.front())) continue;
-      benchmark::RegisterBenchmark(("start/" + viewer.name + "/" + file).c_str(),
-                                   [&viewer, file = file](benchmark::State& state) { startUp(state, viewer, file); })
-          ->Iterations(10)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  double load[3] = {};
+  if (getloadavg(load, 3) > 0) std::printf("load average at the end: %.1f %.1f %.1f\n", load[0], load[1], load[2]);
   for (const auto& [file, path] : files()) {
     const auto ours = medians().find("ravavidir/" + file);
-    const auto theirs = medians().find("zathura/" + file);
-    if (ours == medians().end() || theirs == medians().end()) continue;
-    std::printf("%s: ravavidir %.0f ms, zathura %.0f ms, ours over zathura's %.2f (goal at most 1.0)\n",
-                file.c_str(), ours->second * 1000, theirs->second * 1000, ours->second / theirs->second);
-    if (const auto mupdf = medians().find("mupdf/" + file); mupdf != medians().end()) {
-      std::printf("%s: mupdf %.0f ms\n", file.c_str(), mupdf->second * 1000);
+    if (ours == medians().end()) continue;
+    std::printf("%s: ravavidir to its first page painted %.0f ms", file.c_str(), ours->second * 1000);
+    for (const char* peer : {"mupdf", "zathura"}) {
+      if (const auto theirs = medians().find(std::string(peer) + "/" + file); theirs != medians().end())
+        std::printf(", %s %.0f ms (ours over it %.2f)", peer, theirs->second * 1000, ours->second / theirs->second);
     }
-    if (const auto paint = medians().find("ravavidir first paint/" + file); paint != medians().end()) {
-      std::printf("%s: ravavidir to its first page painted %.0f ms\n", file.c_str(), paint->second * 1000);
-    }
+    std::printf("\n");
   }
+  const auto small = medians().find("ravavidir/100 pages"), large = medians().find("ravavidir/10000 pages");
+  if (small != medians().end() && large != medians().end())
+    std::printf("10,000 pages over 100 pages: %.2f (goal at most 2)\n", large->second / small->second);
   return 0;
 }

@@ -129,6 +129,9 @@ EditorCanvasCallbacks EditorCanvasController::callbacks(const EditorCanvasState&
   made.onWidgetEditEnded = [document] {
     if (document) document->collectWidgetValues();
   };
+  made.onFieldFill = [document](const QString& name, const QString& value) {
+    if (document) document->mergeFieldValues({{name, value}});
+  };
   made.onEdit = [document](std::shared_ptr<pdf::Page> page) {
     if (!document) return;
     // A page that is not the document's counts as a change of the whole document.

@@ -52,6 +52,7 @@ void EditorPDFCanvasView::setCallbacks(EditorCanvasCallbacks callbacks) {
   view_.drawOpsForPage = std::move(callbacks.drawOpsForPage);
   view_.onAskForSignature = std::move(callbacks.onAskForSignature);
   view_.onWidgetEditEnded = std::move(callbacks.onWidgetEditEnded);
+  view_.onFieldFill = std::move(callbacks.onFieldFill);
   view_.onEdit = std::move(callbacks.onEdit);
   view_.onPageVisualChange = std::move(callbacks.onPageVisualChange);
   view_.onThumbnailNavigate = std::move(callbacks.onThumbnailNavigate);

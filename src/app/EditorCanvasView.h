@@ -29,6 +29,7 @@ struct EditorCanvasCallbacks {
   std::function<std::vector<forms::NameDrawOp>(pdf::Page&)> drawOpsForPage;
   std::function<void()> onAskForSignature;
   std::function<void()> onWidgetEditEnded;
+  std::function<void(const QString&, const QString&)> onFieldFill;
   std::function<void(std::shared_ptr<pdf::Page>)> onEdit;
   std::function<void(std::shared_ptr<pdf::Page>)> onPageVisualChange;
   std::function<void(int)> onThumbnailNavigate;

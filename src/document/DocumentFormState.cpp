@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 #include "document/PDFFileDocument.h"
 #include "forms/AppearanceStreams.h"
@@ -70,6 +71,15 @@ std::optional<QString> collectedValue(const pdf::Widget& widget) {
   }
 }
 
+// Whether a page has a widget (one that no field lists included), read from the page dictionaries alone.
+bool listsWidgets(pdf::Document& document) {
+  for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
+    const auto page = document.page(p);
+    if (page && page->listsWidgets()) return true;
+  }
+  return false;
+}
+
 // Whether the file lists form fields at all (a non-empty /AcroForm /Fields).
 bool declaresFormFields(const pdf::Document& document) {
   if (document.isLocked()) return false;
@@ -94,7 +104,9 @@ void PDFFileDocument::prepareFormDrawing() {
 
 const forms::FormIndex& PDFFileDocument::formIndex() {
   if (!cachedFormIndex_) {
-    prepareFormDrawing();
+    // Fonts and appearance replays serve widgets and names: a file with neither waits for them until it has.
+    if (!fieldValues_.empty() || !cachedDrawOps_->empty() || declaresFormFields(*pdf_) || listsWidgets(*pdf_))
+      prepareFormDrawing();
     cachedFormIndex_ = forms::buildFormIndex(*pdf_);
     if (!cachedFormIndex_->formSlots.empty()) takeSlots(cachedFormIndex_->formSlots);
     formStateChanged();
@@ -122,7 +134,7 @@ void PDFFileDocument::ensurePageCachesCurrent() {
   // Without slots, operations that came from a payload are kept as they are (right after a rotation, not
   // after a move, which nothing can map them through).
   rebuildDrawOps();
-  stalePages_ = forms::pagesForFieldNames(namesOf(fieldValues_), index.widgetsByName, *pdf_);
+  stalePages_ = forms::pagesForFieldNames(namesOf(filledValues()), index.widgetsByName, *pdf_);
 }
 
 void PDFFileDocument::applyPayload(const std::optional<FormPayload>& payload) {
@@ -136,6 +148,13 @@ void PDFFileDocument::applyPayload(const std::optional<FormPayload>& payload) {
   cachedDrawOps_ = std::make_shared<const std::vector<forms::NameDrawOp>>(std::move(ops));
   formStateChanged();
   nameOpsByPage_.clear();
+}
+
+forms::FieldValues PDFFileDocument::filledValues() const {
+  forms::FieldValues filled;
+  for (const auto& [name, value] : fieldValues_)
+    if (filledNames_.contains(name)) filled.emplace(name, value);
+  return filled;
 }
 
 void PDFFileDocument::refreshFormState() {
@@ -156,24 +175,34 @@ void PDFFileDocument::refreshFormState() {
   for (auto& [name, value] : stored.values)
     if (!value.isEmpty()) merged.try_emplace(name, value);
   const forms::FormIndex& index = formIndex();
-  for (const auto& item : index.items)
+  std::map<QString, QString> held;  // what the file's widgets show
+  for (const auto& item : index.items) {
+    held.emplace(item.name, item.value);
     if (!item.value.isEmpty()) merged.try_emplace(item.name, item.value);
+  }
   fieldValues_ = std::move(merged);
+  // A value the widgets already hold leaves them as the file draws them: nothing is written or painted.
+  for (const auto& [name, value] : fieldValues_) {
+    const auto found = held.find(name);
+    if (found == held.end() || found->second != value) filledNames_.insert(name);
+  }
   if (!index.formSlots.empty()) takeSlots(index.formSlots);
   formStateChanged();
   rebuildDrawOps();
-  if (fieldValues_.empty()) return;
-  forms::applyFieldValues(fieldValues_, index.widgetsByName);
-  const std::set<int> pages = forms::pagesForFieldNames(namesOf(fieldValues_), index.widgetsByName, *pdf_);
+  const forms::FieldValues filled = filledValues();
+  if (filled.empty()) return;
+  forms::applyFieldValues(filled, index.widgetsByName);
+  const std::set<int> pages = forms::pagesForFieldNames(namesOf(filled), index.widgetsByName, *pdf_);
   stalePages_.insert(pages.begin(), pages.end());
   rewriteNearbyStalePages(false);
 }
 
 void PDFFileDocument::rebuildDrawOps() {
+  if (!fieldValues_.empty()) prepareFormDrawing();  // names are drawn in the document's own fonts
   std::vector<forms::NameDrawOp> ops;
   {
     FontDocumentScope scope(pdf_->stableID());
-    ops = forms::makeNameDrawOps(fieldValues_, *cachedSlots_, formStyle_);
+    ops = forms::makeNameDrawOps(filledValues(), *cachedSlots_, formStyle_);
   }
   // An empty result keeps operations restored from a payload for a document without slots. A document with
   // slots and values that paint nothing had its values cleared: nothing may stay painted (or printed).
@@ -188,7 +217,7 @@ void PDFFileDocument::reapplyFieldValues() {
   ensurePageCachesCurrent();
   if (fieldValues_.empty()) return;
   rebuildDrawOps();
-  const std::set<int> pages = forms::pagesForFieldNames(namesOf(fieldValues_), formIndex().widgetsByName, *pdf_);
+  const std::set<int> pages = forms::pagesForFieldNames(namesOf(filledValues()), formIndex().widgetsByName, *pdf_);
   stalePages_.insert(pages.begin(), pages.end());
   rewriteNearbyStalePages(true);
   thumbnails_->invalidate(pages, true);
@@ -201,7 +230,12 @@ void PDFFileDocument::mergeFieldValues(const forms::FieldValues& given) {
     if (!holdsFieldValue(name, value)) values.emplace(name, value);
   if (values.empty()) return;
   ensurePageCachesCurrent();
-  for (const auto& [name, value] : values) fieldValues_[name] = value;
+  for (const auto& [name, value] : values) {
+    // A value the field already holds changes nothing: an untouched field keeps the file's own look.
+    QString& held = fieldValues_[name];
+    if (held != value) filledNames_.insert(name);
+    held = value;
+  }
   const forms::FormIndex& index = formIndex();
   if (!index.formSlots.empty()) takeSlots(index.formSlots);
   formStateChanged();
@@ -258,7 +292,8 @@ std::vector<forms::NameDrawOp> PDFFileDocument::nameDrawOps(int pageIndex) {
   std::vector<forms::NameDrawOp> computed;
   const std::vector<forms::NameDrawOp>* candidates = cachedDrawOps_.get();
   if (cachedDrawOps_->empty()) {
-    computed = forms::makeNameDrawOps(fieldValues_, *cachedSlots_, formStyle_);
+    prepareFormDrawing();
+    computed = forms::makeNameDrawOps(filledValues(), *cachedSlots_, formStyle_);
     candidates = &computed;
   }
   std::shared_ptr<pdf::Page> page;  // looked up only for an operation the replay filter may drop
@@ -307,7 +342,7 @@ void PDFFileDocument::rewriteNearbyStalePages(bool invalidateMatchedRasters) {
 void PDFFileDocument::rewriteWidgets(const std::set<int>& pages, bool invalidateThumbnails,
                                      bool invalidateMatchedRasters) {
   if (pages.empty() || fieldValues_.empty()) return;
-  forms::applyVisibleFieldValues(fieldValues_, pages, pdf_.get(), formIndex().widgetsByName, formStyle_);
+  forms::applyVisibleFieldValues(filledValues(), pages, pdf_.get(), formIndex().widgetsByName, formStyle_);
   for (const int page : pages) stalePages_.erase(page);
   invalidateNameOps(pages);
   if (invalidateThumbnails) thumbnails_->invalidate(pages, invalidateMatchedRasters);

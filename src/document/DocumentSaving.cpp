@@ -26,6 +26,7 @@
 #include "platform/core/InputLimits.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/SerialQueue.h"
 #include "platform/gfx/FzGeometry.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Annotation.h"
@@ -214,6 +215,22 @@ std::vector<OriginalFormSave::FreeText> PDFFileDocument::collectFreeTexts(pdf::D
   return freeTexts;
 }
 
+void PDFFileDocument::startReadingOriginalFreeTexts() {
+  if (pdf_->isLocked() || openedFreeTexts_.valid()) return;
+  static core::SerialQueue queue("OpenedFreeTexts");
+  // A job the queue drops (it is stopped at exit) breaks the promise: the save then reads them itself.
+  auto read = std::make_shared<std::promise<std::optional<std::vector<OriginalFormSave::FreeText>>>>();
+  openedFreeTexts_ = read->get_future().share();
+  queue.enqueue([read, bytes = templateData_] {
+    try {
+      read->set_value(openedFreeTextIdentities(bytes));
+    } catch (const std::exception& error) {
+      qCWarning(lcSave, "The opened file's text boxes could not be read on a worker: %s", error.what());
+      read->set_value(std::nullopt);
+    }
+  });
+}
+
 bool PDFFileDocument::recordOriginalFreeTexts() {
   if (freeTextsRecorded_) return true;
   // A locked file's annotations cannot be read yet; they are recorded once it is unlocked, or each of its
@@ -221,9 +238,17 @@ bool PDFFileDocument::recordOriginalFreeTexts() {
   if (pdf_->isLocked()) return false;
   // Read from the bytes as opened rather than the live document: an edit made before this (the document
   // hears of edits only once they are made) must not turn a new or changed box into one of the file's own.
+  // A worker began that reading when the file opened; what it has not finished yet is waited for here.
+  startReadingOriginalFreeTexts();
   std::vector<OriginalFormSave::FreeText> original;
   try {
-    if (auto identities = openedFreeTextIdentities(templateData_)) {
+    std::optional<std::vector<OriginalFormSave::FreeText>> identities;
+    try {
+      identities = openedFreeTexts_.get();
+    } catch (const std::future_error&) {
+      identities = openedFreeTextIdentities(templateData_);  // the worker was stopped before it read them
+    }
+    if (identities) {
       original = std::move(*identities);
     } else {
       // A password, or a page tree only a rebuilt cross-reference table finds: the live document's way.
@@ -351,10 +376,11 @@ core::Bytes PDFFileDocument::packageFallbackData(const SaveSnapshot& snapshot) {
 core::Bytes PDFFileDocument::printableData() {
   forms::DocumentFont::FontDocumentScope scope(pdf_->stableID());
   const forms::FormIndex& index = formIndex();
-  forms::applyFieldValues(fieldValues_, index.widgetsByName);
+  const forms::FieldValues filled = filledValues();
+  forms::applyFieldValues(filled, index.widgetsByName);
   const std::vector<forms::NameDrawOp> ops =
       cachedDrawOps_->empty()
-          ? forms::makeNameDrawOps(fieldValues_, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
+          ? forms::makeNameDrawOps(filled, forms::rebuildFormSlots(*pdf_, index.widgetsByName), formStyle_)
           : *cachedDrawOps_;
   PDFWriting::setProducer(*pdf_);
   return PDFWriting::renderWithNameOps(*pdf_, ops);

@@ -76,6 +76,7 @@ std::unique_ptr<PDFFileDocument> PDFFileDocument::openData(core::ByteView bytes,
   document->applyPayload(payload);
   document->refreshFormState();
   document->learnFormForSaving();
+  document->startReadingOriginalFreeTexts();
   return document;
 }
 
@@ -115,6 +116,7 @@ bool PDFFileDocument::unlock(std::string_view password) {
   }
   refreshFormState();
   learnFormForSaving();
+  startReadingOriginalFreeTexts();
   announceChange(std::nullopt);
   return true;
 }

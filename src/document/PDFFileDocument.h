@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,10 @@ class PDFFileDocument : public QObject {
   void setUnsupportedFeatures(std::vector<UnsupportedPDFFeature> value);
 
   const forms::FieldValues& fieldValues() const { return fieldValues_; }
+  // The values that differ from what the file's own widgets held when it was read, or were changed since:
+  // only these are written into widgets and painted. Every other field shows the file's own appearance.
+  forms::FieldValues filledValues() const;
+  bool isFilled(const QString& name) const { return filledNames_.contains(name); }
   const std::vector<forms::FormSlot>& cachedSlots() const { return *cachedSlots_; }
   const std::vector<forms::NameDrawOp>& cachedDrawOps() const { return *cachedDrawOps_; }
   const std::set<int>& stalePages() const { return stalePages_; }
@@ -214,7 +219,10 @@ class PDFFileDocument : public QObject {
   void publish(T& field, T value, void (PDFFileDocument::*fieldSignal)());
   void postDeferred(std::function<void(PDFFileDocument&)> step);
   void linkThumbnailStore();
-  // Reads the file's own text boxes the first time a save needs them; false while the file is locked.
+  // Begins reading the file's own text boxes on a worker, once the file is readable.
+  void startReadingOriginalFreeTexts();
+  // Takes the file's own text boxes the first time a save needs them, waiting for the worker's reading when
+  // it still runs; false while the file is locked.
   bool recordOriginalFreeTexts();
   // The text boxes that are not the file's own, for a save while the page tree is as it was opened.
   std::vector<OriginalFormSave::FreeText> freeTextsSinceOpening();
@@ -247,6 +255,7 @@ class PDFFileDocument : public QObject {
   std::unique_ptr<ThumbnailStore> thumbnails_;
   std::optional<forms::FormIndex> cachedFormIndex_;
   forms::FieldValues fieldValues_;
+  std::set<QString> filledNames_;  // the names of filledValues()
   // Replaced whole, never changed in place, so that save snapshots share them instead of copying thousands
   // of entries on the main thread.
   std::shared_ptr<const std::vector<forms::FormSlot>> cachedSlots_ =
@@ -262,7 +271,9 @@ class PDFFileDocument : public QObject {
   std::shared_ptr<FormSaveMemo> formSaveMemo_;  // for templateData_; made anew when that changes
   std::set<QString> originalFreeTextIDs_;
   std::set<int> originalFreeTextPages_;         // the indices of the pages that hold them
-  bool freeTextsRecorded_ = false;              // read when a save first needs them: opening reads no page
+  bool freeTextsRecorded_ = false;              // taken when a save first needs them
+  // The worker's reading of them from the bytes as opened; nothing where those need the live document's way.
+  std::shared_future<std::optional<std::vector<OriginalFormSave::FreeText>>> openedFreeTexts_;
   bool hasLiveEdits_ = false;
   std::optional<FormPayload> pendingPayload_;
   bool holdsPayload_ = false;                   // locked at opening and not yet unlocked

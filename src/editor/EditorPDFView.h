@@ -97,6 +97,9 @@ class EditorPDFView final : public ui::PageView {
   std::function<void(int)> onThumbnailNavigate;
   std::function<void()> onAskForSignature;
   std::function<void()> onWidgetEditEnded;
+  // A check box, radio button or choice filled in the page: the field's name and its value as the form keeps
+  // it. Set: the document's form state takes the value (in a "Fill Form" step); unset: the widget does.
+  std::function<void(const QString& fieldName, const QString& value)> onFieldFill;
   // The name draw operations of a page; asked on the main thread when the draw state is published and when
   // a raster is requested.
   std::function<std::vector<forms::NameDrawOp>(pdf::Page&)> drawOpsForPage;
@@ -345,6 +348,7 @@ class EditorPDFView final : public ui::PageView {
 
  protected:
   void didLayout() override;
+  void fillFormField(const FieldFill& fill) override;
   bool event(QEvent* event) override;
   // The editing tools (EditorTools.cpp).
   void mousePressEvent(QMouseEvent* event) override;
@@ -393,6 +397,9 @@ class EditorPDFView final : public ui::PageView {
   void leftWindow();
   void removeWindowInputFilter();
   void cancelTimers();
+
+  // A press on a widget the page fills in place, with any tool; false when the press is not on one.
+  bool formWidgetPress(QMouseEvent* event);
 
   // inline editing (EditorInlineEditing.cpp)
   QWidget* makeInlineEditor(pdf::Annotation& annotation, const QString& text);

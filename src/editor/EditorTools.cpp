@@ -6,7 +6,9 @@
 #include <QWheelEvent>
 
 #include "editor/EditorViewTools.h"
+#include "forms/ButtonValues.h"
 #include "platform/pdf/Page.h"
+#include "platform/pdf/Widget.h"
 #include "platform/ui/UndoManager.h"
 
 namespace editor {
@@ -46,8 +48,36 @@ void EditorPDFView::copy() {
   if (tools_->handler.mayCopy()) ui::PageView::copy();
 }
 
+bool EditorPDFView::formWidgetPress(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !fillableWidgetAt(event->position())) return false;
+  commitInlineEditing();  // a click elsewhere ends the edit and the selection
+  return pressFormWidget(event);
+}
+
+void EditorPDFView::fillFormField(const FieldFill& fill) {
+  const std::optional<std::string> name = fill.widget->fieldName();
+  if (!onFieldFill || !name) {
+    ui::PageView::fillFormField(fill);
+    return;
+  }
+  // The form state keeps a radio group's choice as the chosen button's state, written as a name.
+  const bool radio = fill.widget->controlType() == pdf::Widget::ControlType::radioButton;
+  onFieldFill(QString::fromStdString(*name).trimmed(),
+              radio ? forms::radioValue(fill.value) : QString::fromStdString(fill.value));
+  if (undoManager_) {
+    // As the inspector's fill: the step shows in the history and undoing it changes no value.
+    undoManager_->registerUndo(this, [] {});
+    undoManager_->setActionName(tr("Fill Form"));
+  }
+  publishDrawState();
+  if (const auto page = fill.widget->page()) invalidatePage(*page);
+  redisplayCurrentPage();
+}
+
 void EditorPDFView::mousePressEvent(QMouseEvent* event) {
   thumbnailStripFocused = false;
+  // Check boxes, radio buttons and choices answer a click whatever the tool, as a reader's page does.
+  if (formWidgetPress(event)) return;
   if (!selectToolPress(event, false)) tools_->handler.mousePress(event);
 }
 
@@ -63,6 +93,7 @@ void EditorPDFView::mouseReleaseEvent(QMouseEvent* event) {
 
 void EditorPDFView::mouseDoubleClickEvent(QMouseEvent* event) {
   thumbnailStripFocused = false;
+  if (formWidgetPress(event)) return;
   if (!selectToolPress(event, true)) tools_->handler.mouseDoubleClick(event);
 }
 

@@ -99,7 +99,10 @@ std::map<QString, std::vector<FormSlot>> slotsByName(const std::vector<FormSlot>
 
 bool takesPaintedText(const FormSlot& slot) {
   using Kind = FormFieldItem::Kind;
-  return slot.kind != Kind::checkbox && slot.kind != Kind::radio && slot.kind != Kind::signature;
+  // A choice field draws its options' texts itself (a list box all of them): a painted value would show
+  // the value an option writes over them.
+  return slot.kind != Kind::checkbox && slot.kind != Kind::radio && slot.kind != Kind::signature &&
+         slot.kind != Kind::choice;
 }
 
 std::vector<NameDrawOp> makeNameDrawOps(const FieldValues& values, const std::vector<FormSlot>& formSlots,

@@ -44,7 +44,7 @@ std::map<QString, std::vector<FormSlot>> slotsByName(const std::vector<FormSlot>
 // The operation that paints `value` into one slot, whatever the value and the slot's kind.
 NameDrawOp nameDrawOp(const QString& value, const FormSlot& slot, const FormTextStyle& style);
 
-// False for check boxes, radio buttons and signature fields: a value is never painted over them.
+// False for check boxes, radio buttons, choice fields and signature fields: a value is never painted over them.
 bool takesPaintedText(const FormSlot& slot);
 
 // Operations in field order (FieldOrder.h); within one name in the order of its slots. Empty values, names

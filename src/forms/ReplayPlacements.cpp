@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include "forms/AppearanceStreams.h"
+#include "forms/AppearanceTokens.h"
 #include "forms/DrawingFonts.h"
 #include "forms/FontDocumentScope.h"
 #include "forms/PdfObjects.h"
@@ -40,11 +43,23 @@ Cache& cache() {
   return *instance;
 }
 
+// Whether a stream draws nothing but text: a replay draws only its text, so a stream that also paints (a
+// background, a border, comb dividers, an image) is left to be drawn whole, as the file has it.
+bool paintsOnlyText(core::ByteView source) {
+  static const std::set<std::string, std::less<>> painting{"f", "F", "f*", "B", "B*", "b", "b*", "S", "s", "sh", "Do", "BI"};
+  bool onlyText = true;
+  tokenize(source, [&](Token&& token) {
+    if (token.kind == Token::Kind::op && painting.contains(token.text)) onlyText = false;
+    return onlyText;
+  });
+  return onlyText;
+}
+
 // The stream of the first /Annots entry that stands for the bounds, replayed; call with the reader's lock
 // held, since the resources it reads belong to the reader's document.
 SharedPlacement replayFromPage(pdf_obj* pageDictionary, const gfx::Rect& bounds) {
   auto stream = appearanceStream(pdfobjects::get(pageDictionary, "Annots"), bounds);
-  if (!stream) return nullptr;
+  if (!stream || !paintsOnlyText(stream->source)) return nullptr;
   std::vector<Run> runs = replay(stream->source, fontWidthTables(stream->resources));
   if (runs.empty()) return nullptr;
   return std::make_shared<const Placement>(Placement{std::move(runs), stream->bbox, stream->matrix});
@@ -107,12 +122,11 @@ void prepare(pdf::Document& document, core::ByteView templateBytes) {
     const int templatePages = reader->pageCount();
     for (int i = 0; i < document.pageCount() && i < templatePages; ++i) {
       const auto page = document.page(i);
-      if (!page) continue;
+      if (!page || !page->listsWidgets()) continue;
       std::lock_guard readerLock(reader->lock());
       pdf_obj* pageDictionary = nullptr;
       try {
-        pdf_document* doc = reader->pdfDocumentUnlocked();
-        pageDictionary = mupdf::guarded([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, i); });
+        pageDictionary = reader->pageIndex().pageObject(reader->pdfDocumentUnlocked(), i);
       } catch (const mupdf::Error&) {
       }
       if (!pageDictionary) continue;

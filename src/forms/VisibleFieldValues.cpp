@@ -42,8 +42,8 @@ bool takesText(const pdf::Widget& widget) {
 void restyle(pdf::Widget& widget, const NameDrawOp& op) {
   widget.setFont({op.font.postScriptName(), float(op.font.pointSize())});
   widget.setFontColor(op.color);
+  // The field's /MK background and border stay: its appearance keeps the look the file gives the field.
   widget.setColor(std::nullopt);
-  widget.setBackgroundColor(std::nullopt);
   widget.setAlignment(static_cast<pdf::TextAlignment>(op.alignment));
   widget.setShouldDisplay(true);
 }

@@ -199,7 +199,8 @@ TEST_F(DocumentFormStateTest, ClearingEveryValueClearsThePaintedNames) {
   // One emptied value keeps its name with an empty value and drops only its own operation.
   document->mergeFieldValues({{"Name", ""}});
   EXPECT_EQ(document->fieldValues().at("Name"), "");
-  EXPECT_EQ(document->cachedDrawOps().size(), 2u);  // "City" holds "Paris" in the file
+  // "City" holds "Paris" in the file, untouched: its widget shows it, nothing is painted over it.
+  EXPECT_EQ(document->cachedDrawOps().size(), 1u);
   document->mergeFieldValues({{"Notes", ""}, {"City", ""}});
   EXPECT_TRUE(document->cachedDrawOps().empty());
   for (int page = 0; page < 6; ++page) EXPECT_TRUE(document->nameDrawOps(page).empty()) << page;

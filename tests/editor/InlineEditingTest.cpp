@@ -58,7 +58,8 @@ TEST_F(InlineEditingTest, OnlyTextFieldsAndTextBoxesOpenAnEditor) {
     EXPECT_EQ(boxEditor(), nullptr) << c.what;
     if (view->inlineEditor()) key(view->inlineEditor(), Qt::Key_Escape);
   }
-  EXPECT_EQ(fieldValue(kCheckBox), "Off");
+  // The page itself fills a check box: the click ticked it, with no editor.
+  EXPECT_EQ(fieldValue(kCheckBox), "Yes");
   EXPECT_EQ(fieldValue(kChoice), "One");
 }
 

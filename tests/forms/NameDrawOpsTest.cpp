@@ -190,7 +190,7 @@ TEST(MakeNameDrawOps, OneOperationPerWidgetOfEveryFilledFieldInFieldOrder) {
   EXPECT_FALSE(ops[0].centered);
 }
 
-TEST(MakeNameDrawOps, NeverPaintOverButtonsOrSignatures) {
+TEST(MakeNameDrawOps, NeverPaintOverButtonsChoicesOrSignatures) {
   using Kind = FormFieldItem::Kind;
   std::vector<FormSlot> formSlots;
   for (const Kind kind : {Kind::text, Kind::checkbox, Kind::radio, Kind::signature, Kind::choice, Kind::unknown}) {
@@ -198,7 +198,7 @@ TEST(MakeNameDrawOps, NeverPaintOverButtonsOrSignatures) {
     formSlots.back().kind = kind;
   }
   const auto ops = makeNameDrawOps({{"Mixed", "1"}}, formSlots, FormTextStyle{});
-  EXPECT_EQ(ops.size(), 3u) << "text, choice and a slot of unknown kind";
+  EXPECT_EQ(ops.size(), 2u) << "text and a slot of unknown kind: a choice field shows its option's text itself";
 }
 
 TEST(MakeNameDrawOps, RotatedWidgetsAreFittedTurnedAndKeepTheirStoredRotation) {

@@ -12,4 +12,7 @@ inline constexpr int kGeneratedPageCount = 2000;
 // timed on it.
 const core::Bytes& twoThousandPageFile();
 
+// The same kind of file with any number of pages ("Page 1" ... "Page N"), made anew on every call.
+core::Bytes generatedPageFile(int pageCount);
+
 }  // namespace testsupport

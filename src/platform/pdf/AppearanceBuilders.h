@@ -42,4 +42,23 @@ struct FreeTextLook {
 // The text wrapped into the box; fonts become resources of `document`.
 AppearanceForm freeTextAppearance(pdf_document* document, const FreeTextLook& look);
 
+// A choice field as a reader draws it: a combo box shows the text of its chosen option; a list box shows its
+// options in rows from the top, the chosen one highlighted. Background and border as the field's /MK has them.
+struct ChoiceLook {
+  gfx::Rect rect;                  // the widget's /Rect
+  std::vector<std::string> lines;  // the texts shown (UTF-8), from the first row
+  std::optional<int> selected;     // list boxes: the highlighted row
+  bool listBox = false;
+  float fontSize = 12;
+  double rowHeight = 0;            // list boxes: the rows' pitch
+  double firstRowTop = 0;          // list boxes: the first row's top edge above the box's bottom
+  gfx::Rgba textColor;
+  TextAlignment alignment = TextAlignment::left;
+  std::optional<gfx::Rgba> background;
+  std::optional<gfx::Rgba> border;
+  float borderWidth = 1;
+};
+// In Helvetica with the Latin encoding; characters that encoding lacks show as "?".
+AppearanceForm choiceAppearance(pdf_document* document, const ChoiceLook& look);
+
 }  // namespace pdf

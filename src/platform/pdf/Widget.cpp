@@ -1,11 +1,13 @@
 #include "platform/pdf/Widget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
 #include "platform/core/InputLimits.h"
 #include "platform/mupdf/Guard.h"
 #include "platform/pdf/Document.h"
+#include "platform/pdf/AppearanceBuilders.h"
 #include "platform/pdf/Page.h"
 
 namespace pdf {
@@ -17,6 +19,11 @@ constexpr int kReadOnly = 1;
 constexpr int kPushButton = 1 << 16;
 constexpr int kRadio = 1 << 15;
 constexpr int kComb = 1 << 24;
+constexpr int kCombo = 1 << 17;
+constexpr int kEdit = 1 << 18;
+// List box rows: the text size times this, and the size taken when the field's is automatic.
+constexpr double kListLeading = 1.15;
+constexpr double kAutomaticListTextSize = 12;
 
 std::optional<gfx::Rgba> colorFromArray(const std::vector<float>& c) {
   switch (c.size()) {
@@ -156,19 +163,52 @@ std::optional<int> Widget::maximumLength() const {
 bool Widget::hasComb() const { return fieldType() == FieldType::text && (fieldFlags() & kComb) != 0; }
 
 std::vector<std::string> Widget::choices() const {
+  std::vector<std::string> result;
+  for (ChoiceOption& option : choiceOptions()) result.push_back(std::move(option.displayText));
+  return result;
+}
+
+std::vector<Widget::ChoiceOption> Widget::choiceOptions() const {
   pdf_obj* options = mupdf::guarded([&](fz_context* ctx) { return inheritedEntry(ctx, PDF_NAME(Opt)); });
   const int count = mupdf::guarded([&](fz_context* ctx) { return pdf_array_len(ctx, options); });
-  std::vector<std::string> result;
+  std::vector<ChoiceOption> result;
   for (int i = 0; i < count; ++i) {
-    // An option is its text, or a pair of export value and text.
-    const char* text = mupdf::guarded([&](fz_context* ctx) {
-      pdf_obj* option = pdf_array_get(ctx, options, i);
-      if (pdf_is_array(ctx, option)) option = pdf_array_get(ctx, option, 1);
-      return pdf_to_text_string(ctx, option);
-    });
-    result.emplace_back(text ? text : "");
+    const auto text = [&](int part) {
+      const char* read = mupdf::guarded([&](fz_context* ctx) {
+        pdf_obj* option = pdf_array_get(ctx, options, i);
+        if (pdf_is_array(ctx, option)) option = pdf_array_get(ctx, option, part);
+        return pdf_to_text_string(ctx, option);
+      });
+      return std::string(read ? read : "");
+    };
+    result.push_back({text(0), text(1)});
   }
   return result;
+}
+
+bool Widget::isComboBox() const { return fieldType() == FieldType::choice && (fieldFlags() & kCombo) != 0; }
+
+bool Widget::isEditableComboBox() const { return isComboBox() && (fieldFlags() & kEdit) != 0; }
+
+Widget::ListRows Widget::listRows() const {
+  const gfx::Rect box = bounds().standardized();
+  const auto look = font();
+  const double size = look && look->size > 0 ? look->size : kAutomaticListTextSize;
+  const int first = mupdf::guarded([&](fz_context* ctx) {
+    pdf_obj* top = pdf_dict_get(ctx, dictionary(ctx), PDF_NAME(TI));
+    return pdf_is_int(ctx, top) ? std::max(0, pdf_to_int(ctx, top)) : 0;
+  });
+  const double inset = std::max(0.f, borderWidth()) + 1;
+  return {box.maxY() - inset, size * kListLeading, first};
+}
+
+std::optional<int> Widget::listOptionAt(gfx::Point point) const {
+  if (fieldType() != FieldType::choice || isComboBox() || !bounds().standardized().contains(point)) return std::nullopt;
+  const ListRows rows = listRows();
+  if (rows.rowHeight <= 0 || point.y > rows.top) return std::nullopt;
+  const int option = rows.firstOption + static_cast<int>((rows.top - point.y) / rows.rowHeight);
+  if (option >= static_cast<int>(choiceOptions().size())) return std::nullopt;
+  return option;
 }
 
 // --- values ---
@@ -221,7 +261,55 @@ bool Widget::setStringValue(std::string_view value) {
   }
   if (accepted && type == FieldType::text)
     if (const TextAppearanceMaker maker = textAppearanceMaker.load()) maker(*this);
+  if (accepted && type == FieldType::choice) writeChoiceAppearance();
   return accepted != 0;
+}
+
+void Widget::writeChoiceAppearance() {
+  pdf_document* doc = ownerDocument();
+  if (!doc || !page()) return;
+  const std::vector<ChoiceOption> options = choiceOptions();
+  const std::string value = stringValue().value_or(std::string());
+  const auto chosen = std::find_if(options.begin(), options.end(),
+                                   [&](const ChoiceOption& option) { return option.exportValue == value; });
+  ChoiceLook look;
+  look.rect = bounds();
+  const auto text = font();
+  const bool combo = isComboBox();
+  const double innerHeight = std::max(1.0, look.rect.standardized().height - 2 * std::max(0.f, borderWidth()));
+  // An automatic size fits a combo box's one line to its height; a list box takes the reader's usual 12.
+  look.fontSize = text && text->size > 0 ? text->size
+                                         : float(combo ? std::clamp(innerHeight * 0.7, 4.0, 12.0) : kAutomaticListTextSize);
+  look.textColor = fontColor().value_or(gfx::Rgba{0, 0, 0});
+  look.alignment = alignment();
+  look.background = backgroundColor();
+  look.border = borderColor();
+  look.borderWidth = borderWidth();
+  if (combo) {
+    look.lines.push_back(chosen != options.end() ? chosen->displayText : value);
+  } else {
+    const ListRows rows = listRows();
+    look.listBox = true;
+    look.rowHeight = look.fontSize * kListLeading;
+    look.firstRowTop = rows.top - look.rect.standardized().y;
+    for (std::size_t i = std::size_t(std::min<int>(rows.firstOption, int(options.size()))); i < options.size(); ++i) {
+      if (chosen != options.end() && std::size_t(chosen - options.begin()) == i)
+        look.selected = int(i) - rows.firstOption;
+      look.lines.push_back(options[i].displayText);
+    }
+    // Readers that draw a list box again take the chosen option's index from /I.
+    const int index = chosen != options.end() ? int(chosen - options.begin()) : -1;
+    pdf_obj* field = fieldDictionary();
+    mupdf::guarded([&](fz_context* ctx) {
+      if (index < 0) {
+        pdf_dict_del(ctx, field, PDF_NAME(I));
+        return;
+      }
+      pdf_obj* selected = pdf_dict_put_array(ctx, field, PDF_NAME(I), 1);
+      pdf_array_push_int(ctx, selected, index);
+    });
+  }
+  setNormalAppearance(doc, object(), choiceAppearance(doc, look));
 }
 
 std::vector<pdf_obj*> Widget::widgetsOfField() const {
@@ -258,14 +346,11 @@ void Widget::requestSiblingAppearances() {
   auto page = this->page();
   Document* document = page ? page->document() : nullptr;
   if (!document) return;
-  pdf_document* doc = document->pdfDocument();
   pdf_obj* self = object();
   for (pdf_obj* widget : widgetsOfField()) {
     if (widget == self) continue;
-    const int pageIndex = mupdf::guarded([&](fz_context* ctx) {
-      pdf_obj* owner = pdf_dict_get(ctx, widget, PDF_NAME(P));
-      return owner ? pdf_lookup_page_number(ctx, doc, owner) : -1;
-    });
+    const int owner = mupdf::guarded([&](fz_context* ctx) { return pdf_to_num(ctx, pdf_dict_get(ctx, widget, PDF_NAME(P))); });
+    const int pageIndex = owner > 0 ? document->indexOfPageObject(owner) : -1;
     auto sibling = document->page(pageIndex);
     pdf_page* live = sibling ? sibling->livePage() : nullptr;
     if (!live) continue;
@@ -397,6 +482,10 @@ int Widget::rotation() const {
 void Widget::refreshAppearance() {
   const FieldType type = fieldType();
   if (type == FieldType::button || type == FieldType::signature) return;
+  if (type == FieldType::choice && page()) {
+    writeChoiceAppearance();
+    return;
+  }
   Annotation::refreshAppearance();
 }
 

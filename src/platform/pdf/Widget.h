@@ -37,6 +37,26 @@ class Widget : public Annotation {
   bool hasComb() const;
   // The display texts of a choice field's options.
   std::vector<std::string> choices() const;
+  // A choice field's options as /Opt gives them: an option is its text, or a pair of the value it writes and
+  // the text it shows.
+  struct ChoiceOption {
+    std::string exportValue;
+    std::string displayText;
+  };
+  std::vector<ChoiceOption> choiceOptions() const;
+  // Choice fields: a drop-down list (combo box), and one whose text can also be typed; else a list box.
+  bool isComboBox() const;
+  bool isEditableComboBox() const;
+  // A list box's options in rows from the top of the field, inside its border, at the field's text size with
+  // a little leading (12 points when the size is automatic), /TI the first row shown.
+  struct ListRows {
+    double top = 0;        // page space: the top edge of the first row
+    double rowHeight = 0;  // points
+    int firstOption = 0;
+  };
+  ListRows listRows() const;
+  // The option of a list box under a page point; nothing between or below the options.
+  std::optional<int> listOptionAt(gfx::Point point) const;
 
   // /V as text: a text string, a name (buttons), or the first of several selected choices.
   std::optional<std::string> stringValue() const;
@@ -81,6 +101,8 @@ class Widget : public Annotation {
   void setCharacteristicColor(pdf_obj* key, const std::optional<gfx::Rgba>& color);
   // Asks MuPDF to write the appearance of the field's other widgets again, loading their pages as needed.
   void requestSiblingAppearances();
+  // A choice field's appearance for its value, with its options' texts and the choice shown.
+  void writeChoiceAppearance();
   // The form field listing this widget among its /Kids, for a widget that lacks /Parent.
   mupdf::PdfObjRef findListingField() const;
 

@@ -125,6 +125,8 @@ void PageView::setDocument(std::shared_ptr<pdf::Document> document) {
   // Work for the document shown so far stops; what it still returns is dropped.
   cancelDrawingExcept({});
   cancelCopy();
+  closeChoiceList();
+  focusedWidget_.reset();
   document_ = std::move(document);
   readers_ = document_ ? ReaderCopies::open(*document_) : nullptr;
   workerTexts_.clear();

@@ -33,8 +33,10 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMarginsF>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -64,6 +66,7 @@ namespace pdf {
 class Annotation;
 class Document;
 class Page;
+class Widget;
 }  // namespace pdf
 
 namespace ui {
@@ -203,6 +206,24 @@ class PageView : public QAbstractScrollArea {
   const std::vector<pdf::TextSelection>& highlightedSelections() const { return highlights_; }
   void setHighlightedSelections(std::vector<pdf::TextSelection> selections);
 
+  // --- filling the form's widgets in place (PageViewForms.cpp)
+  // A click toggles a check box, chooses a radio button, selects a list box's option, or opens a combo box's
+  // list over it (its text, for one that can be typed in); Space toggles the check box clicked last. Text
+  // fields, push buttons and signatures are not filled here. Nothing changes in a read-only field, a locked
+  // document, or one without the fill-forms permission.
+  // A value chosen for a field, as the form keeps it: a check box "1" or "0", a radio group the on state of
+  // the chosen button, a choice field the value its option writes (or the typed text).
+  struct FieldFill {
+    std::shared_ptr<pdf::Widget> widget;
+    std::string value;
+  };
+  bool allowsFormFilling() const;
+  // The list opened over a combo box; none when closed.
+  QComboBox* openChoiceList() const { return choiceList_; }
+  // The value a click at a view point would fill, without filling it; none when no fillable widget is there
+  // (a combo box's value is chosen in its list).
+  std::optional<FieldFill> fillAt(QPointF viewPoint) const;
+
  signals:
   // A copy's text reached the clipboard.
   void copyFinished();
@@ -227,6 +248,17 @@ class PageView : public QAbstractScrollArea {
 
   // Called after every relayout, when the pages' places are up to date.
   virtual void didLayout();
+
+  // Applies a value chosen in the page. The default writes it into the widget and draws the page again;
+  // the editor's view sends it through its document's form state instead.
+  virtual void fillFormField(const FieldFill& fill);
+  // The check box, radio button or choice field a click at a view point fills; none under a text field,
+  // push button or signature, or where no widget is.
+  std::shared_ptr<pdf::Widget> fillableWidgetAt(QPointF viewPoint) const;
+  // A left press on a widget filled in place: fills it or opens its list; true when it was one.
+  bool pressFormWidget(QMouseEvent* event);
+  // Space on the check box or radio button clicked last; true when used.
+  bool keyFormWidget(QKeyEvent* event);
 
   // Called by drawPage on its worker when it drew only `pagePart` (page space) of the page and left the rest
   // blank: the view draws the page again once it shows more of it than that part.
@@ -340,6 +372,11 @@ class PageView : public QAbstractScrollArea {
   pdf::TextSelection shownPagesSelected(const std::vector<int>& shown);
   void copyFinishedWith(std::string text);
 
+  // form filling (PageViewForms.cpp)
+  std::optional<FieldFill> fillFor(const std::shared_ptr<pdf::Widget>& widget, gfx::Point pagePoint) const;
+  void openChoiceList(const std::shared_ptr<pdf::Widget>& widget);
+  void closeChoiceList();
+
   // input (PageViewInput.cpp)
   void scrollLines(int lines);
   void scrollColumns(int columns);
@@ -396,6 +433,10 @@ class PageView : public QAbstractScrollArea {
   std::uint64_t selectionRevision_ = 0;
   std::vector<pdf::TextSelection> highlights_;
   std::optional<DragAnchor> dragAnchor_;
+  // The check box or radio button clicked last; held, since a page hands out an annotation object only
+  // while someone holds it. Let go with the document.
+  std::shared_ptr<pdf::Widget> focusedWidget_;
+  QPointer<QComboBox> choiceList_;
   QElapsedTimer lastDoubleClick_;
   QPointF lastDoubleClickPoint_;
 };

@@ -86,6 +86,7 @@ void PageView::keyPressEvent(QKeyEvent* event) {
     copy();
     return;
   }
+  if (keyFormWidget(event)) return;
   if (event == QKeySequence::SelectAll) {
     selectAll();
     return;
@@ -147,6 +148,7 @@ void PageView::mousePressEvent(QMouseEvent* event) {
   ChangeScope scope(this);
   const QPointF point = event->position();
   dragAnchor_.reset();
+  if (pressFormWidget(event)) return;
   // A third click soon after a double click on the same spot selects the line.
   if (lastDoubleClick_.isValid() && lastDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
       (point - lastDoubleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
@@ -188,6 +190,8 @@ void PageView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   ChangeScope scope(this);
   dragAnchor_.reset();
+  // The second click of a quick pair on a check box is one more click on it.
+  if (pressFormWidget(event)) return;
   selectAt(event->position(), SelectionGranularity::words);
   lastDoubleClick_.start();
   lastDoubleClickPoint_ = event->position();
