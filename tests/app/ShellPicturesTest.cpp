@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,10 +16,14 @@
 #include <QScreen>
 
 #include "AppFixtures.h"
+#include "InspectorTestSupport.h"
 #include "app/FindBar.h"
 #include "app/GoToPageSheet.h"
+#include "app/InspectorFieldList.h"
+#include "app/InspectorSidebar.h"
 #include "app/MovedFileBanner.h"
 #include "document/MovedFileNotice.h"
+#include "document/PDFFileDocument.h"
 #include "platform/ui/CommandBus.h"
 #include "support/QtTestChecks.h"
 
@@ -87,6 +95,45 @@ TEST(ShellPictures, BannerAlertCoverGoToPageAndFind) {
   ASSERT_NE(covered, nullptr);
   show(covered);
   EXPECT_TRUE(covered->grab().save(picturePath("shell-password-cover.png")));
+}
+
+// A corpus form in the window: the inspector's radio picker opened on Colour, then the alert of a save that
+// had to fall back to the package (a value for a field the file does not have).
+TEST(ShellPictures, RadioPickerAndFallbackAlert) {
+  const QString form = QStringLiteral(RAVAVIDIR_CORPUS_DIR "/files/gen-lo-form.pdf");
+  if (!QFile::exists(form)) GTEST_SKIP() << "corpus missing";
+  testsupport::TempDir dir;
+  apptest::Application application;
+  QFile source(form);
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  app::DocumentWindow* window =
+      apptest::openWindow(application, apptest::writeFile(dir, "form.pdf", source.readAll().toStdString()));
+  ASSERT_NE(window, nullptr);
+  show(window);
+  auto* sidebar = qobject_cast<app::InspectorSidebar*>(window->inspector()->widget());
+  ASSERT_NE(sidebar, nullptr);
+  QTRY_VERIFY(apptest::editorOf<QComboBox>(*sidebar->fieldList(), "Colour"));
+  auto* colour = apptest::editorOf<QComboBox>(*sidebar->fieldList(), "Colour");
+  EXPECT_EQ(colour->currentText(), "Green");
+  sidebar->ensureWidgetVisible(colour, 0, 200);
+  colour->showPopup();
+  QTest::qWait(200);
+  QImage picker = window->grab().toImage();
+  if (QWidget* popup = colour->view()->window(); popup && popup->isVisible()) {
+    QPainter painter(&picker);
+    painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+  }
+  EXPECT_TRUE(picker.save(picturePath("radio-picker.png")));
+  colour->hidePopup();
+
+  window->document()->mergeFieldValues({{"Nowhere", "x"}});
+  QAction* save = apptest::menuAction(window, "Save");
+  ASSERT_NE(save, nullptr);
+  save->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(window->errorAlert(), 30'000);
+  EXPECT_TRUE(window->errorMessage()->contains("own format"));
+  EXPECT_EQ(window->errorAlert()->informativeText(), "form.pdf");
+  EXPECT_TRUE(windowWith(window, window->errorAlert()).save(picturePath("fallback-alert.png")));
 }
 
 }  // namespace
