@@ -152,6 +152,7 @@ void ControlBar::pickColor(QColor current, void (DocumentWindow::*set)(const QCo
 
 void ControlBar::refresh() {
   document::PDFFileDocument* document = window_.document();
+  if (!document) return;  // closed; the window goes next
   const document::PermissionSnapshot permissions = document::permissionSnapshot(*document->pdf());
   const int current = document->currentPageIndex();
   const int count = document->pdf()->pageCount();
