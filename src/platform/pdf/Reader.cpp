@@ -149,11 +149,11 @@ std::optional<core::Bytes> Reader::pageContents(int index) const {
   }
 }
 
-mupdf::DisplayListRef Reader::recordContents(int index) const {
+mupdf::DisplayListRef Reader::recordContents(int index, fz_cookie* cookie) const {
   if (index < 0 || index >= pageCount()) return {};
   try {
     std::lock_guard lock(mutex_);
-    return recordPageContents(pdf_, index);
+    return recordPageContents(pdf_, index, cookie);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "cannot record page %d: %s", index, error.what());
     return {};
