@@ -61,6 +61,15 @@ std::optional<QString> collectedValue(const pdf::Widget& widget) {
   }
 }
 
+// Whether a page has a widget (one that no field lists included), read from the page dictionaries alone.
+bool listsWidgets(pdf::Document& document) {
+  for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
+    const auto page = document.page(p);
+    if (page && page->listsWidgets()) return true;
+  }
+  return false;
+}
+
 // Whether the file lists form fields at all (a non-empty /AcroForm /Fields).
 bool declaresFormFields(const pdf::Document& document) {
   if (document.isLocked()) return false;
@@ -85,7 +94,9 @@ void PDFFileDocument::prepareFormDrawing() {
 
 const forms::FormIndex& PDFFileDocument::formIndex() {
   if (!cachedFormIndex_) {
-    prepareFormDrawing();
+    // Fonts and appearance replays serve widgets and names: a file with neither waits for them until it has.
+    if (!fieldValues_.empty() || !cachedDrawOps_->empty() || declaresFormFields(*pdf_) || listsWidgets(*pdf_))
+      prepareFormDrawing();
     cachedFormIndex_ = forms::buildFormIndex(*pdf_);
     if (!cachedFormIndex_->formSlots.empty()) takeSlots(cachedFormIndex_->formSlots);
     formStateChanged();
@@ -161,6 +172,7 @@ void PDFFileDocument::refreshFormState() {
 }
 
 void PDFFileDocument::rebuildDrawOps() {
+  if (!fieldValues_.empty()) prepareFormDrawing();  // names are drawn in the document's own fonts
   std::vector<forms::NameDrawOp> ops;
   {
     FontDocumentScope scope(pdf_->stableID());
@@ -251,6 +263,7 @@ std::vector<forms::NameDrawOp> PDFFileDocument::nameDrawOps(int pageIndex) {
   std::vector<forms::NameDrawOp> computed;
   const std::vector<forms::NameDrawOp>* candidates = cachedDrawOps_.get();
   if (cachedDrawOps_->empty()) {
+    prepareFormDrawing();
     computed = forms::makeNameDrawOps(fieldValues_, *cachedSlots_, formStyle_);
     candidates = &computed;
   }

@@ -24,7 +24,7 @@ core::Bytes renderVisiblePDF(int pageCount, const SourceMap& source, std::span<c
       pdf_document* doc = reader.pdfDocumentUnlocked();
       pdf_obj* pageObject = nullptr;
       try {
-        pageObject = mupdf::guarded([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, index); });
+        pageObject = reader.pageIndex().pageObject(doc, index);
       } catch (const mupdf::Error&) {
         continue;
       }

@@ -62,7 +62,7 @@ void collectFontData(pdf_obj* font, FontFileTable& table, int depth) {
   }
 }
 
-FontFileTable collectDocumentFontFiles(pdf_document* document, int pageCount) {
+FontFileTable collectDocumentFontFiles(pdf_document* document, const mupdf::PageIndex& pages) {
   FontFileTable table;
   pdf_obj* catalog = nullptr;
   try {
@@ -70,10 +70,10 @@ FontFileTable collectDocumentFontFiles(pdf_document* document, int pageCount) {
   } catch (const mupdf::Error&) {
   }
   if (po::isDictionary(catalog)) collectCatalogFontDictionaries(catalog, table);
-  for (int index = 0; index < pageCount; ++index) {
+  for (int index = 0; index < pages.count(); ++index) {
     pdf_obj* page = nullptr;
     try {
-      page = mupdf::guarded([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, document, index); });
+      page = pages.pageObject(document, index);
     } catch (const mupdf::Error&) {
       continue;
     }
@@ -119,7 +119,7 @@ void embeddedFontData(pdf_obj* font, FontFileTable& table) { collectFontData(fon
 
 void registerEmbeddedFonts(const pdf::Document& document) {
   if (document.isLocked() || document.pageCount() <= 0) return;
-  const FontFileTable table = collectDocumentFontFiles(document.pdfDocument(), document.pageCount());
+  const FontFileTable table = collectDocumentFontFiles(document.pdfDocument(), document.pageIndex());
   registerTable(table, document.stableID());
 }
 
@@ -128,12 +128,11 @@ void registerEmbeddedFontsFromData(core::ByteView pdfBytes, std::optional<core::
 }
 
 void registerEmbeddedFontsFromReader(const pdf::Reader& reader, std::optional<core::Uuid> owner) {
-  const int pageCount = reader.pageCount();  // takes the reader's lock itself
-  if (pageCount <= 0) return;
+  if (reader.pageIndex().count() <= 0) return;
   FontFileTable table;
   {
     std::lock_guard lock(reader.lock());
-    table = collectDocumentFontFiles(reader.pdfDocumentUnlocked(), pageCount);
+    table = collectDocumentFontFiles(reader.pdfDocumentUnlocked(), reader.pageIndex());
   }
   registerTable(table, owner);
 }

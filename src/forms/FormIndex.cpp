@@ -11,7 +11,6 @@
 #include "forms/WidgetAppearance.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
-#include "platform/mupdf/PageTreeMap.h"
 #include "platform/pdf/Widget.h"
 
 namespace forms {
@@ -87,8 +86,6 @@ FormSlot formSlot(const pdf::Widget& widget, const QString& name, int pageIndex,
 FormIndex buildFormIndex(pdf::Document& document) {
   FormIndex index;
   if (document.isLocked()) return index;
-  // Pages are looked up one after another; a tree that cannot be mapped is walked as before.
-  const mupdf::PageTreeMap pageTree(document.pdfDocument());
   pdf_obj* catalog = platform::catalog(document);
   std::optional<DocumentFont::Appearance> formDefaults;  // read once, with the first widget
   // The first widget of each name, in the order met; items are made from them once the order is known.
@@ -101,7 +98,7 @@ FormIndex buildFormIndex(pdf::Document& document) {
   std::vector<FirstWidget> firstWidgets;
   for (int p = 0, pages = document.pageCount(); p < pages; ++p) {
     const auto page = document.page(p);
-    if (!page) continue;
+    if (!page || !page->listsWidgets()) continue;  // loading a page without widgets finds none
     int number = 0;
     std::optional<DocumentFont::PageReading> reading;  // made once per page, when it has a widget
     for (const auto& annotation : page->annotations().all()) {

@@ -107,12 +107,11 @@ void prepare(pdf::Document& document, core::ByteView templateBytes) {
     const int templatePages = reader->pageCount();
     for (int i = 0; i < document.pageCount() && i < templatePages; ++i) {
       const auto page = document.page(i);
-      if (!page) continue;
+      if (!page || !page->listsWidgets()) continue;
       std::lock_guard readerLock(reader->lock());
       pdf_obj* pageDictionary = nullptr;
       try {
-        pdf_document* doc = reader->pdfDocumentUnlocked();
-        pageDictionary = mupdf::guarded([&](fz_context* ctx) { return pdf_lookup_page_obj(ctx, doc, i); });
+        pageDictionary = reader->pageIndex().pageObject(reader->pdfDocumentUnlocked(), i);
       } catch (const mupdf::Error&) {
       }
       if (!pageDictionary) continue;

@@ -52,10 +52,18 @@ struct Reachable {
   Inherited inherited;  // what the page lacks and an ancestor gives
 };
 
+// The object number of a page as the tree lists it; a page written into /Kids directly gives its holder's.
+int pageObjectNumber(pdf_obj* kid) {
+  return guarded([&](fz_context* ctx) { return pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : pdf_obj_parent_num(ctx, kid); });
+}
+
 struct TreeWalk {
+  bool collectInherited = true;  // only a repair needs them
   std::vector<PdfObjRef> seen;  // every node met, kept so that no address is reused while the walk runs
   std::unordered_set<const pdf_obj*> seenNodes;
   std::vector<Reachable> pages;
+  std::vector<int> pageObjects;  // in page order, as the tree lists them
+  bool allIndirect = true;
   bool sound = true;
 
   // Returns the pages found below `kid`.
@@ -71,6 +79,11 @@ struct TreeWalk {
       return 0;
     }
     seen.push_back(node);
+    if (read.kind == NodeKind::page) {
+      pageObjects.push_back(pageObjectNumber(kid));
+      allIndirect = allIndirect && guarded([&](fz_context* ctx) { return pdf_is_indirect(ctx, kid) != 0; });
+    }
+    if (!collectInherited) return read.kind == NodeKind::page ? 1 : visitKids(node, read, inherited, depth);
     const auto keys = inheritedKeys();
     for (int k = 0; k < kInheritedKeys; ++k) {
       pdf_obj* own = guarded([&](fz_context* ctx) { return pdf_dict_get(ctx, node.get(), keys[k]); });
@@ -85,6 +98,10 @@ struct TreeWalk {
       pages.push_back({PdfObjRef::retain(kid), std::move(lacking)});
       return 1;
     }
+    return visitKids(node, read, inherited, depth);
+  }
+
+  int visitKids(const PdfObjRef& node, const NodeRead& read, const Inherited& inherited, int depth) {
     int found = 0;
     for (int i = 0; i < read.kids; ++i) {
       pdf_obj* child = guarded(
@@ -106,8 +123,9 @@ PdfObjRef rootReference(pdf_document* doc) {
   }));
 }
 
-TreeWalk walk(pdf_document* doc, pdf_obj* root) {
+TreeWalk walk(pdf_obj* root, bool collectInherited) {
   TreeWalk tree;
+  tree.collectInherited = collectInherited;
   tree.visit(root, {}, 0);
   return tree;
 }
@@ -137,15 +155,20 @@ void flatten(pdf_document* doc, pdf_obj* root, const std::vector<Reachable>& pag
 PageTreeCheck repairPageTree(pdf_document* doc) {
   const PdfObjRef root = rootReference(doc);
   const int repairsBefore = guarded([&](fz_context* ctx) { return pdf_was_repaired(ctx, doc); });
-  TreeWalk tree = walk(doc, root.get());
+  TreeWalk tree = walk(root.get(), true);
   // Reading an object can make MuPDF rebuild its cross-reference data; walk what the rebuilt data gives.
   if (guarded([&](fz_context* ctx) { return pdf_was_repaired(ctx, doc); }) != repairsBefore) {
-    tree = walk(doc, rootReference(doc).get());
+    tree = walk(rootReference(doc).get(), true);
   }
   const int pages = int(tree.pages.size());
-  if (tree.sound) return {false, pages};
-  flatten(doc, rootReference(doc).get(), tree.pages);
-  return {true, pages};
+  const bool repaired = !tree.sound;
+  if (repaired) flatten(doc, rootReference(doc).get(), tree.pages);
+  return {repaired, pages, {std::move(tree.pageObjects), tree.allIndirect}};
+}
+
+PageObjects reachablePageObjects(pdf_document* doc) {
+  TreeWalk tree = walk(rootReference(doc).get(), false);
+  return {std::move(tree.pageObjects), tree.allIndirect};
 }
 
 }  // namespace mupdf

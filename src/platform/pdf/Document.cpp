@@ -23,16 +23,6 @@ int pageObjectNumber(fz_context* ctx, pdf_obj* page) {
   return pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
 }
 
-// pdf_lookup_page_number compares object numbers, so it needs a reference, not the dictionary.
-int lookupPageIndex(fz_context* ctx, pdf_document* doc, int objectNumber) {
-  pdf_obj* reference = pdf_new_indirect(ctx, doc, objectNumber, 0);
-  int index = -1;
-  fz_try(ctx) index = pdf_lookup_page_number(ctx, doc, reference);
-  fz_always(ctx) pdf_drop_obj(ctx, reference);
-  fz_catch(ctx) fz_rethrow(ctx);
-  return index;
-}
-
 }  // namespace
 
 Document::Document(pdf_document* doc, mupdf::BufferRef openedBytes)
@@ -99,8 +89,9 @@ std::shared_ptr<Document> Document::openOpened(OpenedPdf opened) {
 }
 
 void Document::settlePageTree() {
-  const mupdf::PageTreeCheck check = mupdf::repairPageTree(pdf_);
+  mupdf::PageTreeCheck check = mupdf::repairPageTree(pdf_);
   if (check.repaired) qCInfo(lcDocument, "damaged page tree: kept the %d pages it reaches", check.pages);
+  pageIndex_.emplace(std::move(check.pageObjects));  // the walk that checked the tree indexed it too
 }
 
 std::shared_ptr<Document> Document::createEmpty() {
@@ -158,6 +149,7 @@ bool Document::unlock(std::string_view password) {
   }
   ownerUnlocked_ = ownerUnlocked_ || (result & 4) != 0;
   if (wasLocked) {
+    pageIndex_.reset();  // the empty one of the locked document
     try {
       settlePageTree();
     } catch (const mupdf::Error& error) {
@@ -192,16 +184,31 @@ int Document::pageCount() const {
   }
 }
 
-std::shared_ptr<Page> Document::page(int index) {
-  if (index < 0 || index >= pageCount()) return nullptr;
-  int number = 0;
+const mupdf::PageIndex& Document::pageIndex() const {
+  if (!pageIndex_) {
+    if (isLocked()) return pageIndex_.emplace();  // made again once unlocked
+    try {
+      pageIndex_ = mupdf::PageIndex::read(pdf_);
+    } catch (const mupdf::Error& error) {
+      qCInfo(lcDocument, "the page tree cannot be read: %s", error.what());
+      pageIndex_.emplace();
+    }
+  }
+  return *pageIndex_;
+}
+
+pdf_obj* Document::pageObject(int index) const {
   try {
-    number = mupdf::guarded(
-        [&](fz_context* ctx) { return pageObjectNumber(ctx, pdf_lookup_page_obj(ctx, pdf_, index)); });
+    return pageIndex().pageObject(pdf_, index);
   } catch (const mupdf::Error& error) {
-    qCInfo(lcDocument, "page %d cannot be found in the page tree: %s", index, error.what());
+    qCInfo(lcDocument, "page %d cannot be read: %s", index, error.what());
     return nullptr;
   }
+}
+
+std::shared_ptr<Page> Document::page(int index) {
+  const int number = pageIndex().objectNumber(index);
+  if (number <= 0) return nullptr;
   auto& slot = pagesByObject_[number];
   if (!slot) slot.reset(new Page(this, pdf_, number));
   return slot;
@@ -212,13 +219,7 @@ int Document::indexOf(const Page& page) const {
   return indexOfPageObject(page.objectNumber());
 }
 
-int Document::indexOfPageObject(int objectNumber) const {
-  try {
-    return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, objectNumber); });
-  } catch (const mupdf::Error&) {
-    return -1;  // not reachable through the page tree
-  }
-}
+int Document::indexOfPageObject(int objectNumber) const { return pageIndex().indexOf(objectNumber); }
 
 void Document::removePage(int index) {
   if (index < 0 || index >= pageCount()) return;
@@ -228,6 +229,7 @@ void Document::removePage(int index) {
   removed->document_ = nullptr;
   pagesByObject_.erase(number);
   mupdf::guarded([&](fz_context* ctx) { pdf_delete_page(ctx, pdf_, index); });
+  pageIndex_.reset();
   // No page number may find a removed page again.
   mupdf::renumberLoadedPages(pdf_, [&](pdf_page* loaded, int current) {
     return mupdf::guarded([&](fz_context* ctx) { return pageObjectNumber(ctx, loaded->obj); }) == number ? -1 : current;
@@ -239,6 +241,7 @@ void Document::movePage(int from, int to) {
   const int count = pageCount();
   if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
   mupdf::guarded([&](fz_context* ctx) {
+    // As the tree lists it: a reference, which the tree must list again (the dictionary would be copied in).
     pdf_obj* object = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, pdf_, from));
     fz_try(ctx) {
       pdf_delete_page(ctx, pdf_, from);
@@ -270,12 +273,14 @@ std::shared_ptr<Page> Document::insertNewPage(int index, const gfx::Rect& mediaB
 }
 
 void Document::renumberLoadedPages() {
+  pageIndex_.reset();
   mupdf::renumberLoadedPages(pdf_, [&](pdf_page* loaded, int current) {
     if (current < 0) return current;  // removed earlier
     try {
-      return mupdf::guarded([&](fz_context* ctx) { return lookupPageIndex(ctx, pdf_, pageObjectNumber(ctx, loaded->obj)); });
+      // Not in the page tree any more: -1.
+      return indexOfPageObject(mupdf::guarded([&](fz_context* ctx) { return pageObjectNumber(ctx, loaded->obj); }));
     } catch (const mupdf::Error&) {
-      return -1;  // not in the page tree any more
+      return -1;
     }
   });
 }

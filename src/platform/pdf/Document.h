@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <stdexcept>
@@ -33,6 +34,7 @@ extern "C" {
 #include "platform/core/Uuid.h"
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
+#include "platform/mupdf/PageIndex.h"
 #include "platform/pdf/Permissions.h"
 #include "platform/pdf/StableIdentity.h"
 
@@ -144,6 +146,12 @@ class Document {
   int indexOf(const Page& page) const;
   // The same for the page dictionary of that object number.
   int indexOfPageObject(int objectNumber) const;
+  // Where every page of the tree is now, for lookups by index or by page without a walk of the tree: made
+  // when the tree is checked at opening and again, once, at the first lookup after the tree changed. Empty
+  // while locked or when the tree cannot be read.
+  const mupdf::PageIndex& pageIndex() const;
+  // The page dictionary at an index (borrowed from the document), nullptr when out of range.
+  pdf_obj* pageObject(int index) const;
   // The object numbers of the pages an annotation was put on (PageAnnotations::add) since opening. While
   // the page tree is as it was opened, no other page lists an annotation that the file did not have.
   const std::set<int>& pagesGivenAnnotations() const { return pagesGivenAnnotations_; }
@@ -186,7 +194,8 @@ class Document {
   std::shared_ptr<Page> insertNewPage(int index, const gfx::Rect& mediaBox, pdf_obj* resources, fz_buffer* contents);
   // Replaces a damaged page tree by the pages it reaches (see mupdf::repairPageTree); once readable.
   void settlePageTree();
-  // Makes the page numbers of MuPDF's loaded pages match the page tree again.
+  // After a change of the page tree: the index is made again, and the page numbers of MuPDF's loaded pages
+  // match the tree again.
   void renumberLoadedPages();
 
   pdf_document* pdf_;
@@ -200,6 +209,7 @@ class Document {
   StableIdentity identity_;
   std::atomic<std::uint64_t> rasterRevision_{0};
   std::unordered_map<int, std::shared_ptr<Page>> pagesByObject_;  // key: the page dictionary's object number
+  mutable std::optional<mupdf::PageIndex> pageIndex_;  // none after a change of the tree, until asked for
   std::set<int> pagesGivenAnnotations_;
 };
 

@@ -31,11 +31,21 @@ pdf_page* Page::livePage() {
   if (!loaded_ && document_) {
     const int at = index();
     if (at < 0) return nullptr;
-    pdf_document* doc = document_->pdfDocument();
-    loaded_ = mupdf::PageRef::adopt(
-        &mupdf::guarded([&](fz_context* ctx) { return pdf_load_page(ctx, doc, at); })->super);
+    loaded_ = mupdf::PageRef::adopt(&document_->pageIndex().loadPage(document_->pdfDocument(), at)->super);
   }
   return reinterpret_cast<pdf_page*>(loaded_.get());
+}
+
+bool Page::listsWidgets() const {
+  pdf_obj* page = object();
+  return mupdf::guarded([&](fz_context* ctx) {
+    pdf_obj* annotations = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+    for (int i = 0, count = pdf_array_len(ctx, annotations); i < count; ++i) {
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annotations, i), PDF_NAME(Subtype)), PDF_NAME(Widget)))
+        return true;
+    }
+    return false;
+  });
 }
 
 gfx::Rect Page::bounds(Box box) const {

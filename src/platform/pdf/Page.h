@@ -69,6 +69,9 @@ class Page : public std::enable_shared_from_this<Page> {
 
   // The annotations of the page and the program's own overlays (PageAnnotations.h).
   PageAnnotations& annotations() { return annotations_; }
+  // Whether the page's /Annots lists a form widget, read from the dictionary without loading the page: work
+  // over the widgets of a document passes over the pages without any.
+  bool listsWidgets() const;
   // The text that selection, copying and search see: the page's own (ownText) unless replaced.
   std::shared_ptr<const PageText> text() { return replacedText_ ? replacedText_ : ownText(); }
   // The text of the page's contents, read on first use and kept (PageText.h).

@@ -24,13 +24,6 @@ struct SourcePage {
   int number;  // the page dictionary's object number in the source
 };
 
-int sourcePageNumber(pdf_document* source, int index) {
-  return mupdf::guarded([&](fz_context* ctx) {
-    pdf_obj* page = pdf_lookup_page_obj(ctx, source, index);
-    return pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : pdf_obj_parent_num(ctx, page);
-  });
-}
-
 std::vector<int> annotationNumbers(pdf_document* source, int pageNumber) {
   std::vector<int> numbers;
   // Borrowed from the page, which the document's object cache keeps.
@@ -276,7 +269,7 @@ std::vector<int> copyRound(pdf_document* source, pdf_document* target, const std
 int Document::insertPageCopies(const Document& source, std::span<const int> sourceIndices, int index) {
   if (locked_) throw std::logic_error("pages cannot be added to a locked document");
   if (source.isLocked()) return 0;
-  const int sourceCount = source.pageCount();
+  const int sourceCount = source.pageIndex().count();
 
   // Rounds of distinct pages, keeping the order given within the final sequence.
   std::vector<std::vector<SourcePage>> rounds;
@@ -284,7 +277,7 @@ int Document::insertPageCopies(const Document& source, std::span<const int> sour
   std::map<int, size_t> timesSeen;
   for (int sourceIndex : sourceIndices) {
     if (sourceIndex < 0 || sourceIndex >= sourceCount) continue;
-    const int number = sourcePageNumber(source.pdf_, sourceIndex);
+    const int number = source.pageIndex().objectNumber(sourceIndex);
     const size_t round = timesSeen[number]++;
     if (rounds.size() <= round) rounds.emplace_back();
     placement.emplace_back(round, rounds[round].size());

@@ -94,9 +94,8 @@ void drawPage(gfx::Context& context, Page& page, const PageDrawOptions& options)
 void drawPage(gfx::Context& context, const Reader& reader, int pageIndex, const PageDrawOptions& options) {
   std::lock_guard lock(reader.lock());
   pdf_document* doc = reader.pdfDocumentUnlocked();
-  if (pageIndex < 0 || pageIndex >= mupdf::guarded([&](fz_context* ctx) { return pdf_count_pages(ctx, doc); })) return;
-  mupdf::PageRef page = mupdf::PageRef::adopt(
-      mupdf::guarded([&](fz_context* ctx) { return &pdf_load_page(ctx, doc, pageIndex)->super; }));
+  if (pageIndex < 0 || pageIndex >= reader.pageIndex().count()) return;
+  mupdf::PageRef page = mupdf::PageRef::adopt(&reader.pageIndex().loadPage(doc, pageIndex)->super);
   LoadedPage loaded;
   loaded.page = reinterpret_cast<pdf_page*>(page.get());
   const Box box = options.displayBox;

@@ -83,8 +83,6 @@ void readPageTextsOfBytes(core::ByteView bytes, const std::string& password, std
 void Document::readPageTexts(std::size_t maxWorkers, const PageTextVisitor& visit) {
   const int count = pageCount();
   if (count == 0) return;
-  // Every page is looked up below, and again by the caller's visits.
-  const mupdf::PageTreeMap pageTree(pdf_);
   std::vector<int> pending;
   for (int i = 0; i < count; ++i) {
     const auto known = page(i);

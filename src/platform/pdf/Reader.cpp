@@ -21,8 +21,9 @@ std::uint64_t nextReaderId() {
 
 // The page's contents recorded in user space: MuPDF runs contents in page space, so the inverse of the
 // page transform is passed to undo it.
-mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index, fz_cookie* cookie = nullptr) {
-  auto page = mupdf::PageRef::adopt(mupdf::guarded([&](fz_context* ctx) { return &pdf_load_page(ctx, doc, index)->super; }));
+mupdf::DisplayListRef recordPageContents(pdf_document* doc, const mupdf::PageIndex& pages, int index,
+                                         fz_cookie* cookie = nullptr) {
+  auto page = mupdf::PageRef::adopt(&pages.loadPage(doc, index)->super);
   pdf_page* loaded = reinterpret_cast<pdf_page*>(page.get());
   struct Placement {
     fz_matrix pageToUser;
@@ -40,8 +41,14 @@ mupdf::DisplayListRef recordPageContents(pdf_document* doc, int index, fz_cookie
 
 }  // namespace
 
-Reader::Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared)
-    : shared_(std::move(shared)), bytes_(std::move(bytes)), pdf_(doc), locked_(locked), id_(nextReaderId()) {}
+Reader::Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared,
+               mupdf::PageIndex pageIndex)
+    : shared_(std::move(shared)),
+      bytes_(std::move(bytes)),
+      pdf_(doc),
+      locked_(locked),
+      pageIndex_(std::move(pageIndex)),
+      id_(nextReaderId()) {}
 
 Reader::~Reader() {
   std::lock_guard lock(mutex_);
@@ -88,15 +95,18 @@ std::shared_ptr<Reader> Reader::openOpened(OpenedPdf opened, std::shared_ptr<con
     const core::WipedOnExit wipeCandidate(candidate);
     locked = mupdf::guarded([&](fz_context* ctx) { return pdf_authenticate_password(ctx, doc, candidate.c_str()) == 0; });
   }
+  mupdf::PageIndex pages;
   if (!locked) {
     try {
-      if (mupdf::repairPageTree(doc).repaired) qCInfo(lcDocument, "reader: damaged page tree, kept the pages it reaches");
+      mupdf::PageTreeCheck check = mupdf::repairPageTree(doc);
+      if (check.repaired) qCInfo(lcDocument, "reader: damaged page tree, kept the pages it reaches");
+      pages = mupdf::PageIndex(std::move(check.pageObjects));
     } catch (const mupdf::Error& error) {
       qCInfo(lcDocument, "reader: the page tree cannot be read: %s", error.what());
     }
   }
   owner.release();
-  return std::shared_ptr<Reader>(new Reader(std::move(opened.bytes), doc, locked, std::move(shared)));
+  return std::shared_ptr<Reader>(new Reader(std::move(opened.bytes), doc, locked, std::move(shared), std::move(pages)));
 }
 
 core::ByteView Reader::bytes() const { return {bytes_.get()->data, bytes_.get()->len}; }
@@ -119,8 +129,9 @@ int Reader::pageCount() const {
 std::optional<gfx::Rect> Reader::pageBox(int index, Box box) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
-    return gfx::fromFz(withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageBox(ctx, pdf_lookup_page_obj(ctx, doc, index), box); }));
+    std::lock_guard lock(mutex_);
+    pdf_obj* page = pageIndex_.pageObject(pdf_, index);
+    return gfx::fromFz(guardedRead([&](fz_context* ctx, pdf_document*) { return mupdf::readPageBox(ctx, page, box); }));
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }
@@ -129,8 +140,9 @@ std::optional<gfx::Rect> Reader::pageBox(int index, Box box) const {
 std::optional<int> Reader::pageRotation(int index) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
-    return withDocument(
-        [&](fz_context* ctx, pdf_document* doc) { return mupdf::readPageRotation(ctx, pdf_lookup_page_obj(ctx, doc, index)); });
+    std::lock_guard lock(mutex_);
+    pdf_obj* page = pageIndex_.pageObject(pdf_, index);
+    return guardedRead([&](fz_context* ctx, pdf_document*) { return mupdf::readPageRotation(ctx, page); });
   } catch (const mupdf::Error&) {
     return std::nullopt;
   }
@@ -140,7 +152,7 @@ std::optional<core::Bytes> Reader::pageContents(int index) const {
   if (index < 0 || index >= pageCount()) return std::nullopt;
   try {
     std::lock_guard lock(mutex_);
-    pdf_obj* page = guardedRead([&](fz_context* ctx, pdf_document* doc) { return pdf_lookup_page_obj(ctx, doc, index); });
+    pdf_obj* page = pageIndex_.pageObject(pdf_, index);
     const auto buffer = mupdf::loadPageContents(page);
     return core::Bytes(buffer.get()->data, buffer.get()->data + buffer.get()->len);
   } catch (const mupdf::Error& error) {
@@ -153,7 +165,7 @@ mupdf::DisplayListRef Reader::recordContents(int index, fz_cookie* cookie) const
   if (index < 0 || index >= pageCount()) return {};
   try {
     std::lock_guard lock(mutex_);
-    return recordPageContents(pdf_, index, cookie);
+    return recordPageContents(pdf_, pageIndex_, index, cookie);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "cannot record page %d: %s", index, error.what());
     return {};
@@ -163,7 +175,7 @@ mupdf::DisplayListRef Reader::recordContents(int index, fz_cookie* cookie) const
 mupdf::DisplayListRef Reader::recordContentsOrThrow(int index, fz_cookie* cookie) const {
   if (index < 0 || index >= pageCount()) throw mupdf::Error(FZ_ERROR_GENERIC, "no such page");
   std::lock_guard lock(mutex_);
-  return recordPageContents(pdf_, index, cookie);
+  return recordPageContents(pdf_, pageIndex_, index, cookie);
 }
 
 }  // namespace pdf

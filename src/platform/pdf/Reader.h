@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/core/Bytes.h"
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
+#include "platform/mupdf/PageIndex.h"
 #include "platform/pdf/OpenBytes.h"
 #include "platform/pdf/PageBoxes.h"
 
@@ -69,19 +70,24 @@ class Reader {
 
   // Runs fn(ctx, document) under the lock on the calling thread's context. fn must follow the rules of
   // mupdf::guarded when it calls MuPDF (C calls only inside, trivially destructible result); errors come out
-  // as mupdf::Error. Use pdf_lookup_page_obj for a page dictionary. Read only.
+  // as mupdf::Error. Use pageIndex().pageObject() for a page dictionary. Read only.
   template <class F>
   auto withDocument(F&& fn) const {
     std::lock_guard lock(mutex_);
     return guardedRead(std::forward<F>(fn));
   }
 
+  // Where each page is, made once when the reader opened (empty while locked). Any thread; using it on the
+  // document (pageObject, loadPage) needs the lock.
+  const mupdf::PageIndex& pageIndex() const { return pageIndex_; }
+
   // The reader's lock, for callers that need to hold it across several reads of their own.
   std::mutex& lock() const { return mutex_; }
   pdf_document* pdfDocumentUnlocked() const { return pdf_; }  // only with lock() held
 
  private:
-  Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared);
+  Reader(mupdf::BufferRef bytes, pdf_document* doc, bool locked, std::shared_ptr<const core::Bytes> shared,
+         mupdf::PageIndex pageIndex);
   // Takes the opened document, unlocked with the password when the empty one does not open it; nullptr
   // (logged) when MuPDF fails.
   static std::shared_ptr<Reader> openOpened(OpenedPdf opened, std::shared_ptr<const core::Bytes> shared,
@@ -93,6 +99,7 @@ class Reader {
   const mupdf::BufferRef bytes_;  // MuPDF reads the file from it
   pdf_document* pdf_;
   const bool locked_;  // fixed at opening
+  const mupdf::PageIndex pageIndex_;
   const std::uint64_t id_;
   mutable std::mutex mutex_;
 };

@@ -5,7 +5,6 @@
 #include <QString>
 #include <functional>
 
-#include "platform/mupdf/PageTreeMap.h"
 #include "platform/pdf/Document.h"
 #include "platform/pdf/Page.h"
 #include "platform/pdf/PageText.h"
@@ -118,7 +117,6 @@ std::vector<TextSelection> findString(Document& document, std::string_view query
   // Each page is searched where its text is read, on the workers for a first search.
   const Searcher searcher(needle.begin(), needle.end());
   std::vector<std::vector<Found>> found(static_cast<std::size_t>(count));
-  const mupdf::PageTreeMap pageTree(document.pdfDocument());
   document.readPageTexts(0, [&](int index, const PageText& text) { found[std::size_t(index)] = findInText(text, searcher); });
   for (int i = 0; i < count; ++i)
     if (!found[std::size_t(i)].empty()) appendSelections(matches, document.page(i), found[std::size_t(i)]);

@@ -258,14 +258,11 @@ void Widget::requestSiblingAppearances() {
   auto page = this->page();
   Document* document = page ? page->document() : nullptr;
   if (!document) return;
-  pdf_document* doc = document->pdfDocument();
   pdf_obj* self = object();
   for (pdf_obj* widget : widgetsOfField()) {
     if (widget == self) continue;
-    const int pageIndex = mupdf::guarded([&](fz_context* ctx) {
-      pdf_obj* owner = pdf_dict_get(ctx, widget, PDF_NAME(P));
-      return owner ? pdf_lookup_page_number(ctx, doc, owner) : -1;
-    });
+    const int owner = mupdf::guarded([&](fz_context* ctx) { return pdf_to_num(ctx, pdf_dict_get(ctx, widget, PDF_NAME(P))); });
+    const int pageIndex = owner > 0 ? document->indexOfPageObject(owner) : -1;
     auto sibling = document->page(pageIndex);
     pdf_page* live = sibling ? sibling->livePage() : nullptr;
     if (!live) continue;

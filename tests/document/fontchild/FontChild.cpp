@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     QFile file(QString::fromLocal8Bit(argv[i]));
     if (!file.open(QIODevice::ReadOnly)) return 2;
     documents.push_back(document::PDFFileDocument::initWithData(core::fromQByteArray(file.readAll())));
-    documents.back()->formIndex();  // the model takes in the document's fonts on first use of its form state
+    // Names are drawn in the document's own fonts: the model takes them in once there is a value to draw.
+    documents.back()->mergeFieldValues({{QStringLiteral("Name"), QStringLiteral("Ada")}});
   }
   int files = 0;
   std::error_code error;
