@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
 
 #include "app/AppContext.h"
 #include "app/DocumentDialogs.h"
@@ -37,8 +36,9 @@ int main(int argc, char** argv) {
   // document has, which the document system has settled already.
   QObject::connect(&context, &app::AppContext::finished, &application, [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
+  // Watches for stalls before the first file opens: an opening that never ends is a stall too, answered
+  // once the event loop runs.
+  watchdog::MainThreadWatchdog::startWatchdog();
   if (!context.start(QApplication::arguments().mid(1))) return 1;
-  // Watches for stalls from the first turn of the event loop on.
-  QTimer::singleShot(0, &application, [] { watchdog::MainThreadWatchdog::startWatchdog(); });
   return QApplication::exec();
 }
