@@ -74,6 +74,8 @@ pid_t start(const std::vector<std::string>& argv, int errorPipe = -1) {
     std::freopen("/dev/null", "w", stdout);
     if (errorPipe >= 0) {
       dup2(errorPipe, STDERR_FILENO);
+      // The line of the first page painted is a diagnostic the program writes only when asked.
+      setenv("QT_LOGGING_RULES", RAVAVIDIR_APP_ID ".app.info=true", 1);
     } else {
       std::freopen("/dev/null", "w", stderr);
     }

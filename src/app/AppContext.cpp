@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -54,7 +55,14 @@ bool AppContext::start(const QStringList& paths) {
   if (paths.isEmpty()) {
     controller_.newDocument();
   } else {
-    for (const QString& path : paths) controller_.openFile(path);
+    for (const QString& path : paths) {
+      // The document system would only find it unreadable.
+      if (!QFileInfo::exists(path)) {
+        prompts_.showError(QFileInfo(path).fileName(), tr("This file does not exist."));
+        continue;
+      }
+      controller_.openFile(path);
+    }
   }
   return !windows_.empty();
 }

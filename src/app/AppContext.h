@@ -35,7 +35,8 @@ class AppContext : public QObject {
   AppContext(document::DocumentPrompts& prompts, ui::FilePicker& picker, QObject* parent = nullptr);
   ~AppContext() override;
 
-  // Opens each path, or a new untitled document when there is none. False when no window opened.
+  // Opens each path, or a new untitled document when there is none; a path that fails (missing, unreadable,
+  // not a PDF) gets its alert. False when no window opened.
   bool start(const QStringList& paths);
 
   document::DocumentController& controller() { return controller_; }

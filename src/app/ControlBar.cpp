@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QSlider>
+#include <QSpacerItem>
 #include <QToolButton>
 
 #include <cmath>
@@ -26,6 +28,35 @@ namespace {
 
 // The pen width slider counts tenths of a point.
 constexpr int kWidthSteps = 10;
+// Between the page controls and the zoom controls, at the least.
+constexpr int kLeadingGap = 24;
+
+// The width a control takes in the bar: its size hint within its own bounds, never squeezed.
+int barWidth(const QWidget* widget) {
+  return widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize()).width();
+}
+
+// A menu item standing for a button of the bar: its text, or its help for a button that shows a symbol.
+void addButtonEntry(QMenu& menu, QToolButton* button) {
+  if (QAction* action = button->defaultAction()) {
+    menu.addAction(action);
+    return;
+  }
+  if (QMenu* own = button->menu()) {
+    own->setTitle(button->text());
+    own->menuAction()->setEnabled(button->isEnabled());
+    menu.addMenu(own);
+    return;
+  }
+  const bool symbolOnly = !button->icon().isNull() && !button->toolTip().isEmpty();
+  QAction* action = menu.addAction(button->icon(), symbolOnly ? button->toolTip() : button->text());
+  action->setEnabled(button->isEnabled());
+  action->setCheckable(button->isCheckable());
+  action->setChecked(button->isChecked());
+  QObject::connect(action, &QAction::triggered, button, [button] { button->click(); });
+}
+
+void addLabelEntry(QMenu& menu, QLabel* label) { menu.addAction(label->text())->setEnabled(false); }
 
 QIcon swatch(const QColor& color) {
   QPixmap pixmap(16, 16);
@@ -41,6 +72,14 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(10, 6, 10, 6);
   layout->setSpacing(8);
+  // The bar decides what it shows from its width, not the other way round.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+  thumbnails_ = new QToolButton;
+  thumbnails_->setAutoRaise(true);
+  thumbnails_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  thumbnails_->setDefaultAction(window_.thumbnailsToggle());
+  addControl(thumbnails_, [this](QMenu& menu) { addButtonEntry(menu, thumbnails_); });
 
   toolPicker_ = new QComboBox;
   toolPicker_->setAccessibleName(tr("Tool"));
@@ -52,10 +91,11 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   connect(toolPicker_, &QComboBox::activated, this, [this](int index) {
     if (const auto tool = editor::editorToolFromRawValue(toolPicker_->itemData(index).toString())) window_.setTool(*tool);
   });
-  layout->addWidget(toolPicker_);
+  addControl(toolPicker_, [this](QMenu& menu) { addToolEntries(menu); });
 
   fonts_ = addButton({}, tr("Fonts"), tr("Show every font installed on this computer for the selected text box"));
-  connect(fonts_, &QToolButton::clicked, this, [this] { window_.bus().post(command::showFonts); });
+  // With the document: the window whose box is selected opens its editor for the panel.
+  connect(fonts_, &QToolButton::clicked, this, [this] { window_.postCommand(command::showFonts); });
 
   markupControls_ = new QWidget;
   auto* markup = new QHBoxLayout(markupControls_);
@@ -84,7 +124,7 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   markup->addWidget(markupColor_);
   markup->addWidget(inkColor_);
   markup->addWidget(inkWidth_);
-  layout->addWidget(markupControls_);
+  addControl(markupControls_, [this](QMenu& menu) { addMarkupEntries(menu); });
 
   previous_ = addButton(QStringLiteral("go-previous"), QStringLiteral("‹"), tr("Previous page"));
   connect(previous_, &QToolButton::clicked, this,
@@ -95,8 +135,10 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   pageLabel_ = new QLabel;
   pageLabel_->setForegroundRole(QPalette::PlaceholderText);
   pageLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-  layout->addWidget(pageLabel_);
-  layout->addSpacing(24);
+  addControl(pageLabel_, [this](QMenu& menu) { addLabelEntry(menu, pageLabel_); });
+  leadingCount_ = controls_.size();
+  gap_ = new QSpacerItem(kLeadingGap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  layout->addSpacerItem(gap_);
   layout->addStretch(1);
 
   fit_ = addButton({}, tr("Fit"), tr("Fit page to window"));
@@ -108,7 +150,7 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   zoomLabel_ = new QLabel;
   zoomLabel_->setForegroundRole(QPalette::PlaceholderText);
   zoomLabel_->setMinimumWidth(36);
-  layout->addWidget(zoomLabel_);
+  addControl(zoomLabel_, [this](QMenu& menu) { addLabelEntry(menu, zoomLabel_); });
   find_ = addButton(QStringLiteral("edit-find"), tr("Find"), tr("Find in PDF"));
   connect(find_, &QToolButton::clicked, this, [this] { window_.setShowFind(!window_.showFind()); });
   pages_ = addButton({}, tr("Pages"), {});
@@ -121,6 +163,19 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   inspector_ = addButton(QStringLiteral("view-sidebar-right"), tr("Inspector"), tr("Inspector"));
   inspector_->setCheckable(true);
   connect(inspector_, &QToolButton::clicked, this, [this] { window_.setShowInspector(!window_.showInspector()); });
+
+  overflow_ = new QToolButton;
+  overflow_->setAutoRaise(true);
+  overflow_->setText(QStringLiteral("»"));
+  overflow_->setToolTip(tr("More controls"));
+  overflow_->setAccessibleName(tr("More controls"));
+  overflow_->setPopupMode(QToolButton::InstantPopup);
+  overflow_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+  overflowMenu_ = new QMenu(overflow_);
+  overflow_->setMenu(overflowMenu_);
+  connect(overflowMenu_, &QMenu::aboutToShow, this, &ControlBar::fillOverflowMenu);
+  overflow_->setVisible(false);
+  layout->addWidget(overflow_);
 }
 
 QToolButton* ControlBar::addButton(const QString& icon, const QString& text, const QString& help) {
@@ -136,8 +191,119 @@ QToolButton* ControlBar::addButton(const QString& icon, const QString& text, con
       button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
   }
-  layout()->addWidget(button);
+  addControl(button, [button](QMenu& menu) { addButtonEntry(menu, button); });
   return button;
+}
+
+void ControlBar::addControl(QWidget* widget, std::function<void(QMenu&)> addToMenu) {
+  controls_.push_back(Control{widget, true, false, std::move(addToMenu)});
+  layout()->addWidget(widget);
+}
+
+void ControlBar::setWanted(QWidget* widget, bool wanted) {
+  for (Control& control : controls_) {
+    if (control.widget == widget) control.wanted = wanted;
+  }
+}
+
+int ControlBar::widthOfShownControls(std::size_t count) const {
+  const int spacing = layout()->spacing();
+  int width = 0;
+  int shown = 0;
+  bool trailing = false;
+  for (std::size_t index = 0; index < count && index < controls_.size(); ++index) {
+    if (!controls_[index].wanted) continue;
+    width += barWidth(controls_[index].widget);
+    ++shown;
+    trailing = trailing || index >= leadingCount_;
+  }
+  return width + spacing * std::max(0, shown - 1) + (trailing ? kLeadingGap : 0);
+}
+
+void ControlBar::fitControls() {
+  const QMargins margins = layout()->contentsMargins();
+  const int available = width() - margins.left() - margins.right();
+  const int spacing = layout()->spacing();
+  std::size_t fitting = controls_.size();
+  if (widthOfShownControls(fitting) > available) {
+    const int overflowWidth = barWidth(overflow_) + spacing;
+    while (fitting > 0 && widthOfShownControls(fitting) + overflowWidth > available) --fitting;
+  }
+  bool anyOverflowed = false;
+  bool trailingShown = false;
+  for (std::size_t index = 0; index < controls_.size(); ++index) {
+    Control& control = controls_[index];
+    control.overflowed = control.wanted && index >= fitting;
+    anyOverflowed = anyOverflowed || control.overflowed;
+    control.widget->setVisible(control.wanted && !control.overflowed);
+    trailingShown = trailingShown || (index >= leadingCount_ && control.wanted && !control.overflowed);
+  }
+  overflow_->setVisible(anyOverflowed);
+  // The gap parts the page controls from the zoom controls; with none of those shown it would only take room.
+  if (gap_->sizeHint().width() != (trailingShown ? kLeadingGap : 0)) {
+    gap_->changeSize(trailingShown ? kLeadingGap : 0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout()->invalidate();
+  }
+}
+
+std::vector<QWidget*> ControlBar::overflowedControls() const {
+  std::vector<QWidget*> overflowed;
+  for (const Control& control : controls_) {
+    if (control.overflowed) overflowed.push_back(control.widget);
+  }
+  return overflowed;
+}
+
+void ControlBar::fillOverflowMenu() {
+  overflowMenu_->clear();
+  // The submenus made for the last showing; the Pages menu is its button's and stays.
+  qDeleteAll(overflowMenu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+  for (const Control& control : controls_) {
+    if (control.overflowed) control.addToMenu(*overflowMenu_);
+  }
+}
+
+void ControlBar::addToolEntries(QMenu& menu) {
+  QMenu* tools = menu.addMenu(tr("Tool"));
+  tools->setEnabled(toolPicker_->isEnabled());
+  for (int index = 0; index < toolPicker_->count(); ++index) {
+    QAction* entry = tools->addAction(toolPicker_->itemIcon(index), toolPicker_->itemText(index));
+    entry->setCheckable(true);
+    entry->setChecked(index == toolPicker_->currentIndex());
+    const QString raw = toolPicker_->itemData(index).toString();
+    connect(entry, &QAction::triggered, this, [this, raw] {
+      if (const auto tool = editor::editorToolFromRawValue(raw)) window_.setTool(*tool);
+    });
+  }
+}
+
+void ControlBar::addMarkupEntries(QMenu& menu) {
+  addButtonEntry(menu, markupColor_);
+  addButtonEntry(menu, inkColor_);
+  QMenu* widths = menu.addMenu(inkWidth_->toolTip());
+  for (int points = 1; points <= 8; ++points) {
+    QAction* entry = widths->addAction(tr("%1 pt").arg(points));
+    entry->setCheckable(true);
+    entry->setChecked(std::abs(window_.inkWidth() - points) < 1e-9);
+    connect(entry, &QAction::triggered, this, [this, points] { window_.setInkWidth(points); });
+  }
+}
+
+QSize ControlBar::sizeHint() const {
+  const QMargins margins = layout()->contentsMargins();
+  return QSize(widthOfShownControls(controls_.size()) + margins.left() + margins.right(),
+               layout()->sizeHint().height());
+}
+
+QSize ControlBar::minimumSizeHint() const {
+  // At the least the overflow button, which then holds every control.
+  const QMargins margins = layout()->contentsMargins();
+  return QSize(barWidth(overflow_) + margins.left() + margins.right(), layout()->minimumSize().height());
+}
+
+void ControlBar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitControls();
 }
 
 void ControlBar::pickColor(QColor current, void (DocumentWindow::*set)(const QColor&), const QString& title) {
@@ -160,7 +326,7 @@ void ControlBar::refresh() {
   toolPicker_->setCurrentIndex(toolPicker_->findData(editor::rawValue(window_.tool())));
   toolPicker_->setEnabled(!permissions.isLocked);
   fonts_->setEnabled(!permissions.isLocked);
-  markupControls_->setVisible(settings::value(settings::showMarkupControls));
+  setWanted(markupControls_, settings::value(settings::showMarkupControls));
   markupColor_->setIcon(swatch(window_.markupColor()));
   inkColor_->setIcon(swatch(window_.inkColor()));
   {
@@ -170,11 +336,13 @@ void ControlBar::refresh() {
   previous_->setEnabled(current > 0);
   next_->setEnabled(current + 1 < count);
   pageLabel_->setText(tr("Page %1 of %2").arg(current + 1).arg(count));
-  zoomLabel_->setVisible(!window_.zoom().isFit());
+  setWanted(zoomLabel_, !window_.zoom().isFit());
   zoomLabel_->setText(window_.zoom().label());
   pages_->setEnabled(!permissions.isLocked && permissions.allowsDocumentAssembly);
   print_->setEnabled(permissions.allowsPrinting);
   inspector_->setChecked(window_.showInspector());
+  // The texts and what is wanted changed the widths.
+  fitControls();
 }
 
 }  // namespace app

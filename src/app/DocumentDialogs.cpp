@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -112,7 +113,35 @@ void DocumentDialogs::showError(const QString& displayName, const QString& messa
   QMessageBox* box = warning(message, QMessageBox::Ok, window_);
   if (!displayName.isEmpty()) box->setInformativeText(displayName);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  if (window_) {
+    box->open();
+    return;
+  }
+  box->setWindowModality(Qt::ApplicationModal);
+  QObject::connect(box, &QObject::destroyed, &receiver_, [this, box] { alertClosed(box); });
+  alerts_.emplace_back(box);
+  if (alerts_.size() == 1) showNextAlert();
+}
+
+void DocumentDialogs::showNextAlert() {
+  while (!alerts_.empty() && !alerts_.front()) alerts_.pop_front();
+  if (!alerts_.empty()) alerts_.front()->show();
+}
+
+void DocumentDialogs::alertClosed(QMessageBox* gone) {
+  std::erase_if(alerts_, [gone](const QPointer<QMessageBox>& box) { return !box || box.data() == gone; });
+  showNextAlert();
+  if (!alerts_.empty()) return;
+  for (auto& done : std::exchange(whenDismissed_, {})) QTimer::singleShot(0, std::move(done));
+}
+
+void DocumentDialogs::whenAlertsDismissed(std::function<void()> done) {
+  std::erase_if(alerts_, [](const QPointer<QMessageBox>& box) { return !box; });
+  if (alerts_.empty()) {
+    QTimer::singleShot(0, std::move(done));
+    return;
+  }
+  whenDismissed_.push_back(std::move(done));
 }
 
 }  // namespace app

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "app/AppSettings.h"
@@ -92,6 +91,10 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
     return name;
   };
   stack->addWidget(banner_);
+  // Shown at the control bar's leading edge, over the column it opens and closes.
+  thumbnailsToggle_ = new QAction(themeIcon(QStringLiteral("view-sidebar-left")), tr("Thumbnails"), this);
+  thumbnailsToggle_->setCheckable(true);
+  connect(thumbnailsToggle_, &QAction::triggered, this, [this] { setShowThumbnails(!showThumbnails_); });
   thumbnailColumn_ = new ThumbnailSidebarPane;
   split_ = new ThumbnailSplit(thumbnailColumn_, makeEditorColumn());
   stack->addWidget(split_, 1);
@@ -117,13 +120,6 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
   passwordSheet_ = new PasswordSheet(document_);
   coverLayout->addWidget(passwordSheet_, 0, Qt::AlignCenter);
   passwordCover_->setVisible(false);
-
-  auto* toolbar = addToolBar(tr("Window"));
-  toolbar->setObjectName(QStringLiteral("windowToolbar"));
-  toolbar->setMovable(false);
-  thumbnailsToggle_ = toolbar->addAction(themeIcon(QStringLiteral("view-sidebar-left")), tr("Thumbnails"));
-  thumbnailsToggle_->setCheckable(true);
-  connect(thumbnailsToggle_, &QAction::triggered, this, [this] { setShowThumbnails(!showThumbnails_); });
 
   canvas_->viewport()->installEventFilter(this);
   liveText_ = new LiveText(this);
@@ -371,6 +367,10 @@ void DocumentWindow::commandPosted(const QString& name, const QVariant& object, 
   }
   // One font panel for the process: any window may show it.
   if (name == command::showFonts) {
+    // The panel acts on the box being edited: a box only selected here is opened for editing first.
+    if (documentObject(object) == document_ && !canvas_->inlineEditor()) {
+      if (const auto box = canvas_->selectedFreeText.lock()) canvas_->beginInlineEditing(box);
+    }
     ui::FontPanel::shared().show();
     return;
   }

@@ -37,8 +37,7 @@ InspectorFieldList::InspectorFieldList(document::PDFFileDocument* document, ui::
   inspector::makeSecondary(classNamesDescription_);
   classLayout->addWidget(classNamesDescription_);
   goToFirstNamePage_ = new QPushButton(QStringLiteral("Go to first name page"), classNames_);
-  goToFirstNamePage_->setFlat(true);
-  goToFirstNamePage_->setCursor(Qt::PointingHandCursor);
+  inspector::makeLink(goToFirstNamePage_);
   classLayout->addWidget(goToFirstNamePage_, 0, Qt::AlignLeft);
   auto* classNameRowsBox = new QWidget(classNames_);
   classNameRows_ = stack(classNameRowsBox, 8);

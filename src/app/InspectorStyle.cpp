@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 
 namespace app::inspector {
 namespace {
@@ -45,6 +46,17 @@ void makeSecondary(QWidget* widget) {
   palette.setColor(QPalette::Text, palette.color(QPalette::PlaceholderText));
   palette.setColor(QPalette::ButtonText, palette.color(QPalette::PlaceholderText));
   widget->setPalette(palette);
+}
+
+void makeLink(QPushButton* button) {
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  QFont font = button->font();
+  font.setUnderline(true);
+  button->setFont(font);
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, palette.color(QPalette::Link));
+  button->setPalette(palette);
 }
 
 }  // namespace app::inspector

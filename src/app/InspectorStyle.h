@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace app::inspector {
@@ -21,5 +22,7 @@ QLabel* headingLabel(const QString& text, QWidget* parent = nullptr);
 QLabel* captionLabel(const QString& text, QWidget* parent = nullptr);
 // Draws the widget's text in the secondary colour.
 void makeSecondary(QWidget* widget);
+// A borderless button shown as a link: the link colour, underlined, the pointing hand over it.
+void makeLink(QPushButton* button);
 
 }  // namespace app::inspector

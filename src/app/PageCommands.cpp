@@ -82,8 +82,8 @@ void insertImagePage(document::PDFFileDocument& document, const QString& path) {
   try {
     pdf.insertImagePage(index, *png);
   } catch (const std::exception&) {
+    return;  // no page came of it: the document is as it was
   }
-  // Reported also when no page came of a loaded image.
   document.documentDidChange();
 }
 

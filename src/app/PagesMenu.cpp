@@ -51,9 +51,12 @@ void PagesMenu::fillMenu() {
 void PagesMenu::insertImage() {
   QStringList types;
   for (const QByteArray& type : QImageReader::supportedMimeTypes()) types << QString::fromLatin1(type);
-  picker_.pickFilesToOpen(&window_, types, [window = QPointer(&window_)](const QStringList& paths) {
-    if (window && !paths.isEmpty()) PageCommands::insertImagePage(*window->document(), paths.front());
-  });
+  picker_.pickFilesToOpen(
+      &window_, types,
+      [window = QPointer(&window_)](const QStringList& paths) {
+        if (window && !paths.isEmpty()) PageCommands::insertImagePage(*window->document(), paths.front());
+      },
+      tr("Images"));
 }
 
 void PagesMenu::merge() {

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdio>
+
 #include "app/AppContext.h"
+#include "app/DiagnosticLogging.h"
 #include "app/DocumentDialogs.h"
+#include "app/GraphicalDisplay.h"
 #include "document/PageImageCaches.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProcessHeap.h"
@@ -14,7 +18,14 @@
 
 int main(int argc, char** argv) {
   core::keepFreedHeapMemory();
+  app::quietDiagnosticLogging();
+  if (!app::displayNamedHere(argc, argv)) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(app::noDisplayMessage()));
+    return 1;
+  }
+  app::PlatformStartGuard platformStart;
   QApplication application(argc, argv);
+  platformStart.started();
   QApplication::setApplicationName("RAV Avidir");
   QApplication::setOrganizationName("RAVAvidir");
   QApplication::setDesktopFileName(core::applicationId());
@@ -39,6 +50,10 @@ int main(int argc, char** argv) {
   // Watches for stalls before the first file opens: an opening that never ends is a stall too, answered
   // once the event loop runs.
   watchdog::MainThreadWatchdog::startWatchdog();
-  if (!context.start(QApplication::arguments().mid(1))) return 1;
+  if (!context.start(QApplication::arguments().mid(1))) {
+    // Nothing opened: the program ends, unsuccessfully, once the user has read why in each alert.
+    dialogs.whenAlertsDismissed([] { QCoreApplication::exit(1); });
+    return QApplication::exec();
+  }
   return QApplication::exec();
 }

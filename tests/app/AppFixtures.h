@@ -25,8 +25,10 @@ class ListedFiles : public ui::FilePicker {
  public:
   std::deque<QStringList> answers;
   int asked = 0;
-  void pickFilesToOpen(QWidget*, const QStringList&, Answer answer) override {
+  QString lastTypesTitle;
+  void pickFilesToOpen(QWidget*, const QStringList&, Answer answer, const QString& typesTitle) override {
     ++asked;
+    lastTypesTitle = typesTitle;
     QStringList paths;
     if (!answers.empty()) {
       paths = answers.front();

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -158,6 +159,36 @@ TEST_F(DocumentDialogs, AnErrorIsShownWithoutWaitingForTheUser) {
   EXPECT_EQ(box->informativeText(), "Raport.pdf");
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
   box->accept();
+}
+
+// Files that failed to open before any window was there: the application's alerts, one after the other,
+// and word once the user has dismissed the last.
+TEST(DocumentDialogsWithoutAWindow, ErrorsAreTheApplicationsOneAtATime) {
+  app::DocumentDialogs dialogs;
+  int dismissed = 0;
+  dialogs.showError("Zepsuty.pdf", "This file is not a valid PDF.");
+  dialogs.showError("Brak.pdf", "This file does not exist.");
+  dialogs.whenAlertsDismissed([&] { ++dismissed; });
+  for (const char* name : {"Zepsuty.pdf", "Brak.pdf"}) {
+    SCOPED_TRACE(name);
+    QMessageBox* box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->informativeText(), name);
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(box->parentWidget(), nullptr);
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) shown += qobject_cast<QMessageBox*>(widget) && widget->isVisible();
+    EXPECT_EQ(shown, 1) << "one alert at a time";
+    QTest::keyClick(box, Qt::Key_Return);
+    settle();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(dismissed, 1);
+  // Nothing up: word comes on the next turn.
+  dialogs.whenAlertsDismissed([&] { ++dismissed; });
+  EXPECT_EQ(dismissed, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dismissed, 2);
 }
 
 }  // namespace

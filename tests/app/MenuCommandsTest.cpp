@@ -229,7 +229,7 @@ TEST(MenuCommands, ACommandWithoutADocumentChangesNothing) {
   EXPECT_EQ(application.finished, 0);
 }
 
-// The font panel is the process's: its key and the control bar's button (which names no document) show it.
+// The font panel is the process's: its key and a post that names no document show it.
 TEST(MenuCommands, ShowFontsShowsTheFontPanel) {
   Application application;
   ASSERT_TRUE(application.context.start({}));
