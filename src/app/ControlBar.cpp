@@ -102,18 +102,22 @@ ControlBar::ControlBar(DocumentWindow& window) : window_(window) {
   markup->setContentsMargins(0, 0, 0, 0);
   markup->setSpacing(8);
   // A swatch that opens the colour dialog on the window's colour; the title shows only in the dialog.
-  const auto colorButton = [this](const QString& title, const QString& help, QColor (DocumentWindow::*get)() const,
-                                  void (DocumentWindow::*set)(const QColor&)) {
+  // Plain closures, not pointers to members: GCC 12 with the address and undefined-behaviour sanitizers
+  // miscompiles a member pointer called from a slot (an uninitialised read that crashed the picker).
+  using ColorSetter = std::function<void(const QColor&)>;
+  const auto colorButton = [this](const QString& title, const QString& help, std::function<QColor()> get,
+                                  ColorSetter set) {
     auto* button = new QToolButton;
     button->setAccessibleName(title);
     button->setToolTip(help);
     button->setAutoRaise(true);
-    connect(button, &QToolButton::clicked, this, [this, title, get, set] { pickColor((window_.*get)(), set, title); });
+    connect(button, &QToolButton::clicked, this, [this, title, get, set] { pickColor(get(), set, title); });
     return button;
   };
-  markupColor_ = colorButton(tr("Markup"), tr("Highlight color"), &DocumentWindow::markupColor,
-                             &DocumentWindow::setMarkupColor);
-  inkColor_ = colorButton(tr("Ink"), tr("Draw and text color"), &DocumentWindow::inkColor, &DocumentWindow::setInkColor);
+  markupColor_ = colorButton(tr("Markup"), tr("Highlight color"), [this] { return window_.markupColor(); },
+                             [this](const QColor& color) { window_.setMarkupColor(color); });
+  inkColor_ = colorButton(tr("Ink"), tr("Draw and text color"), [this] { return window_.inkColor(); },
+                          [this](const QColor& color) { window_.setInkColor(color); });
   inkWidth_ = new QSlider(Qt::Horizontal);
   inkWidth_->setRange(1 * kWidthSteps, 8 * kWidthSteps);
   inkWidth_->setFixedWidth(80);
@@ -306,18 +310,19 @@ void ControlBar::resizeEvent(QResizeEvent* event) {
   fitControls();
 }
 
-void ControlBar::pickColor(QColor current, void (DocumentWindow::*set)(const QColor&), const QString& title) {
+void ControlBar::pickColor(QColor current, const std::function<void(const QColor&)>& set, const QString& title) {
   auto* dialog = new QColorDialog(current, &window_);
   dialog->setWindowTitle(title);
   dialog->setOption(QColorDialog::ShowAlphaChannel, false);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QColorDialog::currentColorChanged, this, [this, set](const QColor& color) { (window_.*set)(color); });
-  connect(dialog, &QColorDialog::colorSelected, this, [this, set](const QColor& color) { (window_.*set)(color); });
+  connect(dialog, &QColorDialog::currentColorChanged, this, set);
+  connect(dialog, &QColorDialog::colorSelected, this, set);
   dialog->open();
 }
 
 void ControlBar::refresh() {
   document::PDFFileDocument* document = window_.document();
+  if (!document) return;  // closed; the window goes next
   const document::PermissionSnapshot permissions = document::permissionSnapshot(*document->pdf());
   const int current = document->currentPageIndex();
   const int count = document->pdf()->pageCount();

@@ -72,7 +72,7 @@ class ControlBar : public QWidget {
   QToolButton* addButton(const QString& icon, const QString& text, const QString& help);
   void addControl(QWidget* widget, std::function<void(QMenu&)> addToMenu);
   void setWanted(QWidget* widget, bool wanted);
-  void pickColor(QColor current, void (DocumentWindow::*set)(const QColor&), const QString& title);
+  void pickColor(QColor current, const std::function<void(const QColor&)>& set, const QString& title);
   // Shows the controls that fit in the bar's width and moves the rest into the overflow menu.
   void fitControls();
   int widthOfShownControls(std::size_t count) const;

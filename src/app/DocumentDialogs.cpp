@@ -85,6 +85,23 @@ void DocumentDialogs::confirmOverwrite(const QString& path, Answer<bool> answer)
   confirm(box, QObject::tr("Replace"), std::move(answer));
 }
 
+void DocumentDialogs::askAboutChangedFile(const QString& displayName, Answer<ChangedFileAnswer> answer) {
+  QMessageBox* box = warning(
+      QObject::tr("“%1” was changed by another program since you opened or last saved it.").arg(displayName),
+      QMessageBox::Cancel, window_);
+  box->setInformativeText(QObject::tr("Saving over it replaces the other program’s version with yours. "
+                                      "Save As… keeps both."));
+  QPushButton* over = box->addButton(QObject::tr("Save Over It"), QMessageBox::DestructiveRole);
+  QPushButton* elsewhere = box->addButton(QObject::tr("Save As…"), QMessageBox::AcceptRole);
+  box->setDefaultButton(elsewhere);
+  const auto read = [box, over, elsewhere](int) {
+    if (box->clickedButton() == over) return ChangedFileAnswer::saveOver;
+    if (box->clickedButton() == elsewhere) return ChangedFileAnswer::saveAs;
+    return ChangedFileAnswer::cancel;
+  };
+  ask<ChangedFileAnswer>(box, read, std::move(answer), ChangedFileAnswer::cancel);
+}
+
 void DocumentDialogs::confirmRevert(const QString& displayName, Answer<bool> answer) {
   QMessageBox* box = warning(QObject::tr("Do you want to revert “%1” to the last saved version?").arg(displayName),
                              QMessageBox::Cancel, window_);

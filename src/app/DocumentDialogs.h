@@ -1,6 +1,6 @@
 #pragma once
 // The document system's questions as dialogs: a PDF save dialog, the close question, the overwrite and
-// revert confirmations and error alerts, each titled "RAV Avidir" and modal to the given window only. A
+// revert confirmations, the question about a file another program changed, and error alerts, each titled "RAV Avidir" and modal to the given window only. A
 // dialog is opened and left to the window's event loop; its answer comes when the user gives it, or as a
 // cancel when the window closes first.
 
@@ -26,6 +26,7 @@ class DocumentDialogs : public document::DocumentPrompts {
   void askToSaveChanges(const QString& displayName, Answer<CloseAnswer> answer) override;
   void askSavePath(const QString& proposedPath, Answer<QString> answer) override;
   void confirmOverwrite(const QString& path, Answer<bool> answer) override;
+  void askAboutChangedFile(const QString& displayName, Answer<ChangedFileAnswer> answer) override;
   void confirmRevert(const QString& displayName, Answer<bool> answer) override;
   // With no window to sit on (a file that failed to open before any window was there) the alert is the
   // application's: modal to all of it, one such alert at a time.

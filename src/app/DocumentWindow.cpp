@@ -140,6 +140,8 @@ DocumentWindow::DocumentWindow(document::PDFFileDocument* document, document::Do
 
 DocumentWindow::~DocumentWindow() = default;
 
+document::PDFFileDocument* DocumentWindow::document() const { return document_; }
+
 QWidget* DocumentWindow::makeEditorColumn() {
   auto* column = new QWidget;
   auto* layout = new QVBoxLayout(column);
@@ -217,6 +219,9 @@ void DocumentWindow::showInspectorOfDocument() {
 
 void DocumentWindow::closeForGood() {
   closingForGood_ = true;
+  // The document is deleted right after this; the window goes a turn later and follows nothing meanwhile.
+  disconnect(&core::Settings::shared(), nullptr, this, nullptr);
+  disconnect(&bus_, nullptr, this, nullptr);
   close();
 }
 
@@ -226,7 +231,9 @@ void DocumentWindow::documentChanged() {
   controlBar_->refresh();
 }
 
-bool DocumentWindow::isLocked() const { return document::permissionSnapshot(*document_->pdf()).isLocked; }
+bool DocumentWindow::isLocked() const {
+  return document_ && document::permissionSnapshot(*document_->pdf()).isLocked;
+}
 
 QString DocumentWindow::documentTitle() const {
   return app::documentTitle(controller_.filePath(document_), notices_.preservedDisplayName, controller_.displayName(document_));
@@ -240,7 +247,7 @@ void DocumentWindow::setPreservedDisplayName(std::optional<QString> name) {
 void DocumentWindow::retitle() {
   setWindowTitle(documentTitle() + QStringLiteral("[*]"));
   // The edited mark is the document's own, never the undo history's: an undone fill leaves it edited.
-  setWindowModified(document_->isEdited());
+  if (document_) setWindowModified(document_->isEdited());
 }
 
 void DocumentWindow::setTool(editor::EditorTool tool) {
@@ -319,6 +326,7 @@ void DocumentWindow::settingChanged(const QString& key) {
 }
 
 void DocumentWindow::postCommand(const QString& name) const {
+  if (!document_) return;
   // Commands that write, print or close the document take the text still in the page's editor with them:
   // Ctrl+S while typing into a box must save what the box shows.
   if (name == command::save || name == command::saveAs || name == command::print ||

@@ -63,7 +63,8 @@ class DocumentWindow : public QMainWindow {
                  ui::CommandBus& bus, QWidget* parent = nullptr);
   ~DocumentWindow() override;
 
-  document::PDFFileDocument* document() const { return document_; }
+  // Null once the document has closed, while the window is on its way out.
+  document::PDFFileDocument* document() const;
   // The document's undo history; a revert starts it afresh.
   ui::UndoManager& undoManager() const { return *undoManager_; }
   // After a revert: shows `document` in place of the one before, keeping this window's view state.
@@ -183,7 +184,8 @@ class DocumentWindow : public QMainWindow {
   void stateChanged();
   void placePasswordCover();
 
-  document::PDFFileDocument* document_;
+  // Null from the moment the document system deletes the document: the window goes one turn later.
+  QPointer<document::PDFFileDocument> document_;
   document::DocumentController& controller_;
   ui::CommandBus& bus_;
   std::unique_ptr<ui::UndoManager> undoManager_;

@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -50,7 +52,8 @@ class RecognitionRun : public QObject {
 
   ~RecognitionRun() override {
     delete progress_;
-    // A page still read finishes before its worker goes.
+    // A page still being read stops at its next word.
+    stop_->store(true);
     workers_.clear();
   }
 
@@ -65,9 +68,9 @@ class RecognitionRun : public QObject {
       const int index = pending_.front();
       pending_.pop_front();
       ++inFlight_;
-      workers_[next_++ % workers_.size()]->enqueue([this, reader = reader_, index] {
-        auto image = document::renderForRecognition(*reader, index);
-        auto words = image ? document::TextRecognition::recognise(image->image, image->dotsPerInch)
+      workers_[next_++ % workers_.size()]->enqueue([this, reader = reader_, index, stop = stop_] {
+        auto image = stop->load() ? std::nullopt : document::renderForRecognition(*reader, index);
+        auto words = image ? document::TextRecognition::recognise(image->image, image->dotsPerInch, stop.get())
                            : std::vector<document::TextRecognition::Word>();
         auto shared = image ? std::make_shared<const document::RecognitionImage>(std::move(*image)) : nullptr;
         core::postToMain(this, [this, shared, index, words = std::move(words)] {
@@ -94,6 +97,8 @@ class RecognitionRun : public QObject {
   void finish(bool completed) {
     if (finished_) return;
     finished_ = true;
+    // Pages still being read are of no use now; their engines stop at the next word.
+    if (!completed) stop_->store(true);
     if (progress_) progress_->hide();
     // The caller writes the copy (or nothing) before this run goes.
     if (done_) std::exchange(done_, nullptr)(completed);
@@ -103,6 +108,7 @@ class RecognitionRun : public QObject {
   std::shared_ptr<pdf::Document> copy_;
   std::shared_ptr<pdf::Reader> reader_;
   std::function<void(bool)> done_;
+  const std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::deque<int> pending_;
   std::vector<std::unique_ptr<core::SerialQueue>> workers_;
   QPointer<QProgressDialog> progress_;

@@ -15,8 +15,11 @@ namespace app {
 LiveText::LiveText(QObject* parent)
     : QObject(parent), worker_(std::make_unique<core::SerialQueue>("LiveText")) {}
 
-// The worker goes first: a page it is reading is finished before the rest goes.
-LiveText::~LiveText() { worker_.reset(); }
+// The worker goes first, told to stop the page it reads, so that closing does not wait for the engine.
+LiveText::~LiveText() {
+  stop_->store(true);
+  worker_.reset();
+}
 
 void LiveText::setDocument(document::PDFFileDocument* document) {
   restoreOwnTexts();
@@ -72,8 +75,8 @@ void LiveText::readNext() {
     if (!image) continue;
     inFlight_ = true;
     auto shared = std::make_shared<const document::RecognitionImage>(std::move(*image));
-    worker_->enqueue([this, shared, index, id, generation, round = round_] {
-      auto words = document::TextRecognition::recognise(shared->image, shared->dotsPerInch);
+    worker_->enqueue([this, shared, index, id, generation, round = round_, stop = stop_] {
+      auto words = document::TextRecognition::recognise(shared->image, shared->dotsPerInch, stop.get());
       core::postToMain(this, [this, shared, words = std::move(words), index, id, generation, round] {
         inFlight_ = false;
         const auto lines = document::placeRecognisedWords(*shared, words);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -65,6 +66,8 @@ class LiveText : public QObject {
   bool inFlight_ = false;
   std::uint64_t round_ = 0;  // results of an earlier round are kept but not shown
   std::map<core::Uuid, Read> cache_;
+  // Set when this goes: the page being read stops at its next word.
+  const std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<core::SerialQueue> worker_;
 };
 

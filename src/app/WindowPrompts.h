@@ -25,6 +25,9 @@ class WindowPrompts : public document::DocumentPrompts {
   void confirmOverwrite(const QString& path, Answer<bool> answer) override {
     prompts_.confirmOverwrite(path, std::move(answer));
   }
+  void askAboutChangedFile(const QString& displayName, Answer<ChangedFileAnswer> answer) override {
+    prompts_.askAboutChangedFile(displayName, std::move(answer));
+  }
   void confirmRevert(const QString& displayName, Answer<bool> answer) override {
     prompts_.confirmRevert(displayName, std::move(answer));
   }

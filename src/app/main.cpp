@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -48,12 +47,13 @@ int main(int argc, char** argv) {
   // document has, which the document system has settled already.
   QObject::connect(&context, &app::AppContext::finished, &application, [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
+  // Watches for stalls before the first file opens: an opening that never ends is a stall too, answered
+  // once the event loop runs.
+  watchdog::MainThreadWatchdog::startWatchdog();
   if (!context.start(QApplication::arguments().mid(1))) {
     // Nothing opened: the program ends, unsuccessfully, once the user has read why in each alert.
     dialogs.whenAlertsDismissed([] { QCoreApplication::exit(1); });
     return QApplication::exec();
   }
-  // Watches for stalls from the first turn of the event loop on.
-  QTimer::singleShot(0, &application, [] { watchdog::MainThreadWatchdog::startWatchdog(); });
   return QApplication::exec();
 }

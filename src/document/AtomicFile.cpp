@@ -1,8 +1,13 @@
 #include "document/AtomicFile.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <system_error>
 
 #include "platform/core/AtomicFile.h"
 
@@ -31,19 +36,27 @@ QString resolvedWriteTarget(const QString& path) {
   throw FileWriteError(describe(path, QStringLiteral("too many levels of symbolic links")));
 }
 
-void writeFileAtomically(const QString& path, core::ByteView bytes) {
-  writeFileAtomically(path, std::span<const core::ByteView>(&bytes, 1));
+std::optional<FileStamp> writeFileAtomically(const QString& path, core::ByteView bytes) {
+  return writeFileAtomically(path, std::span<const core::ByteView>(&bytes, 1));
 }
 
-void writeFileAtomically(const QString& path, std::span<const core::ByteView> parts) {
+std::optional<FileStamp> writeFileAtomically(const QString& path, std::span<const core::ByteView> parts) {
   const QString target = resolvedWriteTarget(path);
+  const QByteArray name = QFile::encodeName(target);
   const QFileInfo existing(target);
   if (existing.exists() && !existing.isFile())
-    throw FileWriteError(describe(path, QStringLiteral("not a regular file")));
-  if (existing.exists() && !existing.isWritable())
-    throw FileWriteError(describe(path, QStringLiteral("permission denied")));
-  const core::AtomicWriteResult result = core::writeFileAtomically(QFile::encodeName(target).toStdString(), parts);
-  if (!result) throw FileWriteError(describe(path, QString::fromStdString(result.reason)));
+    throw FileWriteError(describe(path, QStringLiteral("not a regular file")), EISDIR, target);
+  // access() tells a read-only file system (EROFS) from a file this user may not write (EACCES).
+  if (existing.exists() && ::access(name.constData(), W_OK) != 0) {
+    const int code = errno;
+    throw FileWriteError(describe(path, QString::fromStdString(std::generic_category().message(code))), code, target);
+  }
+  const core::AtomicWriteResult result = core::writeFileAtomically(name.toStdString(), parts);
+  if (!result) throw FileWriteError(describe(path, QString::fromStdString(result.reason)), result.code, target);
+  struct stat written {};
+  // The file just renamed into place; should it be gone already, the next save has nothing to compare with.
+  if (::stat(name.constData(), &written) != 0) return std::nullopt;
+  return FileStamp::of(written, parts);
 }
 
 }  // namespace document

@@ -10,25 +10,37 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 
+#include "document/FileStamp.h"
 #include "platform/core/Bytes.h"
 
 namespace document {
 
 class FileWriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `code`: the errno behind the failure, 0 when there is none; `target`: the file that was to be replaced.
+  FileWriteError(const std::string& what, int code = 0, QString target = {})
+      : std::runtime_error(what), code_(code), target_(std::move(target)) {}
+  int code() const { return code_; }
+  const QString& target() const { return target_; }
+
+ private:
+  int code_;
+  QString target_;
 };
 
 // The file a write to `path` replaces: the end of its chain of symbolic links, else `path` itself.
 QString resolvedWriteTarget(const QString& path);
 
 // Throws FileWriteError with the reason when the bytes could not be written; the target is then unchanged.
-void writeFileAtomically(const QString& path, core::ByteView bytes);
+// Returns the stamp of the file written (none when it could not be read back).
+std::optional<FileStamp> writeFileAtomically(const QString& path, core::ByteView bytes);
 // The same for a file made of several runs of bytes, written one after the other as one file, so that a
 // file that begins with bytes already held is never copied into one buffer first.
-void writeFileAtomically(const QString& path, std::span<const core::ByteView> parts);
+std::optional<FileStamp> writeFileAtomically(const QString& path, std::span<const core::ByteView> parts);
 
 }  // namespace document

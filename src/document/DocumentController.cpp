@@ -95,10 +95,12 @@ QString DocumentController::nextUntitledName() const {
   }
 }
 
-PDFFileDocument* DocumentController::adopt(std::unique_ptr<PDFFileDocument> document, const QString& path) {
+PDFFileDocument* DocumentController::adopt(std::unique_ptr<PDFFileDocument> document, const QString& path,
+                                           std::optional<FileStamp> stamp) {
   auto entry = std::make_unique<Entry>();
   entry->number = nextEntryNumber_++;
   entry->document = std::move(document);
+  entry->stamp = stamp;
   PDFFileDocument* raw = entry->document.get();
   Entry& added = *entries_.emplace_back(std::move(entry));
   if (path.isEmpty()) {
@@ -130,7 +132,9 @@ PDFFileDocument* DocumentController::openFile(const QString& path) {
   }
   const QString name = QFileInfo(path).fileName();
   try {
-    return adopt(PDFFileDocument::initWithContents(regularFileContents(path)), path);
+    FileStamp read;
+    const std::optional<core::Bytes> contents = regularFileContents(path, &read);
+    return adopt(PDFFileDocument::initWithContents(contents), path, read);
   } catch (const UserError& error) {
     prompts_.showError(name, errorDescription(error.error()));
     return nullptr;
@@ -158,14 +162,16 @@ bool DocumentController::replaceBySavedFile(std::uint64_t number) {
   // Closed, moved out of reach or being saved while the question was open: nothing to go back to now.
   if (!canRevert(entry)) return false;
   std::unique_ptr<PDFFileDocument> reverted;
+  FileStamp read;
   try {
-    reverted = PDFFileDocument::initWithContents(regularFileContents(entry->filePath));
+    reverted = PDFFileDocument::initWithContents(regularFileContents(entry->filePath, &read));
   } catch (const UserError& error) {
     prompts_.showError(entry->displayName, errorDescription(error.error()));
     return false;
   }
   std::unique_ptr<PDFFileDocument> previous = std::move(entry->document);
   entry->document = std::move(reverted);
+  entry->stamp = read;
   watcher_->forget(previous.get());
   watcher_->follow(entry->document.get(), entry->filePath);
   emit documentReplaced(previous.get(), entry->document.get());

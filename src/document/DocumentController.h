@@ -25,10 +25,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/DocumentPrompts.h"
 #include "document/DocumentSaver.h"
+#include "document/FileStamp.h"
 
 namespace core {
 class SerialQueue;
@@ -113,7 +115,8 @@ class DocumentController : public QObject {
       if (alive) step(std::move(value));
     };
   }
-  PDFFileDocument* adopt(std::unique_ptr<PDFFileDocument> document, const QString& path);
+  PDFFileDocument* adopt(std::unique_ptr<PDFFileDocument> document, const QString& path,
+                         std::optional<FileStamp> stamp = std::nullopt);
   QString nextUntitledName() const;
   QString proposedSavePath(const Entry& entry) const;
   // The save dialog, then ".pdf" added and a second overwrite question for a name the dialog did not see;
@@ -126,11 +129,16 @@ class DocumentController : public QObject {
   void closeNow(std::uint64_t number);
 
   // Saving (DocumentControllerSaving.cpp).
+  // Whether another program replaced or changed the entry's file since it was read or saved.
+  bool fileChangedElsewhere(const Entry& entry) const;
+  void changedFileAnswered(std::uint64_t number, DocumentPrompts::ChangedFileAnswer answer, Completion done);
   void writeDocument(Entry& entry, const QString& path, Completion done);
-  // What became of one write: the failure's message (empty on success), and whether the bytes written were
-  // a fallback package.
+  // What a write leaves for its completion: the failure, empty on success, and the plain reason the user is
+  // told; the stamp of the file written; whether the bytes written were a fallback package.
   struct WriteOutcome {
     QString failure;
+    QString reason;
+    std::optional<FileStamp> written;
     bool fellBack = false;
   };
   void finishDocumentSave(std::uint64_t number, const QString& path, bool wasEdited, const WriteOutcome& outcome,
@@ -139,7 +147,7 @@ class DocumentController : public QObject {
   // Runs `step` once the entry has no save in flight (at once when it has none or is closed).
   void afterSaves(std::uint64_t number, std::function<void()> step);
   void afterAllSaves(std::function<void()> step);
-  void reportFailure(const QString& displayName, const QString& failure);
+  void reportFailure(const QString& displayName, const QString& failure, const QString& reason = {});
 
   // Closing and quitting (DocumentClosing.cpp).
   void closeEntry(std::uint64_t number, Completion done);

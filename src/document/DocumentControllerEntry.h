@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/DocumentController.h"
+#include "document/FileStamp.h"
 #include "document/PDFFileDocument.h"
 
 namespace document {
@@ -21,6 +23,8 @@ struct DocumentController::Entry {
   QString displayName;
   // The path the file had when it went out of reach; it is reattached when that path is readable again.
   QString lostPath;
+  // The file at `filePath` as it was read or last saved; none when that is not known.
+  std::optional<FileStamp> stamp;
   bool movedOut = false;
   int savesInFlight = 0;
   std::vector<std::function<void()>> afterSaves;

@@ -7,6 +7,8 @@
 #include "document/AtomicFile.h"
 #include "document/DocumentControllerEntry.h"
 #include "document/FileReachWatcher.h"
+#include "document/FileStamp.h"
+#include "document/WriteFailureReason.h"
 #include "document/RAVAvidirError.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
@@ -33,6 +35,37 @@ void DocumentController::save(PDFFileDocument* document, Completion done) {
   }
   if (entry->filePath.isEmpty()) {
     saveAs(document, std::move(done));
+    return;
+  }
+  if (fileChangedElsewhere(*entry)) {
+    qCWarning(lcSave, "%s changed on disk since it was read or saved; asking before writing",
+              qUtf8Printable(entry->filePath));
+    prompts_.askAboutChangedFile(entry->displayName,
+                                 onAnswer<DocumentPrompts::ChangedFileAnswer>(
+                                     [this, number = entry->number, done](DocumentPrompts::ChangedFileAnswer answer) {
+                                       changedFileAnswered(number, answer, done);
+                                     }));
+    return;
+  }
+  writeDocument(*entry, entry->filePath, std::move(done));
+}
+
+bool DocumentController::fileChangedElsewhere(const Entry& entry) const {
+  // A save of ours still on its way replaces the file itself; it was asked about when it began.
+  if (!entry.stamp || entry.savesInFlight > 0) return false;
+  return compareWithFile(*entry.stamp, resolvedWriteTarget(entry.filePath)) == FileSince::changed;
+}
+
+void DocumentController::changedFileAnswered(std::uint64_t number, DocumentPrompts::ChangedFileAnswer answer,
+                                             Completion done) {
+  Entry* entry = entryWithNumber(number);
+  // Closed, or moved out of reach while the question was open.
+  if (!entry || answer == DocumentPrompts::ChangedFileAnswer::cancel) {
+    if (done) done(false);
+    return;
+  }
+  if (answer == DocumentPrompts::ChangedFileAnswer::saveAs || entry->filePath.isEmpty()) {
+    saveAs(entry->document.get(), std::move(done));
     return;
   }
   writeDocument(*entry, entry->filePath, std::move(done));
@@ -75,7 +108,7 @@ void DocumentController::saveCopy(const QString& proposedName, CopyJobMaker make
         return;
       }
       enqueueWrite(std::move(job), path, [this, path, done](const WriteOutcome& outcome) {
-        if (!outcome.failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), outcome.failure);
+        if (!outcome.failure.isEmpty()) reportFailure(QFileInfo(path).fileName(), outcome.failure, outcome.reason);
         if (done) done(outcome.failure.isEmpty());
       });
     }));
@@ -109,13 +142,16 @@ void DocumentController::enqueueWrite(SaveJob job, const QString& path,
     WriteOutcome outcome;
     try {
       const SavedBytes bytes = job();
-      writeFileAtomically(path, bytes.parts());
+      outcome.written = writeFileAtomically(path, bytes.parts());
       outcome.fellBack = bytes.isFallbackPackage;
+    } catch (const FileWriteError& error) {
+      outcome.failure = QString::fromUtf8(error.what());
+      outcome.reason = plainWriteFailureReason(error.code(), error.target());
     } catch (const std::exception& error) {
       outcome.failure = QString::fromUtf8(error.what());
       if (outcome.failure.isEmpty()) outcome.failure = QStringLiteral("unknown error");
     }
-    core::postToMain(this, [this, outcome, finish = std::move(finish)] {
+    core::postToMain(this, [this, outcome = std::move(outcome), finish = std::move(finish)] {
       finish(outcome);
       if (--savesInFlight_ == 0) {
         std::vector<std::function<void()>> steps = std::move(idleSteps_);
@@ -144,11 +180,12 @@ void DocumentController::finishDocumentSave(std::uint64_t number, const QString&
       emit displayNameChanged(document);
       emit fileChanged(document);
     }
+    entry->stamp = outcome.written;
     // Saved, but not as other readers expect: the user hears of it at once, each time.
     if (outcome.fellBack) prompts_.showError(entry->displayName, fallbackSaveNotice(entry->displayName));
   } else {
     if (wasEdited) document->markEdited();
-    reportFailure(entry->displayName, failure);
+    reportFailure(entry->displayName, failure, outcome.reason);
   }
   std::vector<std::function<void()>> steps;
   if (--entry->savesInFlight == 0) steps.swap(entry->afterSaves);
@@ -157,9 +194,10 @@ void DocumentController::finishDocumentSave(std::uint64_t number, const QString&
   for (auto& step : steps) step();
 }
 
-void DocumentController::reportFailure(const QString& displayName, const QString& failure) {
+void DocumentController::reportFailure(const QString& displayName, const QString& failure, const QString& reason) {
   qCWarning(lcSave, "Saving %s failed: %s", qUtf8Printable(displayName), qUtf8Printable(failure));
-  prompts_.showError(displayName, errorDescription(RAVAvidirError::unwritable));
+  const QString message = errorDescription(RAVAvidirError::unwritable);
+  prompts_.showError(displayName, reason.isEmpty() ? message : message + QLatin1Char(' ') + reason);
 }
 
 void DocumentController::afterSaves(std::uint64_t number, std::function<void()> step) {

@@ -15,6 +15,7 @@ namespace document {
 class DocumentPrompts {
  public:
   enum class CloseAnswer { save, dontSave, cancel };
+  enum class ChangedFileAnswer { saveOver, saveAs, cancel };
   template <class Value>
   using Answer = std::function<void(Value)>;
 
@@ -27,6 +28,9 @@ class DocumentPrompts {
   virtual void askSavePath(const QString& proposedPath, Answer<QString> answer) = 0;
   // The chosen name was changed after the dialog (".pdf" added) and that file exists: replace it?
   virtual void confirmOverwrite(const QString& path, Answer<bool> answer) = 0;
+  // Another program replaced or changed the document's file since it was opened or last saved: write over
+  // that version, save to another file, or stop.
+  virtual void askAboutChangedFile(const QString& displayName, Answer<ChangedFileAnswer> answer) = 0;
   // Revert to the saved file, dropping the changes made since?
   virtual void confirmRevert(const QString& displayName, Answer<bool> answer) = 0;
   // A save, open or revert failed. Nothing waits for the user to read it.

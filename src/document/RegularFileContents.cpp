@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "document/FileStamp.h"
 #include "platform/core/InputLimits.h"
 
 namespace document {
@@ -16,7 +17,7 @@ bool isRegularFileWeRead(const struct stat& status) {
 
 }  // namespace
 
-std::optional<core::Bytes> regularFileContents(const QString& path) {
+std::optional<core::Bytes> regularFileContents(const QString& path, FileStamp* read) {
   // Before opening: opening a pipe for reading waits for a writer.
   struct stat status {};
   if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !isRegularFileWeRead(status)) return std::nullopt;
@@ -25,8 +26,9 @@ std::optional<core::Bytes> regularFileContents(const QString& path) {
   // Again on the opened file, which may not be the one the path named a moment ago.
   if (::fstat(file.handle(), &status) != 0 || !isRegularFileWeRead(status)) return std::nullopt;
   core::Bytes contents(static_cast<std::size_t>(status.st_size));
-  const qint64 read = file.read(reinterpret_cast<char*>(contents.data()), qint64(contents.size()));
-  if (read != qint64(contents.size())) return std::nullopt;  // shrank or failed while read
+  if (file.read(reinterpret_cast<char*>(contents.data()), qint64(contents.size())) != qint64(contents.size()))
+    return std::nullopt;  // shrank or failed while read
+  if (read) *read = FileStamp::of(status, contents);
   return contents;
 }
 

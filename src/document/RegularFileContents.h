@@ -11,6 +11,9 @@
 
 namespace document {
 
-std::optional<core::Bytes> regularFileContents(const QString& path);
+struct FileStamp;
+
+// `read`, when given, gets the stamp of the file the contents came from.
+std::optional<core::Bytes> regularFileContents(const QString& path, FileStamp* read = nullptr);
 
 }  // namespace document

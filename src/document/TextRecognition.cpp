@@ -4,6 +4,7 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include "platform/core/Log.h"
@@ -11,9 +12,15 @@
 
 namespace document::TextRecognition {
 
-std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch) {
+namespace {
+
+bool isCancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_acquire); }
+
+}  // namespace
+
+std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch, const std::atomic<bool>* cancel) {
   std::vector<Word> words;
-  if (image.width() <= 0 || image.height() <= 0) return words;
+  if (image.width() <= 0 || image.height() <= 0 || isCancelled(cancel)) return words;
   tesseract::TessBaseAPI engine;
   // Tesseract prints its progress and complaints on stderr unless sent elsewhere.
   engine.SetVariable("debug_file", "/dev/null");
@@ -27,7 +34,11 @@ std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch) {
   engine.SetPageSegMode(tesseract::PSM_AUTO);
   engine.SetImage(image.samples(), image.width(), image.height(), 4, image.stride());
   engine.SetSourceResolution(dotsPerInch);
-  if (engine.Recognize(nullptr) != 0) return words;
+  // Tesseract asks between words whether to stop.
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = [](void* flag, int) { return isCancelled(static_cast<const std::atomic<bool>*>(flag)); };
+  monitor.cancel_this = const_cast<std::atomic<bool>*>(cancel);
+  if (isCancelled(cancel) || engine.Recognize(cancel ? &monitor : nullptr) != 0 || isCancelled(cancel)) return words;
   std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
   if (!it) return words;
   do {

@@ -2,6 +2,7 @@
 // Recognises the words of a page image with Tesseract and its English data.
 // Each call uses its own engine, so calls on different threads do not meet.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Word {
 };
 
 // The words in reading order; none when the engine or its English data is missing, or nothing is read.
-std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch);
+// Once `cancel` is set the engine stops at its next word and nothing is returned: a window that closes or a
+// program that quits does not wait for a page being read.
+std::vector<Word> recognise(const gfx::Pixmap& image, int dotsPerInch, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace document::TextRecognition

@@ -15,13 +15,17 @@ bool hasPage(const pdf::Reader& document, std::int64_t pageNumber) {
   return pageNumber >= 1 && pageNumber <= document.pageCount();
 }
 
-std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t pageNumber) {
+std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t pageNumber,
+                                       const CancelFlag* cancel) {
   if (!hasPage(document, pageNumber)) return std::nullopt;
   const int index = static_cast<int>(pageNumber - 1);
   const std::optional<gfx::Rect> crop = document.pageBox(index, pdf::Box::crop);
   if (!crop) return std::nullopt;
-  BandPage page{document.recordContents(index), *crop, {}};
-  if (!page.contents) return std::nullopt;
+  fz_cookie cookie{};
+  std::optional<CancelFlag::CookieLink> cancelStopsRecording;
+  if (cancel) cancelStopsRecording.emplace(*cancel, cookie);
+  BandPage page{document.recordContents(index, &cookie), *crop, {}};
+  if (!page.contents || (cancel && cancel->isCancelled())) return std::nullopt;
   return page;
 }
 

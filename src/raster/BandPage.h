@@ -12,6 +12,7 @@ extern "C" {
 
 #include "platform/gfx/Rect.h"
 #include "platform/mupdf/Handles.h"
+#include "raster/CancelFlag.h"
 
 namespace pdf {
 class Reader;
@@ -27,8 +28,10 @@ struct BandPage {
   mupdf::DisplayListRef overlays;
 };
 
-// Page `pageNumber` (1-based) of the document; nothing when there is no such page or it cannot be read.
-std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t pageNumber);
+// Page `pageNumber` (1-based) of the document; nothing when there is no such page, it cannot be read, or
+// `cancel` (when given) was set: a page whose contents take minutes to record stops at once.
+std::optional<BandPage> recordBandPage(const pdf::Reader& document, std::int64_t pageNumber,
+                                       const CancelFlag* cancel = nullptr);
 // Whether the document has page `pageNumber` (1-based).
 bool hasPage(const pdf::Reader& document, std::int64_t pageNumber);
 

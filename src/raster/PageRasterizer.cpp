@@ -364,7 +364,7 @@ std::optional<RasterImage> render(const RasterPageSnapshot& snapshot, const Rend
 
   // One recording of the page serves both workers; it is read under the document's draw lock. What is painted
   // over it is recorded here too, with this thread's font owner.
-  std::optional<BandPage> page = recordBandPage(*document.pdf, snapshot.pageNumber);
+  std::optional<BandPage> page = recordBandPage(*document.pdf, snapshot.pageNumber, &cancelFlag);
   if (!page) return std::nullopt;
   page->overlays = recordOverlays(snapshot);
   RasterWorkerGate* primes = workers == 2 && worker.hasPage ? document.workerGate.get() : nullptr;

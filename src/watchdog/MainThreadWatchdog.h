@@ -9,8 +9,8 @@ class Watcher;
 
 namespace MainThreadWatchdog {
 
-// Starts the watchdog once the main event loop runs; later calls do nothing. From another thread the start
-// is queued on the main thread.
+// Starts the watchdog; its pings are answered once the main event loop runs. Later calls do nothing. From
+// another thread the start is queued on the main thread.
 void startWatchdog();
 
 // The process's watcher, made on first use and kept for the life of the process.

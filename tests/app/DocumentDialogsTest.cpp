@@ -87,6 +87,27 @@ TEST_F(DocumentDialogs, CloseQuestionHasSaveDontSaveAndCancel) {
   }
 }
 
+// Another program changed the file: Save As… is the default, writing over their version takes its own button.
+TEST_F(DocumentDialogs, ChangedFileQuestionOffersSaveAsSaveOverAndCancel) {
+  using Changed = document::DocumentPrompts::ChangedFileAnswer;
+  const std::pair<QString, Changed> cases[] = {
+      {"Save As…", Changed::saveAs}, {"Save Over It", Changed::saveOver}, {"Cancel", Changed::cancel}};
+  for (const auto& [button, expected] : cases) {
+    SCOPED_TRACE(button.toStdString());
+    std::optional<Changed> answer;
+    dialogs.askAboutChangedFile("Umowa.pdf", [&](Changed given) { answer = given; });
+    QMessageBox* box = openDialog<QMessageBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box->text().contains("Umowa.pdf"));
+    EXPECT_EQ(box->defaultButton()->text(), "Save As…");
+    clickButton(box, button);
+    EXPECT_EQ(answer, expected);
+    settle();
+  }
+}
+
 TEST_F(DocumentDialogs, OverwriteAndRevertNeedTheirOwnButton) {
   struct Case {
     const char* name;

@@ -313,3 +313,22 @@ TEST(DocumentWindow, TitleShowsTheEditedDocumentNotTheUndoHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unedited document closes at once and is deleted in that turn; its window goes a turn later. A settings
+// write in the same turn reaches the window and its canvas meanwhile, which must not touch the document.
+TEST(DocumentWindow, SettingChangedInTheTurnTheDocumentClosesTouchesNothingGone) {
+  Application application;
+  ASSERT_TRUE(application.context.start({}));
+  app::DocumentWindow* window = application.context.windows().front();
+  const QPointer<app::DocumentWindow> watched(window);
+  window->setTool(editor::EditorTool::draw);  // an update of the canvas is queued
+  application.context.controller().close(window->document());
+  app::settings::setValue(app::settings::showMarkupControls, true);
+  app::settings::setValue(app::settings::enableLiveText, true);
+  QTRY_VERIFY(watched.isNull());
+  app::settings::setValue(app::settings::showMarkupControls, false);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@ class ScriptedPrompts : public document::DocumentPrompts {
  public:
   std::deque<CloseAnswer> closeAnswers;  // an unscripted question is answered with Cancel
   std::deque<QString> savePaths;         // an unscripted dialog is cancelled
+  std::deque<ChangedFileAnswer> changedFileAnswers;  // unscripted: Cancel
   bool overwrite = true;
   bool revert = true;
   bool holdAnswers = false;
@@ -24,6 +25,7 @@ class ScriptedPrompts : public document::DocumentPrompts {
   QStringList closeQuestions;  // the display names asked about
   QStringList proposedPaths;
   QStringList overwriteQuestions;
+  QStringList changedFileQuestions;  // the display names asked about
   QStringList errors;  // "<display name>: <message>"
 
   // The questions asked and not answered yet.
@@ -48,6 +50,10 @@ class ScriptedPrompts : public document::DocumentPrompts {
   void confirmOverwrite(const QString& path, Answer<bool> answer) override {
     overwriteQuestions << path;
     ask([this, answer] { answer(overwrite); });
+  }
+  void askAboutChangedFile(const QString& displayName, Answer<ChangedFileAnswer> answer) override {
+    changedFileQuestions << displayName;
+    ask([this, answer] { answer(next(changedFileAnswers, ChangedFileAnswer::cancel)); });
   }
   void confirmRevert(const QString&, Answer<bool> answer) override {
     ask([this, answer] { answer(revert); });

@@ -1,5 +1,6 @@
 #include "platform/core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -27,7 +30,7 @@ constexpr std::size_t kKeptNameBytes = 200;
 // Large runs are written in pieces the kernel takes in one call.
 constexpr std::size_t kMostBytesPerWrite = std::size_t{1} << 30;
 
-AtomicWriteResult failed(int code) { return {Status::failed, std::generic_category().message(code)}; }
+AtomicWriteResult failed(int code) { return {Status::failed, std::generic_category().message(code), code}; }
 
 struct PathParts {
   std::string folder;  // "." for a bare name
@@ -49,15 +52,81 @@ std::string randomTail() {
   return tail;
 }
 
+// Temporary files are named "." + the target's name (at most kKeptNameBytes of it) + "." + 16 hex digits.
+std::string temporaryPrefix(const PathParts& parts) { return "." + parts.name.substr(0, kKeptNameBytes) + "."; }
+
+bool isTemporaryName(const std::string& entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + 16 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// When this process started, in the clock of file times; absent when /proc cannot tell.
+std::optional<timespec> processStart() {
+  static const std::optional<timespec> start = []() -> std::optional<timespec> {
+    // The start in clock ticks after boot (field 22 of /proc/self/stat), and the boot time from /proc/stat.
+    FILE* stat = std::fopen("/proc/self/stat", "re");
+    if (!stat) return std::nullopt;
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* afterName = read ? std::strrchr(line, ')') : nullptr;
+    if (!afterName) return std::nullopt;
+    unsigned long long ticks = 0;
+    // After the name: state, then fields 4 to 21, then the start time.
+    if (std::sscanf(afterName + 1, " %*c" " %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s"
+                                   " %llu", &ticks) != 1)
+      return std::nullopt;
+    FILE* system = std::fopen("/proc/stat", "re");
+    if (!system) return std::nullopt;
+    long long bootSeconds = -1;
+    while (std::fgets(line, sizeof line, system))
+      if (std::sscanf(line, "btime %lld", &bootSeconds) == 1) break;
+    std::fclose(system);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (bootSeconds < 0 || perSecond <= 0) return std::nullopt;
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(bootSeconds + static_cast<long long>(ticks / static_cast<unsigned long long>(perSecond)));
+    return at;
+  }();
+  return start;
+}
+
+// A process killed while writing leaves its temporary file; nothing else would ever remove it. Only files
+// last changed before this process started go: a write of another running process still changes its own.
+void removeStaleTemporaries(const PathParts& parts) {
+  const std::optional<timespec> start = processStart();
+  if (!start) return;
+  DIR* folder = ::opendir(parts.folder.c_str());
+  if (!folder) return;
+  const std::string prefix = temporaryPrefix(parts);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!isTemporaryName(entry->d_name, prefix)) continue;
+    struct stat status {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+      continue;
+    // Seconds only: the start time is known no finer, and a second's doubt keeps the file.
+    if (status.st_mtim.tv_sec < start->tv_sec - 1) ::unlinkat(::dirfd(folder), entry->d_name, 0);
+  }
+  ::closedir(folder);
+}
+
 // A new hidden file beside the target, open for writing; -1 with errno set when none could be made.
 int createTemporary(const PathParts& parts, mode_t mode, std::string& temporary) {
-  const std::string stem = parts.folder + "/." + parts.name.substr(0, kKeptNameBytes) + ".";
+  const std::string stem = parts.folder + "/" + temporaryPrefix(parts);
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     temporary = stem + randomTail();
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// A process gives a file away only with privileges, and to a group only when it is a member: what it may
+// not do leaves the file the saving user's, as a new file would be.
+void keepOwner(int fd, const struct stat& replaced) {
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0) return;
+  if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) return;
 }
 
 bool writeAll(int fd, std::span<const ByteView> parts) {
@@ -125,9 +194,13 @@ AtomicWriteResult writeFileAtomically(const std::string& path, std::span<const B
     exactMode = replaced.st_mode & 07777;
   }
 
+  removeStaleTemporaries(where);
   std::string temporary;
   const int fd = createTemporary(where, createMode, temporary);
   if (fd < 0) return failed(errno);
+  // Owner and group as the replaced file had them, before the mode: a change of owner clears set-id bits.
+  if (exists && S_ISREG(replaced.st_mode) && options.permissions == Permissions::keepOrUsual)
+    keepOwner(fd, replaced);
   int code = 0;
   if ((exactMode && ::fchmod(fd, *exactMode) != 0) || !writeAll(fd, parts) || ::fsync(fd) != 0) code = errno;
   if (::close(fd) != 0 && code == 0) code = errno;

@@ -3,6 +3,10 @@
 // is flushed to disk, renamed over the target, and then the folder is flushed too, so that neither a failure
 // at any moment nor a power cut leaves a half-written file or loses the new name.
 //
+// A replaced file keeps its owner and group where this process may set them. A temporary file that an
+// earlier write to the same target left behind (this writer's name for it, last changed before this process
+// started: a process killed while writing) is removed by the next write.
+//
 // Callers keep their own rules (which links to follow, which targets to refuse) and choose the permissions
 // and whether an existing file may be replaced. Any thread; Linux file systems.
 
@@ -32,6 +36,7 @@ struct AtomicWriteOptions {
 struct AtomicWriteResult {
   enum class Status { written, nameTaken, failed } status = Status::failed;
   std::string reason;  // for `failed`: what went wrong ("No space left on device"), without the path
+  int code = 0;        // for `failed`: the errno behind `reason`
 
   explicit operator bool() const { return status == Status::written; }
 };

@@ -164,11 +164,11 @@ std::optional<core::Bytes> Reader::pageContents(int index) const {
   }
 }
 
-mupdf::DisplayListRef Reader::recordContents(int index) const {
+mupdf::DisplayListRef Reader::recordContents(int index, fz_cookie* cookie) const {
   if (index < 0 || index >= pageCount()) return {};
   try {
     std::lock_guard lock(mutex_);
-    return recordPageContents(pdf_, pageIndex_, index);
+    return recordPageContents(pdf_, pageIndex_, index, cookie);
   } catch (const mupdf::Error& error) {
     qCInfo(lcDocument, "cannot record page %d: %s", index, error.what());
     return {};

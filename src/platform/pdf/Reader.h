@@ -61,8 +61,9 @@ class Reader {
   std::optional<core::Bytes> pageContents(int index) const;
 
   // The page's contents (no annotations) recorded once, in PDF user space (y up, as the page is written),
-  // not clipped: the caller clips to the box it draws. Nothing for a bad index or an unreadable page.
-  mupdf::DisplayListRef recordContents(int index) const;
+  // not clipped: the caller clips to the box it draws. Nothing for a bad index or an unreadable page. With a
+  // cookie, the recording stops once it is aborted (the list is then incomplete: the caller checks).
+  mupdf::DisplayListRef recordContents(int index, fz_cookie* cookie = nullptr) const;
   // The same, stopping early once `cookie` is aborted (the list is then incomplete: the caller checks the
   // cookie before keeping it); errors come out as mupdf::Error, for callers that show a page as failed.
   mupdf::DisplayListRef recordContentsOrThrow(int index, fz_cookie* cookie) const;

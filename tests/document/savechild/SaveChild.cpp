@@ -19,6 +19,9 @@ class NoPrompts : public document::DocumentPrompts {
   void askToSaveChanges(const QString&, Answer<CloseAnswer> answer) override { answer(CloseAnswer::cancel); }
   void askSavePath(const QString&, Answer<QString> answer) override { answer({}); }
   void confirmOverwrite(const QString&, Answer<bool> answer) override { answer(false); }
+  void askAboutChangedFile(const QString&, Answer<ChangedFileAnswer> answer) override {
+    answer(ChangedFileAnswer::cancel);
+  }
   void confirmRevert(const QString&, Answer<bool> answer) override { answer(false); }
   void showError(const QString& name, const QString& message) override {
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(name), qUtf8Printable(message));

@@ -4,6 +4,7 @@
 #include "platform/core/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,3 +109,44 @@ TEST_F(AtomicFile, RunsOfBytesAreWrittenInOrder) {
 }
 
 }  // namespace
+
+// A process killed while saving leaves its temporary file behind; the next write of that file removes it, but
+// only when it is older than this process (another program may be writing one now) and named as ours.
+TEST_F(AtomicFile, NextWriteRemovesTemporariesAKilledWriterLeft) {
+  const std::string path = file("Duży plik.pdf");
+  ASSERT_TRUE(write(path, "old"));
+  const std::string stale = file(".Duży plik.pdf.0123456789abcdef");
+  const std::string fresh = file(".Duży plik.pdf.fedcba9876543210");
+  const std::string otherFile = file(".Inny.pdf.0123456789abcdef");
+  const std::string notOurs = file(".Duży plik.pdf.backup");
+  for (const std::string& name : {stale, fresh, otherFile, notOurs}) std::ofstream(name) << "half a file";
+  // Last changed a day ago: before this process began.
+  const timespec dayAgo{::time(nullptr) - 86400, 0};
+  const timespec times[2] = {dayAgo, dayAgo};
+  for (const std::string& name : {stale, otherFile, notOurs}) ASSERT_EQ(::utimensat(AT_FDCWD, name.c_str(), times, 0), 0);
+
+  ASSERT_TRUE(write(path, "new"));
+  EXPECT_EQ(read(path), "new");
+  EXPECT_EQ(names(), (std::vector<std::string>{".Duży plik.pdf.backup", ".Duży plik.pdf.fedcba9876543210",
+                                               ".Inny.pdf.0123456789abcdef", "Duży plik.pdf"}));
+}
+
+// Owner and group stay those of the file replaced: a save by an administrator of a user's file leaves it the
+// user's. Giving a file away takes root.
+TEST_F(AtomicFile, ReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const std::string path = file("Wniosek.pdf");
+  ASSERT_TRUE(write(path, "old"));
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(write(path, "new"));
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  // An owner-only private file is this process's own whatever it replaced.
+  ASSERT_TRUE(write(path, "private", {AtomicWriteOptions::Permissions::ownerOnly}));
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, ::geteuid());
+}
