@@ -32,9 +32,7 @@ TEST(CorpusDocumentFormsTest, FilledFormsReachEveryPageAsItIsVisited) {
   RecordingPageImageCaches caches;
   int forms = 0;
   for (const auto& row : testsupport::readTable("MANIFEST.tsv")) {
-    if (row.at("encryption_qpdf") != "not encrypted" || row.at("fields_count").empty() ||
-        row.at("fields_count").front() == '0')
-      continue;
+    if (!testsupport::isUnencryptedForm(row)) continue;
     const std::string file = row.at("file");
     SCOPED_TRACE(file);
     std::unique_ptr<PDFFileDocument> document;

@@ -41,9 +41,7 @@ TEST_F(EditorTest, UntouchedCorpusFormsLookAsTheFileDrawsThem) {
   std::string worstPage;
   int pages = 0;
   for (const auto& row : testsupport::readTable("MANIFEST.tsv")) {
-    if (row.at("encryption_qpdf") != "not encrypted" || row.at("fields_count").empty() ||
-        row.at("fields_count").front() == '0')
-      continue;
+    if (!testsupport::isUnencryptedForm(row)) continue;
     const std::string file = row.at("file");
     SCOPED_TRACE(file);
     std::unique_ptr<document::PDFFileDocument> document;

@@ -203,4 +203,9 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+bool isUnencryptedForm(const Row& row) {
+  const std::string& fields = row.at("fields_count");
+  return row.at("encryption_qpdf") == "not encrypted" && !fields.empty() && fields.front() != '0';
+}
+
 }  // namespace testsupport

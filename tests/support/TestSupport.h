@@ -19,6 +19,8 @@ std::string corpusFile(const std::string& name);
 // One row of a tab-separated corpus table (MANIFEST.tsv, FIELDS.tsv, PASSWORDS.tsv), by column name.
 using Row = std::map<std::string, std::string>;
 std::vector<Row> readTable(const std::string& tableName);
+// Whether a MANIFEST.tsv row is a form (one field or more) that opens without a password.
+bool isUnencryptedForm(const Row& row);
 
 // Skips the current test when the corpus is absent.
 #define RAV_REQUIRE_CORPUS()                                                   \

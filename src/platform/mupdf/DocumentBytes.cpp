@@ -8,18 +8,16 @@
 
 namespace mupdf {
 
+WipedWritePasswords::~WipedWritePasswords() {
+  core::wipe(options.opwd_utf8, sizeof options.opwd_utf8);
+  core::wipe(options.upwd_utf8, sizeof options.upwd_utf8);
+}
+
 core::Bytes writeDocumentBytes(pdf_document* doc, const pdf_write_options& options, core::ByteView start) {
   if (!options.do_pretty && writesEmptyName(doc, options.do_incremental)) {
     pdf_write_options spaced = options;
     spaced.do_pretty = 1;
-    // The copy holds the passwords too: wiped however the write ends.
-    struct WipedPasswords {
-      pdf_write_options& options;
-      ~WipedPasswords() {
-        core::wipe(options.opwd_utf8, sizeof options.opwd_utf8);
-        core::wipe(options.upwd_utf8, sizeof options.upwd_utf8);
-      }
-    } wipe{spaced};
+    WipedWritePasswords wipe{spaced};  // the copy holds the passwords too
     return writeDocumentBytes(doc, spaced, start);
   }
   auto buffer = mupdf::BufferRef::adopt(mupdf::guarded([&](fz_context* ctx) {

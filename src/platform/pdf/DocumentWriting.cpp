@@ -31,13 +31,7 @@ core::Bytes encryptedCopy(core::ByteView whole, const std::string& password, con
   doc->version = std::max(doc->version, kAesMinimumVersion);
   pdf_write_options options = pdf_default_write_options;
   // The passwords are copied into the options: wiped again however the write ends.
-  struct WipedPasswords {
-    pdf_write_options& options;
-    ~WipedPasswords() {
-      core::wipe(options.opwd_utf8, sizeof options.opwd_utf8);
-      core::wipe(options.upwd_utf8, sizeof options.upwd_utf8);
-    }
-  } wipePasswords{options};
+  mupdf::WipedWritePasswords wipePasswords{options};
   options.do_compress = 1;
   options.do_encrypt = PDF_ENCRYPT_AES_128;
   options.permissions = kAllPermissions;
